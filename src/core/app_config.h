@@ -1,0 +1,27 @@
+#pragma once
+
+// Fixed facts of the program: the one server it talks to, how stored image
+// paths become addresses on it, and the namespace of every local storage key.
+
+#include <QString>
+
+class AppConfig final {
+public:
+    AppConfig() = delete;
+
+    // The server origin ("https://...", no trailing "/"), fixed at build time.
+    static QString baseUrl();
+
+    static QString namespacedKey(const QString &key);
+    static QString limpiarRutaImagen(const QString &path);
+    static QString urlCompleta(const QString &path);
+    static QString mapsUserAgent();
+
+    static QString version();      // "1.0.0"
+    static int build();            // 87
+    static QString versionCompleta(); // "1.0.0+87"
+
+    // Test-only: points this process at a loopback stand-in server. The
+    // program itself never calls it and reads no environment or file for it.
+    static void usarServidorDePruebas(const QString &origin);
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+// The record type of the program: server records, reply maps and request
+// bodies are string-keyed maps that keep their key order, and integers stay
+// distinct from decimals (7 reads "7", 7.0 reads "7.0").
+
+#include <QByteArray>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+using Json = nlohmann::ordered_json;
+
+namespace nlohmann {
+template <>
+struct adl_serializer<QString> {
+    template <typename BasicJson>
+    static void to_json(BasicJson &j, const QString &s) { j = s.toStdString(); }
+    template <typename BasicJson>
+    static void from_json(const BasicJson &j, QString &s) {
+        s = QString::fromStdString(j.template get<std::string>());
+    }
+};
+} // namespace nlohmann
+
+namespace json {
+
+// The value's text form: a text as it is, 7 as "7", 7.0 as "7.0", true as
+// "true", null as "null", lists and maps as compact JSON.
+QString texto(const Json &valor);
+
+// The value under `clave`, or null when the record is not a map or lacks it.
+// Never throws, whatever the server sent.
+const Json &campo(const Json &registro, const char *clave);
+const Json &campo(const Json &registro, const QString &clave);
+
+// Compact UTF-8 JSON of `valor`, in its key order.
+QByteArray aBytes(const Json &valor);
+
+// Parses UTF-8 JSON; a discarded value (is_discarded()) when it is not JSON.
+Json desdeBytes(const QByteArray &bytes);
+
+inline std::string clave(const QString &s) { return s.toStdString(); }
+
+} // namespace json

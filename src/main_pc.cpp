@@ -1,0 +1,14 @@
+#include "pages/pc_desktop_app.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Boticel PC"));
+    QApplication::setOrganizationName(QStringLiteral("Boticel"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0+87"));
+
+    BoticelPcApp window;
+    window.show();
+    return app.exec();
+}

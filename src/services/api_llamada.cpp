@@ -1,0 +1,293 @@
+#include "services/api_llamada.h"
+
+#include "core/app_config.h"
+#include "services/api_usuario_actual.h"
+#include "services/authenticated_http_client.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace ApiService {
+
+namespace {
+
+double &escalaLimites() {
+    static double factor = 1.0;
+    return factor;
+}
+
+std::function<void(const QString &)> &salidaLog() {
+    static std::function<void(const QString &)> salida;
+    return salida;
+}
+
+QString textoErrorRed(QNetworkReply::NetworkError error, const QString &detalle) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("SocketException: Connection refused (%1)").arg(detalle);
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("SocketException: Connection reset or closed by the server (%1)").arg(detalle);
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("SocketException: Failed host lookup (%1)").arg(detalle);
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("SocketException: Connection timed out (%1)").arg(detalle);
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("SocketException: secure connection failed (%1)").arg(detalle);
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return QStringLiteral("SocketException: Network is unreachable (%1)").arg(detalle);
+    default:
+        return QStringLiteral("ClientException: %1").arg(detalle);
+    }
+}
+
+QNetworkRequest prepararRequest(const Peticion &p) {
+    QByteArray direccion = (AppConfig::baseUrl() + p.ruta).toUtf8();
+    if (!p.query.isEmpty())
+        direccion += '?' + _codificarQuery(p.query);
+    QNetworkRequest request(QUrl::fromEncoded(direccion));
+
+    Encabezados enc = p.encabezados;
+    if (enc == Encabezados::PorDefecto)
+        enc = p.cuerpo ? Encabezados::Ambos : Encabezados::SoloAccept;
+    if (enc == Encabezados::Ambos)
+        request.setRawHeader("Content-Type", "application/json; charset=utf-8");
+    if (enc == Encabezados::Ambos || enc == Encabezados::SoloAccept)
+        request.setRawHeader("Accept", "application/json");
+    return request;
+}
+
+// A file name that cannot break out of its Content-Disposition header.
+QString nombreArchivoSeguro(const QString &nombre) {
+    QString limpio;
+    for (const QChar c : nombre) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            continue;
+        limpio.append(c);
+    }
+    limpio = limpio.trimmed();
+    return limpio.isEmpty() ? QStringLiteral("archivo") : limpio;
+}
+
+std::unique_ptr<QHttpMultiPart> armarMultipart(const Peticion &p) {
+    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    for (const auto &[nombre, valor] : p.camposFormulario) {
+        QHttpPart parte;
+        parte.setRawHeader("Content-Disposition",
+                           "form-data; name=\"" + nombreArchivoSeguro(nombre).toUtf8() + '"');
+        parte.setBody(valor.toUtf8());
+        multipart->append(parte);
+    }
+    for (const ArchivoMultipart &a : p.archivos) {
+        QHttpPart parte;
+        parte.setRawHeader("Content-Disposition", "form-data; name=\"" + nombreArchivoSeguro(a.campo).toUtf8() +
+                                                      "\"; filename=\"" +
+                                                      nombreArchivoSeguro(a.nombreArchivo).toUtf8() + '"');
+        if (!a.tipoContenido.isEmpty())
+            parte.setRawHeader("Content-Type", a.tipoContenido);
+        parte.setBody(a.bytes);
+        multipart->append(parte);
+    }
+    return multipart;
+}
+
+ErrorPeticion errorTiempo(std::chrono::milliseconds limite) {
+    return ErrorPeticion(
+        QStringLiteral("TimeoutException: sin respuesta en %1 ms").arg(limite.count()).toStdString());
+}
+
+Json resultadoFallo(const LlamadaMapa &llamada, const QString &error) {
+    if (!llamada.lineaLog.isEmpty())
+        _log(llamada.lineaLog + error);
+    if (llamada.fallo == FormaFallo::TextoConPrefijo)
+        return Json{{"ok", false}, {"error", llamada.prefijoFallo + error}};
+    return Json{{"ok", false}, {"error", _mensajeErrorConexion(error)}};
+}
+
+} // namespace
+
+AuthenticatedHttpClient &_http() {
+    static AuthenticatedHttpClient *cliente = new AuthenticatedHttpClient;
+    return *cliente;
+}
+
+QCoro::Task<RespuestaHttp> _enviar(Peticion peticion) {
+    using std::chrono::milliseconds;
+    const milliseconds limite{
+        static_cast<qint64>(static_cast<double>(peticion.limite.count()) * escalaLimites())};
+    const bool conLimite = peticion.limite.count() > 0;
+    const QDeadlineTimer plazo = conLimite ? QDeadlineTimer(limite) : QDeadlineTimer(QDeadlineTimer::Forever);
+
+    HttpRequest request;
+    request.method = peticion.metodo;
+    request.request = prepararRequest(peticion);
+    if (!peticion.archivos.empty() || !peticion.camposFormulario.isEmpty())
+        request.multipart = armarMultipart(peticion);
+    else if (peticion.cuerpo)
+        request.body = json::aBytes(*peticion.cuerpo);
+
+    ReplyPtr reply = co_await _http().send(std::move(request));
+    if (conLimite && plazo.hasExpired()) {
+        reply->abort();
+        throw errorTiempo(limite);
+    }
+
+    bool expirado = false;
+    QTimer temporizador;
+    temporizador.setSingleShot(true);
+    if (conLimite) {
+        QObject::connect(&temporizador, &QTimer::timeout, reply.get(), [&expirado, r = reply.get()] {
+            expirado = true;
+            r->abort();
+        });
+        if (!peticion.archivos.empty() || !peticion.camposFormulario.isEmpty()) {
+            QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &temporizador, &QTimer::stop);
+        }
+        temporizador.start(std::max<qint64>(0, plazo.remainingTime()));
+    }
+    if (!reply->isFinished())
+        co_await reply.get();
+    temporizador.stop();
+
+    if (expirado)
+        throw errorTiempo(limite);
+
+    // A reply with a status is a reply, whatever Qt thinks of 4xx and 5xx.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw ErrorPeticion(textoErrorRed(reply->error(), reply->errorString()).toStdString());
+
+    RespuestaHttp respuesta;
+    respuesta.status = status.toInt();
+    for (const auto &[nombre, valor] : reply->rawHeaderPairs())
+        respuesta.encabezados.insert(nombre.toLower(), valor);
+    respuesta.cuerpo = reply->readAll();
+    co_return respuesta;
+}
+
+bool _pasaExito(Exito exito, const RespuestaHttp &reply, const Json &decodificada) {
+    const Json &ok = json::campo(decodificada, "ok");
+    const bool okVerdadero = ok.is_boolean() && ok.get<bool>();
+    switch (exito) {
+    case Exito::Status200YOk:
+        return reply.status == 200 && okVerdadero;
+    case Exito::OkSolo:
+        return okVerdadero;
+    case Exito::Status2xxYOk:
+        return reply.status >= 200 && reply.status <= 299 && okVerdadero;
+    case Exito::Status200Solo:
+        return reply.status == 200;
+    case Exito::Status200YPdf:
+        return reply.status == 200 && reply.encabezado("content-type").toLower().contains("application/pdf");
+    }
+    return false;
+}
+
+Json _rechazo(const Json &decodificada, const QString &fallback) {
+    const Json &error = json::campo(decodificada, "error");
+    return Json{{"ok", false}, {"error", error.is_null() ? Json(fallback) : error}};
+}
+
+Json _respuestaOkFalse(const Json &decodificada, const QString &fallback) {
+    Json copia = decodificada.is_object() ? decodificada : Json::object();
+    const Json &error = json::campo(decodificada, "error");
+    copia["ok"] = false;
+    copia["error"] = error.is_null() ? Json(fallback) : error;
+    return copia;
+}
+
+QCoro::Task<Json> _solicitarMapa(LlamadaMapa llamada) {
+    try {
+        const RespuestaHttp reply = co_await _enviar(std::move(llamada.peticion));
+        const Json decodificada = _decodeResponse(reply);
+        if (_pasaExito(llamada.exito, reply, decodificada))
+            co_return llamada.alExito ? llamada.alExito(decodificada, reply) : decodificada;
+        switch (llamada.rechazo) {
+        case FormaRechazo::Rechazo:
+            co_return _rechazo(decodificada, llamada.textoRechazo);
+        case FormaRechazo::RespuestaOkFalse:
+            co_return _respuestaOkFalse(decodificada, llamada.textoRechazo);
+        case FormaRechazo::Respuesta:
+            co_return decodificada;
+        }
+        co_return decodificada;
+    } catch (const std::exception &e) {
+        co_return resultadoFallo(llamada, QString::fromUtf8(e.what()));
+    } catch (...) {
+        co_return resultadoFallo(llamada, QStringLiteral("error desconocido"));
+    }
+}
+
+QCoro::Task<ListaApi> _solicitarLista(LlamadaLista llamada) {
+    ListaApi resultado;
+    auto fallar = [&](const QString &error) {
+        if (!llamada.lineaLog.isEmpty())
+            _log(llamada.lineaLog + error);
+        resultado.error = error;
+        resultado.filas = Json::array();
+        resultado.ok = false;
+    };
+    try {
+        const RespuestaHttp reply = co_await _enviar(std::move(llamada.peticion));
+        const Json decodificada = _decodeResponse(reply);
+        if (!_pasaExito(llamada.exito, reply, decodificada)) {
+            const Json &error = json::campo(decodificada, "error");
+            resultado.error = error.is_null() ? kRespuestaInvalida : json::texto(error);
+            co_return resultado;
+        }
+        const Json &lista = json::campo(decodificada, llamada.clave.c_str());
+        if (lista.is_null()) {
+            resultado.ok = true;
+            co_return resultado;
+        }
+        if (!lista.is_array())
+            throw std::runtime_error("type '" + std::string(lista.type_name()) + "' is not a list");
+        resultado.filas = llamada.filtrarTenant ? filtrarTenantActual(lista, llamada.permitirSinTenant) : lista;
+        resultado.ok = true;
+    } catch (const std::exception &e) {
+        fallar(QString::fromUtf8(e.what()));
+    } catch (...) {
+        fallar(QStringLiteral("error desconocido"));
+    }
+    co_return resultado;
+}
+
+QString _segmento(const QString &identificador) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(identificador));
+}
+
+QString _segmento(qint64 identificador) { return QString::number(identificador); }
+
+QByteArray _codificarQuery(const Query &query) {
+    QByteArrayList partes;
+    auto componente = [](const QString &s) {
+        return QUrl::toPercentEncoding(s, "*").replace("%20", "+");
+    };
+    for (const auto &[clave, valor] : query)
+        partes << componente(clave) + '=' + componente(valor);
+    return partes.join('&');
+}
+
+void _log(const QString &linea) {
+    if (salidaLog()) {
+        salidaLog()(linea);
+        return;
+    }
+    std::fputs(linea.toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void _fijarSalidaLog(std::function<void(const QString &)> salida) { salidaLog() = std::move(salida); }
+
+void _fijarEscalaLimites(double factor) { escalaLimites() = factor; }
+
+} // namespace ApiService

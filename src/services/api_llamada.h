@@ -1,0 +1,143 @@
+#pragma once
+
+// The one pattern every endpoint wrapper follows: build the address, send
+// through the shared client under a time limit, decode, apply the success
+// test, shape the result, and turn every failure into a value. A wrapper is a
+// few declarative lines over `_solicitarMapa` or `_solicitarLista`.
+
+#include "core/json.h"
+#include "services/api_respuesta.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+class AuthenticatedHttpClient;
+
+namespace ApiService {
+
+using namespace std::chrono_literals;
+
+// A failed exchange: its text carries the words `_esErrorConexion` looks for
+// ("SocketException", "TimeoutException", "ClientException").
+class ErrorPeticion : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using Query = QList<std::pair<QString, QString>>;
+
+// Which of "Content-Type" and "Accept" the wrapper itself gives.
+enum class Encabezados {
+    PorDefecto, // both with a JSON body, "Accept" alone without one
+    Ambos,
+    SoloAccept,
+    Ninguno,
+};
+
+struct ArchivoMultipart {
+    QString campo;
+    QString nombreArchivo;
+    QByteArray tipoContenido;
+    QByteArray bytes;
+};
+
+struct Peticion {
+    QByteArray metodo = "GET";
+    QString ruta; // begins "/api/"; identifiers in it already encoded (see _segmento)
+    Query query;
+    std::optional<Json> cuerpo;
+    Encabezados encabezados = Encabezados::PorDefecto;
+    // Zero means no limit. For multipart uploads the limit runs until the
+    // reply's headers arrive; otherwise it covers the whole exchange.
+    std::chrono::milliseconds limite = 12s;
+    Query camposFormulario;
+    std::vector<ArchivoMultipart> archivos; // non-empty: a multipart form body
+};
+
+enum class Exito {
+    Status200YOk,
+    OkSolo,
+    Status2xxYOk,
+    Status200Solo,
+    Status200YPdf,
+};
+
+// What a wrapper returns when the reply fails its success test.
+enum class FormaRechazo {
+    Rechazo,          // exactly "ok" false and "error"
+    RespuestaOkFalse, // the reply with "ok" false and "error"
+    Respuesta,        // the decoded reply as it came
+};
+
+// What a wrapper returns when the exchange itself fails.
+enum class FormaFallo {
+    TextoConexion,   // "error" is _mensajeErrorConexion(error)
+    TextoConPrefijo, // "error" is the prefix followed by the error's text
+};
+
+struct LlamadaMapa {
+    Peticion peticion;
+    Exito exito = Exito::Status200YOk;
+    // Builds the result from the decoded reply when the test passes; unset
+    // returns the decoded reply itself.
+    std::function<Json(const Json &decodificada, const RespuestaHttp &reply)> alExito;
+    FormaRechazo rechazo = FormaRechazo::Rechazo;
+    QString textoRechazo; // used when the reply's "error" is missing or null
+    FormaFallo fallo = FormaFallo::TextoConexion;
+    QString prefijoFallo;
+    QString lineaLog; // console prefix written on a caught failure; empty writes nothing
+};
+
+struct LlamadaLista {
+    Peticion peticion;
+    Exito exito = Exito::Status200YOk;
+    std::string clave; // key of the list in the reply
+    bool filtrarTenant = false;
+    bool permitirSinTenant = false;
+    QString lineaLog; // e.g. "ERROR LISTANDO USUARIOS: "; empty is silent
+};
+
+// A list wrapper's answer: `filas` is what the screens show (empty on any
+// failure); `ok` and `error` let a caller tell a failure from an empty list.
+struct ListaApi {
+    Json filas = Json::array();
+    bool ok = false;
+    QString error;
+};
+
+AuthenticatedHttpClient &_http();
+
+// Sends and waits within the limit. Throws ErrorPeticion when no reply came.
+QCoro::Task<RespuestaHttp> _enviar(Peticion peticion);
+
+QCoro::Task<Json> _solicitarMapa(LlamadaMapa llamada);
+QCoro::Task<ListaApi> _solicitarLista(LlamadaLista llamada);
+
+bool _pasaExito(Exito exito, const RespuestaHttp &reply, const Json &decodificada);
+// "ok" false and "error": the reply's own "error" unless missing or null.
+Json _rechazo(const Json &decodificada, const QString &fallback);
+Json _respuestaOkFalse(const Json &decodificada, const QString &fallback);
+
+// An identifier as one percent-encoded path segment.
+QString _segmento(const QString &identificador);
+QString _segmento(qint64 identificador);
+
+// The query as form components (UTF-8, a blank as "+"), in its order.
+QByteArray _codificarQuery(const Query &query);
+
+// Console lines are the only log.
+void _log(const QString &linea);
+
+// Test-only seams: where console lines go, and a factor applied to every time
+// limit so a test can watch a 12-second limit pass in a fraction of a second.
+void _fijarSalidaLog(std::function<void(const QString &)> salida);
+void _fijarEscalaLimites(double factor);
+
+} // namespace ApiService

@@ -1,0 +1,8 @@
+#pragma once
+
+// Every server routine of the program. Each endpoint family lives in its own
+// file; this header gathers them.
+
+#include "services/api_llamada.h"
+#include "services/api_respuesta.h"
+#include "services/api_usuario_actual.h"

@@ -1,0 +1,242 @@
+#include "services/api_usuario_actual.h"
+
+namespace ApiService {
+
+namespace {
+
+Json &registroActual() {
+    static Json registro;
+    return registro;
+}
+
+int &farmaciaRecordada() {
+    static int id = 0;
+    return id;
+}
+
+const QStringList &clavesFarmacia() {
+    static const QStringList claves = {QStringLiteral("farmacia_id"), QStringLiteral("farmaciaId"),
+                                       QStringLiteral("tenant_id"), QStringLiteral("tenantId")};
+    return claves;
+}
+
+const QStringList &clavesSucursal() {
+    static const QStringList claves = {QStringLiteral("sucursal_id"), QStringLiteral("sucursalId")};
+    return claves;
+}
+
+QString rolActual() {
+    const Json &rol = json::campo(registroActual(), "rol");
+    return rol.is_null() ? QString() : json::texto(rol).trimmed().toLower();
+}
+
+bool banderaActual(const char *clave) { return _valorTrue(json::campo(registroActual(), clave)); }
+
+} // namespace
+
+const Json &usuarioActual() { return registroActual(); }
+
+void aplicarUsuarioActual(const Json &registro) {
+    if (!registro.is_object()) {
+        registroActual() = nullptr;
+        return;
+    }
+    registroActual() = registro;
+    const int farmacia = _intDesde(registro, clavesFarmacia());
+    if (farmacia > 0)
+        farmaciaRecordada() = farmacia;
+}
+
+int _farmaciaIdCache() { return farmaciaRecordada(); }
+
+void _olvidarFarmaciaIdCache() { farmaciaRecordada() = 0; }
+
+qint64 _enteroDe(const Json &valor) {
+    if (valor.is_null())
+        return 0;
+    bool ok = false;
+    const qint64 n = json::texto(valor).trimmed().toLongLong(&ok, 10);
+    return ok ? n : 0;
+}
+
+int _intDesde(const Json &mapa, const QStringList &claves) {
+    if (!mapa.is_object())
+        return 0;
+    for (const QString &clave : claves) {
+        const qint64 n = _enteroDe(json::campo(mapa, clave));
+        if (n > 0)
+            return static_cast<int>(n);
+    }
+    return 0;
+}
+
+int _intActual(const QStringList &claves) { return _intDesde(registroActual(), claves); }
+
+QString _textoUsuarioActual(const QStringList &claves) {
+    for (const QString &clave : claves) {
+        const Json &v = json::campo(registroActual(), clave);
+        if (v.is_null())
+            continue;
+        const QString texto = json::texto(v).trimmed();
+        if (!texto.isEmpty() && texto != QLatin1String("null"))
+            return texto;
+    }
+    return QString();
+}
+
+int farmaciaActualId() {
+    const int id = _intActual(clavesFarmacia());
+    if (id > 0) {
+        farmaciaRecordada() = id;
+        return id;
+    }
+    return farmaciaRecordada();
+}
+
+int sucursalActualId() { return _intActual(clavesSucursal()); }
+
+int usuarioActualId() { return _intActual({QStringLiteral("id"), QStringLiteral("usuario_id")}); }
+
+QString nombreUsuarioActual() {
+    return _textoUsuarioActual(
+        {QStringLiteral("nombre"), QStringLiteral("usuario"), QStringLiteral("correo"), QStringLiteral("email")});
+}
+
+bool _valorTrue(const Json &valor) {
+    if (valor.is_boolean())
+        return valor.get<bool>();
+    if (valor.is_number())
+        return valor.get<double>() == 1.0;
+    if (valor.is_null())
+        return false;
+    const QString texto = json::texto(valor);
+    return texto == QLatin1String("1") || texto.toLower() == QLatin1String("true");
+}
+
+bool esAdmin() {
+    if (!registroActual().is_object())
+        return false;
+    const QString rol = rolActual();
+    if (rol == QLatin1String("admin") || rol == QLatin1String("administrador") || rol == QLatin1String("propietario"))
+        return true;
+    return banderaActual("es_super_admin") || banderaActual("es_propietario_farmacia") ||
+           banderaActual("puede_configuracion") || banderaActual("puede_gestionar_usuarios");
+}
+
+bool esCajero() {
+    if (!registroActual().is_object())
+        return false;
+    const QString rol = rolActual();
+    return rol == QLatin1String("caja") || rol == QLatin1String("cajero");
+}
+
+bool puedeVerNotificacionesAdmin() {
+    if (!registroActual().is_object())
+        return false;
+    const QString rol = rolActual();
+    if (rol == QLatin1String("admin") || rol == QLatin1String("administrador") || rol == QLatin1String("propietario"))
+        return true;
+    return banderaActual("es_super_admin") || banderaActual("es_propietario_farmacia");
+}
+
+Query queryTenantActual() {
+    Query query;
+    const int farmacia = farmaciaActualId();
+    if (farmacia > 0)
+        query.append({QStringLiteral("farmacia_id"), QString::number(farmacia)});
+    const int sucursal = sucursalActualId();
+    if (sucursal > 0)
+        query.append({QStringLiteral("sucursal_id"), QString::number(sucursal)});
+    const QString correo =
+        _textoUsuarioActual({QStringLiteral("correo"), QStringLiteral("email"), QStringLiteral("usuario")});
+    if (!correo.isEmpty())
+        query.append({QStringLiteral("correo"), correo});
+    return query;
+}
+
+Json conTenant(const Json &cuerpo) {
+    const Json &farmaciaPropia = json::campo(cuerpo, "farmacia_id");
+    const Json farmacia = farmaciaPropia.is_null() ? Json(farmaciaActualId()) : farmaciaPropia;
+
+    const Json &sucursalPropia = json::campo(cuerpo, "sucursal_id");
+    qint64 sucursal = _enteroDe(sucursalPropia.is_null() ? json::campo(cuerpo, "sucursalId") : sucursalPropia);
+    if (sucursal < 1)
+        sucursal = sucursalActualId();
+
+    const bool general = _valorTrue(json::campo(cuerpo, "inventario_general")) ||
+                         json::texto(json::campo(cuerpo, "destino_inventario")).trimmed().toLower() ==
+                             QLatin1String("general");
+
+    Json copia = cuerpo.is_object() ? cuerpo : Json::object();
+    if (_enteroDe(farmacia) > 0)
+        copia["farmacia_id"] = farmacia;
+    if (!general && sucursal > 0)
+        copia["sucursal_id"] = sucursal;
+    return copia;
+}
+
+bool perteneceATenantActual(const Json &fila, bool permitirSinTenant) {
+    const int farmaciaFila = _intDesde(fila, clavesFarmacia());
+    if (farmaciaFila > 0)
+        return farmaciaFila == farmaciaActualId();
+    const int duenoFila =
+        _intDesde(fila, {QStringLiteral("usuario_id"), QStringLiteral("usuarioId"), QStringLiteral("user_id"),
+                         QStringLiteral("creado_por_usuario_id"), QStringLiteral("propietario_usuario_id")});
+    const int usuario = _intActual({QStringLiteral("id")});
+    if (duenoFila < 1 || usuario < 1)
+        return permitirSinTenant;
+    return duenoFila == usuario;
+}
+
+Json filtrarTenantActual(const Json &lista, bool permitirSinTenant) {
+    Json resultado = Json::array();
+    if (!lista.is_array())
+        return resultado;
+    for (const Json &fila : lista) {
+        if (fila.is_object() && perteneceATenantActual(fila, permitirSinTenant))
+            resultado.push_back(fila);
+    }
+    return resultado;
+}
+
+QCoro::Task<Json> resolverUsuarioPorCorreo(Json registro) {
+    bool conCorreo = false;
+    for (const char *clave : {"correo", "email", "usuario"}) {
+        const Json &v = json::campo(registro, clave);
+        if (v.is_null())
+            continue;
+        const QString texto = json::texto(v).trimmed().toLower();
+        if (!texto.isEmpty() && texto != QLatin1String("null") && texto.contains(QLatin1Char('@'))) {
+            conCorreo = true;
+            break;
+        }
+    }
+    if (!conCorreo)
+        co_return Json();
+    try {
+        Peticion p;
+        p.ruta = QStringLiteral("/api/me");
+        p.limite = 8s;
+        const RespuestaHttp reply = co_await _enviar(std::move(p));
+        const Json decodificada = _decodeResponse(reply);
+        const Json &ok = json::campo(decodificada, "ok");
+        const Json &usuario = json::campo(decodificada, "usuario");
+        if (reply.status == 200 && ok.is_boolean() && ok.get<bool>() && usuario.is_object())
+            co_return usuario;
+    } catch (...) {
+    }
+    co_return Json();
+}
+
+QCoro::Task<Json> normalizarUsuarioActual() {
+    Json copia = registroActual().is_object() ? registroActual() : Json::object();
+    const Json servidor = co_await resolverUsuarioPorCorreo(copia);
+    if (servidor.is_object()) {
+        for (const auto &[clave, valor] : servidor.items())
+            copia[clave] = valor;
+    }
+    aplicarUsuarioActual(copia);
+    co_return copia;
+}
+
+} // namespace ApiService

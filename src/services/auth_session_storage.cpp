@@ -1,0 +1,99 @@
+#include "services/auth_session_storage.h"
+
+#include "core/app_config.h"
+#include "services/secure_store.h"
+
+#include <QCoro/QCoroSignal>
+#include <QObject>
+#include <QUuid>
+
+namespace {
+
+// Several requests may ask for the device id of a fresh installation at the
+// same moment; only the first makes one, the others wait for it and read it.
+class CreacionDeviceId final : public QObject {
+    Q_OBJECT
+public:
+    bool enCurso = false;
+Q_SIGNALS:
+    void terminada();
+};
+
+CreacionDeviceId &creacion() {
+    static CreacionDeviceId instancia;
+    return instancia;
+}
+
+QCoro::Task<QString> leerDeviceId() {
+    const std::optional<QString> guardado = co_await SecureStore::leer(AuthSessionStorage::_deviceKey());
+    co_return guardado.value_or(QString()).trimmed();
+}
+
+} // namespace
+
+QString AuthSessionStorage::_tokenKey() { return AppConfig::namespacedKey(QStringLiteral("access_token_v1")); }
+
+QString AuthSessionStorage::_deviceKey() { return AppConfig::namespacedKey(QStringLiteral("device_id_v1")); }
+
+QCoro::Task<QString> AuthSessionStorage::token() {
+    const std::optional<QString> guardado = co_await SecureStore::leer(_tokenKey());
+    co_return guardado.value_or(QString()).trimmed();
+}
+
+QCoro::Task<> AuthSessionStorage::saveToken(QString token) {
+    const QString limpio = token.trimmed();
+    if (limpio.isEmpty()) {
+        co_await clearToken();
+        co_return;
+    }
+    co_await SecureStore::escribir(_tokenKey(), limpio);
+}
+
+QCoro::Task<> AuthSessionStorage::clearToken() { co_await SecureStore::borrar(_tokenKey()); }
+
+QCoro::Task<QString> AuthSessionStorage::deviceId() {
+    QString id = co_await leerDeviceId();
+    if (!id.isEmpty())
+        co_return id;
+
+    // Claim the creation before reading again, so concurrent first callers
+    // queue behind one another instead of each making an id.
+    CreacionDeviceId &c = creacion();
+    while (c.enCurso)
+        co_await qCoro(&c, &CreacionDeviceId::terminada);
+    c.enCurso = true;
+    auto liberar = [&c] {
+        c.enCurso = false;
+        Q_EMIT c.terminada();
+    };
+    try {
+        id = co_await leerDeviceId();
+        if (id.isEmpty()) {
+            id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+            co_await SecureStore::escribir(_deviceKey(), id);
+        }
+    } catch (...) {
+        liberar();
+        throw;
+    }
+    liberar();
+    co_return id;
+}
+
+QString AuthSessionStorage::sessionScope() { return QStringLiteral("pc_windows"); }
+
+QCoro::Task<Json> AuthSessionStorage::sessionPayload() {
+    const QString id = co_await deviceId();
+    co_return Json{
+        {"dispositivo_id", id},
+        {"device_id", id},
+        {"plataforma", "windows"},
+        {"platform", "windows"},
+        {"tipo_dispositivo", "pc"},
+        {"session_type", "pc"},
+        {"session_scope", sessionScope()},
+        {"permitir_una_sesion_por_plataforma", true},
+    };
+}
+
+#include "auth_session_storage.moc"

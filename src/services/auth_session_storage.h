@@ -1,0 +1,26 @@
+#pragma once
+
+// The access token and the device id in the secure store, and the
+// device-and-platform description that sign-in and PIN requests carry.
+// Nothing is cached in memory: every read goes to the store, so a token saved
+// by a sign-in takes effect with the very next request.
+
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+class AuthSessionStorage final {
+public:
+    AuthSessionStorage() = delete;
+
+    static QString _tokenKey();  // namespaced "access_token_v1"
+    static QString _deviceKey(); // namespaced "device_id_v1"
+
+    static QCoro::Task<QString> token();
+    static QCoro::Task<> saveToken(QString token);
+    static QCoro::Task<> clearToken();
+    static QCoro::Task<QString> deviceId();
+    static QString sessionScope();
+    static QCoro::Task<Json> sessionPayload();
+};

@@ -1,0 +1,95 @@
+#include "services/authenticated_http_client.h"
+
+#include "services/auth_session_storage.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+
+#include <array>
+
+HttpClient::~HttpClient() = default;
+
+QNetworkAccessManager *HttpClient::manager() {
+    // Parented to the application so it goes before the event loop does.
+    if (!_manager)
+        _manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return _manager;
+}
+
+QCoro::Task<ReplyPtr> HttpClient::get(QNetworkRequest request) {
+    return send(HttpRequest{"GET", std::move(request), {}, nullptr});
+}
+
+QCoro::Task<ReplyPtr> HttpClient::post(QNetworkRequest request, QByteArray body) {
+    return send(HttpRequest{"POST", std::move(request), std::move(body), nullptr});
+}
+
+QCoro::Task<ReplyPtr> HttpClient::put(QNetworkRequest request, QByteArray body) {
+    return send(HttpRequest{"PUT", std::move(request), std::move(body), nullptr});
+}
+
+QCoro::Task<ReplyPtr> HttpClient::deleteResource(QNetworkRequest request, QByteArray body) {
+    return send(HttpRequest{"DELETE", std::move(request), std::move(body), nullptr});
+}
+
+QCoro::Task<ReplyPtr> HttpClient::send(HttpRequest request) {
+    QNetworkReply *reply = nullptr;
+    if (request.multipart) {
+        QHttpMultiPart *multipart = request.multipart.release();
+        reply = manager()->sendCustomRequest(request.request, request.method, multipart);
+        multipart->setParent(reply);
+    } else {
+        reply = manager()->sendCustomRequest(request.request, request.method, request.body);
+    }
+    co_return ReplyPtr(reply);
+}
+
+namespace {
+
+void addIfMissing(QNetworkRequest &request, const QByteArray &name, const QByteArray &value) {
+    // QNetworkRequest compares header names without regard to case.
+    if (!request.hasRawHeader(name))
+        request.setRawHeader(name, value);
+}
+
+} // namespace
+
+QCoro::Task<ReplyPtr> AuthenticatedHttpClient::send(HttpRequest request) {
+    QNetworkRequest &r = request.request;
+    addIfMissing(r, "Accept", "application/json");
+
+    const QString deviceId = co_await AuthSessionStorage::deviceId();
+    addIfMissing(r, "X-ZQ-Platform", "windows");
+    addIfMissing(r, "X-ZQ-Session-Type", "pc");
+    addIfMissing(r, "X-ZQ-Session-Scope", AuthSessionStorage::sessionScope().toUtf8());
+    addIfMissing(r, "X-ZQ-Device-Id", deviceId.toUtf8());
+
+    if (!_isPublicAuthEndpoint(r.url())) {
+        const QString token = co_await AuthSessionStorage::token();
+        if (!token.isEmpty())
+            r.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    }
+    co_return co_await _inner.send(std::move(request));
+}
+
+bool AuthenticatedHttpClient::_isPublicAuthEndpoint(const QUrl &address) {
+    static const std::array<QLatin1String, 9> publicPaths = {
+        QLatin1String("/api/health"),
+        QLatin1String("/api/config/public"),
+        QLatin1String("/api/login"),
+        QLatin1String("/api/registro"),
+        QLatin1String("/api/auth/google"),
+        QLatin1String("/api/auth/google/desktop"),
+        QLatin1String("/api/usuarios/pin/verificar"),
+        QLatin1String("/api/auth/email/solicitar-codigo"),
+        QLatin1String("/api/auth/email/verificar-codigo"),
+    };
+    QString path = address.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    for (const QLatin1String &p : publicPaths) {
+        if (path == p)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// The one road to the server. `HttpClient` is the plain client: its GET,
+// POST, PUT and DELETE all end in one overridable `send`.
+// `AuthenticatedHttpClient` stamps every request with the common headers
+// and, except on the public sign-in paths, the bearer token read afresh from
+// the secure store. It decodes nothing, retries nothing and sets no time
+// limit: the endpoint wrappers do that.
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QHttpMultiPart>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+struct DeleteLaterDeleter {
+    void operator()(QObject *o) const {
+        if (o)
+            o->deleteLater();
+    }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLaterDeleter>;
+
+// A prepared request. A multipart body, when set, is sent instead of `body`
+// and is owned by the reply once sent.
+struct HttpRequest {
+    QByteArray method = "GET";
+    QNetworkRequest request;
+    QByteArray body;
+    std::unique_ptr<QHttpMultiPart> multipart;
+};
+
+class HttpClient {
+public:
+    HttpClient() = default;
+    HttpClient(const HttpClient &) = delete;
+    HttpClient &operator=(const HttpClient &) = delete;
+    virtual ~HttpClient();
+
+    QCoro::Task<ReplyPtr> get(QNetworkRequest request);
+    QCoro::Task<ReplyPtr> post(QNetworkRequest request, QByteArray body);
+    QCoro::Task<ReplyPtr> put(QNetworkRequest request, QByteArray body);
+    QCoro::Task<ReplyPtr> deleteResource(QNetworkRequest request, QByteArray body = {});
+
+    virtual QCoro::Task<ReplyPtr> send(HttpRequest request);
+
+private:
+    QNetworkAccessManager *manager();
+    QPointer<QNetworkAccessManager> _manager;
+};
+
+class AuthenticatedHttpClient final : public HttpClient {
+public:
+    QCoro::Task<ReplyPtr> send(HttpRequest request) override;
+
+    static bool _isPublicAuthEndpoint(const QUrl &address);
+
+private:
+    HttpClient _inner;
+};

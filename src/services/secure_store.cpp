@@ -1,0 +1,67 @@
+#include "services/secure_store.h"
+
+#include <QCoro/QCoroSignal>
+#include <QTimer>
+
+#include <qt6keychain/keychain.h>
+
+#include <memory>
+
+namespace {
+
+struct DeleteLater {
+    void operator()(QObject *o) const {
+        if (o)
+            o->deleteLater();
+    }
+};
+
+template <typename JobT>
+using JobPtr = std::unique_ptr<JobT, DeleteLater>;
+
+// Starts the job from the event loop, so its finished() signal can never fire
+// before we are waiting for it.
+QCoro::Task<> ejecutar(QKeychain::Job *job) {
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    QTimer::singleShot(0, job, &QKeychain::Job::start);
+    co_await qCoro(job, &QKeychain::Job::finished);
+}
+
+SecureStoreError errorDe(const char *operacion, const QString &key, const QKeychain::Job &job) {
+    return SecureStoreError(QStringLiteral("SecureStorageException: %1 %2: %3")
+                                .arg(QString::fromLatin1(operacion), key, job.errorString())
+                                .toStdString());
+}
+
+} // namespace
+
+QString SecureStore::servicio() { return QStringLiteral("Boticel PC"); }
+
+QCoro::Task<std::optional<QString>> SecureStore::leer(QString key) {
+    JobPtr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(servicio()));
+    job->setKey(key);
+    co_await ejecutar(job.get());
+    if (job->error() == QKeychain::EntryNotFound)
+        co_return std::nullopt;
+    if (job->error() != QKeychain::NoError)
+        throw errorDe("read", key, *job);
+    co_return job->textData();
+}
+
+QCoro::Task<> SecureStore::escribir(QString key, QString value) {
+    JobPtr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(servicio()));
+    job->setKey(key);
+    job->setTextData(value);
+    co_await ejecutar(job.get());
+    if (job->error() != QKeychain::NoError)
+        throw errorDe("write", key, *job);
+}
+
+QCoro::Task<> SecureStore::borrar(QString key) {
+    JobPtr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(servicio()));
+    job->setKey(key);
+    co_await ejecutar(job.get());
+    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
+        throw errorDe("delete", key, *job);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// Text entries in the operating system's secure store of the current user
+// (Windows credential store, the Secret Service on Linux). Never falls back
+// to a plain-text file. Failures other than a missing entry throw
+// SecureStoreError, which the server routines catch like any other failure.
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+class SecureStoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class SecureStore final {
+public:
+    SecureStore() = delete;
+
+    // The entry's text, or nothing when there is no such entry.
+    static QCoro::Task<std::optional<QString>> leer(QString key);
+    static QCoro::Task<> escribir(QString key, QString value);
+    // Deleting a missing entry is not an error.
+    static QCoro::Task<> borrar(QString key);
+
+    static QString servicio(); // the service name the entries are filed under
+};

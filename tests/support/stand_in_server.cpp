@@ -1,0 +1,198 @@
+#include "support/stand_in_server.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+bool RecordedRequest::hasHeader(const QByteArray &name) const {
+    for (const auto &[n, v] : headers) {
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QByteArray RecordedRequest::header(const QByteArray &name) const {
+    for (const auto &[n, v] : headers) {
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    }
+    return {};
+}
+
+QList<std::pair<QString, QString>> RecordedRequest::query() const {
+    QList<std::pair<QString, QString>> items;
+    if (rawQuery.isEmpty())
+        return items;
+    for (const QByteArray &part : rawQuery.split('&')) {
+        const qsizetype eq = part.indexOf('=');
+        QByteArray k = eq < 0 ? part : part.left(eq);
+        QByteArray v = eq < 0 ? QByteArray() : part.mid(eq + 1);
+        k.replace('+', ' ');
+        v.replace('+', ' ');
+        items.append({QUrl::fromPercentEncoding(k), QUrl::fromPercentEncoding(v)});
+    }
+    return items;
+}
+
+QString RecordedRequest::queryValue(const QString &key) const {
+    for (const auto &[k, v] : query()) {
+        if (k == key)
+            return v;
+    }
+    return {};
+}
+
+Json RecordedRequest::json() const { return json::desdeBytes(body); }
+
+ScriptedReply ScriptedReply::json(const Json &body, int status) {
+    ScriptedReply r;
+    r.status = status;
+    r.headers = {{"Content-Type", "application/json; charset=utf-8"}};
+    r.body = json::aBytes(body);
+    return r;
+}
+
+ScriptedReply ScriptedReply::raw(int status, const QByteArray &body, const QByteArray &contentType) {
+    ScriptedReply r;
+    r.status = status;
+    if (!contentType.isEmpty())
+        r.headers = {{"Content-Type", contentType}};
+    r.body = body;
+    return r;
+}
+
+ScriptedReply ScriptedReply::silent() {
+    ScriptedReply r;
+    r.neverAnswer = true;
+    return r;
+}
+
+ScriptedReply ScriptedReply::dropped() {
+    ScriptedReply r;
+    r.dropConnection = true;
+    return r;
+}
+
+StandInServer::StandInServer(QObject *parent) : QObject(parent) {
+    _fallback = [](const RecordedRequest &) {
+        return ScriptedReply::json(Json{{"ok", false}, {"error", "Ruta no encontrada"}}, 404);
+    };
+    connect(&_server, &QTcpServer::newConnection, this, &StandInServer::onNewConnection);
+}
+
+StandInServer::~StandInServer() = default;
+
+bool StandInServer::listen(quint16 port) { return _server.listen(QHostAddress::LocalHost, port); }
+
+QString StandInServer::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort()); }
+
+quint16 StandInServer::port() const { return _server.serverPort(); }
+
+void StandInServer::on(const QByteArray &method, const QString &path, ScriptedReply reply) {
+    on(method, path, [reply](const RecordedRequest &) { return reply; });
+}
+
+void StandInServer::on(const QByteArray &method, const QString &path, Handler handler) {
+    _handlers.insert(QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + path, std::move(handler));
+}
+
+void StandInServer::setFallback(Handler handler) { _fallback = std::move(handler); }
+
+QList<RecordedRequest> StandInServer::requestsTo(const QString &path) const {
+    QList<RecordedRequest> found;
+    for (const RecordedRequest &r : _requests) {
+        if (r.path == path)
+            found.append(r);
+    }
+    return found;
+}
+
+void StandInServer::onNewConnection() {
+    while (QTcpSocket *socket = _server.nextPendingConnection()) {
+        _buffers.insert(socket, {});
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            _buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void StandInServer::onReadyRead(QTcpSocket *socket) {
+    QByteArray &buffer = _buffers[socket];
+    buffer += socket->readAll();
+
+    // Several requests may arrive on one kept-alive connection.
+    for (;;) {
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        if (lines.isEmpty())
+            return;
+        RecordedRequest request;
+        const QList<QByteArray> first = lines.first().trimmed().split(' ');
+        if (first.size() < 2)
+            return;
+        request.method = first.at(0);
+        const QByteArray target = first.at(1);
+        const qsizetype q = target.indexOf('?');
+        request.rawPath = q < 0 ? target : target.left(q);
+        request.rawQuery = q < 0 ? QByteArray() : target.mid(q + 1);
+        request.path = QUrl::fromPercentEncoding(request.rawPath);
+        qsizetype length = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines.at(i).trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            request.headers.append({name, value});
+            if (name.compare("content-length", Qt::CaseInsensitive) == 0)
+                length = value.toLongLong();
+        }
+        if (buffer.size() < end + 4 + length)
+            return;
+        request.body = buffer.mid(end + 4, length);
+        buffer.remove(0, end + 4 + length);
+        answer(socket, request);
+    }
+}
+
+void StandInServer::answer(QTcpSocket *socket, const RecordedRequest &request) {
+    _requests.append(request);
+    Q_EMIT requestReceived(request);
+
+    Handler handler = _handlers.value(QString::fromLatin1(request.method.toUpper()) + QLatin1Char(' ') + request.path);
+    if (!handler)
+        handler = _handlers.value(QStringLiteral("* ") + request.path);
+    if (!handler)
+        handler = _fallback;
+    const ScriptedReply reply = handler(request);
+
+    if (reply.neverAnswer)
+        return;
+    if (reply.dropConnection) {
+        socket->abort();
+        return;
+    }
+    if (reply.delayMs > 0) {
+        QTimer::singleShot(reply.delayMs, socket, [socket, reply] { write(socket, reply); });
+        return;
+    }
+    write(socket, reply);
+}
+
+void StandInServer::write(QTcpSocket *socket, const ScriptedReply &reply) {
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
+    for (const auto &[name, value] : reply.headers)
+        out += name + ": " + value + "\r\n";
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    out += reply.body;
+    socket->write(out);
+    socket->disconnectFromHost();
+}

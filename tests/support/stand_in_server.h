@@ -1,0 +1,90 @@
+#pragma once
+
+// A scriptable HTTP/1.1 server on 127.0.0.1 that stands in for the central
+// server inside a test. Each path is scripted (status, headers, body, delay,
+// never answer, drop the connection) and every request is recorded.
+
+#include "core/json.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+#include <functional>
+#include <utility>
+
+class QTcpSocket;
+
+struct RecordedRequest {
+    QByteArray method;
+    QString path;       // decoded path, without query
+    QByteArray rawPath; // as sent, still percent-encoded
+    QByteArray rawQuery;
+    QList<std::pair<QByteArray, QByteArray>> headers; // names as sent
+    QByteArray body;
+
+    bool hasHeader(const QByteArray &name) const;
+    QByteArray header(const QByteArray &name) const; // compared without regard to case
+    QList<std::pair<QString, QString>> query() const; // decoded, in order
+    QString queryValue(const QString &key) const;
+    Json json() const; // body parsed as JSON (discarded when it is not)
+};
+
+struct ScriptedReply {
+    int status = 200;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    int delayMs = 0;
+    bool neverAnswer = false;
+    bool dropConnection = false;
+
+    static ScriptedReply json(const Json &body, int status = 200);
+    static ScriptedReply raw(int status, const QByteArray &body, const QByteArray &contentType = "text/plain");
+    static ScriptedReply silent();  // never answers
+    static ScriptedReply dropped(); // closes the connection without a reply
+};
+
+class StandInServer final : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<ScriptedReply(const RecordedRequest &)>;
+
+    explicit StandInServer(QObject *parent = nullptr);
+    ~StandInServer() override;
+
+    // Listens on 127.0.0.1 (a free port unless one is given).
+    bool listen(quint16 port = 0);
+    QString origin() const;
+    quint16 port() const;
+
+    // Scripts a path; method "*" answers any method. The newest script wins.
+    void on(const QByteArray &method, const QString &path, ScriptedReply reply);
+    void on(const QByteArray &method, const QString &path, Handler handler);
+    void onAny(const QString &path, ScriptedReply reply) { on("*", path, std::move(reply)); }
+    // What unscripted paths get (404 JSON by default).
+    void setFallback(Handler handler);
+
+    QList<RecordedRequest> requests() const { return _requests; }
+    QList<RecordedRequest> requestsTo(const QString &path) const;
+    int count(const QString &path) const { return static_cast<int>(requestsTo(path).size()); }
+    RecordedRequest last() const { return _requests.isEmpty() ? RecordedRequest{} : _requests.last(); }
+    void clearRequests() { _requests.clear(); }
+
+Q_SIGNALS:
+    void requestReceived(const RecordedRequest &request);
+
+private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const RecordedRequest &request);
+    static void write(QTcpSocket *socket, const ScriptedReply &reply);
+
+    QTcpServer _server;
+    QHash<QString, Handler> _handlers; // "METHOD path"
+    Handler _fallback;
+    QList<RecordedRequest> _requests;
+    QHash<QTcpSocket *, QByteArray> _buffers;
+};
