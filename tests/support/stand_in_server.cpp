@@ -82,7 +82,15 @@ StandInServer::StandInServer(QObject *parent) : QObject(parent) {
     connect(&_server, &QTcpServer::newConnection, this, &StandInServer::onNewConnection);
 }
 
-StandInServer::~StandInServer() = default;
+StandInServer::~StandInServer() {
+    // The sockets die with _server, after our other members: let them not call back.
+    for (QTcpSocket *socket : _buffers.keys()) {
+        socket->disconnect(this);
+        socket->abort();
+    }
+    _buffers.clear();
+    _server.close();
+}
 
 bool StandInServer::listen(quint16 port) { return _server.listen(QHostAddress::LocalHost, port); }
 

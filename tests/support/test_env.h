@@ -2,6 +2,7 @@
 
 // Small helpers shared by the tests.
 
+#include "support/json_compare.h"
 #include "support/stand_in_server.h"
 
 #include <QString>

@@ -1,0 +1,328 @@
+// Reply decoding, error texts and the wrapper pattern, on the wire against
+// the stand-in server.
+
+#include "core/app_config.h"
+#include "services/api_llamada.h"
+#include "services/api_respuesta.h"
+#include "services/api_usuario_actual.h"
+#include "support/test_env.h"
+
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace ApiService;
+
+namespace {
+
+RespuestaHttp respuesta(int status, const QByteArray &cuerpo, const QByteArray &tipo = "application/json") {
+    RespuestaHttp r;
+    r.status = status;
+    if (!tipo.isEmpty())
+        r.encabezados.insert("content-type", tipo);
+    r.cuerpo = cuerpo;
+    return r;
+}
+
+const QString kServidorFallo =
+    QStringLiteral("El servidor no pudo procesar la solicitud. Intenta de nuevo en unos minutos.");
+
+QByteArray esperadoError(int status, const QString &error) {
+    return json::aBytes(Json{{"ok", false}, {"status_code", status}, {"error", error}});
+}
+
+} // namespace
+
+class TestApiRespuesta final : public QObject {
+    Q_OBJECT
+    StandInServer server;
+    QStringList lineasLog;
+
+    QCoro::Task<Json> llamar(LlamadaMapa llamada) { return _solicitarMapa(std::move(llamada)); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(testenv::usarServidor(server, 0.01));
+        _fijarSalidaLog([this](const QString &l) { lineasLog << l; });
+    }
+    void init() {
+        server.clearRequests();
+        lineasLog.clear();
+        aplicarUsuarioActual(Json());
+    }
+
+    void decode_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("tipo");
+        QTest::addColumn<QByteArray>("cuerpo");
+        QTest::addColumn<QByteArray>("esperado");
+
+        const QByteArray texto200(200, 'x');
+        const QByteArray texto180(180, 'y');
+        QTest::newRow("200 vacio") << 200 << QByteArray("application/json") << QByteArray()
+                                   << QByteArray(R"({"ok":false,"status_code":200,"error":"Respuesta invalida del servidor."})");
+        QTest::newRow("objeto tal cual") << 200 << QByteArray("application/json") << QByteArray(R"({"ok":true,"n":7,"d":7.0})")
+                                         << QByteArray(R"({"ok":true,"n":7,"d":7.0})");
+        QTest::newRow("500 html") << 500 << QByteArray("text/html") << QByteArray("<html><body>Oops</body></html>")
+                                  << esperadoError(500, kServidorFallo);
+        QTest::newRow("400 texto de 200") << 400 << QByteArray("text/plain") << texto200
+                                          << esperadoError(400, QString::fromLatin1(texto200.left(180)) + QStringLiteral("..."));
+        QTest::newRow("400 texto de 180") << 400 << QByteArray("text/plain") << texto180
+                                          << esperadoError(400, QString::fromLatin1(texto180));
+        QTest::newRow("400 etiquetas y blancos") << 400 << QByteArray("text/html")
+                                                 << QByteArray("<p>Falta   el\n campo</p><b>nombre</b>")
+                                                 << QByteArray(R"({"ok":false,"status_code":400,"error":"Falta el campo nombre"})");
+        QTest::newRow("400 solo etiquetas") << 400 << QByteArray("text/html") << QByteArray("<html><br/></html>")
+                                            << QByteArray(R"({"ok":false,"status_code":400,"error":"Respuesta invalida del servidor."})");
+        QTest::newRow("200 lista") << 200 << QByteArray("application/json") << QByteArray("[1,2]")
+                                   << QByteArray(R"({"ok":false,"status_code":200,"data":[1,2],"error":"Respuesta invalida del servidor."})");
+        QTest::newRow("401 pin incorrecto pasa") << 401 << QByteArray("application/json")
+                                                 << QByteArray(R"({"ok":false,"error":"PIN Incorrecto","codigo":"token"})")
+                                                 << QByteArray(R"({"ok":false,"error":"PIN Incorrecto","codigo":"token"})");
+        QTest::newRow("401 token expirado") << 401 << QByteArray("application/json")
+                                            << QByteArray(R"({"ok":false,"error":"Token expirado"})")
+                                            << QByteArray(R"({"ok":false,"error":"Sesion cerrada o expirada. Vuelve a iniciar sesion.","status_code":401})");
+        QTest::newRow("401 otro dispositivo") << 401 << QByteArray("application/json")
+                                              << QByteArray(R"({"mensaje":"Abriste sesion en otro dispositivo"})")
+                                              << QByteArray(R"({"mensaje":"Abriste sesion en otro dispositivo","ok":false,"status_code":401,"error":"Sesion cerrada: se inicio sesion en otro dispositivo."})");
+        QTest::newRow("403 permiso simple sin cambio") << 403 << QByteArray("application/json")
+                                                       << QByteArray(R"({"ok":false,"error":"Solo el administrador puede hacerlo"})")
+                                                       << QByteArray(R"({"ok":false,"error":"Solo el administrador puede hacerlo"})");
+        QTest::newRow("403 no json") << 403 << QByteArray("text/plain") << QByteArray("Forbidden")
+                                     << QByteArray(R"({"ok":false,"status_code":403,"error":"No tienes permiso para realizar esta accion."})");
+        QTest::newRow("401 no json") << 401 << QByteArray("text/plain") << QByteArray("nope")
+                                     << QByteArray(R"({"ok":false,"status_code":401,"error":"No autorizado. Vuelve a iniciar sesion."})");
+        QTest::newRow("401 no json de sesion") << 401 << QByteArray("text/plain") << QByteArray("Tu sesion termino")
+                                               << QByteArray(R"({"ok":false,"status_code":401,"error":"Sesion cerrada o expirada. Vuelve a iniciar sesion."})");
+        QTest::newRow("401 no json expirado") << 401 << QByteArray("text/plain") << QByteArray("token expired")
+                                              << QByteArray(R"({"ok":false,"status_code":401,"error":"Sesion cerrada o expirada. Vuelve a iniciar sesion."})");
+        QTest::newRow("524") << 524 << QByteArray("text/html") << QByteArray("x")
+                             << QByteArray(R"({"ok":false,"status_code":524,"error":"La IA tardo demasiado en responder. Intenta otra vez con fotos claras y cercanas."})");
+        QTest::newRow("200 con texto 524") << 200 << QByteArray("text/plain") << QByteArray("error code: 524")
+                                           << QByteArray(R"({"ok":false,"status_code":200,"error":"La IA tardo demasiado en responder. Intenta otra vez con fotos claras y cercanas."})");
+        QTest::newRow("522") << 522 << QByteArray("text/html") << QByteArray("x")
+                             << QByteArray(R"({"ok":false,"status_code":522,"error":"Sin conexión a internet. Revisa internet o espera a que el servidor vuelva."})");
+    }
+    void decode() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, tipo);
+        QFETCH(QByteArray, cuerpo);
+        QFETCH(QByteArray, esperado);
+        const Json mapa = _decodeResponse(respuesta(status, cuerpo, tipo));
+        QCOMPARE(QString::fromStdString(mapa.dump()), QString::fromStdString(Json::parse(esperado).dump()));
+    }
+
+    void decodeKeepsIntegersApartFromDecimals() {
+        const Json mapa = _decodeResponse(respuesta(200, R"({"a":7,"b":7.0,"c":"7"})"));
+        QCOMPARE(json::texto(mapa["a"]), QStringLiteral("7"));
+        QCOMPARE(json::texto(mapa["b"]), QStringLiteral("7.0"));
+        QCOMPARE(json::texto(mapa["c"]), QStringLiteral("7"));
+    }
+
+    void mensajeErrorConexion_data() {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("socket") << "SocketException: algo" << kTextoSinConexion;
+        QTest::newRow("timeout") << "TimeoutException after 12s" << kTextoSinConexion;
+        QTest::newRow("refused en minusculas") << "connection refused" << kTextoSinConexion;
+        QTest::newRow("host lookup") << "Failed host lookup: api" << kTextoSinConexion;
+        QTest::newRow("null") << "null" << "No se pudo procesar la solicitud";
+        QTest::newRow("blancos") << "   " << "No se pudo procesar la solicitud";
+        QTest::newRow("otro") << "  FormatException: x " << "FormatException: x";
+    }
+    void mensajeErrorConexion() {
+        QFETCH(QString, error);
+        QFETCH(QString, esperado);
+        QCOMPARE(_mensajeErrorConexion(error), esperado);
+    }
+
+    void exito_data() {
+        QTest::addColumn<int>("exito");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("cuerpo");
+        QTest::addColumn<QByteArray>("tipo");
+        QTest::addColumn<bool>("pasa");
+        const int s200ok = int(Exito::Status200YOk), okSolo = int(Exito::OkSolo), s2xx = int(Exito::Status2xxYOk),
+                  s200 = int(Exito::Status200Solo), pdf = int(Exito::Status200YPdf);
+        const QByteArray okTrue = R"({"ok":true})", okTexto = R"({"ok":"true"})", okUno = R"({"ok":1})";
+        const QByteArray tjson = "application/json";
+        QTest::newRow("200 y ok") << s200ok << 200 << okTrue << tjson << true;
+        QTest::newRow("201 y ok no es 200") << s200ok << 201 << okTrue << tjson << false;
+        QTest::newRow("ok texto no cuenta") << s200ok << 200 << okTexto << tjson << false;
+        QTest::newRow("ok 1 no cuenta") << okSolo << 200 << okUno << tjson << false;
+        QTest::newRow("ok solo con 400") << okSolo << 400 << okTrue << tjson << true;
+        QTest::newRow("2xx 201") << s2xx << 201 << okTrue << tjson << true;
+        QTest::newRow("2xx 300") << s2xx << 300 << okTrue << tjson << false;
+        QTest::newRow("200 solo sin ok") << s200 << 200 << QByteArray(R"({"ok":false})") << tjson << true;
+        QTest::newRow("pdf") << pdf << 200 << QByteArray("%PDF") << QByteArray("application/pdf") << true;
+        QTest::newRow("pdf con json") << pdf << 200 << okTrue << tjson << false;
+    }
+    void exito() {
+        QFETCH(int, exito);
+        QFETCH(int, status);
+        QFETCH(QByteArray, cuerpo);
+        QFETCH(QByteArray, tipo);
+        QFETCH(bool, pasa);
+        const RespuestaHttp r = respuesta(status, cuerpo, tipo);
+        QCOMPARE(_pasaExito(Exito(exito), r, _decodeResponse(r)), pasa);
+    }
+
+    void refusalShapes_data() {
+        QTest::addColumn<QByteArray>("cuerpo");
+        QTest::addColumn<int>("forma");
+        QTest::addColumn<QByteArray>("esperado");
+        const int rechazo = int(FormaRechazo::Rechazo), okFalse = int(FormaRechazo::RespuestaOkFalse);
+        QTest::newRow("error del servidor") << QByteArray(R"({"ok":false,"error":"Sin stock","x":1})") << rechazo
+                                            << QByteArray(R"({"ok":false,"error":"Sin stock"})");
+        QTest::newRow("error vacio se queda vacio") << QByteArray(R"({"ok":false,"error":""})") << rechazo
+                                                    << QByteArray(R"({"ok":false,"error":""})");
+        QTest::newRow("error null usa respaldo") << QByteArray(R"({"ok":false,"error":null})") << rechazo
+                                                 << QByteArray(R"({"ok":false,"error":"Respaldo"})");
+        QTest::newRow("sin error usa respaldo") << QByteArray(R"({"ok":false})") << rechazo
+                                                << QByteArray(R"({"ok":false,"error":"Respaldo"})");
+        QTest::newRow("respuesta con ok false") << QByteArray(R"({"ok":true,"x":1})") << okFalse
+                                                << QByteArray(R"({"ok":false,"x":1,"error":"Respaldo"})");
+    }
+    void refusalShapes() {
+        QFETCH(QByteArray, cuerpo);
+        QFETCH(int, forma);
+        QFETCH(QByteArray, esperado);
+        server.onAny(QStringLiteral("/api/prueba"), ScriptedReply::raw(400, cuerpo, "application/json"));
+        const Json r = QCoro::waitFor(llamar({.peticion = {.ruta = QStringLiteral("/api/prueba")},
+                                              .rechazo = FormaRechazo(forma),
+                                              .textoRechazo = QStringLiteral("Respaldo")}));
+        QCOMPARE(QString::fromStdString(r.dump()), QString::fromStdString(Json::parse(esperado).dump()));
+    }
+
+    // Each way the exchange can fail gives the offline text, or the prefix
+    // followed by the error's text.
+    void exchangeFailures_data() {
+        QTest::addColumn<QString>("caso");
+        QTest::newRow("rechazada") << "rechazada";
+        QTest::newRow("cortada") << "cortada";
+        QTest::newRow("sin respuesta") << "silencio";
+        QTest::newRow("respuesta tardia") << "tarde";
+        QTest::newRow("host inexistente") << "host";
+    }
+    void exchangeFailures() {
+        QFETCH(QString, caso);
+        StandInServer otro;
+        QVERIFY(testenv::usarServidor(otro, 0.01));
+        if (caso == QLatin1String("rechazada"))
+            testenv::usarServidorApagado();
+        else if (caso == QLatin1String("host"))
+            AppConfig::usarServidorDePruebas(QStringLiteral("http://no-existe.invalid"));
+        else if (caso == QLatin1String("cortada"))
+            otro.onAny(QStringLiteral("/api/x"), ScriptedReply::dropped());
+        else if (caso == QLatin1String("silencio"))
+            otro.onAny(QStringLiteral("/api/x"), ScriptedReply::silent());
+        else {
+            ScriptedReply tarde = ScriptedReply::json(Json{{"ok", true}});
+            tarde.delayMs = 1500;
+            otro.onAny(QStringLiteral("/api/x"), tarde);
+        }
+
+        QElapsedTimer reloj;
+        reloj.start();
+        const Json conexion = QCoro::waitFor(llamar({.peticion = {.ruta = QStringLiteral("/api/x")}}));
+        const Json prefijo = QCoro::waitFor(llamar({.peticion = {.ruta = QStringLiteral("/api/x")},
+                                                    .fallo = FormaFallo::TextoConPrefijo,
+                                                    .prefijoFallo = QStringLiteral("Error guardando cliente: "),
+                                                    .lineaLog = QStringLiteral("ERROR GUARDANDO CLIENTE: ")}));
+        // Two calls under a 120 ms limit each.
+        QVERIFY2(reloj.elapsed() < 1200, qPrintable(QString::number(reloj.elapsed())));
+
+        QCOMPARE(conexion.dump(), Json({{"ok", false}, {"error", kTextoSinConexion}}).dump());
+        QCOMPARE(prefijo["ok"], Json(false));
+        const QString error = json::texto(prefijo["error"]);
+        QVERIFY2(error.startsWith(QStringLiteral("Error guardando cliente: ")), qPrintable(error));
+        QVERIFY2(_esErrorConexion(error), qPrintable(error));
+        QCOMPARE(lineasLog.size(), 1);
+        QVERIFY(lineasLog.first().startsWith(QStringLiteral("ERROR GUARDANDO CLIENTE: ")));
+        testenv::usarServidor(server, 0.01);
+    }
+
+    void limitCoversWholeExchangeAndNoLimitWaits() {
+        ScriptedReply lenta = ScriptedReply::json(Json{{"ok", true}});
+        lenta.delayMs = 300;
+        server.onAny(QStringLiteral("/api/lenta"), lenta);
+        const Json conLimite = QCoro::waitFor(llamar({.peticion = {.ruta = QStringLiteral("/api/lenta")}}));
+        QCOMPARE(json::texto(conLimite["error"]), kTextoSinConexion);
+        const Json sinLimite = QCoro::waitFor(llamar({.peticion = {.ruta = QStringLiteral("/api/lenta"), .limite = 0ms}}));
+        QCOMPARE(sinLimite["ok"], Json(true));
+    }
+
+    void bodyHeadersAndQueryOnTheWire() {
+        server.on("POST", QStringLiteral("/api/cosa/a%2Fb c"), ScriptedReply::json(Json{{"ok", true}}));
+        server.onAny(QStringLiteral("/api/cosa/a/b c"), ScriptedReply::json(Json{{"ok", true}}));
+        const Json cuerpo = Json::parse(R"({"z":1,"a":"ñ","m":2.5})");
+        QCoro::waitFor(llamar({.peticion = {.metodo = "POST",
+                                            .ruta = QStringLiteral("/api/cosa/") + _segmento(QStringLiteral("a/b c")),
+                                            .query = {{QStringLiteral("q"), QStringLiteral("a b&c=ñ")},
+                                                      {QStringLiteral("farmacia_id"), QStringLiteral("0")}},
+                                            .cuerpo = cuerpo}}));
+        const RecordedRequest r = server.last();
+        QCOMPARE(r.method, QByteArray("POST"));
+        QCOMPARE(r.rawPath, QByteArray("/api/cosa/a%2Fb%20c"));
+        QCOMPARE(r.rawQuery, QByteArray("q=a+b%26c%3D%C3%B1&farmacia_id=0"));
+        QCOMPARE(r.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(r.header("Accept"), QByteArray("application/json"));
+        QCOMPARE(r.body, QByteArray(R"({"z":1,"a":"ñ","m":2.5})"));
+
+        QCoro::waitFor(llamar({.peticion = {.ruta = QStringLiteral("/api/x"), .encabezados = Encabezados::Ninguno}}));
+        QVERIFY(!server.last().hasHeader("Content-Type"));
+        // The shared client still adds its Accept.
+        QCOMPARE(server.last().header("Accept"), QByteArray("application/json"));
+    }
+
+    void lists_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("cuerpo");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QByteArray>("filas");
+        QTest::addColumn<bool>("registra");
+        QTest::newRow("lista") << 200 << QByteArray(R"({"ok":true,"items":[{"id":1},{"id":2}]})") << true
+                               << QByteArray(R"([{"id":1},{"id":2}])") << false;
+        QTest::newRow("sin clave es vacia") << 200 << QByteArray(R"({"ok":true})") << true << QByteArray("[]") << false;
+        QTest::newRow("null es vacia") << 200 << QByteArray(R"({"ok":true,"items":null})") << true << QByteArray("[]")
+                                       << false;
+        QTest::newRow("rechazo sin log") << 500 << QByteArray(R"({"ok":false,"error":"x"})") << false << QByteArray("[]")
+                                         << false;
+        QTest::newRow("no es lista se registra") << 200 << QByteArray(R"({"ok":true,"items":{"a":1}})") << false
+                                                 << QByteArray("[]") << true;
+    }
+    void lists() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, cuerpo);
+        QFETCH(bool, ok);
+        QFETCH(QByteArray, filas);
+        QFETCH(bool, registra);
+        server.onAny(QStringLiteral("/api/lista"), ScriptedReply::raw(status, cuerpo, "application/json"));
+        const ListaApi r = QCoro::waitFor(_solicitarLista({.peticion = {.ruta = QStringLiteral("/api/lista")},
+                                                           .clave = "items",
+                                                           .lineaLog = QStringLiteral("ERROR LISTANDO COSAS: ")}));
+        QCOMPARE(r.ok, ok);
+        QCOMPARE(r.filas.dump(), Json::parse(filas).dump());
+        QCOMPARE(lineasLog.size(), registra ? 1 : 0);
+        if (registra)
+            QVERIFY(lineasLog.first().startsWith(QStringLiteral("ERROR LISTANDO COSAS: ")));
+    }
+
+    void listFilteredByTenant() {
+        aplicarUsuarioActual(Json{{"id", 4}, {"farmacia_id", 9}});
+        server.onAny(QStringLiteral("/api/lista"),
+                     ScriptedReply::json(Json::parse(
+                         R"({"ok":true,"items":[{"id":1,"farmacia_id":9},{"id":2,"farmacia_id":3},{"id":3},"x"]})")));
+        const ListaApi r = QCoro::waitFor(_solicitarLista(
+            {.peticion = {.ruta = QStringLiteral("/api/lista")}, .clave = "items", .filtrarTenant = true}));
+        QCOMPARE(r.filas.dump(), Json::parse(R"([{"id":1,"farmacia_id":9}])").dump());
+        const ListaApi sinTenant = QCoro::waitFor(_solicitarLista({.peticion = {.ruta = QStringLiteral("/api/lista")},
+                                                                   .clave = "items",
+                                                                   .filtrarTenant = true,
+                                                                   .permitirSinTenant = true}));
+        QCOMPARE(sinTenant.filas.size(), 2u);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiRespuesta)
+#include "test_api_respuesta.moc"
