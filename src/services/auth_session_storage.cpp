@@ -4,6 +4,7 @@
 #include "services/secure_store.h"
 
 #include <QCoro/QCoroSignal>
+#include <QCryptographicHash>
 #include <QObject>
 #include <QUuid>
 
@@ -29,6 +30,10 @@ QCoro::Task<QString> leerDeviceId() {
     co_return guardado.value_or(QString()).trimmed();
 }
 
+QString huellaDe(const QString &token) {
+    return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
 } // namespace
 
 QString AuthSessionStorage::_tokenKey() { return AppConfig::namespacedKey(QStringLiteral("access_token_v1")); }
@@ -50,6 +55,37 @@ QCoro::Task<> AuthSessionStorage::saveToken(QString token) {
 }
 
 QCoro::Task<> AuthSessionStorage::clearToken() { co_await SecureStore::borrar(_tokenKey()); }
+
+QString AuthSessionStorage::_tokenUsuarioKey() {
+    return AppConfig::namespacedKey(QStringLiteral("access_token_usuario_v1"));
+}
+
+QCoro::Task<> AuthSessionStorage::marcarUsuarioDelToken(QString claveUsuario) {
+    const QString actual = co_await token();
+    if (actual.isEmpty() || claveUsuario.trimmed().isEmpty()) {
+        co_await olvidarUsuarioDelToken();
+        co_return;
+    }
+    const Json registro{{"usuario", claveUsuario.trimmed()}, {"token", huellaDe(actual)}};
+    co_await SecureStore::escribir(_tokenUsuarioKey(), QString::fromUtf8(json::aBytes(registro)));
+}
+
+QCoro::Task<QString> AuthSessionStorage::usuarioDelToken() {
+    const QString actual = co_await token();
+    if (actual.isEmpty())
+        co_return QString();
+    const std::optional<QString> guardado = co_await SecureStore::leer(_tokenUsuarioKey());
+    if (!guardado)
+        co_return QString();
+    const Json registro = json::desdeBytes(guardado->toUtf8());
+    const Json &huella = json::campo(registro, "token");
+    const Json &usuario = json::campo(registro, "usuario");
+    if (!huella.is_string() || !usuario.is_string() || json::texto(huella) != huellaDe(actual))
+        co_return QString();
+    co_return json::texto(usuario);
+}
+
+QCoro::Task<> AuthSessionStorage::olvidarUsuarioDelToken() { co_await SecureStore::borrar(_tokenUsuarioKey()); }
 
 QCoro::Task<QString> AuthSessionStorage::deviceId() {
     QString id = co_await leerDeviceId();

@@ -16,10 +16,21 @@ public:
 
     static QString _tokenKey();  // namespaced "access_token_v1"
     static QString _deviceKey(); // namespaced "device_id_v1"
+    static QString _tokenUsuarioKey(); // namespaced "access_token_usuario_v1"
 
     static QCoro::Task<QString> token();
     static QCoro::Task<> saveToken(QString token);
     static QCoro::Task<> clearToken();
+
+    // Which user the stored token was issued to, kept beside it as that
+    // user's identity key together with a fingerprint of the token. The
+    // record only counts while it describes the token stored now, so a token
+    // replaced by anyone else is never taken for that user's.
+    static QCoro::Task<> marcarUsuarioDelToken(QString claveUsuario);
+    // The identity key recorded for the stored token; empty when no token is
+    // stored or the record was made for another one.
+    static QCoro::Task<QString> usuarioDelToken();
+    static QCoro::Task<> olvidarUsuarioDelToken();
     static QCoro::Task<QString> deviceId();
     static QString sessionScope();
     static QCoro::Task<Json> sessionPayload();

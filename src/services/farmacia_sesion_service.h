@@ -1,0 +1,89 @@
+#pragma once
+
+// The PC's memory of which pharmacy it belongs to and who may work on it:
+// the installation and its owner, the users offered on the selection screen,
+// PIN checks (the server first, this PC's digests only when the server could
+// not answer), profile photos, and the start and end of a user's turn. It
+// keeps no state of its own: preferences, the secure store and the current
+// user of ApiService hold everything.
+//
+// "None" is a null Json throughout: a record argument left null means the
+// current user where a routine says so, and a null result means no record.
+
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+struct _PinServidorResultado {
+    Json usuario;               // the user the server accepted, or null
+    bool permitirLocal = false; // whether this PC's digests may decide
+};
+
+class FarmaciaSesionService final {
+public:
+    FarmaciaSesionService() = delete;
+
+    // Storage keys, namespaced.
+    static QString _keyInstalada();
+    static QString _keyOwner();
+    static QString _keyUsuariosSeleccion();
+    static QString _keyPins();
+    static QString _keyFotosPerfil();
+    static QString _keyRespuestasSecretas();
+
+    // Installation.
+    static QCoro::Task<bool> tieneInstalacion();
+    static QCoro::Task<Json> usuarioBaseInstalacion();
+    // After a successful e-mail or Google sign-in, once ApiService holds the
+    // signed-in user. Also records that the stored token is that user's.
+    static QCoro::Task<> guardarInstalacionDesdeLogin(Json respuestaLogin);
+    static QCoro::Task<QString> nombreFarmacia();
+    // Forgets the installation and every local PIN, then signs out on the
+    // server. The device id and the working branch stay.
+    static QCoro::Task<> olvidarInstalacion();
+
+    // Users.
+    static QCoro::Task<Json> usuariosParaSeleccion();
+    static QCoro::Task<Json> usuarioParaInicioDirecto();
+    static QStringList usuarioKeys(const Json &usuario);
+    static QString usuarioKey(const Json &usuario);
+    static QString nombreUsuario(const Json &usuario);
+    static QString rolUsuario(const Json &usuario);
+    static QString preguntaSecretaUsuario(const Json &usuario);
+    static bool _esAdminLike(const Json &usuario);
+    static Json _conTenantBase(const Json &base, const Json &usuario);
+
+    // The identity keys under which a stored digest or token may stand for
+    // `usuario`: a display name, or the "usuario:local" fallback, is shared
+    // by too many people to stand for a record that has an id, user name or
+    // e-mail address, so for such a record only those keys (and the Google
+    // one) count.
+    static QStringList _clavesComparables(const Json &usuario);
+
+    // PINs.
+    static QCoro::Task<Json> validarAccesoUsuario(Json usuario, QString pin);
+    static QCoro::Task<_PinServidorResultado> _validarPinEnServidor(Json usuario, QString pin);
+    static QCoro::Task<bool> _validarPinLocal(Json usuario, QString pin);
+    static QCoro::Task<> guardarPinUsuarioActualizado(QString pin, Json usuario, Json usuarioAnterior = Json());
+    static QCoro::Task<bool> tienePinUsuario(Json usuario);
+    static QCoro::Task<bool> _tienePinLocal(Json usuario);
+    static QCoro::Task<> _actualizarUsuarioBaseSiCoincide(Json anterior, Json usuario);
+
+    // Photos. A photo from a server record is only ever an address on a
+    // server; local files come only from this PC's own photo map.
+    static QCoro::Task<QString> fotoPerfilUsuario(Json usuario = Json());
+    static QString fotoPerfilDesdeUsuario(const Json &usuario = Json());
+
+    // A user's turn.
+    static QCoro::Task<> activarUsuario(Json usuario);
+    static QCoro::Task<> cerrarUsuarioActual();
+    // Whether the stored bearer token was issued to `usuario` (the start-up
+    // gate allows the direct start only then).
+    static QCoro::Task<bool> tieneTokenDeUsuario(Json usuario);
+
+    // Cache of selectable users, per pharmacy id.
+    static Json _usuariosSeleccionCache(int farmaciaId);
+    static void _guardarUsuariosSeleccionCache(int farmaciaId, const Json &filas);
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+// What the installation and session tests share: fresh preferences in a
+// folder under this test's HOME, an emptied secure store, nobody signed in,
+// and a stand-in server that accepts PIN saves and activity marks.
+
+#include "core/app_config.h"
+#include "services/api_usuario_actual.h"
+#include "services/auth_session_storage.h"
+#include "services/farmacia_sesion_service.h"
+#include "services/pines_locales.h"
+#include "services/preferencias.h"
+#include "services/secure_store.h"
+#include "support/test_env.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace prueba {
+
+inline Json j(const char *texto) { return Json::parse(texto); }
+
+inline QString clave(const char *nombre) { return AppConfig::namespacedKey(QString::fromLatin1(nombre)); }
+
+struct Almacenes {
+    std::unique_ptr<QTemporaryDir> carpeta;
+
+    // Fresh preferences and an empty secure store for one test function.
+    void reiniciar() {
+        carpeta = std::make_unique<QTemporaryDir>(QDir::homePath() + QStringLiteral("/prefs-XXXXXX"));
+        QVERIFY(carpeta->isValid());
+        Preferencias::_usarArchivoDePruebas(carpeta->filePath(QStringLiteral("boticel.ini")));
+        QCoro::waitFor(PinesLocales::olvidarTodos());
+        QCoro::waitFor(AuthSessionStorage::clearToken());
+        QCoro::waitFor(AuthSessionStorage::olvidarUsuarioDelToken());
+        ApiService::aplicarUsuarioActual(Json());
+        ApiService::_olvidarFarmaciaIdCache();
+    }
+};
+
+// Writes the installation as the login page leaves it.
+inline void instalar(const Json &owner) {
+    const auto preferencias = Preferencias::abrir();
+    preferencias->setValue(FarmaciaSesionService::_keyInstalada(), true);
+    preferencias->setValue(FarmaciaSesionService::_keyOwner(), QString::fromStdString(owner.dump()));
+}
+
+inline void aceptarGuardadoYActividad(StandInServer &server) {
+    server.on("POST", QStringLiteral("/api/usuarios/pin/guardar"), ScriptedReply::json(Json{{"ok", true}}));
+    server.on("POST", QStringLiteral("/api/usuarios/actividad"), ScriptedReply::json(Json{{"ok", true}}));
+}
+
+// Stores a PIN's local digests for `usuario` while the server is away, so the
+// server's PIN store cannot hand out a token on the way.
+inline void guardarPinSinServidor(StandInServer &server, const QString &pin, const Json &usuario) {
+    testenv::usarServidorApagado();
+    QCoro::waitFor(FarmaciaSesionService::guardarPinUsuarioActualizado(pin, usuario));
+    testenv::usarServidor(server);
+}
+
+} // namespace prueba

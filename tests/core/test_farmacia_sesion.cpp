@@ -1,0 +1,359 @@
+// Identity keys, the PIN check (server first, this PC's digests only when the
+// server could not answer), the digests in the real secure store, and whose
+// token is kept when a user enters.
+
+#include "core/farmacia_prueba.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+
+using namespace prueba;
+
+namespace {
+
+const QString kVerificar = QStringLiteral("/api/usuarios/pin/verificar");
+
+const Json kOwner = Json::parse(R"({"id":1,"usuario":"duena","correo":"duena@botica.mx","nombre":"Dueña",
+    "rol":"admin","es_propietario_farmacia":true,"farmacia_id":33,"tenant_id":33,"farmacia_nombre":"Botica Sol"})");
+
+} // namespace
+
+class TestFarmaciaSesion final : public QObject {
+    Q_OBJECT
+    StandInServer server;
+    Almacenes almacenes;
+
+    Json entrar(const Json &usuario, const QString &pin) {
+        return QCoro::waitFor(FarmaciaSesionService::validarAccesoUsuario(usuario, pin));
+    }
+    QString token() { return QCoro::waitFor(AuthSessionStorage::token()); }
+    bool tokenDe(const Json &usuario) { return QCoro::waitFor(FarmaciaSesionService::tieneTokenDeUsuario(usuario)); }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(testenv::usarServidor(server)); }
+    void init() {
+        almacenes.reiniciar();
+        testenv::usarServidor(server);
+        server.clearRequests();
+        aceptarGuardadoYActividad(server);
+        instalar(kOwner);
+    }
+
+    void identityKeys_data() {
+        QTest::addColumn<QByteArray>("usuario");
+        QTest::addColumn<QStringList>("claves");
+        QTest::newRow("todas en orden")
+            << QByteArray(R"({"nombre":"Ana López","google_sub":"G-1","correo":" ANA@x.mx ","usuario":"Ana","id":7})")
+            << QStringList{"id:7", "usuario:ana", "correo:ana@x.mx", "google:g-1", "nombre:ana lópez"};
+        QTest::newRow("alias") << QByteArray(R"({"usuario_id":"12","email":"B@x.mx","googleSub":"g2"})")
+                               << QStringList{"id:12", "correo:b@x.mx", "google:g2"};
+        QTest::newRow("id 0 toma usuario_id") << QByteArray(R"({"id":0,"usuario_id":5})") << QStringList{"id:5"};
+        QTest::newRow("sin valores usables") << QByteArray(R"({"id":0,"usuario":"","correo":"null"})")
+                                             << QStringList{"usuario:local"};
+        QTest::newRow("vacio") << QByteArray("{}") << QStringList{"usuario:local"};
+        QTest::newRow("null en texto y blancos") << QByteArray(R"({"id":"null","usuario":"  PEPE ","nombre":"  "})")
+                                                 << QStringList{"usuario:pepe"};
+        QTest::newRow("mismo valor en varios campos")
+            << QByteArray(R"({"usuario":"ana","correo":"ana","nombre":"ana"})")
+            << QStringList{"usuario:ana", "correo:ana", "nombre:ana"};
+    }
+    void identityKeys() {
+        QFETCH(QByteArray, usuario);
+        QFETCH(QStringList, claves);
+        const QStringList obtenidas = FarmaciaSesionService::usuarioKeys(Json::parse(usuario.constData()));
+        QCOMPARE(obtenidas, claves);
+        QCOMPARE(QStringList(obtenidas).removeDuplicates(), 0);
+        QCOMPARE(FarmaciaSesionService::usuarioKey(Json::parse(usuario.constData())), claves.first());
+    }
+
+    // The picked user has a digest of the PIN on this PC, so a refusal shows
+    // that the local check did not run.
+    void serverOutcome_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("cuerpo"); // empty: the connection is dropped
+        QTest::addColumn<QString>("resultado"); // "servidor", "local" or "rechazo"
+        QTest::newRow("aceptado") << 200 << QByteArray(R"({"ok":true,"usuario":{"id":5,"rol":"encargado"}})")
+                                  << "servidor";
+        QTest::newRow("ok sin usuario") << 200 << QByteArray(R"({"ok":true})") << "rechazo";
+        QTest::newRow("ok falso") << 200 << QByteArray(R"({"ok":false,"error":"No"})") << "rechazo";
+        QTest::newRow("401 pin incorrecto") << 401 << QByteArray(R"({"ok":false,"error":"PIN Incorrecto"})")
+                                            << "rechazo";
+        QTest::newRow("401 token vencido") << 401 << QByteArray(R"({"ok":false,"error":"Token vencido"})")
+                                           << "rechazo";
+        QTest::newRow("403 sesion en otro equipo")
+            << 403 << QByteArray(R"({"ok":false,"error":"Sesión activa en otro dispositivo"})") << "rechazo";
+        QTest::newRow("400") << 400 << QByteArray(R"({"ok":false,"error":"Falta usuario"})") << "rechazo";
+        QTest::newRow("404") << 404 << QByteArray(R"({"ok":false})") << "rechazo";
+        QTest::newRow("500") << 500 << QByteArray(R"({"ok":false,"error":"Error interno"})") << "local";
+        QTest::newRow("503 sin json") << 503 << QByteArray("Service Unavailable") << "local";
+        QTest::newRow("500 con codigo de pin") << 500 << QByteArray(R"({"ok":false,"codigo":"PIN_INCORRECTO"})")
+                                               << "rechazo";
+        QTest::newRow("502 pin invalido") << 502 << QByteArray(R"({"ok":false,"error":"PIN inválido"})")
+                                          << "rechazo";
+        QTest::newRow("sin respuesta") << 0 << QByteArray() << "local";
+    }
+    void serverOutcome() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, cuerpo);
+        QFETCH(QString, resultado);
+        const Json usuario = j(R"({"id":5,"usuario":"luis","nombre":"Luis"})");
+        guardarPinSinServidor(server, QStringLiteral("4821"), usuario);
+
+        if (cuerpo.isEmpty())
+            server.on("POST", kVerificar, ScriptedReply::dropped());
+        else if (cuerpo.startsWith('{'))
+            server.on("POST", kVerificar, ScriptedReply::json(Json::parse(cuerpo.constData()), status));
+        else
+            server.on("POST", kVerificar, ScriptedReply::raw(status, cuerpo));
+        server.clearRequests();
+
+        const Json r = entrar(usuario, QStringLiteral(" 4821 "));
+        QCOMPARE(server.count(kVerificar), 1);
+        QCOMPARE(server.requestsTo(kVerificar).first().json().value("pin", ""), std::string("4821"));
+        if (resultado == QLatin1String("rechazo")) {
+            QVERIFY2(r.is_null(), r.dump().c_str());
+        } else if (resultado == QLatin1String("servidor")) {
+            QCOMPARE(json::texto(json::campo(r, "rol")), QStringLiteral("encargado"));
+            QCOMPARE(json::campo(r, "farmacia_id"), Json(33));
+            QCOMPARE(server.count(QStringLiteral("/api/usuarios/pin/guardar")), 1);
+        } else {
+            QCOMPARE(json::texto(json::campo(r, "usuario")), QStringLiteral("luis"));
+            QVERIFY(json::campo(r, "rol").is_null());
+            QCOMPARE(server.count(QStringLiteral("/api/usuarios/pin/guardar")), 0);
+        }
+    }
+
+    void shortPinSendsNothing_data() {
+        QTest::addColumn<QString>("pin");
+        QTest::newRow("tres") << "123";
+        QTest::newRow("tres con blancos") << "  123 ";
+        QTest::newRow("vacio") << "";
+    }
+    void shortPinSendsNothing() {
+        QFETCH(QString, pin);
+        QVERIFY(entrar(j(R"({"id":5})"), pin).is_null());
+        QCOMPARE(server.requests().size(), 0);
+    }
+
+    void offlineWithStoredDigest() {
+        const Json usuario = j(R"({"id":5,"usuario":"luis","nombre":"Luis","rol":"cajero"})");
+        guardarPinSinServidor(server, QStringLiteral("4821"), usuario);
+        testenv::usarServidorApagado();
+
+        const Json r = entrar(usuario, QStringLiteral("4821"));
+        QVERIFY(r.is_object());
+        QCOMPARE(json::campo(r, "farmacia_id"), Json(33));
+        QCOMPARE(json::campo(r, "tenant_id"), Json(33));
+        QCOMPARE(json::texto(json::campo(r, "farmacia_nombre")), QStringLiteral("Botica Sol"));
+        QVERIFY(entrar(usuario, QStringLiteral("4822")).is_null());
+        QVERIFY(entrar(j(R"({"id":6,"usuario":"otro"})"), QStringLiteral("4821")).is_null());
+    }
+
+    // Which record a digest saved for one record may open.
+    void digestOpensOnlyItsUser_data() {
+        QTest::addColumn<QByteArray>("guardado");
+        QTest::addColumn<QByteArray>("elegido");
+        QTest::addColumn<bool>("entra");
+        QTest::newRow("mismo nombre, otro id") << QByteArray(R"({"id":1,"nombre":"Ana"})")
+                                               << QByteArray(R"({"id":2,"nombre":"Ana"})") << false;
+        QTest::newRow("mismo nombre, otro usuario") << QByteArray(R"({"usuario":"ana1","nombre":"Ana"})")
+                                                    << QByteArray(R"({"usuario":"ana2","nombre":"Ana"})") << false;
+        QTest::newRow("mismo nombre, con correo") << QByteArray(R"({"id":1,"nombre":"Ana"})")
+                                                  << QByteArray(R"({"correo":"ana@x.mx","nombre":"Ana"})") << false;
+        QTest::newRow("local no abre un id") << QByteArray("{}") << QByteArray(R"({"id":9})") << false;
+        QTest::newRow("local no abre un correo")
+            << QByteArray(R"({"nombre":""})") << QByteArray(R"({"correo":"x@x.mx"})") << false;
+        QTest::newRow("mismo usuario en otra forma") << QByteArray(R"({"id":1,"usuario":"Ana"})")
+                                                     << QByteArray(R"({"usuario":" ANA ","nombre":"Ana"})") << true;
+        QTest::newRow("mismo id") << QByteArray(R"({"id":1,"nombre":"Ana"})")
+                                  << QByteArray(R"({"id":1,"nombre":"Ana María"})") << true;
+        QTest::newRow("solo nombre con solo nombre") << QByteArray(R"({"id":1,"nombre":"Ana"})")
+                                                     << QByteArray(R"({"nombre":"ana"})") << true;
+    }
+    void digestOpensOnlyItsUser() {
+        QFETCH(QByteArray, guardado);
+        QFETCH(QByteArray, elegido);
+        QFETCH(bool, entra);
+        guardarPinSinServidor(server, QStringLiteral("5555"), Json::parse(guardado.constData()));
+        testenv::usarServidorApagado();
+        QCOMPARE(entrar(Json::parse(elegido.constData()), QStringLiteral("5555")).is_object(), entra);
+        QCOMPARE(QCoro::waitFor(FarmaciaSesionService::tienePinUsuario(Json::parse(elegido.constData()))), entra);
+    }
+
+    void tokenStaysWithItsUser() {
+        const Json ana = j(R"({"id":11,"usuario":"ana","nombre":"Ana"})");
+        const Json beto = j(R"({"id":12,"usuario":"beto","nombre":"Beto"})");
+        guardarPinSinServidor(server, QStringLiteral("2222"), beto);
+
+        server.on("POST", kVerificar, ScriptedReply::json(j(R"({"ok":true,"token":"tok-ana","usuario":{"id":11}})")));
+        QVERIFY(entrar(ana, QStringLiteral("1111")).is_object());
+        QCOMPARE(token(), QStringLiteral("tok-ana"));
+        QVERIFY(tokenDe(ana));
+        QVERIFY(!tokenDe(beto));
+
+        // Ana again, offline: her own token stays.
+        testenv::usarServidorApagado();
+        QVERIFY(entrar(ana, QStringLiteral("1111")).is_object());
+        QCOMPARE(token(), QStringLiteral("tok-ana"));
+
+        // Beto offline: he must not work under Ana's token.
+        QVERIFY(entrar(beto, QStringLiteral("2222")).is_object());
+        QCOMPARE(token(), QString());
+        QVERIFY(!tokenDe(ana));
+    }
+
+    void tokenReplacedElsewhereIsNoLongerAttributed() {
+        const Json ana = j(R"({"id":11,"usuario":"ana"})");
+        server.on("POST", kVerificar, ScriptedReply::json(j(R"({"ok":true,"token":"tok-ana","usuario":{"id":11}})")));
+        QVERIFY(entrar(ana, QStringLiteral("1111")).is_object());
+        QVERIFY(tokenDe(ana));
+        QCoro::waitFor(AuthSessionStorage::saveToken(QStringLiteral("tok-de-otro")));
+        QVERIFY(!tokenDe(ana));
+
+        // Making someone current drops a token that is not theirs.
+        QCoro::waitFor(FarmaciaSesionService::activarUsuario(ana));
+        QCOMPARE(token(), QString());
+        QCOMPARE(server.last().path, QStringLiteral("/api/usuarios/actividad"));
+        QVERIFY(!server.last().hasHeader("Authorization"));
+    }
+
+    void activationAndEndOfTurn() {
+        const Json ana = j(R"({"id":11,"usuario":"ana","nombre":"Ana"})");
+        server.on("POST", kVerificar, ScriptedReply::json(j(R"({"ok":true,"token":"tok-ana","usuario":{"id":11}})")));
+        server.on("POST", QStringLiteral("/api/usuarios/actividad"),
+                  ScriptedReply::json(j(R"({"ok":true,"usuario":{"id":11,"puede_vender":true}})")));
+        const Json aceptada = entrar(ana, QStringLiteral("1111"));
+        server.clearRequests();
+
+        QCoro::waitFor(FarmaciaSesionService::activarUsuario(aceptada));
+        QCOMPARE(server.count(QStringLiteral("/api/usuarios/actividad")), 1);
+        const RecordedRequest marca = server.last();
+        QCOMPARE(marca.header("Authorization"), QByteArray("Bearer tok-ana"));
+        QCOMPARE(marca.json().value("en_uso", false), true);
+        QCOMPARE(marca.json().value("farmacia_id", 0), 33);
+        QCOMPARE(ApiService::usuarioActualId(), 11);
+        QCOMPARE(json::campo(ApiService::usuarioActual(), "puede_vender"), Json(true));
+        QCOMPARE(json::campo(ApiService::usuarioActual(), "tenant_id"), Json(33));
+
+        // The end of the turn: the mark goes out, then token and user go.
+        testenv::usarServidorApagado();
+        QCoro::waitFor(FarmaciaSesionService::cerrarUsuarioActual());
+        QCOMPARE(token(), QString());
+        QVERIFY(ApiService::usuarioActual().is_null());
+        QCOMPARE(ApiService::farmaciaActualId(), 33);
+        QVERIFY(QCoro::waitFor(FarmaciaSesionService::tieneInstalacion()));
+        QVERIFY(entrar(ana, QStringLiteral("1111")).is_object());
+    }
+
+    void digestForm() {
+        const Json luis = j(R"({"id":5,"usuario":"luis"})");
+        guardarPinSinServidor(server, QStringLiteral("4821"), luis);
+        const QString primero = QCoro::waitFor(SecureStore::leer(PinesLocales::_claveEntrada("id:5"))).value_or("");
+        const QString otraClave =
+            QCoro::waitFor(SecureStore::leer(PinesLocales::_claveEntrada("usuario:luis"))).value_or("");
+        QVERIFY2(primero.startsWith(QStringLiteral("pbkdf2_sha256$60000$")), qPrintable(primero));
+        QVERIFY(!primero.contains(QStringLiteral("4821")));
+        // Every digest has its own salt, even for the same PIN.
+        QVERIFY(primero.section('$', 2, 2) != otraClave.section('$', 2, 2));
+        guardarPinSinServidor(server, QStringLiteral("4821"), luis);
+        const QString segundo = QCoro::waitFor(SecureStore::leer(PinesLocales::_claveEntrada("id:5"))).value_or("");
+        QVERIFY(primero.section('$', 2, 2) != segundo.section('$', 2, 2));
+        QVERIFY(QCoro::waitFor(FarmaciaSesionService::_validarPinLocal(luis, QStringLiteral("4821"))));
+    }
+
+    // Only this program's own digest form opens a card: not the older
+    // constant-salt SHA-256 map, in either store, and not a digest moved
+    // under another user's key.
+    void otherDigestFormsDoNotOpen() {
+        const Json luis = j(R"({"id":5})");
+        const Json rosa = j(R"({"id":6})");
+        const QString viejo = QString::fromLatin1(
+            QCryptographicHash::hash("id:5|4821|BoticelSalt16chr", QCryptographicHash::Sha256).toHex());
+        const QString mapa = QString::fromStdString(Json{{"id:5", viejo.toStdString()}}.dump());
+        Preferencias::abrir()->setValue(FarmaciaSesionService::_keyPins(), mapa);
+        QCoro::waitFor(SecureStore::escribir(FarmaciaSesionService::_keyPins(), mapa));
+        QCoro::waitFor(SecureStore::escribir(PinesLocales::_claveEntrada("id:5"), viejo));
+        testenv::usarServidorApagado();
+        QVERIFY(entrar(luis, QStringLiteral("4821")).is_null());
+        QVERIFY(!Preferencias::abrir()->contains(FarmaciaSesionService::_keyPins()));
+
+        testenv::usarServidor(server);
+        guardarPinSinServidor(server, QStringLiteral("4821"), luis);
+        const auto digest = QCoro::waitFor(SecureStore::leer(PinesLocales::_claveEntrada("id:5")));
+        QCoro::waitFor(SecureStore::escribir(PinesLocales::_claveEntrada("id:6"), digest.value_or("")));
+        testenv::usarServidorApagado();
+        QVERIFY(entrar(luis, QStringLiteral("4821")).is_object());
+        QVERIFY(entrar(rosa, QStringLiteral("4821")).is_null());
+        // Saving PINs retires the older single map from the secure store.
+        QVERIFY(!QCoro::waitFor(SecureStore::leer(FarmaciaSesionService::_keyPins())).has_value());
+    }
+
+    void hundredUsersFitTheCredentialStore() {
+        const int iteraciones = PinesLocales::_iteraciones();
+        PinesLocales::_fijarIteracionesParaPruebas(1000);
+        testenv::usarServidorApagado();
+        for (int i = 1; i <= 100; ++i) {
+            const Json usuario{{"id", 1000 + i},
+                               {"usuario", QStringLiteral("cajero.turno.vespertino.%1").arg(i)},
+                               {"correo", QStringLiteral("cajero.turno.vespertino.%1@sucursal-centro.botica.mx").arg(i)},
+                               {"nombre", QStringLiteral("Cajero de turno vespertino número %1").arg(i)}};
+            QCoro::waitFor(FarmaciaSesionService::guardarPinUsuarioActualizado(QStringLiteral("7%1").arg(i, 3, 10, QLatin1Char('0')), usuario));
+        }
+        PinesLocales::_fijarIteracionesParaPruebas(iteraciones);
+
+        const QStringList entradas = QCoro::waitFor(PinesLocales::_entradasSeguras());
+        QVERIFY(entradas.size() > 400);
+        for (const QString &entrada : entradas) {
+            const QString valor = QCoro::waitFor(SecureStore::leer(entrada)).value_or("");
+            QVERIFY2(valor.toUtf8().size() <= 1200, qPrintable(entrada));
+        }
+        QVERIFY(entrar(j(R"({"id":1001})"), QStringLiteral("7001")).is_object());
+        QVERIFY(entrar(j(R"({"id":1100})"), QStringLiteral("7100")).is_object());
+        QVERIFY(entrar(j(R"({"id":1100})"), QStringLiteral("7001")).is_null());
+    }
+
+    // Neither the PIN nor any digest is readable in a file outside the
+    // keyring: not in the preferences, not in any cache.
+    void pinsAreNotOnDiskOutsideTheSecureStore() {
+        const Json luis = j(R"({"id":5,"usuario":"luis","correo":"luis@botica.mx","nombre":"Luis"})");
+        const QString legado = QStringLiteral("deadbeefcafe0123456789legado");
+        Preferencias::abrir()->setValue(FarmaciaSesionService::_keyPins(),
+                                        QString::fromStdString(Json{{"id:5", legado.toStdString()}}.dump()));
+        server.on("POST", kVerificar, ScriptedReply::json(j(R"({"ok":true,"token":"tok-luis","usuario":{"id":5}})")));
+        QVERIFY(entrar(luis, QStringLiteral("739148")).is_object());
+        server.on("GET", QStringLiteral("/api/usuarios/seleccion"),
+                  ScriptedReply::json(Json{{"ok", true}, {"usuarios", Json::array({luis})}}));
+        QCoro::waitFor(FarmaciaSesionService::usuariosParaSeleccion());
+
+        QStringList buscados{QStringLiteral("739148"), legado};
+        for (const QString &entrada : QCoro::waitFor(PinesLocales::_entradasSeguras())) {
+            const QString valor = QCoro::waitFor(SecureStore::leer(entrada)).value_or("");
+            if (valor.startsWith(QStringLiteral("pbkdf2_sha256$"))) {
+                buscados << valor << valor.section('$', 2, 2) << valor.section('$', 3, 3);
+                buscados << QString::fromLatin1(QByteArray::fromBase64(valor.section('$', 3, 3).toLatin1()).toHex());
+            }
+        }
+        QVERIFY(buscados.size() > 2);
+
+        const QString llavero = QDir::homePath() + QStringLiteral("/.local/share/keyrings");
+        bool preferenciasLeidas = false;
+        QDirIterator it(QDir::homePath(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString ruta = it.next();
+            if (ruta.startsWith(llavero))
+                continue;
+            QFile archivo(ruta);
+            if (!archivo.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray contenido = archivo.readAll();
+            preferenciasLeidas = preferenciasLeidas || contenido.contains("owner_usuario_v1");
+            for (const QString &buscado : buscados)
+                QVERIFY2(!contenido.contains(buscado.toUtf8()), qPrintable(ruta + QStringLiteral(": ") + buscado));
+        }
+        QVERIFY(preferenciasLeidas);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFarmaciaSesion)
+#include "test_farmacia_sesion.moc"
