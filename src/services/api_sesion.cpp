@@ -6,6 +6,9 @@
 
 #include <QStringList>
 
+// Every request below is built in a named local before it is awaited: GCC 12
+// destroys a braced temporary argument of a co_await expression twice.
+
 namespace ApiService {
 
 namespace {
@@ -61,10 +64,8 @@ Json fusionarConservandoId(const Json &base, const Json &extra) {
     return copia;
 }
 
-QCoro::Task<> guardarTokenSiViene(const Json &respuesta) {
-    const QString token = textoDe(json::campo(respuesta, "token"));
-    if (!token.isEmpty())
-        co_await AuthSessionStorage::saveToken(token);
+QString tokenDe(const Json &respuesta) {
+    return textoDe(json::campo(respuesta, "token"));
 }
 
 struct Identidad {
@@ -157,7 +158,7 @@ Query queryFarmacia() {
 }
 
 QCoro::Task<Json> cambiarEstadoUsuario(QString accion, qint64 usuarioId, QString textoRechazo, QString prefijoFallo) {
-    co_return co_await _solicitarMapa({
+    LlamadaMapa llamada{
         .peticion = {.metodo = "POST",
                      .ruta = QStringLiteral("/api/usuarios/") + accion + QLatin1Char('/') + _segmento(usuarioId),
                      .query = queryFarmacia(),
@@ -167,15 +168,16 @@ QCoro::Task<Json> cambiarEstadoUsuario(QString accion, qint64 usuarioId, QString
         .textoRechazo = textoRechazo,
         .fallo = FormaFallo::TextoConPrefijo,
         .prefijoFallo = prefijoFallo,
-    });
+    };
+    co_return co_await _solicitarMapa(std::move(llamada));
 }
 
 } // namespace
 
 QCoro::Task<bool> servidorActivo() {
     try {
-        const RespuestaHttp reply = co_await _enviar(
-            {.ruta = QStringLiteral("/api/health"), .encabezados = Encabezados::Ninguno, .limite = 8s});
+        Peticion peticion{.ruta = QStringLiteral("/api/health"), .encabezados = Encabezados::Ninguno, .limite = 8s};
+        const RespuestaHttp reply = co_await _enviar(std::move(peticion));
         co_return reply.status == 200;
     } catch (...) {
         co_return false;
@@ -187,14 +189,17 @@ QCoro::Task<QString> obtenerGoogleDesktopClientId() {
     if (!guardado.isEmpty())
         co_return guardado;
     try {
-        const RespuestaHttp reply = co_await _enviar(
-            {.ruta = QStringLiteral("/api/config/public"), .encabezados = Encabezados::Ninguno, .limite = 8s});
+        Peticion peticion{
+            .ruta = QStringLiteral("/api/config/public"), .encabezados = Encabezados::Ninguno, .limite = 8s};
+        const RespuestaHttp reply = co_await _enviar(std::move(peticion));
         if (reply.status != 200)
             co_return QString();
         const Json r = _decodeResponse(reply);
         // An empty answer is cached too, which makes the next call ask again.
-        googleDesktopClientId() = textoDe(primeroNoNulo(r, {"google_desktop_client_id", "google_pc_client_id"}));
-        co_return googleDesktopClientId();
+        const QString id = textoDe(primeroNoNulo(r, {"google_desktop_client_id", "google_pc_client_id"}));
+        googleDesktopClientId() = id;
+        // Returned from a const copy: QCoro moves out of a non-const lvalue.
+        co_return id;
     } catch (...) {
         co_return QString();
     }
@@ -207,17 +212,18 @@ QCoro::Task<Json> login(QString identificador, QString password) {
         cuerpo["correo"] = id;
         cuerpo["usuario"] = id;
         cuerpo["password"] = password.trimmed();
-        const RespuestaHttp reply = co_await _enviar({.metodo = "POST",
-                                                      .ruta = QStringLiteral("/api/login"),
-                                                      .cuerpo = std::move(cuerpo),
-                                                      .encabezados = Encabezados::Ambos,
-                                                      .limite = 12s});
+        Peticion peticion{.metodo = "POST",
+                          .ruta = QStringLiteral("/api/login"),
+                          .cuerpo = std::move(cuerpo),
+                          .encabezados = Encabezados::Ambos,
+                          .limite = 12s};
+        const RespuestaHttp reply = co_await _enviar(std::move(peticion));
         const Json r = _decodeResponse(reply);
         if (!okVerdadero(r))
             co_return r;
 
         // A reply without a token must not leave an earlier user's token behind.
-        co_await AuthSessionStorage::saveToken(textoDe(json::campo(r, "token")));
+        co_await AuthSessionStorage::saveToken(tokenDe(r));
         const Json &usuario = json::campo(r, "usuario");
         aplicarUsuarioActual(usuario.is_object() ? usuario : Json::object());
 
@@ -249,16 +255,17 @@ QCoro::Task<Json> loginGoogleDesktopCode(QString code, QString codeVerifier, QSt
         cuerpo["code"] = code.trimmed();
         cuerpo["redirect_uri"] = redirectUri.trimmed();
         cuerpo["code_verifier"] = codeVerifier.trimmed();
-        const RespuestaHttp reply = co_await _enviar({.metodo = "POST",
-                                                      .ruta = QStringLiteral("/api/auth/google/desktop"),
-                                                      .cuerpo = std::move(cuerpo),
-                                                      .encabezados = Encabezados::Ambos,
-                                                      .limite = 25s});
+        Peticion peticion{.metodo = "POST",
+                          .ruta = QStringLiteral("/api/auth/google/desktop"),
+                          .cuerpo = std::move(cuerpo),
+                          .encabezados = Encabezados::Ambos,
+                          .limite = 25s};
+        const RespuestaHttp reply = co_await _enviar(std::move(peticion));
         const Json r = _decodeResponse(reply);
         if (!okVerdadero(r))
             co_return r;
 
-        co_await AuthSessionStorage::saveToken(textoDe(json::campo(r, "token")));
+        co_await AuthSessionStorage::saveToken(tokenDe(r));
         const Json &recibido = json::campo(r, "usuario");
         Json usuario = recibido.is_object() ? recibido : Json::object();
         Json bandera = json::campo(r, "configuracion_inicial_completa");
@@ -294,7 +301,7 @@ QCoro::Task<Json> verificarPasswordActual(QString password) {
 
     // Only the answer is used: whatever token or user the reply holds is dropped.
     Json cuerpo{{"usuario", identificador}, {"correo", identificador}, {"password", password.trimmed()}};
-    co_return co_await _solicitarMapa({
+    LlamadaMapa llamada{
         .peticion = {.metodo = "POST",
                      .ruta = QStringLiteral("/api/login"),
                      .cuerpo = std::move(cuerpo),
@@ -305,15 +312,15 @@ QCoro::Task<Json> verificarPasswordActual(QString password) {
         .textoRechazo = QStringLiteral("Contraseña incorrecta"),
         .fallo = FormaFallo::TextoConPrefijo,
         .prefijoFallo = QStringLiteral("No se pudo verificar la contraseña: "),
-    });
+    };
+    co_return co_await _solicitarMapa(std::move(llamada));
 }
 
 QCoro::Task<> cerrarSesion() {
     try {
-        co_await _enviar({.metodo = "POST",
-                          .ruta = QStringLiteral("/api/logout"),
-                          .encabezados = Encabezados::Ninguno,
-                          .limite = 5s});
+        Peticion peticion{
+            .metodo = "POST", .ruta = QStringLiteral("/api/logout"), .encabezados = Encabezados::Ninguno, .limite = 5s};
+        co_await _enviar(std::move(peticion));
     } catch (...) {
     }
     try {
@@ -327,14 +334,16 @@ QCoro::Task<> cerrarSesion() {
 QCoro::Task<Json> validarPinUsuarioServidor(QString pin, Json usuario) {
     try {
         Json cuerpo = co_await cuerpoPin(pin, usuario, false);
-        const RespuestaHttp reply = co_await _enviar({.metodo = "POST",
-                                                      .ruta = QStringLiteral("/api/usuarios/pin/verificar"),
-                                                      .cuerpo = std::move(cuerpo),
-                                                      .encabezados = Encabezados::Ambos,
-                                                      .limite = 12s});
+        Peticion peticion{.metodo = "POST",
+                          .ruta = QStringLiteral("/api/usuarios/pin/verificar"),
+                          .cuerpo = std::move(cuerpo),
+                          .encabezados = Encabezados::Ambos,
+                          .limite = 12s};
+        const RespuestaHttp reply = co_await _enviar(std::move(peticion));
         Json r = _decodeResponse(reply);
-        if (okVerdadero(r))
-            co_await guardarTokenSiViene(r);
+        // Only a token that is there replaces the stored one; none keeps it.
+        if (const QString token = tokenDe(r); okVerdadero(r) && !token.isEmpty())
+            co_await AuthSessionStorage::saveToken(token);
         r["_status"] = reply.status;
         co_return r;
     } catch (const std::exception &e) {
@@ -349,14 +358,16 @@ QCoro::Task<Json> guardarPinUsuarioServidor(QString pin, Json usuario) {
     const QString prefijo = QStringLiteral("No se pudo guardar PIN remoto: ");
     try {
         Json cuerpo = co_await cuerpoPin(pin, usuario, true);
-        const RespuestaHttp reply = co_await _enviar({.metodo = "POST",
-                                                      .ruta = QStringLiteral("/api/usuarios/pin/guardar"),
-                                                      .cuerpo = std::move(cuerpo),
-                                                      .encabezados = Encabezados::Ambos,
-                                                      .limite = 12s});
+        Peticion peticion{.metodo = "POST",
+                          .ruta = QStringLiteral("/api/usuarios/pin/guardar"),
+                          .cuerpo = std::move(cuerpo),
+                          .encabezados = Encabezados::Ambos,
+                          .limite = 12s};
+        const RespuestaHttp reply = co_await _enviar(std::move(peticion));
         const Json r = _decodeResponse(reply);
-        if (okVerdadero(r))
-            co_await guardarTokenSiViene(r);
+        // Only a token that is there replaces the stored one; none keeps it.
+        if (const QString token = tokenDe(r); okVerdadero(r) && !token.isEmpty())
+            co_await AuthSessionStorage::saveToken(token);
         co_return r;
     } catch (const std::exception &e) {
         co_return fallo(prefijo + textoDeExcepcion(e));
@@ -378,11 +389,12 @@ QCoro::Task<Json> marcarUsuarioActualEnUso(bool enUso) {
         cuerpo["usuario"] = usuarioTexto;
         cuerpo["correo"] = _textoUsuarioActual(clavesCorreo());
         cuerpo["en_uso"] = enUso;
-        const RespuestaHttp reply = co_await _enviar({.metodo = "POST",
-                                                      .ruta = QStringLiteral("/api/usuarios/actividad"),
-                                                      .cuerpo = conTenant(cuerpo),
-                                                      .encabezados = Encabezados::Ambos,
-                                                      .limite = 8s});
+        Peticion peticion{.metodo = "POST",
+                          .ruta = QStringLiteral("/api/usuarios/actividad"),
+                          .cuerpo = conTenant(cuerpo),
+                          .encabezados = Encabezados::Ambos,
+                          .limite = 8s};
+        const RespuestaHttp reply = co_await _enviar(std::move(peticion));
         const Json r = _decodeResponse(reply);
         const Json &usuario = json::campo(r, "usuario");
         // The reply may arrive after another user was selected or the turn ended.
@@ -399,7 +411,7 @@ QCoro::Task<ListaApi> listarUsuarios(QString buscar) {
     Query query = queryFarmacia();
     if (!buscar.trimmed().isEmpty())
         query.append({QStringLiteral("buscar"), buscar.trimmed()});
-    co_return co_await _solicitarLista({
+    LlamadaLista llamada{
         .peticion = {.ruta = QStringLiteral("/api/usuarios/listar"),
                      .query = std::move(query),
                      .encabezados = Encabezados::SoloAccept},
@@ -407,18 +419,20 @@ QCoro::Task<ListaApi> listarUsuarios(QString buscar) {
         .clave = "usuarios",
         .filtrarTenant = true,
         .lineaLog = QStringLiteral("ERROR LISTANDO USUARIOS: "),
-    });
+    };
+    co_return co_await _solicitarLista(std::move(llamada));
 }
 
 QCoro::Task<ListaApi> listarUsuariosSeleccion() {
-    co_return co_await _solicitarLista({
+    LlamadaLista llamada{
         .peticion = {.ruta = QStringLiteral("/api/usuarios/seleccion"),
                      .query = queryFarmacia(),
                      .encabezados = Encabezados::SoloAccept},
         .exito = Exito::Status200YOk,
         .clave = "usuarios",
         .lineaLog = QStringLiteral("ERROR LISTANDO USUARIOS PARA SELECCION: "),
-    });
+    };
+    co_return co_await _solicitarLista(std::move(llamada));
 }
 
 QCoro::Task<Json> guardarUsuario(std::optional<qint64> id, QString nombre, QString usuario, QString password,
@@ -437,7 +451,7 @@ QCoro::Task<Json> guardarUsuario(std::optional<qint64> id, QString nombre, QStri
         {"respuesta_secreta", ""},
         {"permisos", std::move(permisos)},
     };
-    co_return co_await _solicitarMapa({
+    LlamadaMapa llamada{
         .peticion = {.metodo = "POST",
                      .ruta = QStringLiteral("/api/usuarios/guardar"),
                      .cuerpo = conTenant(cuerpo),
@@ -447,7 +461,8 @@ QCoro::Task<Json> guardarUsuario(std::optional<qint64> id, QString nombre, QStri
         .textoRechazo = QStringLiteral("No se pudo guardar el usuario"),
         .fallo = FormaFallo::TextoConPrefijo,
         .prefijoFallo = QStringLiteral("Error guardando usuario: "),
-    });
+    };
+    co_return co_await _solicitarMapa(std::move(llamada));
 }
 
 QCoro::Task<Json> activarUsuario(qint64 usuarioId) {
@@ -463,16 +478,20 @@ QCoro::Task<Json> desactivarUsuario(qint64 usuarioId) {
 }
 
 QCoro::Task<ListaApi> listarSesionesActivas() {
-    if (!esAdmin())
-        co_return ListaApi{.filas = Json::array(), .ok = false, .error = kPermisoInsuficiente};
-    co_return co_await _solicitarLista({
+    if (!esAdmin()) {
+        ListaApi vacia;
+        vacia.error = kPermisoInsuficiente;
+        co_return vacia;
+    }
+    LlamadaLista llamada{
         .peticion = {.ruta = QStringLiteral("/api/sesiones/activas"),
                      .query = queryTenantActual(),
                      .encabezados = Encabezados::SoloAccept},
         .exito = Exito::Status200YOk,
         .clave = "sesiones",
         .lineaLog = QStringLiteral("ERROR LISTANDO SESIONES ACTIVAS: "),
-    });
+    };
+    co_return co_await _solicitarLista(std::move(llamada));
 }
 
 QCoro::Task<Json> cerrarSesionActiva(QString sesionId) {
@@ -483,7 +502,7 @@ QCoro::Task<Json> cerrarSesionActiva(QString sesionId) {
     // be read as a step within the path, and nothing at all leaves no segment.
     if (sesionId.isEmpty() || sesionId == QLatin1String(".") || sesionId == QLatin1String(".."))
         co_return fallo(prefijo + QStringLiteral("identificador de sesion invalido"));
-    co_return co_await _solicitarMapa({
+    LlamadaMapa llamada{
         .peticion = {.metodo = "POST",
                      .ruta = QStringLiteral("/api/sesiones/") + _segmento(sesionId) + QStringLiteral("/cerrar"),
                      .query = queryTenantActual(),
@@ -492,7 +511,8 @@ QCoro::Task<Json> cerrarSesionActiva(QString sesionId) {
         .rechazo = FormaRechazo::Respuesta,
         .fallo = FormaFallo::TextoConPrefijo,
         .prefijoFallo = prefijo,
-    });
+    };
+    co_return co_await _solicitarMapa(std::move(llamada));
 }
 
 } // namespace ApiService
