@@ -37,11 +37,17 @@ bool okVerdadero(const Json &respuesta) {
     return ok.is_boolean() && ok.get<bool>();
 }
 
-Json objetoO(const Json &valor) { return valor.is_object() ? valor : Json::object(); }
+Json objetoO(const Json &valor) {
+    return valor.is_object() ? valor : Json::object();
+}
 
-QString leerPreferencia(const QString &clave) { return Preferencias::abrir()->value(clave).toString(); }
+QString leerPreferencia(const QString &clave) {
+    return Preferencias::abrir()->value(clave).toString();
+}
 
-void escribirPreferencia(const QString &clave, const QVariant &valor) { Preferencias::abrir()->setValue(clave, valor); }
+void escribirPreferencia(const QString &clave, const QVariant &valor) {
+    Preferencias::abrir()->setValue(clave, valor);
+}
 
 Json leerObjetoPreferencia(const QString &clave) {
     const QString texto = leerPreferencia(clave);
@@ -58,6 +64,7 @@ struct CampoIdentidad {
     std::initializer_list<const char *> claves;
 };
 
+// clang-format off
 const CampoIdentidad kCamposIdentidad[] = {
     {"id", {"id", "usuario_id"}},
     {"usuario", {"usuario"}},
@@ -65,6 +72,7 @@ const CampoIdentidad kCamposIdentidad[] = {
     {"google", {"google_sub", "googleSub"}},
     {"nombre", {"nombre"}},
 };
+// clang-format on
 
 bool esClaveFuerte(const QString &clave) {
     if (clave == kClaveLocal)
@@ -133,7 +141,7 @@ QString claveDelToken(const Json &usuario) {
 
 // Records the stored token as `usuario`'s. A failure only leaves the token
 // unattributed, which makes the next user's activation drop it.
-QCoro::Task<> atribuirToken(const Json &usuario) {
+QCoro::Task<> atribuirToken(Json usuario) {
     std::exception_ptr error;
     try {
         co_await AuthSessionStorage::marcarUsuarioDelToken(claveDelToken(usuario));
@@ -145,14 +153,14 @@ QCoro::Task<> atribuirToken(const Json &usuario) {
 }
 
 // The PIN wrappers store a token only when a successful reply carries one.
-QCoro::Task<> atribuirTokenSiVino(const Json &respuesta, const Json &usuario) {
+QCoro::Task<> atribuirTokenSiVino(Json respuesta, Json usuario) {
     if (okVerdadero(respuesta) && !textoUsable(json::campo(respuesta, "token")).isEmpty())
         co_await atribuirToken(usuario);
 }
 
 // Nobody may work under another user's token: a stored token that was not
 // issued to `usuario` is deleted before `usuario` works.
-QCoro::Task<> soltarTokenAjeno(const Json &usuario) {
+QCoro::Task<> soltarTokenAjeno(Json usuario) {
     const QString token = co_await AuthSessionStorage::token();
     if (token.isEmpty() || co_await FarmaciaSesionService::tieneTokenDeUsuario(usuario))
         co_return;
@@ -162,15 +170,21 @@ QCoro::Task<> soltarTokenAjeno(const Json &usuario) {
 
 } // namespace
 
-QString FarmaciaSesionService::_keyInstalada() { return AppConfig::namespacedKey(QStringLiteral("farmacia_instalada_v1")); }
+QString FarmaciaSesionService::_keyInstalada() {
+    return AppConfig::namespacedKey(QStringLiteral("farmacia_instalada_v1"));
+}
 
-QString FarmaciaSesionService::_keyOwner() { return AppConfig::namespacedKey(QStringLiteral("owner_usuario_v1")); }
+QString FarmaciaSesionService::_keyOwner() {
+    return AppConfig::namespacedKey(QStringLiteral("owner_usuario_v1"));
+}
 
 QString FarmaciaSesionService::_keyUsuariosSeleccion() {
     return AppConfig::namespacedKey(QStringLiteral("usuarios_seleccion_cache_v1"));
 }
 
-QString FarmaciaSesionService::_keyPins() { return PinesLocales::_prefijo(); }
+QString FarmaciaSesionService::_keyPins() {
+    return PinesLocales::_prefijo();
+}
 
 QString FarmaciaSesionService::_keyFotosPerfil() {
     return AppConfig::namespacedKey(QStringLiteral("usuario_fotos_perfil_v1"));
@@ -186,7 +200,9 @@ QCoro::Task<bool> FarmaciaSesionService::tieneInstalacion() {
     co_return Preferencias::abrir()->value(_keyInstalada(), false).toBool();
 }
 
-QCoro::Task<Json> FarmaciaSesionService::usuarioBaseInstalacion() { co_return leerObjetoPreferencia(_keyOwner()); }
+QCoro::Task<Json> FarmaciaSesionService::usuarioBaseInstalacion() {
+    co_return leerObjetoPreferencia(_keyOwner());
+}
 
 QCoro::Task<> FarmaciaSesionService::guardarInstalacionDesdeLogin(Json respuestaLogin) {
     const Json &actual = ApiService::usuarioActual();
@@ -265,7 +281,9 @@ QStringList FarmaciaSesionService::usuarioKeys(const Json &usuario) {
     return claves;
 }
 
-QString FarmaciaSesionService::usuarioKey(const Json &usuario) { return usuarioKeys(usuario).first(); }
+QString FarmaciaSesionService::usuarioKey(const Json &usuario) {
+    return usuarioKeys(usuario).first();
+}
 
 QStringList FarmaciaSesionService::_clavesComparables(const Json &usuario) {
     const QStringList claves = usuarioKeys(usuario);
@@ -383,8 +401,9 @@ QCoro::Task<Json> FarmaciaSesionService::usuariosParaSeleccion() {
                               [&](const QString &clave) { return conPin.contains(PinesLocales::_idEntrada(clave)); });
         }
         fila["pin_configurado"] = pin;
-        fila["pregunta_secreta_configurada"] = ApiService::_valorTrue(json::campo(fila, "pregunta_secreta_configurada")) ||
-                                               !preguntaSecretaUsuario(fila).isEmpty();
+        fila["pregunta_secreta_configurada"] =
+            ApiService::_valorTrue(json::campo(fila, "pregunta_secreta_configurada")) ||
+            !preguntaSecretaUsuario(fila).isEmpty();
         fila["respuesta_secreta_configurada"] =
             ApiService::_valorTrue(json::campo(fila, "respuesta_secreta_configurada"));
         marcadas.push_back(std::move(fila));
@@ -483,7 +502,8 @@ QCoro::Task<_PinServidorResultado> FarmaciaSesionService::_validarPinEnServidor(
     const int status = static_cast<int>(ApiService::_enteroDe(json::campo(respuesta, "_status")));
     const QString error = textoUsable(json::campo(respuesta, "error")).toLower();
     const Json &codigoPropio = json::campo(respuesta, "codigo");
-    const QString codigo = textoUsable(codigoPropio.is_null() ? json::campo(respuesta, "code") : codigoPropio).toLower();
+    const QString codigo =
+        textoUsable(codigoPropio.is_null() ? json::campo(respuesta, "code") : codigoPropio).toLower();
     if (codigo.contains(QLatin1String("pin_incorrecto")) || error.contains(QLatin1String("pin incorrecto")) ||
         error.contains(QStringLiteral("pin inválido")) || error.contains(QLatin1String("pin invalido")))
         co_return _PinServidorResultado{};
@@ -536,8 +556,10 @@ QCoro::Task<> FarmaciaSesionService::_actualizarUsuarioBaseSiCoincide(Json anter
         co_return;
 
     Json nuevo = owner;
-    for (const auto &[clave, valor] : objetoO(usuario).items())
-        nuevo[clave] = valor;
+    if (usuario.is_object()) {
+        for (const auto &[clave, valor] : usuario.items())
+            nuevo[clave] = valor;
+    }
     for (const char *bandera : {"es_propietario_farmacia", "puede_configuracion", "puede_gestionar_usuarios"}) {
         const Json &propia = json::campo(usuario, bandera);
         const Json &guardada = json::campo(owner, bandera);

@@ -61,8 +61,7 @@ std::optional<QByteArray> base64Estricto(const QString &texto) {
 }
 
 // Runs the slow derivations away from the event loop.
-template <typename R>
-QFuture<R> enSegundoPlano(std::function<R()> trabajo) {
+template <typename R> QFuture<R> enSegundoPlano(std::function<R()> trabajo) {
     auto promesa = std::make_shared<QPromise<R>>();
     QFuture<R> futuro = promesa->future();
     promesa->start();
@@ -101,7 +100,9 @@ void soltarCerrojo() {
     Q_EMIT cerrojo().liberado();
 }
 
-QString clavePagina(qsizetype n) { return PinesLocales::_prefijo() + QStringLiteral(".indice.") + QString::number(n); }
+QString clavePagina(qsizetype n) {
+    return PinesLocales::_prefijo() + QStringLiteral(".indice.") + QString::number(n);
+}
 
 struct Indice {
     QStringList ids;
@@ -126,7 +127,7 @@ QCoro::Task<Indice> leerIndice() {
     co_return indice;
 }
 
-QCoro::Task<> escribirIndice(const QStringList &ids, const Indice &anterior) {
+QCoro::Task<> escribirIndice(QStringList ids, Indice anterior) {
     QStringList paginas;
     for (qsizetype i = 0; i < ids.size(); i += kIdsPorPagina) {
         Json lista = Json::array();
@@ -162,7 +163,9 @@ QStringList limpias(const QStringList &claves) {
 
 } // namespace
 
-QString PinesLocales::_prefijo() { return AppConfig::namespacedKey(QStringLiteral("usuario_pins_v2")); }
+QString PinesLocales::_prefijo() {
+    return AppConfig::namespacedKey(QStringLiteral("usuario_pins_v2"));
+}
 
 QString PinesLocales::_idEntrada(const QString &claveIdentidad) {
     const QByteArray hash = QCryptographicHash::hash(claveIdentidad.toUtf8(), QCryptographicHash::Sha256);
@@ -173,7 +176,9 @@ QString PinesLocales::_claveEntrada(const QString &claveIdentidad) {
     return _prefijo() + QLatin1Char('.') + _idEntrada(claveIdentidad);
 }
 
-int PinesLocales::_iteraciones() { return iteracionesActuales().load(); }
+int PinesLocales::_iteraciones() {
+    return iteracionesActuales().load();
+}
 
 void PinesLocales::_fijarIteracionesParaPruebas(int iteraciones) {
     iteracionesActuales().store(std::clamp(iteraciones, kMinIteraciones, kMaxIteraciones));
@@ -248,9 +253,9 @@ QCoro::Task<bool> PinesLocales::coincide(QStringList claves, QString pin) {
         if (!digest)
             continue;
         const QString guardado = *digest;
-        const bool igual =
-            co_await enSegundoPlano<bool>([guardado, clave, pin] { return _coincideDigest(guardado, clave, pin); });
-        if (igual)
+        const QFuture<bool> comparacion =
+            enSegundoPlano<bool>([guardado, clave, pin] { return _coincideDigest(guardado, clave, pin); });
+        if (co_await comparacion)
             co_return true;
     }
     co_return false;

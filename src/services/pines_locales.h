@@ -36,7 +36,7 @@ public:
     // Every secure-store key that holds PIN data now.
     static QCoro::Task<QStringList> _entradasSeguras();
 
-    static QString _prefijo();                               // namespaced "usuario_pins_v2"
+    static QString _prefijo();                                // namespaced "usuario_pins_v2"
     static QString _idEntrada(const QString &claveIdentidad); // fixed-length id of a key's entry
     static QString _claveEntrada(const QString &claveIdentidad);
 

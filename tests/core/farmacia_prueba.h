@@ -22,9 +22,13 @@
 
 namespace prueba {
 
-inline Json j(const char *texto) { return Json::parse(texto); }
+inline Json j(const char *texto) {
+    return Json::parse(texto);
+}
 
-inline QString clave(const char *nombre) { return AppConfig::namespacedKey(QString::fromLatin1(nombre)); }
+inline QString clave(const char *nombre) {
+    return AppConfig::namespacedKey(QString::fromLatin1(nombre));
+}
 
 struct Almacenes {
     std::unique_ptr<QTemporaryDir> carpeta;
