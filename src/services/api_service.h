@@ -6,4 +6,5 @@
 #include "services/api_configuracion.h"
 #include "services/api_llamada.h"
 #include "services/api_respuesta.h"
+#include "services/api_sesion.h"
 #include "services/api_usuario_actual.h"
