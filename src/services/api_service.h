@@ -3,6 +3,7 @@
 // Every server routine of the program. Each endpoint family lives in its own
 // file; this header gathers them.
 
+#include "services/api_inventario.h"
 #include "services/api_llamada.h"
 #include "services/api_respuesta.h"
 #include "services/api_usuario_actual.h"
