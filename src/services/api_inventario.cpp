@@ -54,7 +54,9 @@ void agregarUsuarioOperacion(Json &cuerpo, bool conId, const char *nombrePorDefe
     cuerpo["usuario_rol"] = rol.is_null() ? Json(rolPorDefecto) : rol;
 }
 
-// A write whose success is the reply map itself.
+// A write whose success is the reply map itself. The wrappers return the
+// helper's task rather than awaiting it: GCC 12 copies temporaries built
+// inside a co_await expression bitwise and destroys them twice.
 QCoro::Task<Json> escribir(Peticion peticion, QString textoRechazo, QString prefijoFallo) {
     return _solicitarMapa({
         .peticion = std::move(peticion),
@@ -166,13 +168,10 @@ QString errorGuardarProducto(const Json &respuesta) {
     return kFallbackGuardarProducto;
 }
 
-// A code that is nothing but dots would be read as "." or ".." by whoever
-// resolves the path; as %2E it stays a code.
-QString segmentoCodigo(const QString &codigo) {
-    const QString segmento = _segmento(codigo);
-    if (!segmento.isEmpty() && segmento.count(QLatin1Char('.')) == segmento.size())
-        return QString(segmento).replace(QLatin1Char('.'), QLatin1String("%2E"));
-    return segmento;
+// "." and ".." are path steps, not codes: the network layer would resolve
+// them and send the lookup to another endpoint.
+bool esPasoDeRuta(const QString &codigo) {
+    return codigo == QLatin1String(".") || codigo == QLatin1String("..");
 }
 
 } // namespace
@@ -185,7 +184,7 @@ QCoro::Task<ListaApi> obtenerMedicamentos(int sucursalId) {
         fijar(query, QStringLiteral("sucursal_id"), QString::number(sucursalId));
     else if (esAdmin())
         quitar(query, QStringLiteral("sucursal_id"));
-    co_return co_await _solicitarLista({
+    return _solicitarLista({
         .peticion = {.ruta = QStringLiteral("/api/inventario/listar"), .query = query},
         .exito = Exito::Status200Solo,
         .clave = "medicamentos",
@@ -224,13 +223,14 @@ QCoro::Task<Json> guardarMedicamentoResultado(Json producto) {
 }
 
 QCoro::Task<bool> guardarMedicamento(Json producto) {
-    const Json resultado = co_await guardarMedicamentoResultado(std::move(producto));
+    QCoro::Task<Json> guardado = guardarMedicamentoResultado(std::move(producto));
+    const Json resultado = co_await guardado;
     const Json &ok = json::campo(resultado, "ok");
     co_return ok.is_boolean() && ok.get<bool>();
 }
 
 QCoro::Task<Json> eliminarMedicamento(qint64 productoId) {
-    co_return co_await _solicitarMapa({
+    return _solicitarMapa({
         .peticion = {.metodo = "DELETE",
                      .ruta = QStringLiteral("/api/inventario/eliminar/") + _segmento(productoId),
                      .query = queryTenantActual()},
@@ -243,7 +243,7 @@ QCoro::Task<Json> eliminarMedicamento(qint64 productoId) {
 QCoro::Task<Json> agregarStock(QString codigo, int cantidad, QString caducidad, qint64 sucursalId) {
     const Json cuerpo{
         {"codigo", codigo}, {"cantidad", cantidad}, {"caducidad", caducidad}, {"sucursal_id", sucursalId}};
-    co_return co_await _solicitarMapa({
+    return _solicitarMapa({
         .peticion = {.metodo = "POST",
                      .ruta = QStringLiteral("/api/inventario/agregar-stock"),
                      .cuerpo = conTenant(cuerpo)},
@@ -254,9 +254,11 @@ QCoro::Task<Json> agregarStock(QString codigo, int cantidad, QString caducidad, 
 }
 
 QCoro::Task<Json> buscarPorCodigo(QString codigo) {
+    if (esPasoDeRuta(codigo))
+        co_return Json();
     try {
         Peticion peticion{
-            .ruta = QStringLiteral("/api/inventario/buscar-codigo/") + segmentoCodigo(codigo),
+            .ruta = QStringLiteral("/api/inventario/buscar-codigo/") + _segmento(codigo),
             .query = queryTenantActual(),
         };
         const RespuestaHttp reply = co_await _enviar(std::move(peticion));
@@ -278,7 +280,7 @@ QCoro::Task<Json> buscarPorCodigo(QString codigo) {
 }
 
 QCoro::Task<ListaApi> listarImagenesProductoPendientes() {
-    co_return co_await _solicitarLista({
+    return _solicitarLista({
         .peticion = {.ruta = QStringLiteral("/api/imagenes-producto/pendientes"), .limite = 20s},
         .clave = "imagenes",
         .lineaLog = QStringLiteral("ERROR LISTANDO IMAGENES PENDIENTES: "),
@@ -288,7 +290,7 @@ QCoro::Task<ListaApi> listarImagenesProductoPendientes() {
 // Suppliers.
 
 QCoro::Task<ListaApi> listarProveedores() {
-    co_return co_await _solicitarLista({
+    return _solicitarLista({
         .peticion = {.ruta = QStringLiteral("/api/proveedores/listar"), .query = queryTenantActual()},
         .clave = "proveedores",
         .filtrarTenant = true,
@@ -308,13 +310,12 @@ QCoro::Task<Json> guardarProveedor(ProveedorGuardar proveedor) {
     cuerpo["rfc"] = proveedor.rfc;
     cuerpo["notas"] = proveedor.notas;
     agregarUsuarioOperacion(cuerpo, false, "Administrador", "admin");
-    co_return co_await escribir(
-        {.metodo = "POST", .ruta = QStringLiteral("/api/proveedores/guardar"), .cuerpo = conTenant(cuerpo)},
-        QStringLiteral("No se pudo guardar el proveedor"), QStringLiteral("Error guardando proveedor: "));
+    return escribir({.metodo = "POST", .ruta = QStringLiteral("/api/proveedores/guardar"), .cuerpo = conTenant(cuerpo)},
+                    QStringLiteral("No se pudo guardar el proveedor"), QStringLiteral("Error guardando proveedor: "));
 }
 
 QCoro::Task<ListaApi> obtenerHistorialProveedor(qint64 proveedorId) {
-    co_return co_await _solicitarLista({
+    return _solicitarLista({
         .peticion = {.ruta = QStringLiteral("/api/proveedores/historial/") + _segmento(proveedorId),
                      .query = queryTenantActual()},
         .clave = "productos",
@@ -338,7 +339,7 @@ QCoro::Task<Json> registrarProductoProveedor(CompraProveedor compra) {
         {"sucursal_id", compra.sucursalId},
     };
     agregarUsuarioOperacion(cuerpo, false, "Administrador", "admin");
-    co_return co_await escribir(
+    return escribir(
         {.metodo = "POST", .ruta = QStringLiteral("/api/proveedores/producto/registrar"), .cuerpo = conTenant(cuerpo)},
         QStringLiteral("No se pudo registrar el producto del proveedor"),
         QStringLiteral("Error registrando producto de proveedor: "));
@@ -349,8 +350,8 @@ QCoro::Task<Json> registrarProductoProveedor(CompraProveedor compra) {
 QCoro::Task<ListaApi> listarSucursales() {
     ListaApi resultado;
     try {
-        const RespuestaHttp reply =
-            co_await _enviar({.ruta = QStringLiteral("/api/sucursales/listar"), .query = queryFarmacia()});
+        Peticion peticion{.ruta = QStringLiteral("/api/sucursales/listar"), .query = queryFarmacia()};
+        const RespuestaHttp reply = co_await _enviar(std::move(peticion));
         const Json respuesta = _decodeResponse(reply);
         if (!_pasaExito(Exito::Status200YOk, reply, respuesta)) {
             _log(QStringLiteral("ERROR LISTANDO SUCURSALES SERVER: ") + json::texto(respuesta));
@@ -390,32 +391,30 @@ QCoro::Task<Json> guardarSucursal(SucursalGuardar sucursal) {
     cuerpo["activa"] = sucursal.activa;
     cuerpo["matriz"] = sucursal.matriz;
     agregarUsuarioOperacion(cuerpo, true, "Administrador", "admin");
-    co_return co_await escribir({.metodo = "POST", .ruta = QStringLiteral("/api/sucursales/guardar"), .cuerpo = cuerpo},
-                                QStringLiteral("No se pudo guardar la sucursal"),
-                                QStringLiteral("Error guardando sucursal: "));
+    return escribir({.metodo = "POST", .ruta = QStringLiteral("/api/sucursales/guardar"), .cuerpo = cuerpo},
+                    QStringLiteral("No se pudo guardar la sucursal"), QStringLiteral("Error guardando sucursal: "));
 }
 
 QCoro::Task<Json> activarSucursal(qint64 sucursalId) {
-    co_return co_await escribir({.metodo = "POST",
-                                 .ruta = QStringLiteral("/api/sucursales/activar/") + _segmento(sucursalId),
-                                 .query = queryFarmacia()},
-                                QStringLiteral("No se pudo activar la sucursal"),
-                                QStringLiteral("Error activando sucursal: "));
+    return escribir({.metodo = "POST",
+                     .ruta = QStringLiteral("/api/sucursales/activar/") + _segmento(sucursalId),
+                     .query = queryFarmacia()},
+                    QStringLiteral("No se pudo activar la sucursal"), QStringLiteral("Error activando sucursal: "));
 }
 
 QCoro::Task<Json> desactivarSucursal(qint64 sucursalId) {
-    co_return co_await escribir({.metodo = "POST",
-                                 .ruta = QStringLiteral("/api/sucursales/desactivar/") + _segmento(sucursalId),
-                                 .query = queryFarmacia()},
-                                QStringLiteral("No se pudo desactivar la sucursal"),
-                                QStringLiteral("Error desactivando sucursal: "));
+    return escribir({.metodo = "POST",
+                     .ruta = QStringLiteral("/api/sucursales/desactivar/") + _segmento(sucursalId),
+                     .query = queryFarmacia()},
+                    QStringLiteral("No se pudo desactivar la sucursal"),
+                    QStringLiteral("Error desactivando sucursal: "));
 }
 
 QCoro::Task<ListaApi> listarInventarioSucursal(qint64 sucursalId, QString buscar) {
     Query query = queryFarmacia();
     if (!buscar.trimmed().isEmpty())
         query.append({QStringLiteral("buscar"), buscar.trimmed()});
-    co_return co_await _solicitarLista({
+    return _solicitarLista({
         .peticion = {.ruta = QStringLiteral("/api/sucursales/inventario/") + _segmento(sucursalId), .query = query},
         .clave = "inventario",
         .lineaLog = QStringLiteral("ERROR LISTANDO INVENTARIO SUCURSAL: "),
@@ -429,21 +428,22 @@ QCoro::Task<Json> actualizarEstadoTransferenciaSucursal(QString estado, QString 
         cuerpo["cantidad_recibida"] = cantidadRecibida;
     cuerpo["notas_recepcion"] = notasRecepcion.trimmed();
     agregarUsuarioOperacion(cuerpo, true, "Administrador", "admin");
-    co_return co_await escribir({.metodo = "POST",
-                                 .ruta = QStringLiteral("/api/sucursales/transferencias/") +
-                                         _segmento(transferenciaId) + QStringLiteral("/estado"),
-                                 .cuerpo = conTenant(cuerpo),
-                                 .limite = 15s},
-                                QStringLiteral("No se pudo actualizar la transferencia"),
-                                QStringLiteral("Error actualizando transferencia: "));
+    return escribir({.metodo = "POST",
+                     .ruta = QStringLiteral("/api/sucursales/transferencias/") + _segmento(transferenciaId) +
+                             QStringLiteral("/estado"),
+                     .cuerpo = conTenant(cuerpo),
+                     .limite = 15s},
+                    QStringLiteral("No se pudo actualizar la transferencia"),
+                    QStringLiteral("Error actualizando transferencia: "));
 }
 
 // Multi-branch board.
 
 QCoro::Task<Json> obtenerTableroMultisucursal() {
     try {
-        const RespuestaHttp reply = co_await _enviar(
-            {.ruta = QStringLiteral("/api/multisucursal/tablero"), .query = queryTenantActual(), .limite = 20s});
+        Peticion peticion{
+            .ruta = QStringLiteral("/api/multisucursal/tablero"), .query = queryTenantActual(), .limite = 20s};
+        const RespuestaHttp reply = co_await _enviar(std::move(peticion));
         const Json respuesta = _decodeResponse(reply);
         if (!_pasaExito(Exito::Status200YOk, reply, respuesta)) {
             const Json &error = json::campo(respuesta, "error");
@@ -463,7 +463,7 @@ QCoro::Task<Json> obtenerTableroMultisucursal() {
 }
 
 QCoro::Task<ListaApi> listarSolicitudesMultisucursal() {
-    co_return co_await _solicitarLista({
+    return _solicitarLista({
         .peticion = {.ruta = QStringLiteral("/api/multisucursal/solicitudes"),
                      .query = queryTenantActual(),
                      .limite = 15s},
@@ -481,12 +481,11 @@ QCoro::Task<Json> crearSolicitudMultisucursal(SolicitudMultisucursal solicitud) 
     cuerpo["prioridad"] = solicitud.prioridad.trimmed();
     cuerpo["motivo"] = solicitud.motivo.trimmed();
     agregarUsuarioOperacion(cuerpo, true, "Usuario", "usuario");
-    co_return co_await escribir({.metodo = "POST",
-                                 .ruta = QStringLiteral("/api/multisucursal/solicitudes"),
-                                 .cuerpo = conTenant(cuerpo),
-                                 .limite = 15s},
-                                QStringLiteral("No se pudo crear la solicitud"),
-                                QStringLiteral("Error creando solicitud: "));
+    return escribir({.metodo = "POST",
+                     .ruta = QStringLiteral("/api/multisucursal/solicitudes"),
+                     .cuerpo = conTenant(cuerpo),
+                     .limite = 15s},
+                    QStringLiteral("No se pudo crear la solicitud"), QStringLiteral("Error creando solicitud: "));
 }
 
 QCoro::Task<Json> cambiarEstadoSolicitudMultisucursal(CambioEstadoSolicitud cambio) {
@@ -498,13 +497,13 @@ QCoro::Task<Json> cambiarEstadoSolicitudMultisucursal(CambioEstadoSolicitud camb
     cuerpo["crear_transferencia"] = cambio.crearTransferencia;
     cuerpo["notas_admin"] = cambio.notasAdmin.trimmed();
     agregarUsuarioOperacion(cuerpo, true, "Administrador", "admin");
-    co_return co_await escribir({.metodo = "POST",
-                                 .ruta = QStringLiteral("/api/multisucursal/solicitudes/") +
-                                         _segmento(cambio.solicitudId) + QStringLiteral("/estado"),
-                                 .cuerpo = conTenant(cuerpo),
-                                 .limite = 15s},
-                                QStringLiteral("No se pudo actualizar la solicitud"),
-                                QStringLiteral("Error actualizando solicitud: "));
+    return escribir({.metodo = "POST",
+                     .ruta = QStringLiteral("/api/multisucursal/solicitudes/") + _segmento(cambio.solicitudId) +
+                             QStringLiteral("/estado"),
+                     .cuerpo = conTenant(cuerpo),
+                     .limite = 15s},
+                    QStringLiteral("No se pudo actualizar la solicitud"),
+                    QStringLiteral("Error actualizando solicitud: "));
 }
 
 QCoro::Task<Json> crearTransferenciaBalanceador(TransferenciaBalanceador transferencia) {
@@ -516,12 +515,12 @@ QCoro::Task<Json> crearTransferenciaBalanceador(TransferenciaBalanceador transfe
         {"notas", transferencia.notas.trimmed()},
     };
     agregarUsuarioOperacion(cuerpo, true, "Administrador", "admin");
-    co_return co_await escribir({.metodo = "POST",
-                                 .ruta = QStringLiteral("/api/multisucursal/balanceador/transferencia"),
-                                 .cuerpo = conTenant(cuerpo),
-                                 .limite = 15s},
-                                QStringLiteral("No se pudo preparar la transferencia"),
-                                QStringLiteral("Error preparando transferencia: "));
+    return escribir({.metodo = "POST",
+                     .ruta = QStringLiteral("/api/multisucursal/balanceador/transferencia"),
+                     .cuerpo = conTenant(cuerpo),
+                     .limite = 15s},
+                    QStringLiteral("No se pudo preparar la transferencia"),
+                    QStringLiteral("Error preparando transferencia: "));
 }
 
 QCoro::Task<Json> buscarProductoCercanoMultisucursal(QString buscar, qint64 sucursalId) {
@@ -533,8 +532,8 @@ QCoro::Task<Json> buscarProductoCercanoMultisucursal(QString buscar, qint64 sucu
         query.append({QStringLiteral("buscar"), texto});
         if (sucursalId > 0)
             fijar(query, QStringLiteral("sucursal_id"), QString::number(sucursalId));
-        const RespuestaHttp reply =
-            co_await _enviar({.ruta = QStringLiteral("/api/multisucursal/producto-cercano"), .query = query});
+        Peticion peticion{.ruta = QStringLiteral("/api/multisucursal/producto-cercano"), .query = std::move(query)};
+        const RespuestaHttp reply = co_await _enviar(std::move(peticion));
         const Json respuesta = _decodeResponse(reply);
         if (!_pasaExito(Exito::Status200YOk, reply, respuesta)) {
             const Json &error = json::campo(respuesta, "error");

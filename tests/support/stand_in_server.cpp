@@ -82,7 +82,15 @@ StandInServer::StandInServer(QObject *parent) : QObject(parent) {
     connect(&_server, &QTcpServer::newConnection, this, &StandInServer::onNewConnection);
 }
 
-StandInServer::~StandInServer() = default;
+StandInServer::~StandInServer() {
+    // A connection still open (a request left unanswered) must not call back
+    // into members that are already gone.
+    const QList<QTcpSocket *> abiertos = _buffers.keys();
+    for (QTcpSocket *socket : abiertos) {
+        socket->disconnect(this);
+        delete socket;
+    }
+}
 
 bool StandInServer::listen(quint16 port) { return _server.listen(QHostAddress::LocalHost, port); }
 
