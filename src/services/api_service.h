@@ -4,6 +4,7 @@
 // file; this header gathers them.
 
 #include "services/api_configuracion.h"
+#include "services/api_inventario.h"
 #include "services/api_llamada.h"
 #include "services/api_respuesta.h"
 #include "services/api_sesion.h"
