@@ -6,3 +6,4 @@
 #include "services/api_llamada.h"
 #include "services/api_respuesta.h"
 #include "services/api_usuario_actual.h"
+#include "services/api_ventas.h"
