@@ -9,3 +9,4 @@
 #include "services/api_respuesta.h"
 #include "services/api_sesion.h"
 #include "services/api_usuario_actual.h"
+#include "services/api_ventas.h"
