@@ -1,5 +1,7 @@
 #include "services/inventario_offline_db.h"
 
+#include "services/api_service.h"
+
 #include "core/app_config.h"
 #include "services/api_usuario_actual.h"
 #include "services/local_db.h"
@@ -32,11 +34,6 @@ const QList<QStringList> &migraciones() {
         },
     };
     return pasos;
-}
-
-FuentesInventario &fuentes() {
-    static FuentesInventario actuales;
-    return actuales;
 }
 
 // The picture of a product as a path on the server: the first usable image
@@ -88,21 +85,14 @@ QSqlDatabase InventarioOfflineDb::database() {
     return LocalDb::abrir(kArchivo, migraciones());
 }
 
-void InventarioOfflineDb::fijarFuentes(FuentesInventario nuevas) {
-    fuentes() = std::move(nuevas);
-}
-
 QCoro::Task<> InventarioOfflineDb::sincronizarDesdeServidor() {
     const QString prefijo = QStringLiteral("ERROR SINCRONIZANDO INVENTARIO DESDE SERVIDOR: ");
-    const FuentesInventario desde = fuentes();
     QString falla;
     try {
-        if (!desde.servidorActivo || !desde.obtenerMedicamentos)
-            throw std::runtime_error("no hay fuentes del servidor configuradas");
-        const bool activo = co_await desde.servidorActivo();
+        const bool activo = co_await ApiService::servidorActivo();
         if (!activo)
             co_return;
-        const ApiService::ListaApi lista = co_await desde.obtenerMedicamentos();
+        const ApiService::ListaApi lista = co_await ApiService::obtenerMedicamentos();
         // A failed load keeps the copy: an empty answer is not an empty inventory.
         if (!lista.ok)
             throw std::runtime_error(

@@ -10,23 +10,11 @@
 #include <QCoro/QCoroTask>
 #include <QSqlDatabase>
 
-#include <functional>
-
-// Where a refresh asks the server: whether it is reachable and the product
-// list (the user's branch, or the whole chain for an administrator). Unset
-// calls stop the refresh with a console line.
-struct FuentesInventario {
-    std::function<QCoro::Task<bool>()> servidorActivo;
-    std::function<QCoro::Task<ApiService::ListaApi>()> obtenerMedicamentos;
-};
-
 class InventarioOfflineDb final {
 public:
     InventarioOfflineDb() = delete;
 
     static QSqlDatabase database();
-
-    static void fijarFuentes(FuentesInventario fuentes);
 
     // Never raises; failures become console lines.
     static QCoro::Task<> sincronizarDesdeServidor();

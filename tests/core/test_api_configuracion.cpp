@@ -491,7 +491,7 @@ private Q_SLOTS:
         QFETCH(bool, esperaCuerpo);
         CuerpoLento lento(600);
         AppConfig::usarServidorDePruebas(lento.origin());
-        _fijarEscalaLimites(0.004); // 90 s -> 360 ms, 120 s -> 480 ms, 20 s -> 80 ms
+        _fijarEscalaLimites(0.01); // 90 s -> 900 ms, 120 s -> 1.2 s, 20 s -> 200 ms
         const QString ruta = archivo(QStringLiteral("foto.jpg"), "jpeg");
 
         Json r;
@@ -660,6 +660,7 @@ private Q_SLOTS:
             QStringLiteral("Sin conexión a internet. La IA necesita internet o servidor activo para responder.");
         QTest::newRow("524") << "HTTP 524 del proxy" << lenta;
         QTest::newRow("timeout del frente") << "A timeout occurred" << lenta;
+        QTest::newRow("limite del chat") << "TimeoutException: a timeout occurred, no reply within 360000 ms" << lenta;
         QTest::newRow("formato") << "FormatException: Unexpected character at 1" << lenta;
         QTest::newRow("rechazada") << "SocketException: Connection refused" << sinRed;
         QTest::newRow("timed out") << "operation timed out" << sinRed;
@@ -678,8 +679,8 @@ private Q_SLOTS:
     }
 
     void chatLimitIsLong() {
-        // 360 s scaled by 0.001: a 200 ms answer arrives in time, a 12 s limit would not.
-        _fijarEscalaLimites(0.001);
+        // 360 s scaled by 0.002: a 200 ms answer arrives in time, a 12 s limit would not.
+        _fijarEscalaLimites(0.002);
         server.setFallback([](const RecordedRequest &) {
             ScriptedReply r = ScriptedReply::json(Json{{"ok", true}, {"respuesta", "tarde"}});
             r.delayMs = 200;

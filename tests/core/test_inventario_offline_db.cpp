@@ -1,5 +1,5 @@
-// The local inventory copy: its refresh from the server through the given
-// sources, the per-pharmacy replacement and the picture cache.
+// The local inventory copy: its refresh from the server, the per-pharmacy
+// replacement and the picture cache.
 
 #include "services/api_service.h"
 #include "services/inventario_offline_db.h"
@@ -17,13 +17,6 @@ using namespace ApiService;
 namespace {
 
 const QString kPrefijo = QStringLiteral("ERROR SINCRONIZANDO INVENTARIO DESDE SERVIDOR: ");
-
-QCoro::Task<bool> responder(bool valor) {
-    co_return valor;
-}
-QCoro::Task<ListaApi> responderLista(ListaApi lista) {
-    co_return lista;
-}
 
 // Stored product ids of a pharmacy, in their order.
 QList<int> productosDe(int farmacia) {
@@ -61,14 +54,16 @@ class TestInventarioOfflineDb final : public QObject {
     ListaApi lista;
     int vecesLista = 0;
 
+    // The health check and the product list answer from `activo` and `lista`.
     void usarFuentes() {
-        InventarioOfflineDb::fijarFuentes({
-            .servidorActivo = [this] { return responder(activo); },
-            .obtenerMedicamentos =
-                [this] {
-                    ++vecesLista;
-                    return responderLista(lista);
-                },
+        server.on("GET", QStringLiteral("/api/health"), [this](const RecordedRequest &) {
+            return activo ? ScriptedReply::json(Json{{"ok", true}}) : ScriptedReply::raw(503, "", "");
+        });
+        server.on("GET", QStringLiteral("/api/inventario/listar"), [this](const RecordedRequest &) {
+            ++vecesLista;
+            if (!lista.ok)
+                return ScriptedReply::json(Json{{"ok", false}, {"error", lista.error}}, 500);
+            return ScriptedReply::json(Json{{"ok", true}, {"medicamentos", lista.filas}});
         });
     }
 
@@ -92,15 +87,6 @@ private Q_SLOTS:
         lista = ListaApi{.filas = Json::array(), .ok = true};
         vecesLista = 0;
         usarFuentes();
-    }
-
-    void sinFuentesEscribeYSeDetiene() {
-        InventarioOfflineDb::reemplazarProductos(Json::parse(R"([{"id":2}])"));
-        InventarioOfflineDb::fijarFuentes({});
-        refrescar();
-        QCOMPARE(lineasLog.size(), 1);
-        QVERIFY2(lineasLog.first().startsWith(kPrefijo), qPrintable(lineasLog.first()));
-        QCOMPARE(productosDe(9), QList<int>{2});
     }
 
     void sinServidorNoHaceNada() {
@@ -128,20 +114,11 @@ private Q_SLOTS:
 
     void cargaFallidaConservaLaCopia() {
         InventarioOfflineDb::reemplazarProductos(Json::parse(R"([{"id":2}])"));
-        lista = ListaApi{.filas = Json::array(), .ok = false, .error = QStringLiteral("TimeoutException: 12000 ms")};
+        lista = ListaApi{.filas = Json::array(), .ok = false, .error = QStringLiteral("Servidor en mantenimiento")};
 
         refrescar();
-        QCOMPARE(lineasLog, QStringList{kPrefijo + QStringLiteral("TimeoutException: 12000 ms")});
+        QCOMPARE(lineasLog, QStringList{kPrefijo + QStringLiteral("Servidor en mantenimiento")});
         QCOMPARE(productosDe(9), QList<int>{2});
-    }
-
-    void fuenteQueFallaNoSale() {
-        InventarioOfflineDb::fijarFuentes({
-            .servidorActivo = [] { return responder(true); },
-            .obtenerMedicamentos = []() -> QCoro::Task<ListaApi> { throw std::runtime_error("se cayo"); },
-        });
-        refrescar();
-        QCOMPARE(lineasLog, QStringList{kPrefijo + QStringLiteral("se cayo")});
     }
 
     void sinFarmaciaNoGuardaNada() {
@@ -177,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(server.count(QStringLiteral("/img/b.png")), 1);
 
         QCoro::waitFor(InventarioOfflineDb::cachearImagenesFaltantes());
-        QCOMPARE(server.requests().size(), 2);
+        QCOMPARE(server.count(QStringLiteral("/uploads/a.png")) + server.count(QStringLiteral("/img/b.png")), 2);
         QVERIFY(lineasLog.isEmpty());
     }
 
