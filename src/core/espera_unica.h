@@ -13,8 +13,7 @@
 #include <optional>
 #include <utility>
 
-template <typename T>
-class EsperaUnica {
+template <typename T> class EsperaUnica {
     struct Estado {
         std::optional<T> valor;
         std::coroutine_handle<> espera;
@@ -32,7 +31,8 @@ public:
         _estado->valor = std::move(valor);
         if (auto espera = std::exchange(_estado->espera, {})) {
             if (QCoreApplication *app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(app, [espera] { espera.resume(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    app, [espera] { espera.resume(); }, Qt::QueuedConnection);
             else
                 espera.resume();
         }

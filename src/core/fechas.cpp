@@ -117,8 +117,8 @@ int mesIngles(const QString &abreviatura) {
 std::optional<QDateTime> leerHttp(const QString &texto) {
     static const QString meses = QStringLiteral("(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)");
     static const QString dias = QStringLiteral("(?:Mon|Tue|Wed|Thu|Fri|Sat|Sun)");
-    static const QRegularExpression imf(QStringLiteral(R"(^%1, (\d{2}) %2 (\d{4}) (\d{2}):(\d{2}):(\d{2}) GMT$)")
-                                            .arg(dias, meses));
+    static const QRegularExpression imf(
+        QStringLiteral(R"(^%1, (\d{2}) %2 (\d{4}) (\d{2}):(\d{2}):(\d{2}) GMT$)").arg(dias, meses));
     static const QRegularExpression rfc850(
         QStringLiteral(R"(^(?:Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), (\d{2})-%1-(\d{2}) )"
                        R"((\d{2}):(\d{2}):(\d{2}) GMT$)")
@@ -160,9 +160,9 @@ std::optional<QDateTime> leerHttp(const QString &texto) {
 }
 
 int mesPorNombre(const QString &palabra) {
-    static const QHash<QString, int> meses = {
-        {"jan", 1}, {"ene", 1}, {"feb", 2}, {"mar", 3},  {"apr", 4},  {"abr", 4},  {"may", 5},  {"jun", 6},
-        {"jul", 7}, {"aug", 8}, {"ago", 8}, {"sep", 9}, {"oct", 10}, {"nov", 11}, {"dec", 12}, {"dic", 12}};
+    static const QHash<QString, int> meses = {{"jan", 1},  {"ene", 1},  {"feb", 2},  {"mar", 3}, {"apr", 4}, {"abr", 4},
+                                              {"may", 5},  {"jun", 6},  {"jul", 7},  {"aug", 8}, {"ago", 8}, {"sep", 9},
+                                              {"oct", 10}, {"nov", 11}, {"dec", 12}, {"dic", 12}};
     return meses.value(palabra.left(3).toLower(), 0);
 }
 
@@ -261,7 +261,7 @@ QString _horaCorta(const QDateTime &fecha) {
 }
 
 QString _fechaLarga(const QDateTime &fecha) {
-    static const QStringList meses = {"enero", "febrero", "marzo",     "abril",   "mayo",      "junio",
+    static const QStringList meses = {"enero", "febrero", "marzo",      "abril",   "mayo",      "junio",
                                       "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
     const QDate d = fecha.date();
     return QStringLiteral("%1 de %2, %3").arg(d.day()).arg(meses.value(d.month() - 1)).arg(d.year());

@@ -1,10 +1,13 @@
 #include "core/lectores.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 namespace lectores {
 
@@ -17,7 +20,9 @@ QString formaTexto(const Json &valor) {
     return json::texto(valor);
 }
 
-double finitoOCero(double x) { return std::isfinite(x) ? x : 0.0; }
+double finitoOCero(double x) {
+    return std::isfinite(x) ? x : 0.0;
+}
 
 } // namespace
 
@@ -88,27 +93,28 @@ const Json &_map(const Json &valor) {
     return valor.is_object() ? valor : vacio;
 }
 
-Json _lista(const Json &valor) { return valor.is_array() ? valor : Json::array(); }
+Json _lista(const Json &valor) {
+    return valor.is_array() ? valor : Json::array();
+}
 
 QString _normalizarTextoPc(const QString &texto) {
+    // The fold table: each accented vowel and "ñ" to its base letter.
+    static const QHash<char32_t, char> pliegues = [] {
+        const std::pair<char, std::u16string_view> filas[] = {{'a', u"áàäâã"}, {'e', u"éèëê"}, {'i', u"íìïî"},
+                                                              {'o', u"óòöôõ"}, {'u', u"úùüû"}, {'n', u"ñ"}};
+        QHash<char32_t, char> tabla;
+        for (const auto &[base, acentuadas] : filas)
+            for (const char16_t c : acentuadas)
+                tabla.insert(c, base);
+        return tabla;
+    }();
     QString salida;
     const QList<uint> puntos = texto.toLower().toUcs4();
     salida.reserve(puntos.size());
     for (const uint punto : puntos) {
-        char letra = 0;
-        switch (punto) {
-        case U'á': case U'à': case U'ä': case U'â': case U'ã': letra = 'a'; break;
-        case U'é': case U'è': case U'ë': case U'ê': letra = 'e'; break;
-        case U'í': case U'ì': case U'ï': case U'î': letra = 'i'; break;
-        case U'ó': case U'ò': case U'ö': case U'ô': case U'õ': letra = 'o'; break;
-        case U'ú': case U'ù': case U'ü': case U'û': letra = 'u'; break;
-        case U'ñ': letra = 'n'; break;
-        default:
-            if ((punto >= 'a' && punto <= 'z') || (punto >= '0' && punto <= '9'))
-                letra = static_cast<char>(punto);
-            else
-                letra = ' ';
-        }
+        char letra = pliegues.value(punto, ' ');
+        if ((punto >= 'a' && punto <= 'z') || (punto >= '0' && punto <= '9'))
+            letra = static_cast<char>(punto);
         salida.append(QLatin1Char(letra));
     }
     return salida.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' '));

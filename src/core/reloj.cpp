@@ -14,6 +14,8 @@ QDateTime ahora() {
     return fuente ? fuente().toLocalTime() : QDateTime::currentDateTime();
 }
 
-void usarFuente(Fuente fuente) { fuenteActual() = std::move(fuente); }
+void usarFuente(Fuente fuente) {
+    fuenteActual() = std::move(fuente);
+}
 
 } // namespace reloj

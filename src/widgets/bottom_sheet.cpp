@@ -42,8 +42,8 @@ BottomSheet::BottomSheet(QWidget *parent, QWidget *content, Options options)
     _desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _desplazable->viewport()->setAutoFillBackground(false);
     if (content) {
-        content->setAutoFillBackground(false);
         _desplazable->setWidget(content);
+        content->setAutoFillBackground(false); // setWidget turns it on
     }
     columna->addWidget(_desplazable);
 
@@ -51,7 +51,9 @@ BottomSheet::BottomSheet(QWidget *parent, QWidget *content, Options options)
         _ventana->installEventFilter(this);
 }
 
-BottomSheet::~BottomSheet() { _cierre.completar(QVariant()); }
+BottomSheet::~BottomSheet() {
+    _cierre.completar(QVariant());
+}
 
 BottomSheet *BottomSheet::of(const QWidget *dentro) {
     for (const QWidget *w = dentro; w; w = w->parentWidget())
@@ -81,9 +83,13 @@ void BottomSheet::dismiss() {
         finish(QVariant());
 }
 
-void BottomSheet::reject() { dismiss(); }
+void BottomSheet::reject() {
+    dismiss();
+}
 
-void BottomSheet::done(int codigo) { finish(codigo == QDialog::Accepted ? QVariant(true) : QVariant()); }
+void BottomSheet::done(int codigo) {
+    finish(codigo == QDialog::Accepted ? QVariant(true) : QVariant());
+}
 
 void BottomSheet::colocar() {
     if (_ventana)
@@ -91,9 +97,9 @@ void BottomSheet::colocar() {
     const int ancho = std::min(width(), anchoMaximo);
     QWidget *contenido = _desplazable->widget();
     const int margenes = _panel->layout()->contentsMargins().top() + (_asa ? _asa->height() + 6 : 0) + 16;
-    int alto = contenido ? (contenido->hasHeightForWidth() ? contenido->heightForWidth(ancho)
-                                                           : contenido->sizeHint().height())
-                         : 0;
+    int alto =
+        contenido ? (contenido->hasHeightForWidth() ? contenido->heightForWidth(ancho) : contenido->sizeHint().height())
+                  : 0;
     alto = std::min(alto + margenes, static_cast<int>(height() * altoMaximo));
     _panel->setGeometry((width() - ancho) / 2, height() - alto, ancho, alto);
 }

@@ -107,9 +107,9 @@ HeroPanel::Medidas HeroPanel::medir(int ancho) const {
         return r;
     }
 
-    const int anchoTrailing =
-        conTrailing ? std::clamp(_trailing->sizeHint().width(), 1, std::max(1, (interior - separacionTrailingAncho) / 2))
-                    : 0;
+    const int anchoTrailing = conTrailing ? std::clamp(_trailing->sizeHint().width(), 1,
+                                                       std::max(1, (interior - separacionTrailingAncho) / 2))
+                                          : 0;
     const int anchoTexto = std::max(1, interior - (conTrailing ? anchoTrailing + separacionTrailingAncho : 0));
     const int altoTitulo = _titulo->alturaCon(anchoTexto, fuenteTitulo, lineasTitulo);
     const int altoSub = conSubtitulo ? _subtitulo->alturaCon(anchoTexto, _subtitulo->font(), lineasSubtitulo) : 0;
@@ -121,17 +121,23 @@ HeroPanel::Medidas HeroPanel::medir(int ancho) const {
     if (conSubtitulo)
         r.subtitulo = QRect(m.left(), yTexto + altoTitulo + separacionSubtitulo, anchoTexto, altoSub);
     if (conTrailing)
-        r.trailing = QRect(m.left() + interior - anchoTrailing, m.top() + (alto - altoDerecha) / 2, anchoTrailing,
-                           altoDerecha);
+        r.trailing =
+            QRect(m.left() + interior - anchoTrailing, m.top() + (alto - altoDerecha) / 2, anchoTrailing, altoDerecha);
     r.alto = m.top() + alto + m.bottom();
     return r;
 }
 
-int HeroPanel::heightForWidth(int ancho) const { return medir(ancho).alto; }
+int HeroPanel::heightForWidth(int ancho) const {
+    return medir(ancho).alto;
+}
 
-QSize HeroPanel::sizeHint() const { return {900, heightForWidth(900)}; }
+QSize HeroPanel::sizeHint() const {
+    return {900, heightForWidth(900)};
+}
 
-QSize HeroPanel::minimumSizeHint() const { return {120, 60}; }
+QSize HeroPanel::minimumSizeHint() const {
+    return {120, 60};
+}
 
 void HeroPanel::resizeEvent(QResizeEvent *event) {
     Tarjeta::resizeEvent(event);
@@ -147,8 +153,7 @@ void HeroPanel::resizeEvent(QResizeEvent *event) {
         _trailing->setGeometry(m.trailing);
 }
 
-PaginaSeccion::PaginaSeccion(const QList<QWidget *> &piezas, QWidget *parent)
-    : QScrollArea(parent), _columna(nullptr) {
+PaginaSeccion::PaginaSeccion(const QList<QWidget *> &piezas, QWidget *parent) : QScrollArea(parent), _columna(nullptr) {
     setObjectName(QStringLiteral("paginaSeccion"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -156,7 +161,6 @@ PaginaSeccion::PaginaSeccion(const QList<QWidget *> &piezas, QWidget *parent)
     viewport()->setAutoFillBackground(false);
     auto *contenido = new QWidget;
     contenido->setObjectName(QStringLiteral("paginaSeccionContenido"));
-    contenido->setAutoFillBackground(false);
     _columna = new QVBoxLayout(contenido);
     _columna->setSpacing(0);
     const int m = margenPagina(width());
@@ -165,6 +169,7 @@ PaginaSeccion::PaginaSeccion(const QList<QWidget *> &piezas, QWidget *parent)
     for (QWidget *pieza : piezas)
         agregar(pieza);
     setWidget(contenido);
+    contenido->setAutoFillBackground(false); // setWidget turns it on
 }
 
 void PaginaSeccion::agregar(QWidget *pieza) {
@@ -172,7 +177,9 @@ void PaginaSeccion::agregar(QWidget *pieza) {
         _columna->insertWidget(_columna->count() - 1, pieza);
 }
 
-int PaginaSeccion::margen() const { return _columna->contentsMargins().left(); }
+int PaginaSeccion::margen() const {
+    return _columna->contentsMargins().left();
+}
 
 void PaginaSeccion::resizeEvent(QResizeEvent *event) {
     const int m = margenPagina(event->size().width());
@@ -233,7 +240,9 @@ QWidget *TablaDatos::celda(int fila, int columna) const {
     return item ? item->widget() : nullptr;
 }
 
-PaginaSeccion *_pageScroll(const QList<QWidget *> &piezas) { return new PaginaSeccion(piezas); }
+PaginaSeccion *_pageScroll(const QList<QWidget *> &piezas) {
+    return new PaginaSeccion(piezas);
+}
 
 HeroPanel *_sectionHeader(const QString &titulo, const QString &subtitulo, const QString &badge) {
     return new HeroPanel(titulo, subtitulo, new BigBadge(badge));

@@ -48,8 +48,8 @@ QLabel *etiquetaSimple(const QString &contenido, int pixeles, QFont::Weight peso
 } // namespace
 
 Panel::Panel(const QString &titulo, QWidget *cuerpo, QWidget *trailing, QWidget *parent)
-    : Tarjeta(parent), _titulo(texto(titulo, 2, 18, QFont::ExtraBold, paleta::textoOscuro, this)),
-      _trailing(trailing), _cuerpo(cuerpo) {
+    : Tarjeta(parent), _titulo(texto(titulo, 2, 18, QFont::ExtraBold, paleta::textoOscuro, this)), _trailing(trailing),
+      _cuerpo(cuerpo) {
     setObjectName(QStringLiteral("panel"));
     setRadio(22);
     auto *columna = new QVBoxLayout(this);
@@ -147,7 +147,9 @@ BarsChart::BarsChart(const QList<double> &valores, QWidget *parent) : QWidget(pa
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-bool BarsChart::enfatizada(qsizetype indice, qsizetype total) { return indice % 3 == 0 || indice == total - 1; }
+bool BarsChart::enfatizada(qsizetype indice, qsizetype total) {
+    return indice % 3 == 0 || indice == total - 1;
+}
 
 QList<QRectF> BarsChart::barras() const {
     QList<QRectF> rects;
@@ -179,8 +181,8 @@ void BarsChart::paintEvent(QPaintEvent *) {
 }
 
 PaymentMethodRow::PaymentMethodRow(const PaymentMethodData &datos, QWidget *parent)
-    : QWidget(parent), _monto(etiquetaSimple(_formatMoneyStatic(datos.monto), 14, QFont::DemiBold,
-                                             paleta::textoOscuro, this)),
+    : QWidget(parent),
+      _monto(etiquetaSimple(_formatMoneyStatic(datos.monto), 14, QFont::DemiBold, paleta::textoOscuro, this)),
       _cuota(etiquetaSimple(textoPorcentaje(datos.porcentaje), 12, QFont::Normal, paleta::textoGris, this)) {
     setObjectName(QStringLiteral("paymentMethodRow"));
     auto *fila = new QHBoxLayout(this);
@@ -194,16 +196,22 @@ PaymentMethodRow::PaymentMethodRow(const PaymentMethodData &datos, QWidget *pare
     fila->addWidget(_cuota);
 }
 
-QString PaymentMethodRow::_formatMoneyStatic(double monto) { return lectores::_dinero(monto); }
+QString PaymentMethodRow::_formatMoneyStatic(double monto) {
+    return lectores::_dinero(monto);
+}
 
 QString PaymentMethodRow::textoPorcentaje(double fraccion) {
     const double cien = fraccion * 100.0;
     return QString::number(std::isfinite(cien) ? std::llround(cien) : 0) + QLatin1Char('%');
 }
 
-QString PaymentMethodRow::textoMonto() const { return _monto->text(); }
+QString PaymentMethodRow::textoMonto() const {
+    return _monto->text();
+}
 
-QString PaymentMethodRow::textoCuota() const { return _cuota->text(); }
+QString PaymentMethodRow::textoCuota() const {
+    return _cuota->text();
+}
 
 QWidget *filasMetodosPago(const QList<PaymentMethodData> &metodos, QWidget *parent) {
     auto *contenedor = new QWidget(parent);
@@ -245,8 +253,8 @@ Panel *_actividadPanel(const DatosActividad &datos, std::function<void()> verRep
     boton->setObjectName(QStringLiteral("verReportes"));
     boton->setFlat(true);
     boton->setCursor(Qt::PointingHandCursor);
-    auto *panel = new Panel(QStringLiteral("Actividad reciente"), filasActividad(_entradasActividad(datos)), boton,
-                            parent);
+    auto *panel =
+        new Panel(QStringLiteral("Actividad reciente"), filasActividad(_entradasActividad(datos)), boton, parent);
     panel->setObjectName(QStringLiteral("actividadPanel"));
     QObject::connect(boton, &QPushButton::clicked, panel, [verReportes = std::move(verReportes)] {
         if (verReportes)

@@ -125,7 +125,7 @@ struct DatosActividad {
     qsizetype productosStockBajo = 0;
     QString primerProductoStockBajo; // the name of the first of them
     qsizetype sugerenciasIa = 0;
-    Json primeraSugerencia;          // the first suggestion record
+    Json primeraSugerencia; // the first suggestion record
     QString nombreUsuario;
 };
 

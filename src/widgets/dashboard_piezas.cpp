@@ -27,8 +27,8 @@ EtiquetaRecortada *texto(const QString &contenido, int lineas, int pixeles, QFon
 
 } // namespace
 
-InsigniaIcono::InsigniaIcono(const QString &icono, const QColor &colorIcono, const QColor &fondo, int tamano,
-                             int radio, QWidget *parent)
+InsigniaIcono::InsigniaIcono(const QString &icono, const QColor &colorIcono, const QColor &fondo, int tamano, int radio,
+                             QWidget *parent)
     : QWidget(parent), _icono(icono), _colorIcono(colorIcono), _fondo(fondo), _radio(radio) {
     setFixedSize(tamano, tamano);
 }
@@ -83,7 +83,8 @@ void StatusPill::paintEvent(QPaintEvent *) {
     pintor.drawRoundedRect(QRectF(rect()), radio, radio);
 }
 
-TableText::TableText(const QString &contenido, bool negrita, QWidget *parent) : EtiquetaRecortada(contenido, 2, parent) {
+TableText::TableText(const QString &contenido, bool negrita, QWidget *parent)
+    : EtiquetaRecortada(contenido, 2, parent) {
     setMaximumWidth(240);
     setEstilo(13, negrita ? QFont::Bold : QFont::Normal);
     setColor(QColor(negrita ? paleta::textoOscuro : 0xFF334155));
@@ -235,7 +236,9 @@ AvatarUsuario::AvatarUsuario(const QString &nombre, const QString &fotoPerfil, i
     _imagen->setUrl(fuente);
 }
 
-bool AvatarUsuario::muestraFoto() const { return _imagen && _imagen->estado() == ImagenRed::Estado::Lista; }
+bool AvatarUsuario::muestraFoto() const {
+    return _imagen && _imagen->estado() == ImagenRed::Estado::Lista;
+}
 
 void AvatarUsuario::paintEvent(QPaintEvent *) {
     QPainter pintor(this);

@@ -38,7 +38,7 @@ FilaAdaptable::~FilaAdaptable() {
 
 void FilaAdaptable::agregar(QWidget *pieza, int parte, Qt::Alignment enColumna) {
     addChildWidget(pieza);
-    _elementos.append({new QWidgetItem(pieza), std::max(0, parte), enColumna & Qt::AlignHorizontal_Mask});
+    _elementos.append({new QWidgetItem(pieza), std::max(0, parte), enColumna &Qt::AlignHorizontal_Mask});
     invalidate();
 }
 
@@ -53,7 +53,9 @@ void FilaAdaptable::setAlineacionFila(Qt::Alignment alineacion) {
     invalidate();
 }
 
-void FilaAdaptable::addItem(QLayoutItem *item) { _elementos.append({item, 0, {}}); }
+void FilaAdaptable::addItem(QLayoutItem *item) {
+    _elementos.append({item, 0, {}});
+}
 
 QLayoutItem *FilaAdaptable::itemAt(int indice) const {
     return indice >= 0 && indice < _elementos.size() ? _elementos[indice].item : nullptr;
@@ -264,7 +266,9 @@ QSize CuadriculaAdaptable::sizeHint() const {
     return {ancho, heightForWidth(ancho)};
 }
 
-QSize CuadriculaAdaptable::minimumSize() const { return {0, 0}; }
+QSize CuadriculaAdaptable::minimumSize() const {
+    return {0, 0};
+}
 
 DesplazableHorizontal::DesplazableHorizontal(QWidget *contenido, Qt::ScrollBarPolicy barra, QWidget *parent)
     : QScrollArea(parent) {
@@ -273,9 +277,10 @@ DesplazableHorizontal::DesplazableHorizontal(QWidget *contenido, Qt::ScrollBarPo
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     viewport()->setAutoFillBackground(false);
-    contenido->setAutoFillBackground(false);
     setWidget(contenido);
+    contenido->setAutoFillBackground(false); // setWidget turns it on
     contenido->installEventFilter(this);
+    fijarAnchoNatural();
     QSizePolicy politica(QSizePolicy::Preferred, QSizePolicy::Fixed);
     politica.setHeightForWidth(true);
     setSizePolicy(politica);
@@ -292,7 +297,13 @@ bool DesplazableHorizontal::necesitaBarra(int ancho) const {
         return true;
     if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff || !widget())
         return false;
-    return widget()->minimumSizeHint().width() > ancho;
+    return widget()->sizeHint().width() > ancho;
+}
+
+void DesplazableHorizontal::fijarAnchoNatural() {
+    // The piece keeps its natural width; what does not fit scrolls.
+    if (QWidget *contenido = widget())
+        contenido->setMinimumWidth(contenido->sizeHint().width());
 }
 
 int DesplazableHorizontal::heightForWidth(int ancho) const {
@@ -320,7 +331,9 @@ void DesplazableHorizontal::resizeEvent(QResizeEvent *event) {
 }
 
 bool DesplazableHorizontal::eventFilter(QObject *objeto, QEvent *event) {
-    if (objeto == widget() && event->type() == QEvent::LayoutRequest)
+    if (objeto == widget() && event->type() == QEvent::LayoutRequest) {
+        fijarAnchoNatural();
         updateGeometry();
+    }
     return QScrollArea::eventFilter(objeto, event);
 }

@@ -90,8 +90,8 @@ private:
     Medidas _m;
 };
 
-// A piece that scrolls sideways when it is wider than the space it gets; as
-// tall as the piece, plus the scroll bar when one shows.
+// A piece at its natural width that scrolls sideways when it is wider than
+// the space it gets; as tall as the piece, plus the scroll bar when one shows.
 class DesplazableHorizontal final : public QScrollArea {
     Q_OBJECT
 public:
@@ -112,5 +112,6 @@ protected:
 
 private:
     bool necesitaBarra(int ancho) const;
+    void fijarAnchoNatural();
     bool _desdeDerecha = false;
 };

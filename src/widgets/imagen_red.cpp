@@ -24,7 +24,9 @@ QCache<QString, QImage> &cache() {
 
 ImagenRed::ImagenRed(QWidget *parent) : QWidget(parent) {}
 
-ImagenRed::~ImagenRed() { cancelar(); }
+ImagenRed::~ImagenRed() {
+    cancelar();
+}
 
 QNetworkAccessManager *ImagenRed::red() {
     static QPointer<QNetworkAccessManager> manager;
@@ -33,7 +35,9 @@ QNetworkAccessManager *ImagenRed::red() {
     return manager;
 }
 
-void ImagenRed::vaciarCache() { cache().clear(); }
+void ImagenRed::vaciarCache() {
+    cache().clear();
+}
 
 void ImagenRed::cancelar() {
     if (_respuesta) {
@@ -137,9 +141,9 @@ void ImagenRed::paintEvent(QPaintEvent *) {
             recorte.addRoundedRect(area, _radio, _radio);
         pintor.setClipPath(recorte);
     }
-    const QSizeF tamano = QSizeF(_imagen.size())
-                              .scaled(area.size(), _ajuste == Ajuste::Cubrir ? Qt::KeepAspectRatioByExpanding
-                                                                              : Qt::KeepAspectRatio);
+    const QSizeF tamano =
+        QSizeF(_imagen.size())
+            .scaled(area.size(), _ajuste == Ajuste::Cubrir ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
     const QRectF destino(area.center().x() - tamano.width() / 2, area.center().y() - tamano.height() / 2,
                          tamano.width(), tamano.height());
     pintor.drawImage(destino, _imagen);

@@ -28,7 +28,7 @@ public:
     QImage imagen() const { return _imagen; }
 
     void setAjuste(Ajuste ajuste);
-    void setRadio(int radio);  // rounded corners
+    void setRadio(int radio); // rounded corners
     void setCircular(bool circular);
 
     // The one manager behind every picture request.

@@ -128,7 +128,9 @@ void PageHost::mostrarSuperior() {
     Q_EMIT currentChanged(superior);
 }
 
-QWidget *PageHost::current() const { return _entradas.isEmpty() ? nullptr : _entradas.last().pagina.data(); }
+QWidget *PageHost::current() const {
+    return _entradas.isEmpty() ? nullptr : _entradas.last().pagina.data();
+}
 
 QList<QWidget *> PageHost::pages() const {
     QList<QWidget *> paginas;

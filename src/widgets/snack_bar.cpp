@@ -64,7 +64,9 @@ SnackBar::SnackBar(QWidget *ventana, const QString &texto, const QColor &fondo, 
     colocar();
 }
 
-QString SnackBar::texto() const { return _texto->text(); }
+QString SnackBar::texto() const {
+    return _texto->text();
+}
 
 void SnackBar::dismiss() {
     if (property("retirada").toBool())

@@ -110,7 +110,9 @@ int EtiquetaRecortada::alturaCon(int ancho, const QFont &fuente, int maxLineas) 
     return static_cast<int>(lineas) * metricas.lineSpacing();
 }
 
-int EtiquetaRecortada::heightForWidth(int ancho) const { return alturaCon(ancho, font(), _maxLineas); }
+int EtiquetaRecortada::heightForWidth(int ancho) const {
+    return alturaCon(ancho, font(), _maxLineas);
+}
 
 QSize EtiquetaRecortada::sizeHint() const {
     const QFontMetrics metricas(font());
@@ -184,7 +186,9 @@ QSize TextoAjustado::sizeHint() const {
     return {metricas.horizontalAdvance(_texto) + 1, metricas.height()};
 }
 
-QSize TextoAjustado::minimumSizeHint() const { return {std::min(24, sizeHint().width()), sizeHint().height()}; }
+QSize TextoAjustado::minimumSizeHint() const {
+    return {std::min(24, sizeHint().width()), sizeHint().height()};
+}
 
 void TextoAjustado::paintEvent(QPaintEvent *) {
     QPainter pintor(this);

@@ -38,8 +38,7 @@ private Q_SLOTS:
         QTest::newRow("iso local con blanco") << " 2024-01-15 10:30 " << local(2024, 1, 15, 10, 30);
         QTest::newRow("iso local con T") << "2024-01-15T10:30:45" << local(2024, 1, 15, 10, 30, 45);
         QTest::newRow("iso Z") << "2024-01-15T10:30:00Z" << local(2024, 1, 15, 4, 30);
-        QTest::newRow("iso desfase y fraccion")
-            << "2024-01-15T10:30:00.250+05:30" << local(2024, 1, 14, 23, 0, 0, 250);
+        QTest::newRow("iso desfase y fraccion") << "2024-01-15T10:30:00.250+05:30" << local(2024, 1, 14, 23, 0, 0, 250);
         QTest::newRow("iso desfase corto") << "2024-01-15 10:30:00+00" << local(2024, 1, 15, 4, 30);
         QTest::newRow("iso UTC") << "2024-01-15T10:30:00 UTC" << local(2024, 1, 15, 4, 30);
         QTest::newRow("iso GMT") << "2024-01-15 10:30:00 GMT" << local(2024, 1, 15, 4, 30);
@@ -99,18 +98,16 @@ private Q_SLOTS:
         QTest::addColumn<Json>("registro");
         QTest::addColumn<QStringList>("claves"); // empty: the default keys
         QTest::addColumn<QDateTime>("esperado");
-        QTest::newRow("primera legible")
-            << Json::parse(R"({"fecha": null, "created_at": "  ", "fecha_creacion": "no es fecha",
+        QTest::newRow("primera legible") << Json::parse(
+                                                R"({"fecha": null, "created_at": "  ", "fecha_creacion": "no es fecha",
                               "fecha_registro": "2024-01-15", "updated_at": "2024-02-01"})")
-            << QStringList{} << local(2024, 1, 15);
-        QTest::newRow("null como texto")
-            << Json::parse(R"({"fecha": "null", "updated_at": "2 feb 2024"})") << QStringList{} << local(2024, 2, 2);
-        QTest::newRow("orden de las claves")
-            << Json::parse(R"({"updated_at": "2024-02-01", "fecha": "2024-01-01"})") << QStringList{}
-            << local(2024, 1, 1);
-        QTest::newRow("claves propias")
-            << Json::parse(R"({"fecha": "2024-01-01", "caducidad": "2025-06-30"})") << QStringList{"caducidad"}
-            << local(2025, 6, 30);
+                                         << QStringList{} << local(2024, 1, 15);
+        QTest::newRow("null como texto") << Json::parse(R"({"fecha": "null", "updated_at": "2 feb 2024"})")
+                                         << QStringList{} << local(2024, 2, 2);
+        QTest::newRow("orden de las claves") << Json::parse(R"({"updated_at": "2024-02-01", "fecha": "2024-01-01"})")
+                                             << QStringList{} << local(2024, 1, 1);
+        QTest::newRow("claves propias") << Json::parse(R"({"fecha": "2024-01-01", "caducidad": "2025-06-30"})")
+                                        << QStringList{"caducidad"} << local(2025, 6, 30);
         QTest::newRow("ninguna") << Json::parse(R"({"fecha": 20240115})") << QStringList{} << QDateTime();
         QTest::newRow("no es mapa") << Json::parse(R"(["2024-01-15"])") << QStringList{} << QDateTime();
     }
@@ -145,13 +142,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("corta");
         QTest::addColumn<QString>("hora");
         QTest::addColumn<QString>("larga");
-        QTest::newRow("medianoche") << local(2024, 3, 5, 0, 5) << "2024-03-05" << "12:05 AM" << "5 de marzo, 2024";
-        QTest::newRow("mediodia") << local(2026, 3, 5, 12, 0) << "2026-03-05" << "12:00 PM" << "5 de marzo, 2026";
-        QTest::newRow("tarde") << local(2024, 12, 31, 13, 7) << "2024-12-31" << "1:07 PM" << "31 de diciembre, 2024";
-        QTest::newRow("antes del mediodia") << local(2024, 1, 1, 11, 59) << "2024-01-01" << "11:59 AM"
+        QTest::newRow("medianoche") << local(2024, 3, 5, 0, 5) << "2024-03-05"
+                                    << "12:05 AM"
+                                    << "5 de marzo, 2024";
+        QTest::newRow("mediodia") << local(2026, 3, 5, 12, 0) << "2026-03-05"
+                                  << "12:00 PM"
+                                  << "5 de marzo, 2026";
+        QTest::newRow("tarde") << local(2024, 12, 31, 13, 7) << "2024-12-31"
+                               << "1:07 PM"
+                               << "31 de diciembre, 2024";
+        QTest::newRow("antes del mediodia") << local(2024, 1, 1, 11, 59) << "2024-01-01"
+                                            << "11:59 AM"
                                             << "1 de enero, 2024";
-        QTest::newRow("noche") << local(2024, 9, 9, 23, 0) << "2024-09-09" << "11:00 PM" << "9 de septiembre, 2024";
-        QTest::newRow("anio corto") << local(987, 6, 1, 9, 3) << "0987-06-01" << "9:03 AM" << "1 de junio, 987";
+        QTest::newRow("noche") << local(2024, 9, 9, 23, 0) << "2024-09-09"
+                               << "11:00 PM"
+                               << "9 de septiembre, 2024";
+        QTest::newRow("anio corto") << local(987, 6, 1, 9, 3) << "0987-06-01"
+                                    << "9:03 AM"
+                                    << "1 de junio, 987";
     }
     void formatos() {
         QFETCH(QDateTime, fecha);

@@ -11,7 +11,9 @@ using namespace lectores;
 Q_DECLARE_METATYPE(Json)
 
 namespace {
-Json desdeTexto(const char *crudo) { return Json::parse(crudo); }
+Json desdeTexto(const char *crudo) {
+    return Json::parse(crudo);
+}
 const Json ninguno; // no value at all
 } // namespace
 
@@ -23,18 +25,30 @@ private Q_SLOTS:
         QTest::addColumn<Json>("valor");
         QTest::addColumn<QString>("fallback");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("sin valor") << ninguno << "" << "";
-        QTest::newRow("sin valor con fallback") << ninguno << "-" << "-";
-        QTest::newRow("null como texto") << Json("  null ") << "x" << "x";
-        QTest::newRow("NULL no es null") << Json("NULL") << "x" << "NULL";
-        QTest::newRow("recorta") << Json(" abc ") << "" << "abc";
-        QTest::newRow("blancos") << Json(" \t\n") << "f" << "f";
-        QTest::newRow("entero") << Json(12) << "" << "12";
-        QTest::newRow("negativo") << Json(-3) << "" << "-3";
-        QTest::newRow("decimal entero") << Json(5.0) << "" << "5.0";
-        QTest::newRow("decimal") << Json(12.5) << "" << "12.5";
-        QTest::newRow("bandera") << Json(true) << "" << "true";
-        QTest::newRow("texto acentuado") << Json("  Niño ") << "" << "Niño";
+        QTest::newRow("sin valor") << ninguno << ""
+                                   << "";
+        QTest::newRow("sin valor con fallback") << ninguno << "-"
+                                                << "-";
+        QTest::newRow("null como texto") << Json("  null ") << "x"
+                                         << "x";
+        QTest::newRow("NULL no es null") << Json("NULL") << "x"
+                                         << "NULL";
+        QTest::newRow("recorta") << Json(" abc ") << ""
+                                 << "abc";
+        QTest::newRow("blancos") << Json(" \t\n") << "f"
+                                 << "f";
+        QTest::newRow("entero") << Json(12) << ""
+                                << "12";
+        QTest::newRow("negativo") << Json(-3) << ""
+                                  << "-3";
+        QTest::newRow("decimal entero") << Json(5.0) << ""
+                                        << "5.0";
+        QTest::newRow("decimal") << Json(12.5) << ""
+                                 << "12.5";
+        QTest::newRow("bandera") << Json(true) << ""
+                                 << "true";
+        QTest::newRow("texto acentuado") << Json("  Niño ") << ""
+                                         << "Niño";
     }
     void texto() {
         QFETCH(Json, valor);
@@ -151,9 +165,12 @@ private Q_SLOTS:
         QTest::newRow("acentos y enie") << QStringLiteral("ÁÉÍÓÚ ñandú") << "aeiou nandu";
         QTest::newRow("Niño") << QStringLiteral("Niño") << "nino";
         QTest::newRow("todas las vocales") << QStringLiteral("àäâã èëê ìïî òöôõ ùüû") << "aaaa eee iii oooo uuu";
-        QTest::newRow("signos") << "a-b_c" << "a b c";
-        QTest::newRow("caja") << "Ibuprofeno  400MG (Caja)" << "ibuprofeno 400mg caja";
-        QTest::newRow("solo blancos") << "   " << "";
+        QTest::newRow("signos") << "a-b_c"
+                                << "a b c";
+        QTest::newRow("caja") << "Ibuprofeno  400MG (Caja)"
+                              << "ibuprofeno 400mg caja";
+        QTest::newRow("solo blancos") << "   "
+                                      << "";
         QTest::newRow("otras letras") << QStringLiteral("çß ø") << "";
         QTest::newRow("fuera del plano basico") << QStringLiteral("a\U0001F48Ab") << "a b";
         QTest::newRow("mayusculas acentuadas") << QStringLiteral("ÑÜ") << "nu";

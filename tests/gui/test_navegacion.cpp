@@ -195,7 +195,8 @@ private Q_SLOTS:
         QVERIFY(uno->geometry().top() > ventana.height() / 2); // at the bottom
 
         QPointer<SnackBar> anterior = uno;
-        SnackBar *dos = SnackBar::showOn(&ventana, QStringLiteral("Segundo"), std::nullopt, std::chrono::milliseconds(60));
+        SnackBar *dos =
+            SnackBar::showOn(&ventana, QStringLiteral("Segundo"), std::nullopt, std::chrono::milliseconds(60));
         QCOMPARE(SnackBar::currentOn(&ventana), dos);
         QCOMPARE(dos->fondo(), QColor(paleta::snackNeutro));
         QTRY_VERIFY(anterior.isNull()); // replaced, not queued

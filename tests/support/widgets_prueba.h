@@ -15,7 +15,6 @@ namespace pruebagui {
 inline void mostrarConAncho(QWidget *pieza, int ancho, int alto = -1) {
     if (alto < 0)
         alto = pieza->hasHeightForWidth() ? pieza->heightForWidth(ancho) : pieza->sizeHint().height();
-    pieza->setMinimumSize(0, 0);
     pieza->resize(ancho, std::max(1, alto));
     pieza->show();
     if (QLayout *l = pieza->layout())
