@@ -12,29 +12,13 @@
 // lifecycle that own them, not here.
 
 #include "core/json.h"
+#include "core/pc_section.h"
 
 #include <QObject>
 #include <QSet>
 #include <QString>
 
 #include <vector>
-
-enum class PcSection {
-    inicio,
-    usuarios,
-    inventario,
-    multisucursal,
-    compras,
-    ventas,
-    clientes,
-    proveedores,
-    reportes,
-    controlados,
-    configuracion,
-};
-
-// "Inicio", "Usuarios", ... "Catalogo" for `controlados`.
-QString tituloSeccion(PcSection seccion);
 
 // One message of the floating assistant chat.
 struct IaChatMessage {
