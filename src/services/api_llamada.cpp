@@ -101,7 +101,7 @@ std::unique_ptr<QHttpMultiPart> armarMultipart(const Peticion &p) {
 
 ErrorPeticion errorTiempo(std::chrono::milliseconds limite) {
     return ErrorPeticion(
-        QStringLiteral("TimeoutException: sin respuesta en %1 ms").arg(limite.count()).toStdString());
+        QStringLiteral("TimeoutException: a timeout occurred, no reply within %1 ms").arg(limite.count()).toStdString());
 }
 
 Json resultadoFallo(const LlamadaMapa &llamada, const QString &error) {

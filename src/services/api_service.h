@@ -3,7 +3,10 @@
 // Every server routine of the program. Each endpoint family lives in its own
 // file; this header gathers them.
 
+#include "services/api_configuracion.h"
+#include "services/api_inventario.h"
 #include "services/api_llamada.h"
 #include "services/api_respuesta.h"
 #include "services/api_sesion.h"
 #include "services/api_usuario_actual.h"
+#include "services/api_ventas.h"

@@ -42,7 +42,7 @@ class TestApiRespuesta final : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY(testenv::usarServidor(server, 0.01));
+        QVERIFY(testenv::usarServidor(server));
         _fijarSalidaLog([this](const QString &l) { lineasLog << l; });
     }
     void init() {
@@ -207,7 +207,8 @@ private Q_SLOTS:
     void exchangeFailures() {
         QFETCH(QString, caso);
         StandInServer otro;
-        QVERIFY(testenv::usarServidor(otro, 0.01));
+        // 12 s limits become 240 ms.
+        QVERIFY(testenv::usarServidor(otro, 0.02));
         if (caso == QLatin1String("rechazada"))
             testenv::usarServidorApagado();
         else if (caso == QLatin1String("host"))
@@ -218,7 +219,7 @@ private Q_SLOTS:
             otro.onAny(QStringLiteral("/api/x"), ScriptedReply::silent());
         else {
             ScriptedReply tarde = ScriptedReply::json(Json{{"ok", true}});
-            tarde.delayMs = 1500;
+            tarde.delayMs = 2000;
             otro.onAny(QStringLiteral("/api/x"), tarde);
         }
 
@@ -229,8 +230,8 @@ private Q_SLOTS:
                                                     .fallo = FormaFallo::TextoConPrefijo,
                                                     .prefijoFallo = QStringLiteral("Error guardando cliente: "),
                                                     .lineaLog = QStringLiteral("ERROR GUARDANDO CLIENTE: ")}));
-        // Two calls under a 120 ms limit each.
-        QVERIFY2(reloj.elapsed() < 1200, qPrintable(QString::number(reloj.elapsed())));
+        // Two calls under a 240 ms limit each.
+        QVERIFY2(reloj.elapsed() < 1800, qPrintable(QString::number(reloj.elapsed())));
 
         QCOMPARE(conexion.dump(), Json({{"ok", false}, {"error", kTextoSinConexion}}).dump());
         QCOMPARE(prefijo["ok"], Json(false));
@@ -239,17 +240,19 @@ private Q_SLOTS:
         QVERIFY2(_esErrorConexion(error), qPrintable(error));
         QCOMPARE(lineasLog.size(), 1);
         QVERIFY(lineasLog.first().startsWith(QStringLiteral("ERROR GUARDANDO CLIENTE: ")));
-        testenv::usarServidor(server, 0.01);
+        testenv::usarServidor(server);
     }
 
     void limitCoversWholeExchangeAndNoLimitWaits() {
         ScriptedReply lenta = ScriptedReply::json(Json{{"ok", true}});
-        lenta.delayMs = 300;
+        lenta.delayMs = 1000;
         server.onAny(QStringLiteral("/api/lenta"), lenta);
+        _fijarEscalaLimites(0.02);
         const Json conLimite = QCoro::waitFor(llamar({.peticion = {.ruta = QStringLiteral("/api/lenta")}}));
         QCOMPARE(json::texto(conLimite["error"]), kTextoSinConexion);
         const Json sinLimite = QCoro::waitFor(llamar({.peticion = {.ruta = QStringLiteral("/api/lenta"), .limite = 0ms}}));
         QCOMPARE(sinLimite["ok"], Json(true));
+        _fijarEscalaLimites(1.0);
     }
 
     void bodyHeadersAndQueryOnTheWire() {

@@ -1,0 +1,170 @@
+#include "core/productos_pc.h"
+
+#include "core/app_config.h"
+#include "core/fechas.h"
+#include "core/lectores.h"
+#include "core/reloj.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace productos {
+
+using lectores::_entero;
+using lectores::_numero;
+using lectores::_texto;
+
+namespace {
+
+// The first key whose value is not null.
+const Json &primeroNoNulo(const Json &registro, std::initializer_list<const char *> claves) {
+    for (const char *clave : claves) {
+        const Json &v = json::campo(registro, clave);
+        if (!v.is_null())
+            return v;
+    }
+    return json::campo(registro, "");
+}
+
+} // namespace
+
+int _productoId(const Json &producto) {
+    return static_cast<int>(_entero(primeroNoNulo(producto, {"id", "medicamento_id", "producto_id"})));
+}
+
+QString _codigoProducto(const Json &producto) {
+    for (const char *clave : {"codigo", "codigo_barras", "barcode", "codigoBarra", "codigo_producto"}) {
+        const QString texto = _texto(json::campo(producto, clave));
+        if (!texto.isEmpty())
+            return texto;
+    }
+    return QString();
+}
+
+QString _nombreProducto(const Json &producto) {
+    for (const char *clave :
+         {"nombre", "nombre_producto", "producto_nombre", "medicamento_nombre", "producto", "medicamento"}) {
+        const Json &v = json::campo(producto, clave);
+        if (v.is_object() || v.is_null())
+            continue;
+        const QString texto = json::texto(v).trimmed();
+        if (!texto.isEmpty())
+            return texto;
+    }
+    return QStringLiteral("Producto");
+}
+
+double _precioProducto(const Json &producto) {
+    return _numero(primeroNoNulo(producto, {"precio_venta", "precio", "precio_publico", "precio_unitario",
+                                            "precio_venta_unidad", "precio_por_pieza"}));
+}
+
+int _stock(const Json &producto) {
+    return static_cast<int>(
+        _entero(primeroNoNulo(producto, {"existencia", "stock", "cantidad", "stock_sucursal", "cantidad_disponible",
+                                         "existencia_actual", "cantidad_actual", "piezas", "piezas_disponibles"})));
+}
+
+double _stockMinimo(const Json &producto) {
+    const Json &v = primeroNoNulo(producto, {"stock_minimo", "stock_min"});
+    return v.is_null() ? 5.0 : _numero(v);
+}
+
+QString _imagenProductoUrl(const Json &producto) {
+    for (const char *clave : {"imagen_url", "imagenUrl", "imagen", "imagen_ruta", "foto_url", "foto", "ruta_imagen",
+                              "url_imagen", "producto_imagen"}) {
+        const QString texto = _texto(json::campo(producto, clave));
+        if (texto.isEmpty() || texto == QLatin1String("-"))
+            continue;
+        if (texto.startsWith(QLatin1String("http://")) || texto.startsWith(QLatin1String("https://")))
+            return texto;
+        return AppConfig::urlCompleta(texto);
+    }
+    return QString();
+}
+
+Json _ordenarProductosInventarioPc(const Json &lista) {
+    struct Clave {
+        QString nombre;
+        QString codigo;
+        const Json *producto;
+    };
+    std::vector<Clave> claves;
+    if (lista.is_array()) {
+        for (const Json &p : lista)
+            claves.push_back({lectores::_normalizarTextoPc(_nombreProducto(p)),
+                              lectores::_normalizarTextoPc(_codigoProducto(p)), &p});
+    }
+    std::stable_sort(claves.begin(), claves.end(), [](const Clave &a, const Clave &b) {
+        const int c = a.nombre.compare(b.nombre);
+        return c != 0 ? c < 0 : a.codigo.compare(b.codigo) < 0;
+    });
+    Json ordenada = Json::array();
+    for (const Clave &c : claves)
+        ordenada.push_back(*c.producto);
+    return ordenada;
+}
+
+Json productosStockBajo(const Json &inventario) {
+    Json bajos = Json::array();
+    if (!inventario.is_array())
+        return bajos;
+    for (const Json &p : inventario) {
+        if (_stock(p) <= _stockMinimo(p))
+            bajos.push_back(p);
+    }
+    return bajos;
+}
+
+Json productosPorCaducar(const Json &inventario) {
+    Json lista = Json::array();
+    if (!inventario.is_array())
+        return lista;
+    const QDateTime ahora = reloj::ahora();
+    const QDateTime inicioHoy(ahora.date(), QTime(0, 0));
+    const QDateTime limite = ahora.addDays(30);
+    static const QStringList claves = {QStringLiteral("caducidad"), QStringLiteral("fecha_caducidad"),
+                                       QStringLiteral("fecha_vencimiento"), QStringLiteral("vencimiento")};
+    for (const Json &p : inventario) {
+        const std::optional<QDateTime> caducidad = fechas::_fechaItem(p, claves);
+        if (caducidad && *caducidad >= inicioHoy && *caducidad <= limite)
+            lista.push_back(p);
+    }
+    return lista;
+}
+
+Json productosConImagen(const Json &inventario) {
+    Json lista = Json::array();
+    if (!inventario.is_array())
+        return lista;
+    for (const Json &p : inventario) {
+        if (!_imagenProductoUrl(p).isEmpty())
+            lista.push_back(p);
+    }
+    return lista;
+}
+
+bool _sucursalActiva(const Json &sucursal) {
+    const Json &v = primeroNoNulo(sucursal, {"activa", "activo", "estatus"});
+    return v.is_null() ? true : lectores::_bool(v, true);
+}
+
+Json _sucursalesActivasPc(const Json &sucursales) {
+    Json activas = Json::array();
+    if (!sucursales.is_array())
+        return activas;
+    QSet<qint64> vistas;
+    for (const Json &s : sucursales) {
+        if (!s.is_object() || !_sucursalActiva(s))
+            continue;
+        const qint64 id = _entero(json::campo(s, "id"));
+        if (vistas.contains(id))
+            continue;
+        vistas.insert(id);
+        activas.push_back(s);
+    }
+    return activas;
+}
+
+} // namespace productos

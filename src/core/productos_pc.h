@@ -1,0 +1,35 @@
+#pragma once
+
+// Readers of the dashboard's product and branch records, and the lists the
+// frame and the home view derive from the loaded inventory. Each reader takes
+// one record read through its alternative keys and never fails.
+
+#include "core/json.h"
+
+#include <QString>
+
+namespace productos {
+
+int _productoId(const Json &producto);
+QString _codigoProducto(const Json &producto);
+QString _nombreProducto(const Json &producto); // "Producto" when none
+double _precioProducto(const Json &producto);
+int _stock(const Json &producto);
+// Minimum stock: "stock_minimo", else "stock_min", else 5.
+double _stockMinimo(const Json &producto);
+QString _imagenProductoUrl(const Json &producto);
+
+// Sorted by normalised name, ties by normalised code.
+Json _ordenarProductosInventarioPc(const Json &lista);
+
+// In inventory order.
+Json productosStockBajo(const Json &inventario);
+Json productosPorCaducar(const Json &inventario); // expiry from today 00:00 to now + 30 days
+Json productosConImagen(const Json &inventario);
+
+// A branch is active unless "activa" (else "activo", else "estatus") reads false.
+bool _sucursalActiva(const Json &sucursal);
+// The distinct (by id) active branches, in their order.
+Json _sucursalesActivasPc(const Json &sucursales);
+
+} // namespace productos

@@ -1,0 +1,7 @@
+#include "pages/pc_dashboard_state.h"
+
+PcDashboardPageState::PcDashboardPageState(QObject *parent) : QObject(parent) {
+    mensajesChatIa.push_back({QStringLiteral("Hola, soy ZQ IA. Preguntame sobre inventario, ventas, clientes, soporte o "
+                                             "configuracion de tu farmacia."),
+                              false, false});
+}

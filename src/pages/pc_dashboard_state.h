@@ -1,0 +1,116 @@
+#pragma once
+
+// The one state of the dashboard: every list loaded from the server, the
+// selections of the point of sale and the busy flag of every action, for as
+// long as the dashboard is open. The data is kept apart from the widgets:
+// the sections read these fields and call notificar() after a change, and
+// whatever shows a field refreshes on cambio().
+//
+// Fields keep the names the rest of the program knows them by, grouped by the
+// part of the program that writes them. Text fields, focus handles, scroll
+// positions, timers and the scanner endpoint belong to the widgets and the
+// lifecycle that own them, not here.
+
+#include "core/json.h"
+#include "core/pc_section.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <vector>
+
+// One message of the floating assistant chat.
+struct IaChatMessage {
+    QString texto;
+    bool esUsuario = false;
+    bool esError = false;
+};
+
+class PcDashboardPageState final : public QObject {
+    Q_OBJECT
+public:
+    explicit PcDashboardPageState(QObject *parent = nullptr);
+
+    // Frame: navigation and the top-bar search.
+    PcSection seccionActual = PcSection::inicio;
+    QString busquedaGlobal; // trimmed
+
+    // Lifecycle: the full load and the health check.
+    bool cargando = true;
+    QString errorCarga;
+    bool servidorOnline = true;
+    bool modoOffline = false;
+    QString fotoPerfil;
+    Json configuracionFarmacia = Json::object();
+    Json configuracionImpresion = Json::object();
+    Json resumenCorteHoy = Json::object();
+    Json productosInventario = Json::array();
+    Json historialVentas = Json::array();
+    Json listaClientes = Json::array();
+    Json listaProveedores = Json::array();
+    Json listaUsuarios = Json::array();
+    Json sesionesActivas = Json::array();
+    Json notificacionesAdmin = Json::array();
+    Json ticketsSoporte = Json::array();
+    Json listaRecetas = Json::array();
+    Json sugerenciasIa = Json::array();
+    Json imagenesPendientes = Json::array();
+    Json listaSucursales = Json::array();
+
+    // Assistant: the floating chat.
+    bool chatIaFlotanteAbierto = false;
+    bool chatIaFlotanteMinimizado = true;
+    bool enviandoChatIaFlotante = false;
+    std::vector<IaChatMessage> mensajesChatIa;
+
+    // Point of sale.
+    bool buscandoProductoVenta = false;
+    bool cobrandoVenta = false;
+    bool sincronizandoVentasOffline = false;
+    bool imprimiendo = false;
+    bool cerrandoCaja = false;
+    bool consumiendoScannerCuenta = false;
+    QString metodoPagoVentaPc = QStringLiteral("Efectivo");
+    Json clienteVentaPc;  // null: none chosen
+    Json sucursalVentaPc; // null: none chosen
+    Json carritoPc = Json::array();
+    Json colaVentasOffline = Json::array();
+
+    // Printing settings as applied to tickets.
+    QString impresionTamanoTicket = QStringLiteral("58mm");
+    QString impresionTipoConexion = QStringLiteral("USB");
+    int impresionCopias = 1;
+    bool impresionLogo = true;
+    bool impresionCodigoBarras = true;
+    bool impresionCortarPapel = true;
+    bool impresionAbrirCajon = false;
+
+    // Inventory, suppliers and branches.
+    bool cargandoInventario = false;
+    bool cargandoMultisucursal = false;
+    bool buscandoProductoCercano = false;
+    bool cargandoInventarioSucursal = false;
+    bool procesandoMultisucursal = false;
+    QString mensajeMultisucursal;
+    QString mensajeProductoCercano;
+    int sucursalBusquedaCercanaId = 0;
+    int sucursalInventarioConsultaId = 0;
+    Json solicitudesMultisucursal = Json::array();
+    Json resultadosProductoCercano = Json::array();
+    Json inventarioSucursalConsulta = Json::array();
+    Json tableroMultisucursal = Json::object();
+    QSet<QString> recomendacionesDescartadas;
+
+    // Administration and settings.
+    bool cerrandoSesionActiva = false;
+    bool revisandoVersion = false;
+    QString errorVersion;
+    Json versionPublicada; // null: none read
+
+    // Tells every view that shows the state to refresh.
+    void notificar() { Q_EMIT cambio(); }
+
+Q_SIGNALS:
+    void cambio();
+};

@@ -1,0 +1,561 @@
+#include "services/api_inventario.h"
+
+#include "services/api_respuesta.h"
+#include "services/api_usuario_actual.h"
+#include "services/medicamentos_controlados_service.h"
+
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+namespace ApiService {
+
+namespace {
+
+const QString kFallbackGuardarProducto = QStringLiteral("No se pudo guardar el producto");
+
+QString textoDe(const std::exception &e) {
+    return QString::fromUtf8(e.what());
+}
+
+std::runtime_error tipoInesperado(const char *clave, const Json &valor, const char *esperado) {
+    return std::runtime_error("\"" + std::string(clave) + "\": type '" + std::string(valor.type_name()) +
+                              "' is not a " + esperado);
+}
+
+// Sets `clave` in its place when the query has it, else appends it.
+void fijar(Query &query, const QString &clave, const QString &valor) {
+    for (auto &par : query) {
+        if (par.first == clave) {
+            par.second = valor;
+            return;
+        }
+    }
+    query.append({clave, valor});
+}
+
+void quitar(Query &query, const QString &clave) {
+    query.removeIf([&clave](const std::pair<QString, QString> &par) { return par.first == clave; });
+}
+
+Query queryFarmacia() {
+    return {{QStringLiteral("farmacia_id"), QString::number(farmaciaActualId())}};
+}
+
+// The acting user as the current record holds it: "usuario_id" is its raw
+// "id" (null when none); name and role fall back only when null.
+void agregarUsuarioOperacion(Json &cuerpo, bool conId, const char *nombrePorDefecto, const char *rolPorDefecto) {
+    const Json &usuario = usuarioActual();
+    if (conId)
+        cuerpo["usuario_id"] = json::campo(usuario, "id");
+    const Json &nombre = json::campo(usuario, "nombre");
+    cuerpo["usuario_nombre"] = nombre.is_null() ? Json(nombrePorDefecto) : nombre;
+    const Json &rol = json::campo(usuario, "rol");
+    cuerpo["usuario_rol"] = rol.is_null() ? Json(rolPorDefecto) : rol;
+}
+
+// A write whose success is the reply map itself. The wrappers return the
+// helper's task rather than awaiting it: GCC 12 copies temporaries built
+// inside a co_await expression bitwise and destroys them twice.
+QCoro::Task<Json> escribir(Peticion peticion, QString textoRechazo, QString prefijoFallo) {
+    return _solicitarMapa({
+        .peticion = std::move(peticion),
+        .exito = Exito::Status200YOk,
+        .rechazo = FormaRechazo::Rechazo,
+        .textoRechazo = std::move(textoRechazo),
+        .fallo = FormaFallo::TextoConPrefijo,
+        .prefijoFallo = std::move(prefijoFallo),
+    });
+}
+
+Json envolverData(const Json &respuesta, const RespuestaHttp &) {
+    return Json{{"ok", true}, {"data", respuesta}};
+}
+
+QString errorDeRechazo(const Json &decodificada) {
+    const Json &error = json::campo(decodificada, "error");
+    return error.is_null() ? kRespuestaInvalida : json::texto(error);
+}
+
+// A stock as a whole number: an integer text as it is, a decimal one
+// ("7.5", 7.5, "12.0") cut to its whole part, anything else 0.
+qint64 existenciaEntera(const Json &valor) {
+    if (valor.is_null())
+        return 0;
+    const QString texto = json::texto(valor).trimmed();
+    bool ok = false;
+    const qint64 entero = texto.toLongLong(&ok, 10);
+    if (ok)
+        return entero;
+    const double real = texto.toDouble(&ok);
+    constexpr double kLimite = 9.0e18; // inside qint64
+    if (!ok || !std::isfinite(real) || std::fabs(real) >= kLimite)
+        return 0;
+    return static_cast<qint64>(std::trunc(real));
+}
+
+double realDe(const Json &valor) {
+    if (valor.is_null())
+        return 0.0;
+    bool ok = false;
+    const double real = json::texto(valor).trimmed().toDouble(&ok);
+    return ok && std::isfinite(real) ? real : 0.0;
+}
+
+constexpr std::array<const char *, 11> kTextosOpcionales = {
+    "caducidad", "lote",   "marca",      "principio_activo", "laboratorio",    "presentacion",
+    "categoria", "unidad", "imagen_url", "descripcion",      "descripcion_ia",
+};
+
+// The product as "/api/inventario/guardar" takes it, before the tenant.
+Json normalizarProductoGuardar(const Json &producto) {
+    Json p = producto.is_object() ? producto : Json::object();
+
+    const bool general =
+        _valorTrue(json::campo(p, "inventario_general")) ||
+        json::texto(json::campo(p, "destino_inventario")).trimmed().toLower() == QLatin1String("general");
+    if (general) {
+        p.erase("sucursal_id");
+        p.erase("sucursalId");
+        p["inventario_general"] = true;
+        p["destino_inventario"] = "general";
+    } else if (_enteroDe(json::campo(p, "sucursal_id")) < 1) {
+        p.erase("sucursal_id");
+        // A branch given only as "sucursalId" is still the product's branch;
+        // conTenant reads it from there.
+        if (_enteroDe(json::campo(p, "sucursalId")) < 1)
+            p.erase("sucursalId");
+    }
+
+    const Json &existencia = json::campo(p, "existencia");
+    const qint64 stock = existenciaEntera(existencia.is_null() ? json::campo(p, "stock") : existencia);
+    p["existencia"] = stock;
+    p["stock"] = stock;
+
+    const Json &precioVenta = json::campo(p, "precio_venta");
+    const double precio = realDe(precioVenta.is_null() ? json::campo(p, "precio") : precioVenta);
+    p["precio_venta"] = precio;
+    p["precio"] = precio;
+    p["precio_compra"] = realDe(json::campo(p, "precio_compra"));
+
+    for (const char *clave : kTextosOpcionales) {
+        const Json &valor = json::campo(p, clave);
+        if (valor.is_null() || json::texto(valor).trimmed().isEmpty())
+            p.erase(clave);
+    }
+
+    const ClasificacionMedicamentoControlado clasificacion = MedicamentosControladosService::clasificarProducto(p);
+    if (clasificacion.esControlado) {
+        p["es_controlado"] = true;
+        p["requiere_receta"] = true;
+        p["controlado_coincidencia"] = clasificacion.terminoCoincidente;
+    }
+    return p;
+}
+
+// The first of "error", "message" and "detalle" (or "details") that holds a
+// text once trimmed.
+QString errorGuardarProducto(const Json &respuesta) {
+    const Json &detalle = json::campo(respuesta, "detalle");
+    for (const Json *valor : {&json::campo(respuesta, "error"), &json::campo(respuesta, "message"),
+                              detalle.is_null() ? &json::campo(respuesta, "details") : &detalle}) {
+        if (valor->is_null())
+            continue;
+        const QString texto = json::texto(*valor).trimmed();
+        if (!texto.isEmpty())
+            return texto;
+    }
+    return kFallbackGuardarProducto;
+}
+
+// "." and ".." are path steps, not codes: the network layer would resolve
+// them and send the lookup to another endpoint.
+bool esPasoDeRuta(const QString &codigo) {
+    return codigo == QLatin1String(".") || codigo == QLatin1String("..");
+}
+
+} // namespace
+
+// Products.
+
+QCoro::Task<ListaApi> obtenerMedicamentos(int sucursalId) {
+    Query query = queryTenantActual();
+    if (sucursalId > 0)
+        fijar(query, QStringLiteral("sucursal_id"), QString::number(sucursalId));
+    else if (esAdmin())
+        quitar(query, QStringLiteral("sucursal_id"));
+    return _solicitarLista({
+        .peticion = {.ruta = QStringLiteral("/api/inventario/listar"), .query = query},
+        .exito = Exito::Status200Solo,
+        .clave = "medicamentos",
+        .filtrarTenant = true,
+        .permitirSinTenant = true,
+        .lineaLog = QStringLiteral("ERROR OBTENIENDO MEDICAMENTOS: "),
+    });
+}
+
+QCoro::Task<Json> guardarMedicamentoResultado(Json producto) {
+    try {
+        Peticion peticion{
+            .metodo = "POST",
+            .ruta = QStringLiteral("/api/inventario/guardar"),
+            .cuerpo = conTenant(normalizarProductoGuardar(producto)),
+            .limite = 20s,
+        };
+        const RespuestaHttp reply = co_await _enviar(std::move(peticion));
+        const Json respuesta = _decodeResponse(reply);
+        if (_pasaExito(Exito::Status200YOk, reply, respuesta)) {
+            const Json &mensaje = json::campo(respuesta, "message");
+            co_return Json{
+                {"ok", true},
+                {"message", mensaje.is_null() ? Json("Producto guardado correctamente") : mensaje},
+                {"data", respuesta},
+            };
+        }
+        co_return Json{{"ok", false}, {"error", errorGuardarProducto(respuesta)}, {"status_code", reply.status}};
+    } catch (const std::exception &e) {
+        _log(QStringLiteral("ERROR GUARDANDO MEDICAMENTO: ") + textoDe(e));
+        co_return Json{{"ok", false}, {"error", _mensajeErrorConexion(textoDe(e), kFallbackGuardarProducto)}};
+    } catch (...) {
+        _log(QStringLiteral("ERROR GUARDANDO MEDICAMENTO: error desconocido"));
+        co_return Json{{"ok", false}, {"error", kFallbackGuardarProducto}};
+    }
+}
+
+QCoro::Task<bool> guardarMedicamento(Json producto) {
+    QCoro::Task<Json> guardado = guardarMedicamentoResultado(std::move(producto));
+    const Json resultado = co_await guardado;
+    const Json &ok = json::campo(resultado, "ok");
+    co_return ok.is_boolean() && ok.get<bool>();
+}
+
+QCoro::Task<Json> eliminarMedicamento(qint64 productoId) {
+    return _solicitarMapa({
+        .peticion = {.metodo = "DELETE",
+                     .ruta = QStringLiteral("/api/inventario/eliminar/") + _segmento(productoId),
+                     .query = queryTenantActual()},
+        .alExito = envolverData,
+        .textoRechazo = QStringLiteral("No se pudo eliminar el medicamento"),
+        .fallo = FormaFallo::TextoConexion,
+    });
+}
+
+QCoro::Task<Json> agregarStock(QString codigo, int cantidad, QString caducidad, qint64 sucursalId) {
+    const Json cuerpo{
+        {"codigo", codigo}, {"cantidad", cantidad}, {"caducidad", caducidad}, {"sucursal_id", sucursalId}};
+    return _solicitarMapa({
+        .peticion = {.metodo = "POST",
+                     .ruta = QStringLiteral("/api/inventario/agregar-stock"),
+                     .cuerpo = conTenant(cuerpo)},
+        .alExito = envolverData,
+        .textoRechazo = QStringLiteral("No se pudo agregar stock"),
+        .fallo = FormaFallo::TextoConexion,
+    });
+}
+
+QCoro::Task<Json> buscarPorCodigo(QString codigo) {
+    if (esPasoDeRuta(codigo))
+        co_return Json();
+    try {
+        Peticion peticion{
+            .ruta = QStringLiteral("/api/inventario/buscar-codigo/") + _segmento(codigo),
+            .query = queryTenantActual(),
+        };
+        const RespuestaHttp reply = co_await _enviar(std::move(peticion));
+        const Json respuesta = _decodeResponse(reply);
+        if (reply.status != 200)
+            co_return Json();
+        const Json &medicamento = json::campo(respuesta, "medicamento");
+        if (medicamento.is_null())
+            co_return Json();
+        if (!medicamento.is_object())
+            throw tipoInesperado("medicamento", medicamento, "map");
+        co_return perteneceATenantActual(medicamento) ? medicamento : Json();
+    } catch (const std::exception &e) {
+        _log(QStringLiteral("ERROR BUSCANDO POR CODIGO: ") + textoDe(e));
+    } catch (...) {
+        _log(QStringLiteral("ERROR BUSCANDO POR CODIGO: error desconocido"));
+    }
+    co_return Json();
+}
+
+QCoro::Task<ListaApi> listarImagenesProductoPendientes() {
+    return _solicitarLista({
+        .peticion = {.ruta = QStringLiteral("/api/imagenes-producto/pendientes"), .limite = 20s},
+        .clave = "imagenes",
+        .lineaLog = QStringLiteral("ERROR LISTANDO IMAGENES PENDIENTES: "),
+    });
+}
+
+// Suppliers.
+
+QCoro::Task<ListaApi> listarProveedores() {
+    return _solicitarLista({
+        .peticion = {.ruta = QStringLiteral("/api/proveedores/listar"), .query = queryTenantActual()},
+        .clave = "proveedores",
+        .filtrarTenant = true,
+        .lineaLog = QStringLiteral("ERROR LISTANDO PROVEEDORES: "),
+    });
+}
+
+QCoro::Task<Json> guardarProveedor(ProveedorGuardar proveedor) {
+    Json cuerpo = Json::object();
+    if (proveedor.id)
+        cuerpo["id"] = *proveedor.id;
+    cuerpo["nombre"] = proveedor.nombre;
+    cuerpo["telefono"] = proveedor.telefono;
+    cuerpo["email"] = proveedor.email;
+    cuerpo["direccion"] = proveedor.direccion;
+    cuerpo["contacto"] = proveedor.contacto;
+    cuerpo["rfc"] = proveedor.rfc;
+    cuerpo["notas"] = proveedor.notas;
+    agregarUsuarioOperacion(cuerpo, false, "Administrador", "admin");
+    return escribir({.metodo = "POST", .ruta = QStringLiteral("/api/proveedores/guardar"), .cuerpo = conTenant(cuerpo)},
+                    QStringLiteral("No se pudo guardar el proveedor"), QStringLiteral("Error guardando proveedor: "));
+}
+
+QCoro::Task<ListaApi> obtenerHistorialProveedor(qint64 proveedorId) {
+    return _solicitarLista({
+        .peticion = {.ruta = QStringLiteral("/api/proveedores/historial/") + _segmento(proveedorId),
+                     .query = queryTenantActual()},
+        .clave = "productos",
+        .lineaLog = QStringLiteral("ERROR OBTENIENDO HISTORIAL PROVEEDOR: "),
+    });
+}
+
+QCoro::Task<Json> registrarProductoProveedor(CompraProveedor compra) {
+    Json cuerpo{
+        {"proveedor_id", compra.proveedorId},
+        {"medicamento_id", compra.medicamentoId},
+        {"codigo", compra.codigo},
+        {"nombre_producto", compra.nombreProducto},
+        {"cantidad", compra.cantidad},
+        {"precio_compra", compra.precioCompra},
+        {"lote", compra.lote},
+        {"caducidad", compra.caducidad.isEmpty() ? Json() : Json(compra.caducidad)},
+        {"notas", compra.notas},
+        {"sumar_inventario", compra.sumarInventario},
+        {"actualizar_precio_compra", compra.actualizarPrecioCompra},
+        {"sucursal_id", compra.sucursalId},
+    };
+    agregarUsuarioOperacion(cuerpo, false, "Administrador", "admin");
+    return escribir(
+        {.metodo = "POST", .ruta = QStringLiteral("/api/proveedores/producto/registrar"), .cuerpo = conTenant(cuerpo)},
+        QStringLiteral("No se pudo registrar el producto del proveedor"),
+        QStringLiteral("Error registrando producto de proveedor: "));
+}
+
+// Branches.
+
+QCoro::Task<ListaApi> listarSucursales() {
+    ListaApi resultado;
+    try {
+        Peticion peticion{.ruta = QStringLiteral("/api/sucursales/listar"), .query = queryFarmacia()};
+        const RespuestaHttp reply = co_await _enviar(std::move(peticion));
+        const Json respuesta = _decodeResponse(reply);
+        if (!_pasaExito(Exito::Status200YOk, reply, respuesta)) {
+            _log(QStringLiteral("ERROR LISTANDO SUCURSALES SERVER: ") + json::texto(respuesta));
+            resultado.error = errorDeRechazo(respuesta);
+            co_return resultado;
+        }
+        const Json &sucursales = json::campo(respuesta, "sucursales");
+        if (!sucursales.is_null() && !sucursales.is_array())
+            throw tipoInesperado("sucursales", sucursales, "list");
+        resultado.filas = filtrarTenantActual(sucursales);
+        resultado.ok = true;
+    } catch (const std::exception &e) {
+        _log(QStringLiteral("ERROR LISTANDO SUCURSALES: ") + textoDe(e));
+        resultado = ListaApi{.error = textoDe(e)};
+    } catch (...) {
+        _log(QStringLiteral("ERROR LISTANDO SUCURSALES: error desconocido"));
+        resultado = ListaApi{.error = QStringLiteral("error desconocido")};
+    }
+    co_return resultado;
+}
+
+QCoro::Task<Json> guardarSucursal(SucursalGuardar sucursal) {
+    Json cuerpo = Json::object();
+    if (sucursal.id)
+        cuerpo["id"] = *sucursal.id;
+    cuerpo["farmacia_id"] = farmaciaActualId();
+    cuerpo["nombre"] = sucursal.nombre.trimmed();
+    cuerpo["telefono"] = sucursal.telefono.trimmed();
+    cuerpo["direccion"] = sucursal.direccion.trimmed();
+    cuerpo["encargado"] = sucursal.encargado.trimmed();
+    cuerpo["notas"] = sucursal.notas.trimmed();
+    for (const char *clave : {"ciudad", "zona", "horario_apertura", "horario_cierre"})
+        cuerpo[clave] = "";
+    cuerpo["latitud"] = sucursal.latitud;
+    cuerpo["longitud"] = sucursal.longitud;
+    cuerpo["conteo_en_proceso"] = false;
+    cuerpo["activa"] = sucursal.activa;
+    cuerpo["matriz"] = sucursal.matriz;
+    agregarUsuarioOperacion(cuerpo, true, "Administrador", "admin");
+    return escribir({.metodo = "POST", .ruta = QStringLiteral("/api/sucursales/guardar"), .cuerpo = cuerpo},
+                    QStringLiteral("No se pudo guardar la sucursal"), QStringLiteral("Error guardando sucursal: "));
+}
+
+QCoro::Task<Json> activarSucursal(qint64 sucursalId) {
+    return escribir({.metodo = "POST",
+                     .ruta = QStringLiteral("/api/sucursales/activar/") + _segmento(sucursalId),
+                     .query = queryFarmacia()},
+                    QStringLiteral("No se pudo activar la sucursal"), QStringLiteral("Error activando sucursal: "));
+}
+
+QCoro::Task<Json> desactivarSucursal(qint64 sucursalId) {
+    return escribir({.metodo = "POST",
+                     .ruta = QStringLiteral("/api/sucursales/desactivar/") + _segmento(sucursalId),
+                     .query = queryFarmacia()},
+                    QStringLiteral("No se pudo desactivar la sucursal"),
+                    QStringLiteral("Error desactivando sucursal: "));
+}
+
+QCoro::Task<ListaApi> listarInventarioSucursal(qint64 sucursalId, QString buscar) {
+    Query query = queryFarmacia();
+    if (!buscar.trimmed().isEmpty())
+        query.append({QStringLiteral("buscar"), buscar.trimmed()});
+    return _solicitarLista({
+        .peticion = {.ruta = QStringLiteral("/api/sucursales/inventario/") + _segmento(sucursalId), .query = query},
+        .clave = "inventario",
+        .lineaLog = QStringLiteral("ERROR LISTANDO INVENTARIO SUCURSAL: "),
+    });
+}
+
+QCoro::Task<Json> actualizarEstadoTransferenciaSucursal(QString estado, QString notasRecepcion, qint64 transferenciaId,
+                                                        int cantidadRecibida) {
+    Json cuerpo{{"estado", estado.trimmed()}};
+    if (cantidadRecibida > 0)
+        cuerpo["cantidad_recibida"] = cantidadRecibida;
+    cuerpo["notas_recepcion"] = notasRecepcion.trimmed();
+    agregarUsuarioOperacion(cuerpo, true, "Administrador", "admin");
+    return escribir({.metodo = "POST",
+                     .ruta = QStringLiteral("/api/sucursales/transferencias/") + _segmento(transferenciaId) +
+                             QStringLiteral("/estado"),
+                     .cuerpo = conTenant(cuerpo),
+                     .limite = 15s},
+                    QStringLiteral("No se pudo actualizar la transferencia"),
+                    QStringLiteral("Error actualizando transferencia: "));
+}
+
+// Multi-branch board.
+
+QCoro::Task<Json> obtenerTableroMultisucursal() {
+    try {
+        Peticion peticion{
+            .ruta = QStringLiteral("/api/multisucursal/tablero"), .query = queryTenantActual(), .limite = 20s};
+        const RespuestaHttp reply = co_await _enviar(std::move(peticion));
+        const Json respuesta = _decodeResponse(reply);
+        if (!_pasaExito(Exito::Status200YOk, reply, respuesta)) {
+            const Json &error = json::campo(respuesta, "error");
+            co_return Json{{"error", error.is_null() ? Json("No se pudo cargar multisucursal") : error}};
+        }
+        const Json &tablero = json::campo(respuesta, "tablero");
+        if (tablero.is_null())
+            co_return Json::object();
+        if (!tablero.is_object())
+            throw tipoInesperado("tablero", tablero, "map");
+        co_return tablero;
+    } catch (const std::exception &e) {
+        co_return Json{{"error", QStringLiteral("Error cargando multisucursal: ") + textoDe(e)}};
+    } catch (...) {
+        co_return Json{{"error", "Error cargando multisucursal: error desconocido"}};
+    }
+}
+
+QCoro::Task<ListaApi> listarSolicitudesMultisucursal() {
+    return _solicitarLista({
+        .peticion = {.ruta = QStringLiteral("/api/multisucursal/solicitudes"),
+                     .query = queryTenantActual(),
+                     .limite = 15s},
+        .clave = "solicitudes",
+    });
+}
+
+QCoro::Task<Json> crearSolicitudMultisucursal(SolicitudMultisucursal solicitud) {
+    Json cuerpo{{"sucursal_solicitante_id", solicitud.sucursalSolicitanteId}};
+    if (solicitud.sucursalOrigenId > 0)
+        cuerpo["sucursal_origen_id"] = solicitud.sucursalOrigenId;
+    cuerpo["codigo"] = solicitud.codigo.trimmed();
+    cuerpo["producto_nombre"] = solicitud.productoNombre.trimmed();
+    cuerpo["cantidad"] = solicitud.cantidad;
+    cuerpo["prioridad"] = solicitud.prioridad.trimmed();
+    cuerpo["motivo"] = solicitud.motivo.trimmed();
+    agregarUsuarioOperacion(cuerpo, true, "Usuario", "usuario");
+    return escribir({.metodo = "POST",
+                     .ruta = QStringLiteral("/api/multisucursal/solicitudes"),
+                     .cuerpo = conTenant(cuerpo),
+                     .limite = 15s},
+                    QStringLiteral("No se pudo crear la solicitud"), QStringLiteral("Error creando solicitud: "));
+}
+
+QCoro::Task<Json> cambiarEstadoSolicitudMultisucursal(CambioEstadoSolicitud cambio) {
+    Json cuerpo{{"estado", cambio.estado.trimmed()}};
+    if (cambio.cantidadAprobada > 0)
+        cuerpo["cantidad_aprobada"] = cambio.cantidadAprobada;
+    if (cambio.sucursalOrigenId > 0)
+        cuerpo["sucursal_origen_id"] = cambio.sucursalOrigenId;
+    cuerpo["crear_transferencia"] = cambio.crearTransferencia;
+    cuerpo["notas_admin"] = cambio.notasAdmin.trimmed();
+    agregarUsuarioOperacion(cuerpo, true, "Administrador", "admin");
+    return escribir({.metodo = "POST",
+                     .ruta = QStringLiteral("/api/multisucursal/solicitudes/") + _segmento(cambio.solicitudId) +
+                             QStringLiteral("/estado"),
+                     .cuerpo = conTenant(cuerpo),
+                     .limite = 15s},
+                    QStringLiteral("No se pudo actualizar la solicitud"),
+                    QStringLiteral("Error actualizando solicitud: "));
+}
+
+QCoro::Task<Json> crearTransferenciaBalanceador(TransferenciaBalanceador transferencia) {
+    Json cuerpo{
+        {"sucursal_origen_id", transferencia.sucursalOrigenId},
+        {"sucursal_destino_id", transferencia.sucursalDestinoId},
+        {"medicamento_id", transferencia.medicamentoId},
+        {"cantidad", transferencia.cantidad},
+        {"notas", transferencia.notas.trimmed()},
+    };
+    agregarUsuarioOperacion(cuerpo, true, "Administrador", "admin");
+    return escribir({.metodo = "POST",
+                     .ruta = QStringLiteral("/api/multisucursal/balanceador/transferencia"),
+                     .cuerpo = conTenant(cuerpo),
+                     .limite = 15s},
+                    QStringLiteral("No se pudo preparar la transferencia"),
+                    QStringLiteral("Error preparando transferencia: "));
+}
+
+QCoro::Task<Json> buscarProductoCercanoMultisucursal(QString buscar, qint64 sucursalId) {
+    const QString texto = buscar.trimmed();
+    if (texto.isEmpty())
+        co_return Json{{"ok", false}, {"error", "Escribe nombre o codigo del producto"}, {"sucursales", Json::array()}};
+    try {
+        Query query = queryTenantActual();
+        query.append({QStringLiteral("buscar"), texto});
+        if (sucursalId > 0)
+            fijar(query, QStringLiteral("sucursal_id"), QString::number(sucursalId));
+        Peticion peticion{.ruta = QStringLiteral("/api/multisucursal/producto-cercano"), .query = std::move(query)};
+        const RespuestaHttp reply = co_await _enviar(std::move(peticion));
+        const Json respuesta = _decodeResponse(reply);
+        if (!_pasaExito(Exito::Status200YOk, reply, respuesta)) {
+            const Json &error = json::campo(respuesta, "error");
+            co_return Json{{"ok", false},
+                           {"error", error.is_null() ? Json("No se pudo buscar el producto") : error},
+                           {"sucursales", Json::array()}};
+        }
+        const Json &sucursales = json::campo(respuesta, "sucursales");
+        if (!sucursales.is_null() && !sucursales.is_array())
+            throw tipoInesperado("sucursales", sucursales, "list");
+        Json resultado = respuesta;
+        resultado["sucursales"] = filtrarTenantActual(sucursales);
+        co_return resultado;
+    } catch (const std::exception &e) {
+        co_return Json{{"ok", false},
+                       {"error", QStringLiteral("Error buscando producto cercano: ") + textoDe(e)},
+                       {"sucursales", Json::array()}};
+    } catch (...) {
+        co_return Json{{"ok", false},
+                       {"error", "Error buscando producto cercano: error desconocido"},
+                       {"sucursales", Json::array()}};
+    }
+}
+
+} // namespace ApiService

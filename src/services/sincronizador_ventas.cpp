@@ -1,0 +1,138 @@
+#include "services/sincronizador_ventas.h"
+
+#include "services/api_usuario_actual.h"
+#include "services/api_ventas.h"
+#include "services/ventas_offline_db.h"
+
+#include <optional>
+
+namespace {
+
+struct Conteo {
+    int sincronizadas = 0;
+    int errores = 0;
+};
+
+// A stored value read through its text form as a decimal integer.
+std::optional<qint64> enteroDe(const Json &valor) {
+    bool ok = false;
+    const qint64 n = json::texto(valor).trimmed().toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+double realDe(const Json &valor) {
+    bool ok = false;
+    const double d = json::texto(valor).trimmed().toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+QString textoDe(const Json &valor, const QString &defecto = QString()) {
+    return valor.is_null() ? defecto : json::texto(valor);
+}
+
+ApiService::DatosRegistroVenta ventaDeFila(const Json &fila, Json items) {
+    const auto campo = [&fila](const char *clave) -> const Json & { return json::campo(fila, clave); };
+    std::optional<qint64> clienteId;
+    if (!json::texto(campo("cliente_id")).trimmed().isEmpty())
+        clienteId = enteroDe(campo("cliente_id"));
+    const Json &total = campo("total_con_impuesto").is_null() ? campo("total") : campo("total_con_impuesto");
+    return {
+        .items = std::move(items),
+        .metodoPago = textoDe(campo("metodo_pago"), QStringLiteral("Efectivo")),
+        .proveedorPago = textoDe(campo("proveedor_pago")),
+        .referenciaPago = textoDe(campo("referencia_pago")),
+        .clienteId = clienteId,
+        .clienteNombre = textoDe(campo("cliente_nombre"), QStringLiteral("Cliente general")),
+        .uuidVentaLocal = textoDe(campo("uuid_venta_local")),
+        .farmaciaId = static_cast<int>(enteroDe(campo("farmacia_id")).value_or(ApiService::farmaciaActualId())),
+        .sucursalId = static_cast<int>(enteroDe(campo("sucursal_id")).value_or(0)),
+        .subtotal = realDe(campo("subtotal_sin_impuesto")),
+        .impuestoTotal = realDe(campo("impuesto_total")),
+        .total = realDe(total),
+        .descuentoTotal = realDe(campo("descuento_total")),
+        .descuentoTipo = textoDe(campo("descuento_tipo")),
+        .descuentoValor = realDe(campo("descuento_valor")),
+        .descuentoMotivo = textoDe(campo("descuento_motivo")),
+    };
+}
+
+bool aceptada(const Json &respuesta) {
+    const Json &ok = json::campo(respuesta, "ok");
+    return ok.is_boolean() && ok.get<bool>();
+}
+
+qint64 ventaIdDe(const Json &respuesta) {
+    return enteroDe(json::campo(json::campo(respuesta, "data"), "venta_id")).value_or(0);
+}
+
+QString errorDe(const Json &respuesta) {
+    return textoDe(json::campo(respuesta, "error"), QStringLiteral("No se pudo sincronizar"));
+}
+
+Json ocupado(int pendientes) {
+    return Json{{"ok", false},
+                {"sincronizadas", 0},
+                {"pendientes", pendientes},
+                {"mensaje", "Ya hay una sincronización en proceso"}};
+}
+
+Json completado(const Conteo &conteo, int pendientes) {
+    return Json{
+        {"ok", true}, {"sincronizadas", conteo.sincronizadas}, {"errores", conteo.errores}, {"pendientes", pendientes}};
+}
+
+Json fallido(const Conteo &conteo, int pendientes, const QString &falla) {
+    return Json{{"ok", false},
+                {"sincronizadas", conteo.sincronizadas},
+                {"errores", conteo.errores + 1},
+                {"pendientes", pendientes},
+                {"error", QStringLiteral("Error sincronizando ventas: ") + falla}};
+}
+
+} // namespace
+
+QCoro::Task<Json> SincronizadorVentas::sincronizarPendientes() {
+    // Rows belong to a pharmacy: a pass sends only the current one's.
+    const int farmacia = ApiService::farmaciaActualId();
+    if (_sincronizando)
+        co_return ocupado(VentasOfflineDb::contarPendientes(farmacia));
+
+    // Set before the first wait, cleared on every way out.
+    _sincronizando = true;
+    struct Bandera {
+        Bandera() = default;
+        Bandera(const Bandera &) = delete;
+        Bandera &operator=(const Bandera &) = delete;
+        ~Bandera() { _sincronizando = false; }
+    } const bandera;
+
+    Conteo conteo;
+    QString falla;
+    try {
+        const Json filas = VentasOfflineDb::listarPendientes(farmacia);
+        for (const Json &fila : filas) {
+            const qint64 id = enteroDe(json::campo(fila, "id")).value_or(0);
+            Json items = VentasOfflineDb::decodificarItems(json::campo(fila, "items_json"));
+            if (id <= 0 || items.empty()) {
+                ++conteo.errores;
+                continue;
+            }
+            ApiService::DatosRegistroVenta venta = ventaDeFila(fila, std::move(items));
+            const Json respuesta = co_await ApiService::registrarVenta(std::move(venta));
+            if (aceptada(respuesta)) {
+                VentasOfflineDb::marcarSincronizada(id, ventaIdDe(respuesta));
+                ++conteo.sincronizadas;
+            } else {
+                ++conteo.errores;
+                VentasOfflineDb::marcarError(id, errorDe(respuesta));
+            }
+        }
+        VentasOfflineDb::eliminarSincronizadasAntiguas();
+        co_return completado(conteo, VentasOfflineDb::contarPendientes(farmacia));
+    } catch (const std::exception &e) {
+        falla = QString::fromUtf8(e.what());
+    } catch (...) {
+        falla = QStringLiteral("error desconocido");
+    }
+    co_return fallido(conteo, VentasOfflineDb::contarPendientes(farmacia), falla);
+}

@@ -1,0 +1,234 @@
+#include "services/ventas_offline_db.h"
+
+#include "services/api_usuario_actual.h"
+#include "services/local_db.h"
+
+#include <QDateTime>
+#include <QSqlRecord>
+#include <QUuid>
+
+namespace {
+
+const QString kArchivo = QStringLiteral("boticel_offline.db");
+const QString kSincronizada = QStringLiteral("sincronizada");
+
+const QList<QStringList> &migraciones() {
+    static const QList<QStringList> pasos = {
+        {
+            QStringLiteral("CREATE TABLE ventas_offline ("
+                           "id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                           "uuid_venta_local TEXT NOT NULL UNIQUE,"
+                           "fecha TEXT,"
+                           "items_json TEXT,"
+                           "productos_ticket_json TEXT,"
+                           "cliente_id INTEGER,"
+                           "cliente_nombre TEXT,"
+                           "farmacia_id INTEGER,"
+                           "sucursal_id INTEGER,"
+                           "metodo_pago TEXT,"
+                           "proveedor_pago TEXT,"
+                           "referencia_pago TEXT,"
+                           "subtotal_sin_impuesto REAL,"
+                           "impuesto_total REAL,"
+                           "total_con_impuesto REAL,"
+                           "total REAL,"
+                           "descuento_total REAL,"
+                           "descuento_valor REAL,"
+                           "descuento_tipo TEXT,"
+                           "descuento_motivo TEXT,"
+                           "estado_sync TEXT NOT NULL DEFAULT 'pendiente',"
+                           "venta_id_servidor INTEGER,"
+                           "fecha_sync TEXT,"
+                           "error_sync TEXT)"),
+            QStringLiteral("CREATE INDEX ventas_offline_pendientes ON ventas_offline (farmacia_id, estado_sync, id)"),
+        },
+    };
+    return pasos;
+}
+
+// The columns a caller gives for a new row, in the table's order.
+const QStringList &columnasDeVenta() {
+    static const QStringList columnas = {
+        QStringLiteral("uuid_venta_local"),
+        QStringLiteral("fecha"),
+        QStringLiteral("items_json"),
+        QStringLiteral("productos_ticket_json"),
+        QStringLiteral("cliente_id"),
+        QStringLiteral("cliente_nombre"),
+        QStringLiteral("farmacia_id"),
+        QStringLiteral("sucursal_id"),
+        QStringLiteral("metodo_pago"),
+        QStringLiteral("proveedor_pago"),
+        QStringLiteral("referencia_pago"),
+        QStringLiteral("subtotal_sin_impuesto"),
+        QStringLiteral("impuesto_total"),
+        QStringLiteral("total_con_impuesto"),
+        QStringLiteral("total"),
+        QStringLiteral("descuento_total"),
+        QStringLiteral("descuento_valor"),
+        QStringLiteral("descuento_tipo"),
+        QStringLiteral("descuento_motivo"),
+    };
+    return columnas;
+}
+
+QString ahoraLocal() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+QVariant aVariant(const Json &valor) {
+    switch (valor.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+    case Json::value_t::binary:
+        return {};
+    case Json::value_t::boolean:
+        return valor.get<bool>();
+    case Json::value_t::number_integer:
+        return QVariant::fromValue(valor.get<qint64>());
+    case Json::value_t::number_unsigned:
+        return QVariant::fromValue(valor.get<quint64>());
+    case Json::value_t::number_float:
+        return valor.get<double>();
+    case Json::value_t::string:
+        return QString::fromStdString(valor.get<std::string>());
+    case Json::value_t::array:
+    case Json::value_t::object:
+        return QString::fromUtf8(json::aBytes(valor));
+    }
+    return {};
+}
+
+Json aJson(const QVariant &valor) {
+    if (valor.isNull())
+        return nullptr;
+    switch (valor.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return valor.toLongLong();
+    case QMetaType::Double:
+        return valor.toDouble();
+    case QMetaType::QByteArray:
+        return valor.toByteArray().toStdString();
+    default:
+        return valor.toString();
+    }
+}
+
+Json filasDe(QSqlQuery &q) {
+    Json filas = Json::array();
+    while (q.next()) {
+        const QSqlRecord registro = q.record();
+        Json fila = Json::object();
+        for (int i = 0; i < registro.count(); ++i)
+            fila[json::clave(registro.fieldName(i))] = aJson(q.value(i));
+        filas.push_back(std::move(fila));
+    }
+    return filas;
+}
+
+QString filtroPendientes(std::optional<int> farmaciaId, QVariantList &valores) {
+    QString donde = QStringLiteral(" WHERE estado_sync <> ?");
+    valores << kSincronizada;
+    if (farmaciaId) {
+        donde += QStringLiteral(" AND farmacia_id = ?");
+        valores << *farmaciaId;
+    }
+    return donde;
+}
+
+Json decodificarLista(const Json &valor) {
+    const QString texto = valor.is_null() ? QStringLiteral("[]") : json::texto(valor);
+    const Json lista = json::desdeBytes(texto.toUtf8());
+    if (!lista.is_array())
+        return Json::array();
+    for (const Json &elemento : lista) {
+        if (!elemento.is_object())
+            return Json::array();
+    }
+    return lista;
+}
+
+} // namespace
+
+QSqlDatabase VentasOfflineDb::database() {
+    return LocalDb::abrir(kArchivo, migraciones());
+}
+
+qint64 VentasOfflineDb::agregarPendiente(const Json &venta) {
+    Json fila = Json::object();
+    for (const QString &columna : columnasDeVenta())
+        fila[json::clave(columna)] = json::campo(venta, columna);
+    if (json::texto(fila["uuid_venta_local"]).trimmed().isEmpty() || fila["uuid_venta_local"].is_null())
+        fila["uuid_venta_local"] = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (fila["fecha"].is_null() || json::texto(fila["fecha"]).trimmed().isEmpty())
+        fila["fecha"] = ahoraLocal();
+    if (ApiService::_enteroDe(fila["farmacia_id"]) < 1)
+        fila["farmacia_id"] = ApiService::farmaciaActualId();
+
+    QVariantList valores;
+    QStringList marcas;
+    for (const QString &columna : columnasDeVenta()) {
+        valores << aVariant(fila[json::clave(columna)]);
+        marcas << QStringLiteral("?");
+    }
+    const QSqlDatabase db = database();
+    return LocalDb::enTransaccion(db, [&] {
+        QSqlQuery alta = LocalDb::ejecutar(db,
+                                           QStringLiteral("INSERT INTO ventas_offline (") +
+                                               columnasDeVenta().join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                                               marcas.join(QLatin1Char(',')) +
+                                               QStringLiteral(") ON CONFLICT (uuid_venta_local) DO NOTHING"),
+                                           valores);
+        if (alta.numRowsAffected() > 0)
+            return alta.lastInsertId().toLongLong();
+        QSqlQuery existente = LocalDb::ejecutar(
+            db, QStringLiteral("SELECT id FROM ventas_offline WHERE uuid_venta_local = ?"), {valores.first()});
+        if (!existente.next())
+            throw LocalDbError("SqliteException: la venta no quedo guardada");
+        return existente.value(0).toLongLong();
+    });
+}
+
+Json VentasOfflineDb::listarPendientes(std::optional<int> farmaciaId) {
+    QVariantList valores;
+    const QString donde = filtroPendientes(farmaciaId, valores);
+    QSqlQuery q = LocalDb::ejecutar(
+        database(), QStringLiteral("SELECT * FROM ventas_offline") + donde + QStringLiteral(" ORDER BY id"), valores);
+    return filasDe(q);
+}
+
+int VentasOfflineDb::contarPendientes(std::optional<int> farmaciaId) {
+    QVariantList valores;
+    const QString donde = filtroPendientes(farmaciaId, valores);
+    QSqlQuery q = LocalDb::ejecutar(database(), QStringLiteral("SELECT COUNT(*) FROM ventas_offline") + donde, valores);
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+void VentasOfflineDb::marcarSincronizada(qint64 id, qint64 ventaIdServidor) {
+    LocalDb::ejecutar(database(),
+                      QStringLiteral("UPDATE ventas_offline SET estado_sync = ?, venta_id_servidor = ?, "
+                                     "fecha_sync = ?, error_sync = '' WHERE id = ?"),
+                      {kSincronizada, ventaIdServidor, ahoraLocal(), id});
+}
+
+void VentasOfflineDb::marcarError(qint64 id, const QString &error) {
+    LocalDb::ejecutar(database(), QStringLiteral("UPDATE ventas_offline SET error_sync = ? WHERE id = ?"), {error, id});
+}
+
+void VentasOfflineDb::eliminarSincronizadasAntiguas() {
+    const QString limite =
+        QDateTime::currentDateTime().addDays(-kDiasRetencion).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    LocalDb::ejecutar(database(),
+                      QStringLiteral("DELETE FROM ventas_offline WHERE estado_sync = ? AND fecha_sync IS NOT NULL "
+                                     "AND fecha_sync < ?"),
+                      {kSincronizada, limite});
+}
+
+Json VentasOfflineDb::decodificarItems(const Json &valor) {
+    return decodificarLista(valor);
+}
+
+Json VentasOfflineDb::decodificarProductosTicket(const Json &valor) {
+    return decodificarLista(valor);
+}

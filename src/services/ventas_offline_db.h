@@ -1,0 +1,45 @@
+#pragma once
+
+// The local store of sales the server did not take, one row per sale
+// ("boticel_offline.db"). A row stays pending until the server takes it, so a
+// closed program loses no sale. Failures of the store throw LocalDbError.
+
+#include "core/json.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+class VentasOfflineDb final {
+public:
+    VentasOfflineDb() = delete;
+
+    // Sent rows are kept this long after their upload, then cleaned.
+    static constexpr int kDiasRetencion = 30;
+
+    static QSqlDatabase database();
+
+    // Stores a pending sale given by its columns ("uuid_venta_local", "fecha",
+    // "items_json", "productos_ticket_json", "cliente_id", "cliente_nombre",
+    // "farmacia_id", "sucursal_id", the payment, amount and discount columns);
+    // lists and maps are stored as JSON text. A blank uuid gets a new one, a
+    // blank date the current one and a pharmacy below 1 the current pharmacy.
+    // Answers the row id; a uuid already stored answers that row's id and adds
+    // nothing, so the same sale is never queued twice.
+    static qint64 agregarPendiente(const Json &venta);
+
+    // Pending rows (all columns) in the order they were stored; with a
+    // pharmacy, only that pharmacy's rows.
+    static Json listarPendientes(std::optional<int> farmaciaId = std::nullopt);
+    static int contarPendientes(std::optional<int> farmaciaId = std::nullopt);
+
+    static void marcarSincronizada(qint64 id, qint64 ventaIdServidor);
+    static void marcarError(qint64 id, const QString &error);
+    // Removes rows sent longer ago than the retention; pending rows stay.
+    static void eliminarSincronizadasAntiguas();
+
+    // A stored JSON list of objects; anything else gives an empty list.
+    static Json decodificarItems(const Json &valor);
+    static Json decodificarProductosTicket(const Json &valor);
+};

@@ -1,0 +1,105 @@
+#include "widgets/snack_bar.h"
+
+#include "widgets/paleta.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+constexpr int margen = 16;
+constexpr int anchoMaximo = 760;
+} // namespace
+
+SnackBar *SnackBar::showOn(QWidget *ancla, const QString &texto, std::optional<QColor> fondo,
+                           std::chrono::milliseconds duracion) {
+    if (!ancla)
+        return nullptr;
+    QWidget *ventana = ancla->window();
+    if (SnackBar *anterior = currentOn(ventana))
+        anterior->dismiss();
+    auto *barra = new SnackBar(ventana, texto, fondo.value_or(QColor(paleta::snackNeutro)), duracion);
+    barra->show();
+    barra->raise();
+    return barra;
+}
+
+SnackBar *SnackBar::currentOn(const QWidget *ancla) {
+    if (!ancla)
+        return nullptr;
+    const QWidget *ventana = ancla->window();
+    const auto barras = ventana->findChildren<SnackBar *>(QString(), Qt::FindDirectChildrenOnly);
+    for (auto it = barras.crbegin(); it != barras.crend(); ++it)
+        if (!(*it)->property("retirada").toBool())
+            return *it;
+    return nullptr;
+}
+
+SnackBar::SnackBar(QWidget *ventana, const QString &texto, const QColor &fondo, std::chrono::milliseconds duracion)
+    : QFrame(ventana), _texto(new QLabel(this)), _fondo(fondo), _duracion(duracion) {
+    setObjectName(QStringLiteral("snackBar"));
+    _texto->setObjectName(QStringLiteral("snackBarTexto"));
+    _texto->setTextFormat(Qt::PlainText);
+    _texto->setWordWrap(true);
+    _texto->setText(texto);
+    QPalette p = _texto->palette();
+    p.setColor(QPalette::WindowText, Qt::white);
+    _texto->setPalette(p);
+    QFont f = _texto->font();
+    f.setPixelSize(14);
+    f.setWeight(QFont::DemiBold);
+    _texto->setFont(f);
+
+    auto *fila = new QHBoxLayout(this);
+    fila->setContentsMargins(18, 14, 18, 14);
+    fila->addWidget(_texto);
+
+    ventana->installEventFilter(this);
+    _reloj.setSingleShot(true);
+    connect(&_reloj, &QTimer::timeout, this, &SnackBar::dismiss);
+    _reloj.start(_duracion);
+    colocar();
+}
+
+QString SnackBar::texto() const {
+    return _texto->text();
+}
+
+void SnackBar::dismiss() {
+    if (property("retirada").toBool())
+        return;
+    setProperty("retirada", true);
+    _reloj.stop();
+    hide();
+    deleteLater();
+}
+
+void SnackBar::colocar() {
+    QWidget *ventana = parentWidget();
+    if (!ventana)
+        return;
+    const int ancho = std::min(anchoMaximo, std::max(120, ventana->width() - 2 * margen));
+    const int alto = layout()->heightForWidth(ancho) > 0 ? layout()->heightForWidth(ancho) : sizeHint().height();
+    setGeometry((ventana->width() - ancho) / 2, ventana->height() - alto - margen, ancho, alto);
+}
+
+bool SnackBar::eventFilter(QObject *objeto, QEvent *event) {
+    if (objeto == parentWidget()) {
+        if (event->type() == QEvent::Resize)
+            colocar();
+        else if (event->type() == QEvent::ChildAdded)
+            raise();
+    }
+    return QFrame::eventFilter(objeto, event);
+}
+
+void SnackBar::paintEvent(QPaintEvent *) {
+    QPainter pintor(this);
+    pintor.setRenderHint(QPainter::Antialiasing);
+    pintor.setPen(Qt::NoPen);
+    pintor.setBrush(_fondo);
+    pintor.drawRoundedRect(QRectF(rect()), 10, 10);
+}

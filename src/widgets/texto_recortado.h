@@ -1,0 +1,77 @@
+#pragma once
+
+// Labels for text that comes from records: always plain text, wrapped up to a
+// number of lines with an ellipsis on the last one, or shrunk to fit.
+
+#include <QColor>
+#include <QFont>
+#include <QStringList>
+#include <QWidget>
+
+class EtiquetaRecortada : public QWidget {
+    Q_OBJECT
+public:
+    // maxLineas 0 wraps without limit.
+    explicit EtiquetaRecortada(const QString &texto = QString(), int maxLineas = 1, QWidget *parent = nullptr);
+
+    QString texto() const { return _texto; }
+    void setTexto(const QString &texto);
+    int maxLineas() const { return _maxLineas; }
+    void setMaxLineas(int maxLineas);
+    QColor color() const { return _color; }
+    void setColor(const QColor &color);
+    void setEstilo(int pixeles, QFont::Weight peso);
+    void setAlineacion(Qt::Alignment alineacion);
+
+    // What is drawn at the current width, and whether text was cut.
+    QStringList lineasVisibles() const { return disponer(width(), font(), _maxLineas).lineas; }
+    bool recortado() const { return disponer(width(), font(), _maxLineas).recortado; }
+
+    // The height this text needs at `ancho` with another font or line limit.
+    int alturaCon(int ancho, const QFont &fuente, int maxLineas) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int ancho) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct Disposicion {
+        QStringList lineas;
+        bool recortado = false;
+    };
+    Disposicion disponer(int ancho, const QFont &fuente, int maxLineas) const;
+
+    QString _texto;
+    int _maxLineas;
+    QColor _color;
+    Qt::Alignment _alineacion = Qt::AlignLeft;
+};
+
+// One line whose font shrinks until the text fits its width.
+class TextoAjustado final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TextoAjustado(const QString &texto = QString(), QWidget *parent = nullptr);
+
+    QString texto() const { return _texto; }
+    void setTexto(const QString &texto);
+    void setColor(const QColor &color);
+    void setEstilo(int pixeles, QFont::Weight peso);
+    // The factor the font is drawn at, 1 when the text fits.
+    double escala() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _texto;
+    QColor _color;
+};

@@ -1,0 +1,446 @@
+// Settings modules: server first, the local copy without server, saves
+// queued without connection and sent later, and the critical PIN kept out of
+// the cache file. Stand-in server, a temporary folder per test and the
+// throwaway keyring of with_keyring.sh.
+
+#include "core/app_config.h"
+#include "services/api_respuesta.h"
+#include "services/api_usuario_actual.h"
+#include "services/config_sync_service.h"
+#include "services/configuracion_offline_db.h"
+#include "services/local_db.h"
+#include "services/secure_store.h"
+#include "support/test_env.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace ApiService;
+using Db = ConfiguracionOfflineDb;
+
+namespace {
+
+const Json kDefaults = Json::parse(R"({"copias":1,"tamano_ticket":"80mm"})");
+const Json kSeguridad = Json::parse(
+    R"({"usar_pin_critico":true,"pin_critico":"739182","pin_critico_configurado":true,"intentos_permitidos":3})");
+
+Json usuario(int farmacia) {
+    return Json{{"id", 5}, {"nombre", "Ana"}, {"rol", "admin"}, {"farmacia_id", farmacia}};
+}
+
+Json parse(const QString &texto) {
+    return Json::parse(texto.toStdString());
+}
+
+QString cacheTexto(int farmacia, const QString &modulo) {
+    const std::optional<Json> copia = Db::obtenerCache(farmacia, modulo);
+    return copia ? QString::fromStdString(copia->dump()) : QStringLiteral("none");
+}
+
+} // namespace
+
+class TestConfigSync final : public QObject {
+    Q_OBJECT
+    StandInServer server;
+    std::unique_ptr<QTemporaryDir> dir;
+    QStringList logs;
+
+    // "ok" answers with `data`, "sin-data" answers ok without it, "apagado"
+    // refuses the connection, "rechaza" refuses the request, "522" is the
+    // front reporting the server unreachable.
+    void servidor(const QString &modo, const Json &data = Json::object()) {
+        AppConfig::usarServidorDePruebas(server.origin());
+        if (modo == "apagado") {
+            testenv::usarServidorApagado();
+            return;
+        }
+        server.setFallback([modo, data](const RecordedRequest &) {
+            if (modo == "ok")
+                return ScriptedReply::json(Json{{"ok", true}, {"data", data}});
+            if (modo == "sin-data")
+                return ScriptedReply::json(Json{{"ok", true}});
+            if (modo == "522")
+                return ScriptedReply::raw(522, "error code: 522", "text/plain");
+            return ScriptedReply::json(Json{{"ok", false}, {"error", "Modulo bloqueado"}}, 403);
+        });
+    }
+
+    QByteArray bytesDelArchivo() const {
+        QByteArray todo;
+        const QDir carpeta(dir->path());
+        for (const QString &nombre : carpeta.entryList({Db::archivo() + "*"}, QDir::Files)) {
+            QFile f(carpeta.filePath(nombre));
+            if (f.open(QIODevice::ReadOnly))
+                todo += f.readAll();
+        }
+        return todo;
+    }
+
+    static std::optional<QString> pinSeguro(int farmacia) {
+        return QCoro::waitFor(SecureStore::leer(ConfigSyncService::_clavePinSeguro(farmacia)));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(testenv::usarServidor(server));
+        _fijarSalidaLog([this](const QString &linea) { logs << linea; });
+    }
+
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        LocalDb::fijarCarpeta(dir->path());
+        aplicarUsuarioActual(usuario(7));
+        servidor(QStringLiteral("ok"));
+        server.clearRequests();
+        logs.clear();
+        for (int farmacia : {7, 9})
+            QCoro::waitFor(SecureStore::borrar(ConfigSyncService::_clavePinSeguro(farmacia)));
+    }
+
+    void cleanup() { LocalDb::cerrarTodas(); }
+
+    void read_data() {
+        QTest::addColumn<QString>("sembrado"); // empty: no stored copy
+        QTest::addColumn<QString>("modo");
+        QTest::addColumn<QString>("esperado");
+        QTest::addColumn<QString>("cache");
+        const QString mensaje = ConfigSyncService::kMensajeCache;
+        QTest::newRow("en linea") << ""
+                                  << "ok"
+                                  << R"({"ok":true,"offline":false,"data":{"copias":2}})"
+                                  << R"({"copias":2})";
+        QTest::newRow("en linea renueva la copia") << R"({"copias":1,"viejo":true})"
+                                                   << "ok"
+                                                   << R"({"ok":true,"offline":false,"data":{"copias":2}})"
+                                                   << R"({"copias":2})";
+        QTest::newRow("sin servidor con copia")
+            << R"({"copias":4})"
+            << "apagado" << QString(R"({"ok":true,"offline":true,"data":{"copias":4},"mensaje":"%1"})").arg(mensaje)
+            << R"({"copias":4})";
+        QTest::newRow("rechazo con copia")
+            << R"({"copias":4})"
+            << "rechaza" << QString(R"({"ok":true,"offline":true,"data":{"copias":4},"mensaje":"%1"})").arg(mensaje)
+            << R"({"copias":4})";
+        QTest::newRow("primera lectura sin servidor")
+            << ""
+            << "apagado"
+            << QString(R"({"ok":false,"offline":true,"data":%1,"error":"%2"})")
+                   .arg(QString::fromStdString(kDefaults.dump()), kTextoSinConexion)
+            << "none";
+        QTest::newRow("rechazo sin copia")
+            << ""
+            << "rechaza"
+            << QString(R"({"ok":false,"offline":true,"data":%1,"error":"Modulo bloqueado"})")
+                   .arg(QString::fromStdString(kDefaults.dump()))
+            << "none";
+    }
+    void read() {
+        QFETCH(QString, sembrado);
+        QFETCH(QString, modo);
+        QFETCH(QString, esperado);
+        QFETCH(QString, cache);
+        if (!sembrado.isEmpty())
+            Db::guardarCache(parse(sembrado), 7, QStringLiteral("impresoras"));
+        servidor(modo, Json{{"copias", 2}});
+
+        const Json r = QCoro::waitFor(ConfigSyncService::obtenerModulo(kDefaults, QStringLiteral("impresoras")));
+
+        QCOMPARE(QString::fromStdString(r.dump()), QString::fromStdString(parse(esperado).dump()));
+        QCOMPARE(cacheTexto(7, QStringLiteral("impresoras")),
+                 cache == "none" ? cache : QString::fromStdString(parse(cache).dump()));
+        QCOMPARE(Db::contarPendientes(), 0);
+        if (modo != "apagado")
+            QCOMPARE(server.last().rawPath, QByteArray("/api/configuracion/modulo/impresoras/7"));
+    }
+
+    void save_data() {
+        QTest::addColumn<QString>("modo");
+        QTest::addColumn<bool>("pendienteAntes");
+        QTest::addColumn<QString>("esperado");
+        QTest::addColumn<int>("pendientes");
+        QTest::addColumn<QString>("cache");
+        const QString local = ConfigSyncService::kMensajeGuardadoLocal;
+        const QString enviado = R"({"copias":3})";
+        QTest::newRow("aceptado") << "ok" << false << R"({"ok":true,"offline":false,"data":{"copias":3,"srv":1}})" << 0
+                                  << R"({"copias":3,"srv":1})";
+        QTest::newRow("aceptado reemplaza un pendiente")
+            << "ok" << true << R"({"ok":true,"offline":false,"data":{"copias":3,"srv":1}})" << 0
+            << R"({"copias":3,"srv":1})";
+        QTest::newRow("aceptado sin data")
+            << "sin-data" << false << R"({"ok":true,"offline":false,"data":{}})" << 0 << R"({})";
+        QTest::newRow("sin servidor")
+            << "apagado" << false
+            << QString(R"({"ok":true,"offline":true,"data":%1,"mensaje":"%2"})").arg(enviado, local) << 1 << enviado;
+        QTest::newRow("frente 522")
+            << "522" << false << QString(R"({"ok":true,"offline":true,"data":%1,"mensaje":"%2"})").arg(enviado, local)
+            << 1 << enviado;
+        QTest::newRow("rechazado no se encola")
+            << "rechaza" << false
+            << QString(R"({"ok":false,"offline":false,"data":%1,"error":"Modulo bloqueado"})").arg(enviado) << 0
+            << "none";
+        QTest::newRow("rechazado deja el pendiente anterior")
+            << "rechaza" << true
+            << QString(R"({"ok":false,"offline":false,"data":%1,"error":"Modulo bloqueado"})").arg(enviado) << 1
+            << R"({"copias":9})";
+    }
+    void save() {
+        QFETCH(QString, modo);
+        QFETCH(bool, pendienteAntes);
+        QFETCH(QString, esperado);
+        QFETCH(int, pendientes);
+        QFETCH(QString, cache);
+        if (pendienteAntes)
+            Db::guardarPendiente(Json{{"copias", 9}}, 7, QStringLiteral("impresoras"));
+        servidor(modo, Json{{"copias", 3}, {"srv", 1}});
+
+        const Json r =
+            QCoro::waitFor(ConfigSyncService::guardarModulo(Json{{"copias", 3}}, QStringLiteral("impresoras")));
+
+        QCOMPARE(QString::fromStdString(r.dump()), QString::fromStdString(parse(esperado).dump()));
+        QCOMPARE(Db::contarPendientes(), pendientes);
+        QCOMPARE(cacheTexto(7, QStringLiteral("impresoras")),
+                 cache == "none" ? cache : QString::fromStdString(parse(cache).dump()));
+        if (modo != "apagado") {
+            QCOMPARE(server.last().rawPath, QByteArray("/api/configuracion/modulo/impresoras/7"));
+            QCOMPARE(
+                server.last().json().dump(),
+                parse(R"({"copias":3,"farmacia_id":7,"usuario_id":5,"usuario_nombre":"Ana","usuario_rol":"admin"})")
+                    .dump());
+        }
+    }
+
+    void twoOfflineSavesLeaveOnePendingRow() {
+        servidor(QStringLiteral("apagado"));
+        QCoro::waitFor(ConfigSyncService::guardarModulo(Json{{"copias", 1}}, QStringLiteral("impresoras")));
+        QCoro::waitFor(ConfigSyncService::guardarModulo(Json{{"copias", 2}}, QStringLiteral("impresoras")));
+        QCOMPARE(Db::contarPendientes(), 1);
+        const Json filas = Db::listarPendientes();
+        QCOMPARE(filas.dump(), parse(R"([{"modulo":"impresoras","farmacia_id":7,"data":{"copias":2}}])").dump());
+    }
+
+    void syncCountsAndUsesTheRowsPharmacy() {
+        for (const char *modulo : {"impuestos", "descuentos", "impresoras"})
+            Db::guardarPendiente(Json{{"modulo", modulo}}, 7, QString::fromLatin1(modulo));
+        aplicarUsuarioActual(usuario(9));
+        server.setFallback([](const RecordedRequest &r) {
+            if (r.path.contains("descuentos"))
+                return ScriptedReply::json(Json{{"ok", false}, {"error", "No"}}, 400);
+            return ScriptedReply::json(Json{{"ok", true}, {"data", Json::object()}});
+        });
+
+        const Json r = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+
+        QCOMPARE(r.dump(), std::string(R"({"ok":false,"sincronizadas":2,"errores":1,"pendientes":1})"));
+        QCOMPARE(server.requests().size(), 3);
+        for (const RecordedRequest &req : server.requests()) {
+            QVERIFY2(req.rawPath.endsWith("/7"), req.rawPath.constData());
+            QCOMPARE(req.json().at("farmacia_id").get<int>(), 7);
+        }
+        QCOMPARE(Db::listarPendientes().size(), std::size_t(1));
+        QCOMPARE(Db::listarPendientes()[0].at("modulo").get<std::string>(), std::string("descuentos"));
+        // Synchronised rows keep their data as saved.
+        QCOMPARE(cacheTexto(7, QStringLiteral("impuestos")), QStringLiteral(R"({"modulo":"impuestos"})"));
+
+        server.clearRequests();
+        const Json otra = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+        QCOMPARE(otra.dump(), std::string(R"({"ok":false,"sincronizadas":0,"errores":1,"pendientes":1})"));
+        QCOMPARE(server.requests().size(), 1);
+    }
+
+    void syncWithoutServerOrRows_data() {
+        QTest::addColumn<int>("filas");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("nada pendiente") << 0 << R"({"ok":true,"sincronizadas":0,"errores":0,"pendientes":0})";
+        QTest::newRow("sin servidor") << 2 << R"({"ok":false,"sincronizadas":0,"errores":2,"pendientes":2})";
+    }
+    void syncWithoutServerOrRows() {
+        QFETCH(int, filas);
+        QFETCH(QString, esperado);
+        for (int i = 0; i < filas; ++i)
+            Db::guardarPendiente(Json{{"i", i}}, 7, QStringLiteral("m%1").arg(i));
+        servidor(QStringLiteral("apagado"));
+        const Json r = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+        QCOMPARE(r.dump(), parse(esperado).dump());
+    }
+
+    // A save made without connection is what the pharmacy decided last: a
+    // read that reaches the server neither drops nor overwrites it.
+    void pendingSaveSurvivesOnlineRead() {
+        servidor(QStringLiteral("apagado"));
+        QCoro::waitFor(ConfigSyncService::guardarModulo(Json{{"copias", 5}}, QStringLiteral("impresoras")));
+
+        servidor(QStringLiteral("ok"), Json{{"copias", 1}});
+        const Json leido = QCoro::waitFor(ConfigSyncService::obtenerModulo(kDefaults, QStringLiteral("impresoras")));
+        QCOMPARE(leido.at("data").dump(), std::string(R"({"copias":5})"));
+        QCOMPARE(leido.at("offline").get<bool>(), true);
+        QCOMPARE(Db::contarPendientes(), 1);
+        QCOMPARE(cacheTexto(7, QStringLiteral("impresoras")), QStringLiteral(R"({"copias":5})"));
+
+        server.clearRequests();
+        const Json sync = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+        QCOMPARE(sync.at("sincronizadas").get<int>(), 1);
+        QCOMPARE(server.last().json().at("copias").get<int>(), 5);
+
+        const Json despues = QCoro::waitFor(ConfigSyncService::obtenerModulo(kDefaults, QStringLiteral("impresoras")));
+        QCOMPARE(despues.dump(), std::string(R"({"ok":true,"offline":false,"data":{"copias":1}})"));
+        QCOMPARE(cacheTexto(7, QStringLiteral("impresoras")), QStringLiteral(R"({"copias":1})"));
+    }
+
+    void criticalPinNeverReachesTheFile_data() {
+        QTest::addColumn<QString>("camino");
+        QTest::addColumn<int>("pendientes");
+        QTest::newRow("lectura en linea") << "leer" << 0;
+        QTest::newRow("guardado aceptado") << "guardar" << 0;
+        QTest::newRow("guardado sin conexion") << "guardar-offline" << 1;
+    }
+    void criticalPinNeverReachesTheFile() {
+        QFETCH(QString, camino);
+        QFETCH(int, pendientes);
+        const QString seguridad = QStringLiteral("seguridad");
+        servidor(camino == "guardar-offline" ? QStringLiteral("apagado") : QStringLiteral("ok"), kSeguridad);
+
+        const Json r = camino == "leer" ? QCoro::waitFor(ConfigSyncService::obtenerModulo(Json::object(), seguridad))
+                                        : QCoro::waitFor(ConfigSyncService::guardarModulo(kSeguridad, seguridad));
+
+        // The page still gets the PIN it will save back.
+        QCOMPARE(r.at("data").dump(), kSeguridad.dump());
+        QCOMPARE(Db::contarPendientes(), pendientes);
+        QVERIFY(!bytesDelArchivo().isEmpty());
+        QVERIFY(!bytesDelArchivo().contains("739182"));
+
+        const Json fila = *Db::obtenerCache(7, seguridad);
+        QStringList claves;
+        for (const auto &[clave, valor] : fila.items())
+            claves << QString::fromStdString(clave);
+        QCOMPARE(claves, QStringList({"usar_pin_critico", "pin_critico_hash", "pin_critico_configurado",
+                                      "intentos_permitidos"}));
+        QVERIFY(fila.at("pin_critico_hash").get<std::string>().starts_with("pbkdf2_sha256$100000$"));
+        QCOMPARE(pinSeguro(7), std::optional<QString>(QStringLiteral("739182")));
+
+        QVERIFY(ConfigSyncService::verificarPinCritico(QStringLiteral("739182")));
+        QVERIFY(ConfigSyncService::verificarPinCritico(QStringLiteral(" 739182 ")));
+        QVERIFY(!ConfigSyncService::verificarPinCritico(QStringLiteral("739183")));
+        QVERIFY(!ConfigSyncService::verificarPinCritico(QString()));
+        aplicarUsuarioActual(usuario(9));
+        QVERIFY(!ConfigSyncService::verificarPinCritico(QStringLiteral("739182")));
+    }
+
+    void offlineReadGivesThePinBackOnlyWhenItMatches_data() {
+        QTest::addColumn<QString>("guardado"); // secure-store entry after the online read; "-" none
+        QTest::addColumn<bool>("conPin");
+        QTest::newRow("entrada segura") << "" << true;
+        QTest::newRow("sin entrada segura") << "-" << false;
+        QTest::newRow("entrada ajena al hash") << "111111" << false;
+    }
+    void offlineReadGivesThePinBackOnlyWhenItMatches() {
+        QFETCH(QString, guardado);
+        QFETCH(bool, conPin);
+        const QString seguridad = QStringLiteral("seguridad");
+        servidor(QStringLiteral("ok"), kSeguridad);
+        QCoro::waitFor(ConfigSyncService::obtenerModulo(Json::object(), seguridad));
+        const QString clave = ConfigSyncService::_clavePinSeguro(7);
+        if (guardado == "-")
+            QCoro::waitFor(SecureStore::borrar(clave));
+        else if (!guardado.isEmpty())
+            QCoro::waitFor(SecureStore::escribir(clave, guardado));
+
+        servidor(QStringLiteral("apagado"));
+        const Json r = QCoro::waitFor(ConfigSyncService::obtenerModulo(Json::object(), seguridad));
+
+        Json esperado = kSeguridad;
+        if (!conPin)
+            esperado.erase("pin_critico");
+        QCOMPARE(r.at("data").dump(), esperado.dump());
+        QCOMPARE(r.at("offline").get<bool>(), true);
+        // The hash still answers the critical-action check.
+        QVERIFY(ConfigSyncService::verificarPinCritico(QStringLiteral("739182")));
+    }
+
+    void pendingSecuritySaveSendsItsPin() {
+        const QString seguridad = QStringLiteral("seguridad");
+        Json guardar = kSeguridad;
+        guardar["pin_critico"] = "482910";
+        servidor(QStringLiteral("apagado"));
+        QCoro::waitFor(ConfigSyncService::guardarModulo(guardar, seguridad));
+        QVERIFY(!bytesDelArchivo().contains("482910"));
+
+        servidor(QStringLiteral("ok"), guardar);
+        const Json r = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+
+        QCOMPARE(r.dump(), std::string(R"({"ok":true,"sincronizadas":1,"errores":0,"pendientes":0})"));
+        Json esperado = guardar;
+        esperado["farmacia_id"] = 7;
+        esperado["usuario_id"] = 5;
+        esperado["usuario_nombre"] = "Ana";
+        esperado["usuario_rol"] = "admin";
+        QCOMPARE(server.last().json().dump(), esperado.dump());
+        QVERIFY(!bytesDelArchivo().contains("482910"));
+    }
+
+    void pendingSecuritySaveWithoutItsPinStaysPending() {
+        const QString seguridad = QStringLiteral("seguridad");
+        servidor(QStringLiteral("apagado"));
+        QCoro::waitFor(ConfigSyncService::guardarModulo(kSeguridad, seguridad));
+        QCoro::waitFor(SecureStore::borrar(ConfigSyncService::_clavePinSeguro(7)));
+
+        servidor(QStringLiteral("ok"));
+        server.clearRequests();
+        const Json r = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+
+        QCOMPARE(r.dump(), std::string(R"({"ok":false,"sincronizadas":0,"errores":1,"pendientes":1})"));
+        QCOMPARE(server.requests().size(), 0);
+        QCOMPARE(logs.size(), 1);
+        QVERIFY(logs.first().startsWith("ERROR SINCRONIZANDO CONFIGURACION: seguridad"));
+        QVERIFY(!logs.first().contains("739182"));
+    }
+
+    void pinRemovedOnServerIsForgotten() {
+        const QString seguridad = QStringLiteral("seguridad");
+        servidor(QStringLiteral("ok"), kSeguridad);
+        QCoro::waitFor(ConfigSyncService::obtenerModulo(Json::object(), seguridad));
+        Json sinPin = kSeguridad;
+        sinPin.erase("pin_critico");
+        sinPin["pin_critico_configurado"] = false;
+        servidor(QStringLiteral("ok"), sinPin);
+        QCoro::waitFor(ConfigSyncService::obtenerModulo(Json::object(), seguridad));
+
+        QCOMPARE(pinSeguro(7), std::optional<QString>());
+        QVERIFY(!ConfigSyncService::verificarPinCritico(QStringLiteral("739182")));
+        QCOMPARE(cacheTexto(7, seguridad), QString::fromStdString(sinPin.dump()));
+    }
+
+    void pinHashIsSalted() {
+        const QString a = Db::_hashPin(QStringLiteral("1234"));
+        const QString b = Db::_hashPin(QStringLiteral("1234"));
+        QVERIFY(a != b);
+        QVERIFY(Db::_pinCoincide(QStringLiteral("1234"), a) && Db::_pinCoincide(QStringLiteral(" 1234\n"), b));
+        QVERIFY(!Db::_pinCoincide(QStringLiteral("12345"), a));
+    }
+
+    void pinHashIsStrict_data() {
+        QTest::addColumn<QString>("hash");
+        QTest::newRow("vacio") << "";
+        QTest::newRow("otro algoritmo") << "md5$1$c2Fs$aGFzaA==";
+        QTest::newRow("sin iteraciones") << "pbkdf2_sha256$$c2FsdA==$aGFzaA==";
+        QTest::newRow("clave corta") << "pbkdf2_sha256$1000$c2FsdA==$aGFzaA==";
+        QTest::newRow("iteraciones enormes") << "pbkdf2_sha256$999999999$c2FsdA==$aGFzaA==";
+    }
+    void pinHashIsStrict() {
+        QFETCH(QString, hash);
+        QVERIFY(!Db::_pinCoincide(QStringLiteral("1234"), hash));
+    }
+
+    void cleanupTestCase() {
+        _fijarSalidaLog({});
+        LocalDb::cerrarTodas();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConfigSync)
+#include "test_config_sync.moc"

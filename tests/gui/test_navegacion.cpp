@@ -1,0 +1,335 @@
+// The page host, the snack bar, the bottom sheet and the network picture,
+// driven in an offscreen window.
+
+#include "services/auth_session_storage.h"
+#include "support/stand_in_server.h"
+#include "support/test_env.h"
+#include "support/widgets_prueba.h"
+#include "widgets/bottom_sheet.h"
+#include "widgets/imagen_red.h"
+#include "widgets/page_host.h"
+#include "widgets/paleta.h"
+#include "widgets/snack_bar.h"
+
+#include <QBuffer>
+#include <QCoro/QCoroTask>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+QWidget *pagina(const QString &nombre) {
+    auto *w = new QWidget;
+    w->setObjectName(nombre);
+    return w;
+}
+
+// Runs `host.pushAndWait(p)` without waiting for it; the result lands in `destino`.
+QCoro::Task<> esperarCierre(PageHost &host, QWidget *p, std::optional<QVariant> &destino) {
+    destino = co_await host.pushAndWait(p);
+}
+
+QCoro::Task<> esperarHoja(BottomSheet *hoja, std::optional<QVariant> &destino) {
+    destino = co_await hoja->openAndWait();
+}
+
+QByteArray pngDePrueba() {
+    QImage imagen(8, 6, QImage::Format_ARGB32);
+    imagen.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    imagen.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class TestNavegacion final : public QObject {
+    Q_OBJECT
+    StandInServer server;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(testenv::usarServidor(server)); }
+
+    void pilaDePaginas() {
+        PageHost host;
+        pruebagui::mostrarConAncho(&host, 800, 600);
+        QSignalSpy cambios(&host, &PageHost::currentChanged);
+        QWidget *raiz = pagina("raiz");
+        host.push(raiz);
+        QCOMPARE(host.current(), raiz);
+        QVERIFY(!host.pop()); // the last page stays
+
+        QPointer<QWidget> a = pagina("a");
+        host.push(a);
+        QCOMPARE(host.current(), a.data());
+        QVERIFY(a->isVisible());
+        QVERIFY(!raiz->isVisible());
+        QCOMPARE(cambios.count(), 2);
+
+        QVERIFY(host.pop());
+        QCOMPARE(host.current(), raiz);
+        QVERIFY(raiz->isVisible());
+        QTRY_VERIFY(a.isNull()); // a closed page is deleted
+        QCOMPARE(host.count(), 1);
+    }
+
+    void esperarHastaQueCierre() {
+        PageHost host;
+        pruebagui::mostrarConAncho(&host, 800, 600);
+        host.push(pagina("raiz"));
+        auto *detalle = pagina("detalle");
+        std::optional<QVariant> resultado;
+        auto tarea = esperarCierre(host, detalle, resultado);
+        // No nested loop: the call came back while the page is still open.
+        QVERIFY(!resultado);
+        QCOMPARE(host.current(), detalle);
+        QTest::qWait(20);
+        QVERIFY(!resultado);
+
+        QVERIFY(host.pop(QVariant(QStringLiteral("guardado"))));
+        QTRY_VERIFY(resultado.has_value());
+        QCOMPARE(resultado->toString(), QStringLiteral("guardado"));
+    }
+
+    void cerrarDesdeDentro() {
+        PageHost host;
+        pruebagui::mostrarConAncho(&host, 800, 600);
+        host.push(pagina("raiz"));
+        auto *detalle = pagina("detalle");
+        auto *boton = new QPushButton(QStringLiteral("Listo"), detalle);
+        new QVBoxLayout(detalle);
+        detalle->layout()->addWidget(boton);
+        QObject::connect(boton, &QPushButton::clicked, detalle, [boton] { PageHost::closePageOf(boton, 7); });
+        std::optional<QVariant> resultado;
+        auto tarea = esperarCierre(host, detalle, resultado);
+        QCOMPARE(PageHost::of(boton), &host);
+        QTest::mouseClick(boton, Qt::LeftButton);
+        QTRY_VERIFY(resultado.has_value());
+        QCOMPARE(resultado->toInt(), 7);
+        QCOMPARE(host.count(), 1);
+        QVERIFY(!PageHost::closePageOf(host.current())); // the root page stays
+    }
+
+    void reemplazos() {
+        PageHost host;
+        pruebagui::mostrarConAncho(&host, 800, 600);
+        host.push(pagina("raiz"));
+        std::optional<QVariant> primero;
+        QPointer<QWidget> a = pagina("a");
+        auto tarea = esperarCierre(host, a, primero);
+
+        QWidget *b = pagina("b");
+        host.replace(b);
+        QCOMPARE(host.count(), 2);
+        QCOMPARE(host.current(), b);
+        QCOMPARE(host.pages().first()->objectName(), QStringLiteral("raiz"));
+        QTRY_VERIFY(primero.has_value()); // a replaced page closes without a result
+        QVERIFY(primero->isNull());
+        QTRY_VERIFY(a.isNull());
+
+        host.push(pagina("c"));
+        QWidget *inicio = pagina("inicio");
+        host.replaceAll(inicio);
+        QCOMPARE(host.count(), 1);
+        QCOMPARE(host.current(), inicio);
+        QVERIFY(inicio->isVisible());
+    }
+
+    void cerrarUnaPaginaIntermedia() {
+        PageHost host;
+        pruebagui::mostrarConAncho(&host, 800, 600);
+        host.push(pagina("raiz"));
+        QWidget *medio = pagina("medio");
+        host.push(medio);
+        QWidget *arriba = pagina("arriba");
+        host.push(arriba);
+        QVERIFY(host.close(medio, 1));
+        QCOMPARE(host.count(), 2);
+        QCOMPARE(host.current(), arriba);
+    }
+
+    void paginaBorradaOHostDestruido() {
+        auto host = std::make_unique<PageHost>();
+        host->push(pagina("raiz"));
+        std::optional<QVariant> borrada;
+        QWidget *efimera = pagina("efimera");
+        auto t1 = esperarCierre(*host, efimera, borrada);
+        delete efimera;
+        QTRY_VERIFY(borrada.has_value());
+        QVERIFY(borrada->isNull());
+        QCOMPARE(host->count(), 1);
+
+        std::optional<QVariant> huerfana;
+        auto t2 = esperarCierre(*host, pagina("huerfana"), huerfana);
+        host.reset();
+        QTRY_VERIFY(huerfana.has_value());
+        QVERIFY(huerfana->isNull());
+    }
+
+    void snackBar() {
+        QWidget ventana;
+        pruebagui::mostrarConAncho(&ventana, 900, 600);
+        auto *dentro = new QWidget(&ventana);
+        dentro->setGeometry(0, 0, 300, 200);
+
+        SnackBar *uno = SnackBar::showOn(dentro, QStringLiteral("<b>Hola</b>"), QColor(paleta::ambar));
+        QVERIFY(uno);
+        QCOMPARE(uno->parentWidget(), &ventana); // on the window, not on the small child
+        QCOMPARE(SnackBar::currentOn(dentro), uno);
+        QCOMPARE(uno->duracion(), std::chrono::milliseconds(4000));
+        QCOMPARE(uno->fondo(), QColor(0xFFF59E0B));
+        auto *texto = uno->findChild<QLabel *>(QStringLiteral("snackBarTexto"));
+        QCOMPARE(texto->textFormat(), Qt::PlainText);
+        QCOMPARE(texto->text(), QStringLiteral("<b>Hola</b>"));
+        QVERIFY(uno->isVisible());
+        QVERIFY(uno->geometry().bottom() < ventana.height());
+        QVERIFY(uno->geometry().top() > ventana.height() / 2); // at the bottom
+
+        QPointer<SnackBar> anterior = uno;
+        SnackBar *dos =
+            SnackBar::showOn(&ventana, QStringLiteral("Segundo"), std::nullopt, std::chrono::milliseconds(60));
+        QCOMPARE(SnackBar::currentOn(&ventana), dos);
+        QCOMPARE(dos->fondo(), QColor(paleta::snackNeutro));
+        QTRY_VERIFY(anterior.isNull()); // replaced, not queued
+
+        auto *tapa = new QWidget(&ventana); // a page added later stays under the bar
+        tapa->setGeometry(ventana.rect());
+        tapa->show();
+        QWidget *encima = ventana.childAt(dos->geometry().center());
+        QVERIFY(encima == dos || dos->isAncestorOf(encima));
+
+        ventana.resize(500, 400);
+        QApplication::processEvents();
+        QVERIFY(dos->geometry().right() < 500);
+        QVERIFY(dos->geometry().bottom() < 400);
+
+        QPointer<SnackBar> vence = dos;
+        QTRY_VERIFY(vence.isNull()); // gone after its time
+        QCOMPARE(SnackBar::currentOn(&ventana), nullptr);
+    }
+
+    void hojaInferior() {
+        QWidget ventana;
+        pruebagui::mostrarConAncho(&ventana, 900, 700);
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+
+        auto *contenido = new QWidget;
+        auto *confirmar = new QPushButton(QStringLiteral("Confirmar"), contenido);
+        confirmar->setObjectName(QStringLiteral("confirmar"));
+        (new QVBoxLayout(contenido))->addWidget(confirmar);
+        QPointer<BottomSheet> hoja = new BottomSheet(&ventana, contenido, {.dismissible = false});
+        QObject::connect(confirmar, &QPushButton::clicked, contenido,
+                         [confirmar] { BottomSheet::of(confirmar)->finish(true); });
+        std::optional<QVariant> resultado;
+        auto tarea = esperarHoja(hoja, resultado);
+        QVERIFY(!resultado);
+        QTRY_VERIFY(hoja->isVisible());
+        QCOMPARE(hoja->windowModality(), Qt::WindowModal);
+        QVERIFY(hoja->panel()->geometry().bottom() >= hoja->height() - 1); // stands on the bottom edge
+
+        // Not dismissible: Escape and a click outside leave it open.
+        QTest::keyClick(hoja, Qt::Key_Escape);
+        QTest::mouseClick(hoja, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::qWait(20);
+        QVERIFY(hoja && hoja->isVisible());
+        QVERIFY(!resultado);
+
+        QTest::mouseClick(confirmar, Qt::LeftButton);
+        QTRY_VERIFY(resultado.has_value());
+        QCOMPARE(resultado->toBool(), true);
+        QTRY_VERIFY(hoja.isNull());
+    }
+
+    void hojaDescartable_data() {
+        QTest::addColumn<QString>("como");
+        QTest::newRow("escape") << "escape";
+        QTest::newRow("clic fuera") << "fuera";
+        QTest::newRow("arrastre del asa") << "arrastre";
+    }
+    void hojaDescartable() {
+        QFETCH(QString, como);
+        QWidget ventana;
+        pruebagui::mostrarConAncho(&ventana, 900, 700);
+        auto *contenido = new QLabel(QStringLiteral("Contenido"));
+        QPointer<BottomSheet> hoja =
+            new BottomSheet(&ventana, contenido, {.dismissible = true, .showHandle = true, .background = Qt::white});
+        std::optional<QVariant> resultado;
+        auto tarea = esperarHoja(hoja, resultado);
+        QTRY_VERIFY(hoja->isVisible());
+        if (como == QLatin1String("escape")) {
+            QTest::keyClick(hoja, Qt::Key_Escape);
+        } else if (como == QLatin1String("fuera")) {
+            QTest::mouseClick(hoja, Qt::LeftButton, {}, QPoint(5, 5));
+        } else {
+            auto *asa = hoja->findChild<QWidget *>(QStringLiteral("bottomSheetAsa"));
+            QVERIFY(asa);
+            QTest::mousePress(asa, Qt::LeftButton, {}, QPoint(10, 5));
+            QTest::mouseRelease(asa, Qt::LeftButton, {}, QPoint(10, 90));
+        }
+        QTRY_VERIFY(resultado.has_value());
+        QVERIFY(resultado->isNull());
+        QTRY_VERIFY(hoja.isNull());
+    }
+
+    void imagenDeRedSinToken() {
+        QCoro::waitFor(AuthSessionStorage::saveToken(QStringLiteral("secreto")));
+        server.on("GET", "/img/logo.png", ScriptedReply::raw(200, pngDePrueba(), "image/png"));
+        ImagenRed::vaciarCache();
+        server.clearRequests();
+
+        ImagenRed imagen;
+        QSignalSpy estados(&imagen, &ImagenRed::estadoCambiado);
+        imagen.setUrl(QUrl(server.origin() + QStringLiteral("/img/logo.png")));
+        QCOMPARE(imagen.estado(), ImagenRed::Estado::Cargando);
+        QTRY_COMPARE(imagen.estado(), ImagenRed::Estado::Lista);
+        QCOMPARE(imagen.imagen().size(), QSize(8, 6));
+        QCOMPARE(server.count(QStringLiteral("/img/logo.png")), 1);
+        const RecordedRequest peticion = server.last();
+        QVERIFY(!peticion.hasHeader("Authorization"));
+        QVERIFY(!peticion.hasHeader("X-ZQ-Device-Id"));
+        QVERIFY(!peticion.hasHeader("X-ZQ-Platform"));
+
+        // Kept in memory: a second picture of the same address sends nothing.
+        ImagenRed otra;
+        otra.setUrl(QUrl(server.origin() + QStringLiteral("/img/logo.png")));
+        QCOMPARE(otra.estado(), ImagenRed::Estado::Lista);
+        QCOMPARE(server.count(QStringLiteral("/img/logo.png")), 1);
+        QCoro::waitFor(AuthSessionStorage::clearToken());
+    }
+
+    void imagenDeRedFallida_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("cuerpo");
+        QTest::newRow("404") << 404 << pngDePrueba();
+        QTest::newRow("no es imagen") << 200 << QByteArray("<html>no</html>");
+    }
+    void imagenDeRedFallida() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, cuerpo);
+        server.on("GET", "/img/mala.png", ScriptedReply::raw(status, cuerpo, "image/png"));
+        ImagenRed::vaciarCache();
+        ImagenRed imagen;
+        imagen.setUrl(QUrl(server.origin() + QStringLiteral("/img/mala.png")));
+        QTRY_COMPARE(imagen.estado(), ImagenRed::Estado::Fallida);
+        QVERIFY(imagen.imagen().isNull());
+
+        ImagenRed sinDireccion;
+        sinDireccion.setUrl(QUrl());
+        QCOMPARE(sinDireccion.estado(), ImagenRed::Estado::Fallida);
+        ImagenRed otroEsquema;
+        otroEsquema.setUrl(QUrl(QStringLiteral("ftp://127.0.0.1/x.png")));
+        QCOMPARE(otroEsquema.estado(), ImagenRed::Estado::Fallida);
+    }
+};
+
+QTEST_MAIN(TestNavegacion)
+#include "test_navegacion.moc"

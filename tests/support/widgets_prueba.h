@@ -1,0 +1,32 @@
+#pragma once
+
+// Helpers of the widget tests (header-only: the support library itself has
+// no Widgets). Everything runs on the offscreen platform.
+
+#include <QApplication>
+#include <QLayout>
+#include <QTest>
+#include <QWidget>
+
+namespace pruebagui {
+
+// Shows `pieza` as a window `ancho` wide and as tall as its content needs
+// (or `alto` when given), with every layout settled.
+inline void mostrarConAncho(QWidget *pieza, int ancho, int alto = -1) {
+    if (alto < 0)
+        alto = pieza->hasHeightForWidth() ? pieza->heightForWidth(ancho) : pieza->sizeHint().height();
+    pieza->resize(ancho, std::max(1, alto));
+    pieza->show();
+    if (QLayout *l = pieza->layout())
+        l->activate();
+    QApplication::processEvents();
+    pieza->resize(ancho, std::max(1, alto));
+    QApplication::processEvents();
+}
+
+// The geometry of `w` in the coordinates of `ancestro`.
+inline QRect rectEn(const QWidget *w, const QWidget *ancestro) {
+    return QRect(w->mapTo(ancestro, QPoint(0, 0)), w->size());
+}
+
+} // namespace pruebagui
