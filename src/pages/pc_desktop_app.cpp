@@ -1,7 +1,111 @@
 #include "pages/pc_desktop_app.h"
 
-BoticelPcApp::BoticelPcApp(QWidget *parent) : QMainWindow(parent) {
+#include "pages/pc_login_page.h"
+#include "services/api_usuario_actual.h"
+#include "services/farmacia_sesion_service.h"
+#include "widgets/page_host.h"
+#include "widgets/paleta.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Text fields filled white with rounded outlines that turn blue while focused.
+const QString kTema = QStringLiteral(
+    "QLineEdit { background: white; color: #0F172A; border: 1px solid #CBD5E1; border-radius: 12px;"
+    " padding: 0 10px; min-height: 38px; selection-background-color: #2563EB; }"
+    "QLineEdit:focus { border: 2px solid #2563EB; }"
+    "QLineEdit:disabled { background: #F1F5F9; color: #94A3B8; }");
+
+QCoro::Task<> cerrarTurno(QPointer<QWidget> pagina, BoticelPcApp::VolverAlInicio volver) {
+    try {
+        co_await FarmaciaSesionService::cerrarUsuarioActual();
+    } catch (...) {
+    }
+    if (pagina && volver)
+        volver(false);
+}
+
+} // namespace
+
+BoticelPcApp::BoticelPcApp(QWidget *parent) : BoticelPcApp(&BoticelPcApp::construirDashboard, {}, parent) {}
+
+BoticelPcApp::BoticelPcApp(ConstructorDashboard constructorDashboard, LimitesInicio limites, QWidget *parent)
+    : QMainWindow(parent), _constructorDashboard(std::move(constructorDashboard)), _limites(limites),
+      _host(new PageHost(this)) {
     setObjectName(QStringLiteral("boticelPcApp"));
     setWindowTitle(QStringLiteral("Boticel PC"));
     resize(1280, 800);
+    aplicarTema();
+    setCentralWidget(_host);
+    _host->push(nuevoInicio(true));
+}
+
+void BoticelPcApp::aplicarTema() {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    QPalette colores = palette();
+    colores.setColor(QPalette::Window, QColor(paleta::fondoClaro));
+    colores.setColor(QPalette::Base, Qt::white);
+    colores.setColor(QPalette::Text, QColor(paleta::textoOscuro));
+    colores.setColor(QPalette::WindowText, QColor(paleta::textoOscuro));
+    colores.setColor(QPalette::Button, Qt::white);
+    colores.setColor(QPalette::ButtonText, QColor(paleta::textoOscuro));
+    colores.setColor(QPalette::Highlight, QColor(paleta::azul));
+    colores.setColor(QPalette::HighlightedText, Qt::white);
+    colores.setColor(QPalette::Link, QColor(paleta::azul));
+    setPalette(colores);
+
+    QFont fuente = font();
+    fuente.setFamilies({QStringLiteral("Roboto"), QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"),
+                        QStringLiteral("DejaVu Sans")});
+    setFont(fuente);
+    setStyleSheet(kTema);
+}
+
+InicioFarmaciaInstalada *BoticelPcApp::nuevoInicio(bool permitirInicioDirecto) {
+    QPointer<BoticelPcApp> yo(this);
+    ConstructorPagina dashboard = [yo]() -> QWidget * { return yo ? yo->construirDashboardAqui() : nullptr; };
+    ConstructorPagina login = [yo]() -> QWidget * { return yo ? yo->construirLogin() : nullptr; };
+    return new InicioFarmaciaInstalada(dashboard, login, permitirInicioDirecto, _limites);
+}
+
+void BoticelPcApp::volverAlInicio(bool permitirInicioDirecto) {
+    _host->replaceAll(nuevoInicio(permitirInicioDirecto));
+}
+
+QWidget *BoticelPcApp::construirDashboardAqui() {
+    QPointer<BoticelPcApp> yo(this);
+    VolverAlInicio volver = [yo](bool permitirInicioDirecto) {
+        if (yo)
+            yo->volverAlInicio(permitirInicioDirecto);
+    };
+    return _constructorDashboard ? _constructorDashboard(volver) : nullptr;
+}
+
+QWidget *BoticelPcApp::construirLogin() {
+    QPointer<BoticelPcApp> yo(this);
+    return new PcLoginPage([yo]() -> QWidget * { return yo ? yo->construirDashboardAqui() : nullptr; });
+}
+
+QWidget *BoticelPcApp::construirDashboard(VolverAlInicio volverAlInicio) {
+    auto *pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("pcDashboardPage"));
+    auto *columna = new QVBoxLayout(pagina);
+    auto *saludo = new QLabel(pagina);
+    saludo->setTextFormat(Qt::PlainText);
+    saludo->setText(QStringLiteral("Hola, ") + ApiService::nombreUsuarioActual());
+    columna->addWidget(saludo, 0, Qt::AlignCenter);
+    auto *salir = new QPushButton(QStringLiteral("Cerrar sesion"), pagina);
+    salir->setObjectName(QStringLiteral("cerrarSesionButton"));
+    QObject::connect(salir, &QPushButton::clicked, pagina, [pagina, volverAlInicio] {
+        cerrarTurno(QPointer<QWidget>(pagina), volverAlInicio);
+    });
+    columna->addWidget(salir, 0, Qt::AlignCenter);
+    return pagina;
 }
