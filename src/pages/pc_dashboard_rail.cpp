@@ -45,9 +45,11 @@ QLabel *texto(const QString &contenido, int pixeles, QFont::Weight peso, const Q
     return label;
 }
 
+// Inside a button a label draws with the button's text colour.
 void colorear(QWidget *w, const QColor &color) {
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::ButtonText, color);
     w->setPalette(p);
 }
 
@@ -69,6 +71,30 @@ QLabel *imagenOIcono(const QString &asset, const QString &icono, int lado, const
     return label;
 }
 
+// A box with a rounded fill behind its content.
+class CajaRedondeada final : public QFrame {
+public:
+    explicit CajaRedondeada(QWidget *parent = nullptr) : QFrame(parent) {}
+    void setFondo(const QColor &fondo) {
+        if (fondo == _fondo)
+            return;
+        _fondo = fondo;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter pintor(this);
+        pintor.setRenderHint(QPainter::Antialiasing);
+        pintor.setPen(Qt::NoPen);
+        pintor.setBrush(_fondo);
+        pintor.drawRoundedRect(QRectF(rect()), 14, 14);
+    }
+
+private:
+    QColor _fondo;
+};
+
 } // namespace
 
 // The badge of an entry: a rounded pill whose text is cut with an ellipsis
@@ -78,7 +104,7 @@ public:
     explicit PastillaRail(QWidget *parent = nullptr) : QWidget(parent) {
         setObjectName(QStringLiteral("badgeRail"));
         QFont f = font();
-        f.setPixelSize(11);
+        f.setPixelSize(10);
         f.setWeight(QFont::Bold);
         setFont(f);
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -119,7 +145,7 @@ protected:
     }
 
 private:
-    static constexpr int relleno = 7;
+    static constexpr int relleno = 5;
     QString _texto;
     QColor _fondo;
     QColor _tinta;
@@ -231,14 +257,14 @@ EntradaRail::EntradaRail(const NavItem &item, bool compacto, QWidget *parent)
         columna->addWidget(_badge, 0, Qt::AlignHCenter);
     } else {
         _etiqueta = new EtiquetaRecortada(item.etiqueta, 1, this);
-        _etiqueta->setEstilo(15, QFont::Bold);
+        _etiqueta->setEstilo(14, QFont::Bold);
         _etiqueta->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto *fila = new QHBoxLayout(this);
-        fila->setContentsMargins(12, 10, 12, 10);
-        fila->setSpacing(12);
-        fila->addWidget(_imagen);
-        fila->addWidget(_etiqueta, 1);
-        fila->addWidget(_badge);
+        fila->setContentsMargins(8, 10, 8, 10);
+        fila->setSpacing(6);
+        fila->addWidget(_imagen, 0, Qt::AlignVCenter);
+        fila->addWidget(_etiqueta, 1, Qt::AlignVCenter);
+        fila->addWidget(_badge, 0, Qt::AlignVCenter);
     }
     aplicarColores();
 }
@@ -295,7 +321,7 @@ using dashboard::NavItem;
 PcDashboardRail::PcDashboardRail(PcDashboardPageState &estado, QWidget *parent)
     : QFrame(parent), _estado(estado), _marcaAncha(new QWidget(this)), _marcaCompacta(new QWidget(this)),
       _lista(new QScrollArea), _contenidoLista(new QWidget), _columnaLista(new QVBoxLayout(_contenidoLista)),
-      _finLista(new QWidget(_contenidoLista)), _desplazar(new QToolButton), _estadoServidor(new QFrame(this)),
+      _finLista(new QWidget(_contenidoLista)), _desplazar(new QToolButton), _estadoServidor(new dashboard::CajaRedondeada(this)),
       _iconoServidor(nullptr), _textoServidor(nullptr) {
     setObjectName(QStringLiteral("railNavegacion"));
 
@@ -329,7 +355,13 @@ PcDashboardRail::PcDashboardRail(PcDashboardPageState &estado, QWidget *parent)
     _lista->setWidgetResizable(true);
     _lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _lista->viewport()->setAutoFillBackground(false);
-    _columnaLista->setContentsMargins(0, 0, 0, 0);
+    _lista->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: rgba(255, 255, 255, 30); width: 6px; margin: 0px; "
+                       "border-radius: 3px; }"
+                       "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 170); min-height: 32px; "
+                       "border-radius: 3px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     _finLista->setObjectName(QStringLiteral("finMenuInferior"));
     _columnaLista->addWidget(_finLista);
     _columnaLista->addStretch(1);
@@ -393,11 +425,12 @@ void PcDashboardRail::aplicarMedidas() {
         if (_compacto)
             columna->setContentsMargins(10, 14, 10, 12);
         else
-            columna->setContentsMargins(16, 18, 16, 14);
+            columna->setContentsMargins(14, 18, 10, 14);
     }
     _marcaAncha->setVisible(!_compacto);
     _marcaCompacta->setVisible(_compacto);
     _columnaLista->setSpacing(_compacto ? 7 : 8);
+    _columnaLista->setContentsMargins(0, 0, _compacto ? 4 : 6, 0); // clear of the scroll bar
     _finLista->setFixedHeight(_compacto ? 50 : 56);
     _desplazar->setFixedHeight(_compacto ? 42 : 46);
     _lista->setVerticalScrollBarPolicy(_compacto ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn);
@@ -454,11 +487,8 @@ void PcDashboardRail::refrescarEstadoServidor() {
     _textoServidor->setText(online ? QStringLiteral("Servidor online") : QStringLiteral("Sin conexion"));
     dashboard::colorear(_textoServidor, tinta);
     _estadoServidor->setToolTip(_textoServidor->text());
-    _estadoServidor->setProperty("online", online);
-    _estadoServidor->setStyleSheet(online ? QStringLiteral("#estadoServidorRail { background: rgba(255, 255, 255, 26); "
-                                                           "border-radius: 14px; }")
-                                          : QStringLiteral("#estadoServidorRail { background: #FEF3C7; "
-                                                           "border-radius: 14px; }"));
+    static_cast<dashboard::CajaRedondeada *>(_estadoServidor)
+        ->setFondo(online ? paleta::conOpacidad(Qt::white, 0.10) : QColor(0xFFFEF3C7));
 }
 
 void PcDashboardRail::desplazarMenuInferior() {

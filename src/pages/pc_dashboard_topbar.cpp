@@ -154,6 +154,7 @@ PcDashboardTopbar::PcDashboardTopbar(PcDashboardPageState &estado, QWidget *pare
     auto *columna = new QVBoxLayout(textos);
     columna->setContentsMargins(0, 0, 0, 0);
     columna->setSpacing(2);
+    columna->addStretch(1);
     _nombre->setObjectName(QStringLiteral("nombreUsuarioTopbar"));
     _nombre->setEstilo(14, QFont::Bold);
     _nombre->setColor(QColor(paleta::textoOscuro));
@@ -162,6 +163,7 @@ PcDashboardTopbar::PcDashboardTopbar(PcDashboardPageState &estado, QWidget *pare
     _cuenta->setColor(QColor(paleta::textoGris));
     columna->addWidget(_nombre);
     columna->addWidget(_cuenta);
+    columna->addStretch(1);
     _filaUsuario->addWidget(textos);
 
     connect(_salir, &QToolButton::clicked, this, &PcDashboardTopbar::cerrarSesion);
@@ -229,7 +231,7 @@ void PcDashboardTopbar::refrescar() {
         _badgeCampana->setText(QString::number(avisos));
         _badgeCampana->adjustSize();
         const int ancho = std::max(16, _badgeCampana->width());
-        _badgeCampana->setGeometry(_campana->width() - ancho + 4, -2, ancho, 16);
+        _badgeCampana->setGeometry(_campana->width() - ancho - 1, 1, ancho, 16);
         _badgeCampana->raise();
     }
     refrescarUsuario();
