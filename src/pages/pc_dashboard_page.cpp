@@ -44,7 +44,13 @@ PcDashboardPage::PcDashboardPage(QWidget *parent)
     disponer();
 }
 
-PcDashboardPage::~PcDashboardPage() = default;
+PcDashboardPage::~PcDashboardPage() {
+    // Everything that reads the state goes before it.
+    delete _ia;
+    delete _rail;
+    delete _columna;
+    delete _estado;
+}
 
 void PcDashboardPage::llamar(std::function<void()> gancho) {
     if (gancho)

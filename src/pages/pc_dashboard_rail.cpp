@@ -321,8 +321,8 @@ using dashboard::NavItem;
 PcDashboardRail::PcDashboardRail(PcDashboardPageState &estado, QWidget *parent)
     : QFrame(parent), _estado(estado), _marcaAncha(new QWidget(this)), _marcaCompacta(new QWidget(this)),
       _lista(new QScrollArea), _contenidoLista(new QWidget), _columnaLista(new QVBoxLayout(_contenidoLista)),
-      _finLista(new QWidget(_contenidoLista)), _desplazar(new QToolButton), _estadoServidor(new dashboard::CajaRedondeada(this)),
-      _iconoServidor(nullptr), _textoServidor(nullptr) {
+      _finLista(new QWidget(_contenidoLista)), _desplazar(new QToolButton),
+      _estadoServidor(new dashboard::CajaRedondeada(this)), _iconoServidor(nullptr), _textoServidor(nullptr) {
     setObjectName(QStringLiteral("railNavegacion"));
 
     // Brand box: the header logo with the name wide, the home picture alone compact.

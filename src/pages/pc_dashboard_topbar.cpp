@@ -253,7 +253,7 @@ void PcDashboardTopbar::refrescarUsuario() {
     }
     _avatarNombre = nombre;
     _avatarFoto = foto;
-    _avatar = dashboard::_avatarUsuarioPc(nombre, foto, 21);
+    _avatar = dashboard::_avatarUsuarioPc(nombre, foto);
     _avatar->setParent(_bloqueUsuario);
     _filaUsuario->insertWidget(0, _avatar);
     _avatar->show();
