@@ -80,8 +80,8 @@ int pendientesDeConfiguracion() {
     }
 }
 
-const QString kTextoSinServidor =
-    QStringLiteral("Sin conexion a internet. Modo offline activo; las ventas se sincronizaran cuando vuelva el servidor.");
+const QString kTextoSinServidor = QStringLiteral(
+    "Sin conexion a internet. Modo offline activo; las ventas se sincronizaran cuando vuelva el servidor.");
 const QString kPrefijoErrorCarga = QStringLiteral("No se pudo cargar la informacion: ");
 
 } // namespace
@@ -101,7 +101,8 @@ void PcDashboardCiclo::FinMarca::completar() {
 }
 
 PcDashboardCiclo::PcDashboardCiclo(PcDashboardPageState &estado, PcDashboardPeriodos periodos, QObject *parent)
-    : QObject(parent), _estado(&estado), _periodos(periodos), _inventario(new PcDashboardInventarioCarga(estado, this)) {
+    : QObject(parent), _estado(&estado), _periodos(periodos),
+      _inventario(new PcDashboardInventarioCarga(estado, this)) {
     _inventario->sigueMostrado = [this] { return sigueMostrado(); };
     _inventario->snack = [this](const QString &texto, bool error) {
         if (enganches.snack)
@@ -141,7 +142,7 @@ void PcDashboardCiclo::iniciar() {
         enganches.iniciarPuenteScanner();
     _timerVerificarServidor = nuevoTimer(_periodos.verificarServidor, &PcDashboardCiclo::tickVerificarServidor);
     _timerScannerCuenta = nuevoTimer(_periodos.scannerCuenta, &PcDashboardCiclo::tickScannerCuenta);
-    (void)ApiService::marcarUsuarioActualEnUso(true);
+    (void)latidoEnUso();
     (void)cargarFotoPerfilPc();
     _timerUsuarioEnUso = nuevoTimer(_periodos.usuarioEnUso, &PcDashboardCiclo::tickUsuarioEnUso);
     (void)cargarTodo();

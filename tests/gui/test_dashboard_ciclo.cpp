@@ -57,8 +57,8 @@ const Carga kCargas[] = {
 
 const QString kSalud = QStringLiteral("/api/health");
 const QString kActividad = QStringLiteral("/api/usuarios/actividad");
-const QString kTextoSinServidor =
-    QStringLiteral("Sin conexion a internet. Modo offline activo; las ventas se sincronizaran cuando vuelva el servidor.");
+const QString kTextoSinServidor = QStringLiteral(
+    "Sin conexion a internet. Modo offline activo; las ventas se sincronizaran cuando vuelva el servidor.");
 
 Json &campo(PcDashboardPageState &e, const QString &nombre) {
     using S = PcDashboardPageState;
