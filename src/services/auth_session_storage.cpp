@@ -67,14 +67,17 @@ QCoro::Task<> AuthSessionStorage::marcarUsuarioDelToken(QString claveUsuario) {
         co_return;
     }
     const Json registro{{"usuario", claveUsuario.trimmed()}, {"token", huellaDe(actual)}};
-    co_await SecureStore::escribir(_tokenUsuarioKey(), QString::fromUtf8(json::aBytes(registro)));
+    QString clave = _tokenUsuarioKey();
+    QString texto = QString::fromUtf8(json::aBytes(registro));
+    co_await SecureStore::escribir(std::move(clave), std::move(texto));
 }
 
 QCoro::Task<QString> AuthSessionStorage::usuarioDelToken() {
     const QString actual = co_await token();
     if (actual.isEmpty())
         co_return QString();
-    const std::optional<QString> guardado = co_await SecureStore::leer(_tokenUsuarioKey());
+    QString clave = _tokenUsuarioKey();
+    const std::optional<QString> guardado = co_await SecureStore::leer(std::move(clave));
     if (!guardado)
         co_return QString();
     const Json registro = json::desdeBytes(guardado->toUtf8());
@@ -85,7 +88,10 @@ QCoro::Task<QString> AuthSessionStorage::usuarioDelToken() {
     co_return json::texto(usuario);
 }
 
-QCoro::Task<> AuthSessionStorage::olvidarUsuarioDelToken() { co_await SecureStore::borrar(_tokenUsuarioKey()); }
+QCoro::Task<> AuthSessionStorage::olvidarUsuarioDelToken() {
+    QString clave = _tokenUsuarioKey();
+    co_await SecureStore::borrar(std::move(clave));
+}
 
 QCoro::Task<QString> AuthSessionStorage::deviceId() {
     QString id = co_await leerDeviceId();

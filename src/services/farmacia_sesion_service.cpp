@@ -144,7 +144,8 @@ QString claveDelToken(const Json &usuario) {
 QCoro::Task<> atribuirToken(Json usuario) {
     std::exception_ptr error;
     try {
-        co_await AuthSessionStorage::marcarUsuarioDelToken(claveDelToken(usuario));
+        QString clave = claveDelToken(usuario);
+        co_await AuthSessionStorage::marcarUsuarioDelToken(std::move(clave));
     } catch (...) {
         error = std::current_exception();
     }
@@ -365,9 +366,12 @@ QCoro::Task<Json> FarmaciaSesionService::usuariosParaSeleccion() {
 
     Json filas = Json::array();
     try {
-        Json servidor = (co_await ApiService::listarUsuariosSeleccion()).filas;
-        if (!servidor.is_array() || servidor.empty())
-            servidor = (co_await ApiService::listarUsuarios()).filas;
+        const ApiService::ListaApi seleccion = co_await ApiService::listarUsuariosSeleccion();
+        Json servidor = seleccion.filas;
+        if (!servidor.is_array() || servidor.empty()) {
+            const ApiService::ListaApi todos = co_await ApiService::listarUsuarios();
+            servidor = todos.filas;
+        }
         for (const Json &fila : servidor) {
             if (fila.is_object() && estaActivo(fila))
                 filas.push_back(_conTenantBase(base, fila));
@@ -379,7 +383,8 @@ QCoro::Task<Json> FarmaciaSesionService::usuariosParaSeleccion() {
 
     if (filas.empty()) {
         filas = Json::array();
-        for (const Json &fila : _usuariosSeleccionCache(ApiService::farmaciaActualId())) {
+        const Json cache = _usuariosSeleccionCache(ApiService::farmaciaActualId());
+        for (const Json &fila : cache) {
             if (estaActivo(fila))
                 filas.push_back(_conTenantBase(base, fila));
         }
@@ -517,7 +522,9 @@ QCoro::Task<_PinServidorResultado> FarmaciaSesionService::_validarPinEnServidor(
 QCoro::Task<bool> FarmaciaSesionService::_validarPinLocal(Json usuario, QString pin) {
     if (pin.trimmed().size() < 4)
         co_return false;
-    co_return co_await PinesLocales::coincide(_clavesComparables(usuario), pin.trimmed());
+    QStringList claves = _clavesComparables(usuario);
+    const bool coincide = co_await PinesLocales::coincide(std::move(claves), std::move(pin));
+    co_return coincide;
 }
 
 QCoro::Task<> FarmaciaSesionService::guardarPinUsuarioActualizado(QString pin, Json usuario, Json usuarioAnterior) {
@@ -571,7 +578,8 @@ QCoro::Task<> FarmaciaSesionService::_actualizarUsuarioBaseSiCoincide(Json anter
 QCoro::Task<bool> FarmaciaSesionService::tienePinUsuario(Json usuario) {
     if (ApiService::_valorTrue(json::campo(usuario, "pin_configurado")))
         co_return true;
-    co_return co_await _tienePinLocal(usuario);
+    const bool local = co_await _tienePinLocal(usuario);
+    co_return local;
 }
 
 QCoro::Task<bool> FarmaciaSesionService::_tienePinLocal(Json usuario) {
@@ -624,7 +632,8 @@ QCoro::Task<QString> FarmaciaSesionService::fotoPerfilUsuario(Json usuario) {
 // ---- a user's turn
 
 QCoro::Task<> FarmaciaSesionService::activarUsuario(Json usuario) {
-    const Json owner = objetoO(co_await usuarioBaseInstalacion());
+    const Json guardado = co_await usuarioBaseInstalacion();
+    const Json owner = objetoO(guardado);
     const Json combinado = _conTenantBase(owner, usuario);
     ApiService::aplicarUsuarioActual(Json());
     ApiService::aplicarUsuarioActual(combinado);

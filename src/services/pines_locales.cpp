@@ -112,7 +112,8 @@ struct Indice {
 QCoro::Task<Indice> leerIndice() {
     Indice indice;
     for (qsizetype n = 0;; ++n) {
-        const std::optional<QString> pagina = co_await SecureStore::leer(clavePagina(n));
+        QString clave = clavePagina(n);
+        const std::optional<QString> pagina = co_await SecureStore::leer(std::move(clave));
         if (!pagina)
             break;
         indice.paginas << *pagina;
@@ -136,11 +137,15 @@ QCoro::Task<> escribirIndice(QStringList ids, Indice anterior) {
         paginas << QString::fromUtf8(json::aBytes(lista));
     }
     for (qsizetype n = 0; n < paginas.size(); ++n) {
-        if (n >= anterior.paginas.size() || anterior.paginas.at(n) != paginas.at(n))
-            co_await SecureStore::escribir(clavePagina(n), paginas.at(n));
+        if (n < anterior.paginas.size() && anterior.paginas.at(n) == paginas.at(n))
+            continue;
+        QString clave = clavePagina(n);
+        co_await SecureStore::escribir(std::move(clave), paginas.at(n));
     }
-    for (qsizetype n = paginas.size(); n < anterior.paginas.size(); ++n)
-        co_await SecureStore::borrar(clavePagina(n));
+    for (qsizetype n = paginas.size(); n < anterior.paginas.size(); ++n) {
+        QString clave = clavePagina(n);
+        co_await SecureStore::borrar(std::move(clave));
+    }
 }
 
 // An earlier form kept the whole map, under weaker digests, in the
@@ -221,9 +226,12 @@ QCoro::Task<> PinesLocales::guardar(QStringList claves, QString pin) {
     for (const QString &clave : claves)
         derivaciones << enSegundoPlano<QString>([clave, pin] { return _digest(clave, pin); });
     QStringList digests;
-    for (const QFuture<QString> &derivacion : derivaciones)
-        digests << co_await derivacion;
+    for (const QFuture<QString> &derivacion : derivaciones) {
+        const QString digest = co_await derivacion;
+        digests << digest;
+    }
 
+    const QString prefijo = _prefijo();
     co_await tomarCerrojo();
     try {
         // The index first: an entry is never written before it can be found.
@@ -234,9 +242,11 @@ QCoro::Task<> PinesLocales::guardar(QStringList claves, QString pin) {
                 ids << _idEntrada(clave);
         }
         co_await escribirIndice(ids, anterior);
-        for (qsizetype i = 0; i < claves.size(); ++i)
-            co_await SecureStore::escribir(_claveEntrada(claves.at(i)), digests.at(i));
-        co_await SecureStore::borrar(_prefijo());
+        for (qsizetype i = 0; i < claves.size(); ++i) {
+            QString clave = _claveEntrada(claves.at(i));
+            co_await SecureStore::escribir(std::move(clave), digests.at(i));
+        }
+        co_await SecureStore::borrar(prefijo);
         retirarMapaDePreferencias();
     } catch (...) {
         soltarCerrojo();
@@ -248,8 +258,10 @@ QCoro::Task<> PinesLocales::guardar(QStringList claves, QString pin) {
 QCoro::Task<bool> PinesLocales::coincide(QStringList claves, QString pin) {
     retirarMapaDePreferencias();
     pin = pin.trimmed();
-    for (const QString &clave : limpias(claves)) {
-        const std::optional<QString> digest = co_await SecureStore::leer(_claveEntrada(clave));
+    const QStringList candidatas = limpias(claves);
+    for (const QString &clave : candidatas) {
+        QString entrada = _claveEntrada(clave);
+        const std::optional<QString> digest = co_await SecureStore::leer(std::move(entrada));
         if (!digest)
             continue;
         const QString guardado = *digest;
@@ -268,14 +280,19 @@ QCoro::Task<QSet<QString>> PinesLocales::indice() {
 }
 
 QCoro::Task<> PinesLocales::olvidarTodos() {
+    const QString prefijo = _prefijo();
     co_await tomarCerrojo();
     try {
         const Indice leido = co_await leerIndice();
-        for (const QString &id : leido.ids)
-            co_await SecureStore::borrar(_prefijo() + QLatin1Char('.') + id);
-        for (qsizetype n = 0; n < leido.paginas.size(); ++n)
-            co_await SecureStore::borrar(clavePagina(n));
-        co_await SecureStore::borrar(_prefijo());
+        for (const QString &id : leido.ids) {
+            QString entrada = prefijo + QLatin1Char('.') + id;
+            co_await SecureStore::borrar(std::move(entrada));
+        }
+        for (qsizetype n = 0; n < leido.paginas.size(); ++n) {
+            QString clave = clavePagina(n);
+            co_await SecureStore::borrar(std::move(clave));
+        }
+        co_await SecureStore::borrar(prefijo);
         retirarMapaDePreferencias();
     } catch (...) {
         soltarCerrojo();
@@ -291,11 +308,14 @@ QCoro::Task<QStringList> PinesLocales::_entradasSeguras() {
         claves << clavePagina(n);
     for (const QString &id : leido.ids) {
         const QString clave = _prefijo() + QLatin1Char('.') + id;
-        if (co_await SecureStore::leer(clave))
+        const std::optional<QString> valor = co_await SecureStore::leer(clave);
+        if (valor)
             claves << clave;
     }
-    if (co_await SecureStore::leer(_prefijo()))
-        claves << _prefijo();
+    const QString prefijo = _prefijo();
+    const std::optional<QString> mapaAntiguo = co_await SecureStore::leer(prefijo);
+    if (mapaAntiguo)
+        claves << prefijo;
     co_return claves;
 }
 
