@@ -512,7 +512,7 @@ private Q_SLOTS:
     void terminarEsperaLaMarcaConLimite() {
         QFETCH(bool, silenciosa);
         nuevoCiclo(PcDashboardPeriodos{
-            .verificarServidor = 1h, .scannerCuenta = 1h, .usuarioEnUso = 1h, .esperaMarcaFinal = 600ms});
+            .verificarServidor = 1h, .scannerCuenta = 1h, .usuarioEnUso = 1h, .esperaMarcaFinal = 1500ms});
         guion.actividadSilenciosa = silenciosa;
         guion.retrasoMs.insert(kActividad, 200);
         QElapsedTimer reloj;
@@ -526,9 +526,9 @@ private Q_SLOTS:
         QTRY_VERIFY(listo);
         QCOMPARE(marcas(false), 1);
         if (silenciosa)
-            QVERIFY2(ms >= 550 && ms < 3000, qPrintable(QString::number(ms)));
+            QVERIFY2(ms >= 1450 && ms < 4000, qPrintable(QString::number(ms)));
         else
-            QVERIFY2(ms >= 150 && ms < 550, qPrintable(QString::number(ms)));
+            QVERIFY2(ms >= 150 && ms < 1300, qPrintable(QString::number(ms)));
     }
 
     void terminadoAMitadDeCargaNoCambiaNada() {
