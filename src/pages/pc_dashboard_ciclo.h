@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 
 #include <chrono>
@@ -26,7 +27,7 @@
 class PageHost;
 class PcDashboardInventarioCarga;
 class PcDashboardPageState;
-class QTimer;
+
 class QWidget;
 
 struct PcDashboardPeriodos {

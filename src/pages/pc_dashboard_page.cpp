@@ -1,13 +1,16 @@
 #include "pages/pc_dashboard_page.h"
 
 #include "core/permisos_pc.h"
+#include "pages/pc_dashboard_ciclo.h"
 #include "pages/pc_dashboard_contenido.h"
 #include "pages/pc_dashboard_ia_flotante.h"
+#include "pages/pc_dashboard_inventario_carga.h"
 #include "pages/pc_dashboard_rail.h"
 #include "pages/pc_dashboard_secciones.h"
 #include "pages/pc_dashboard_state.h"
 #include "pages/pc_dashboard_topbar.h"
 #include "widgets/dashboard_kit.h"
+#include "widgets/page_host.h"
 #include "widgets/paleta.h"
 
 #include <QLineEdit>
@@ -35,6 +38,12 @@ PcDashboardPage::PcDashboardPage(QWidget *parent)
     _rail = new PcDashboardRail(*_estado, this);
     _ia = _iaFloatingSurface(*_estado, _compacto, size(), this);
 
+    _ciclo = std::make_unique<PcDashboardCiclo>(*_estado);
+    _ciclo->enganches.snack = [this](const QString &texto, bool error) { _snack(texto, error); };
+    alRecargar = [this] { _ciclo->cargarTodo(); };
+    alCerrarSesion = [this] { _ciclo->cerrarSesion(); };
+    alCambiarAMultisucursal = [this] { _ciclo->inventario().cargarMultisucursalPc(true); };
+
     connect(_rail, &PcDashboardRail::seccionElegida, this, &PcDashboardPage::cambiarSeccion);
     connect(_topbar, &PcDashboardTopbar::recargar, this, &PcDashboardPage::recargar);
     connect(_topbar, &PcDashboardTopbar::cerrarSesion, this, [this] { llamar(alCerrarSesion); });
@@ -45,7 +54,9 @@ PcDashboardPage::PcDashboardPage(QWidget *parent)
 }
 
 PcDashboardPage::~PcDashboardPage() {
-    // Everything that reads the state goes before it.
+    // The end of the dashboard (timers, in-use mark, scanner) first, then
+    // everything that reads the state, then the state.
+    _ciclo.reset();
     delete _ia;
     delete _rail;
     delete _columna;
@@ -91,6 +102,15 @@ void PcDashboardPage::enfocarBusquedaGlobal() {
 
 void PcDashboardPage::limpiarBusquedaGlobal() {
     _topbar->limpiarBusqueda();
+}
+
+void PcDashboardPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!_iniciarAlMostrarse || _cicloIniciado)
+        return;
+    _cicloIniciado = true;
+    _ciclo->usarPageHost(PageHost::of(this));
+    _ciclo->iniciar();
 }
 
 void PcDashboardPage::recargar() {

@@ -12,8 +12,10 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 class IaFloatingSurface;
+class PcDashboardCiclo;
 class PcDashboardContenido;
 class PcDashboardPageState;
 class PcDashboardRail;
@@ -32,7 +34,14 @@ public:
     PcDashboardPageState &estado() const { return *_estado; }
     bool compacto() const { return _compacto; }
 
-    // Hooks of the lifecycle; a hook left empty does nothing.
+    // The lifecycle (timers, health check, full load, logout). It starts the
+    // first time the page is shown inside its page host, once asked to: a
+    // page built without a server (a test of the frame) never starts it.
+    PcDashboardCiclo &ciclo() const { return *_ciclo; }
+    void iniciarAlMostrarse() { _iniciarAlMostrarse = true; }
+
+    // Hooks of the lifecycle, set to the lifecycle's own operations; a hook
+    // left empty does nothing.
     std::function<void()> alRecargar;              // "Recargar" and "Reintentar": the full load
     std::function<void()> alCerrarSesion;          // the logout button
     std::function<void()> alCambiarAMultisucursal; // the silent board load when that section opens
@@ -64,6 +73,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void disponer();
@@ -71,6 +81,9 @@ private:
     static void llamar(std::function<void()> gancho);
 
     PcDashboardPageState *_estado;
+    std::unique_ptr<PcDashboardCiclo> _ciclo;
+    bool _iniciarAlMostrarse = false;
+    bool _cicloIniciado = false;
     bool _compacto = false;
     QWidget *_columna;
     PcDashboardTopbar *_topbar;
