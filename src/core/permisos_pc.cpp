@@ -58,6 +58,15 @@ bool puedeOperarMultisucursalPc() {
     return rolDeSucursal && banderaUsuario("puede_multisucursal");
 }
 
+bool puedeVerInventarioGeneralPc() {
+    if (!hayUsuario())
+        return false;
+    const QString rol = lectores::_texto(json::campo(ApiService::usuarioActual(), "rol")).toLower();
+    if (rol == QLatin1String("admin") || rol == QLatin1String("administrador") || rol == QLatin1String("propietario"))
+        return true;
+    return banderaUsuario("es_super_admin") || banderaUsuario("es_propietario_farmacia");
+}
+
 int sucursalUsuarioPcId() {
     return static_cast<int>(lectores::_entero(json::campo(ApiService::usuarioActual(), "sucursal_id")));
 }

@@ -33,6 +33,10 @@ bool puedeCrearProveedorPc();    // "puede_configuracion", or else "puede_entrad
 // Chain rights.
 bool puedeAdministrarCadenaPc();
 bool puedeOperarMultisucursalPc();
+// Who may choose the general inventory (all branches together): an
+// administrator or owner by role, or "es_super_admin" or
+// "es_propietario_farmacia" reading true.
+bool puedeVerInventarioGeneralPc();
 
 // The current user's "sucursal_id", 0 without one.
 int sucursalUsuarioPcId();

@@ -208,6 +208,11 @@ QUrl AvatarUsuario::fuenteFoto(const QString &fotoPerfil) {
         return QUrl(foto);
     if (foto.startsWith(QLatin1Char('/')))
         return QUrl(AppConfig::urlCompleta(foto));
+    // A path on a network share is never opened: reaching it would hand the
+    // share's host this PC's credentials.
+    const auto separador = [](QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); };
+    if (foto.size() >= 2 && separador(foto.at(0)) && separador(foto.at(1)))
+        return {};
     const QFileInfo archivo(foto);
     return archivo.isFile() ? QUrl::fromLocalFile(archivo.absoluteFilePath()) : QUrl();
 }

@@ -141,8 +141,9 @@ private:
 };
 
 // The user's round avatar: the profile photo when there is one (an address,
-// a server path beginning "/", or a local file that exists), else the first
-// letter of the name in upper case ("A" for no name).
+// a server path beginning "/", or a local file that exists and is not on a
+// network share), else the first letter of the name in upper case ("A" for
+// no name).
 class AvatarUsuario final : public QWidget {
     Q_OBJECT
 public:

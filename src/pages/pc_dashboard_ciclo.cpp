@@ -1,0 +1,459 @@
+#include "pages/pc_dashboard_ciclo.h"
+
+#include "core/lectores.h"
+#include "core/permisos_pc.h"
+#include "pages/pc_dashboard_inventario_carga.h"
+#include "pages/pc_dashboard_state.h"
+#include "services/api_service.h"
+#include "services/config_sync_service.h"
+#include "services/configuracion_offline_db.h"
+#include "services/farmacia_sesion_service.h"
+#include "widgets/page_host.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <algorithm>
+#include <coroutine>
+#include <exception>
+#include <vector>
+
+// The end-of-dashboard in-use mark: done once the server answered or the
+// wait ran out, whichever comes first; any number of coroutines may wait.
+struct PcDashboardCiclo::FinMarca {
+    bool hecha = false;
+    std::vector<std::coroutine_handle<>> esperas;
+
+    void completar();
+
+    struct Awaiter {
+        std::shared_ptr<FinMarca> fin;
+        bool await_ready() const noexcept { return fin->hecha; }
+        void await_suspend(std::coroutine_handle<> h) { fin->esperas.push_back(h); }
+        void await_resume() const noexcept {}
+    };
+};
+
+namespace {
+
+using FinMarca = PcDashboardCiclo::FinMarca;
+
+std::vector<std::shared_ptr<FinMarca>> &marcasPendientes() {
+    static std::vector<std::shared_ptr<FinMarca>> pendientes;
+    return pendientes;
+}
+
+QCoro::Task<> esperarFin(std::shared_ptr<FinMarca> fin) {
+    FinMarca::Awaiter espera{std::move(fin)};
+    co_await espera;
+}
+
+QCoro::Task<> enviarMarcaFinal(std::shared_ptr<FinMarca> fin) {
+    try {
+        auto marca = ApiService::marcarUsuarioActualEnUso(false);
+        co_await marca;
+    } catch (...) {
+    }
+    fin->completar();
+}
+
+QCoro::Task<QVariant> empujarEnHost(QPointer<PageHost> host, QWidget *pagina) {
+    if (!host) {
+        delete pagina;
+        co_return QVariant();
+    }
+    auto cierre = host->pushAndWait(pagina);
+    co_return co_await cierre;
+}
+
+bool okVerdadero(const Json &respuesta) {
+    const Json &ok = json::campo(respuesta, "ok");
+    return ok.is_boolean() && ok.get<bool>();
+}
+
+int pendientesDeConfiguracion() {
+    try {
+        return ConfiguracionOfflineDb::contarPendientes();
+    } catch (...) {
+        return 0;
+    }
+}
+
+const QString kTextoSinServidor = QStringLiteral(
+    "Sin conexion a internet. Modo offline activo; las ventas se sincronizaran cuando vuelva el servidor.");
+const QString kPrefijoErrorCarga = QStringLiteral("No se pudo cargar la informacion: ");
+
+} // namespace
+
+void PcDashboardCiclo::FinMarca::completar() {
+    if (hecha)
+        return;
+    hecha = true;
+    auto &pendientes = marcasPendientes();
+    std::erase_if(pendientes, [this](const std::shared_ptr<FinMarca> &f) { return f.get() == this; });
+    for (std::coroutine_handle<> h : std::exchange(esperas, {})) {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [h] { h.resume(); }, Qt::QueuedConnection);
+        else
+            h.resume();
+    }
+}
+
+PcDashboardCiclo::PcDashboardCiclo(PcDashboardPageState &estado, PcDashboardPeriodos periodos, QObject *parent)
+    : QObject(parent), _estado(&estado), _periodos(periodos),
+      _inventario(new PcDashboardInventarioCarga(estado, this)) {
+    _inventario->sigueMostrado = [this] { return sigueMostrado(); };
+    _inventario->snack = [this](const QString &texto, bool error) {
+        if (enganches.snack)
+            enganches.snack(texto, error);
+    };
+}
+
+PcDashboardCiclo::~PcDashboardCiclo() {
+    if (!_fin)
+        (void)terminar();
+}
+
+void PcDashboardCiclo::usarPageHost(PageHost *host) {
+    _empujar = [h = QPointer<PageHost>(host)](QWidget *pagina) { return empujarEnHost(h, pagina); };
+}
+
+bool PcDashboardCiclo::sigueMostrado() const { return _estado && !_fin && (!_mostrado || _mostrado()); }
+
+void PcDashboardCiclo::notificar() {
+    if (_estado)
+        _estado->notificar();
+}
+
+QTimer *PcDashboardCiclo::nuevoTimer(std::chrono::milliseconds periodo, void (PcDashboardCiclo::*accion)()) {
+    auto *timer = new QTimer(this);
+    timer->setInterval(periodo);
+    connect(timer, &QTimer::timeout, this, accion);
+    timer->start();
+    return timer;
+}
+
+void PcDashboardCiclo::iniciar() {
+    if (_iniciado || _fin || !_estado)
+        return;
+    _iniciado = true;
+    if (enganches.iniciarPuenteScanner)
+        enganches.iniciarPuenteScanner();
+    _timerVerificarServidor = nuevoTimer(_periodos.verificarServidor, &PcDashboardCiclo::tickVerificarServidor);
+    _timerScannerCuenta = nuevoTimer(_periodos.scannerCuenta, &PcDashboardCiclo::tickScannerCuenta);
+    (void)latidoEnUso();
+    (void)cargarFotoPerfilPc();
+    _timerUsuarioEnUso = nuevoTimer(_periodos.usuarioEnUso, &PcDashboardCiclo::tickUsuarioEnUso);
+    (void)cargarTodo();
+    // A zero-delay timer runs once the events now pending, the first paint
+    // among them, have been handled.
+    QTimer::singleShot(0, this, &PcDashboardCiclo::trasPrimerCuadro);
+}
+
+void PcDashboardCiclo::trasPrimerCuadro() {
+    if (!sigueMostrado())
+        return;
+    if (enganches.revisarActualizacionEnInicio)
+        (void)enganches.revisarActualizacionEnInicio();
+    if (enganches.cargarVersionPcPublicada)
+        (void)enganches.cargarVersionPcPublicada(false);
+}
+
+void PcDashboardCiclo::tickVerificarServidor() { (void)verificarServidor(); }
+
+void PcDashboardCiclo::tickScannerCuenta() {
+    if (enganches.consumirScannerCuenta && sigueMostrado())
+        (void)enganches.consumirScannerCuenta();
+}
+
+void PcDashboardCiclo::tickUsuarioEnUso() { (void)latidoEnUso(); }
+
+QCoro::Task<> PcDashboardCiclo::latidoEnUso() {
+    const QPointer<PcDashboardCiclo> yo(this);
+    const Json antes = ApiService::usuarioActual();
+    auto marca = ApiService::marcarUsuarioActualEnUso(true);
+    co_await marca;
+    // The reply may have refreshed the current user; the rights follow it.
+    if (yo && sigueMostrado() && ApiService::usuarioActual() != antes)
+        notificar();
+}
+
+QCoro::Task<> PcDashboardCiclo::sincronizarConfiguracion() {
+    if (_sincronizandoConfiguracion)
+        co_return;
+    const QPointer<PcDashboardCiclo> yo(this);
+    _sincronizandoConfiguracion = true;
+    auto envio = ConfigSyncService::sincronizarPendientes();
+    co_await envio;
+    if (yo)
+        _sincronizandoConfiguracion = false;
+}
+
+QCoro::Task<> PcDashboardCiclo::verificarServidor() {
+    const QPointer<PcDashboardCiclo> yo(this);
+    if (!sigueMostrado())
+        co_return;
+    auto salud = ApiService::servidorActivo();
+    const bool activo = co_await salud;
+    if (!yo || !sigueMostrado())
+        co_return;
+    const bool estabaOffline = !_estado->servidorOnline;
+    _estado->servidorOnline = activo;
+    _estado->modoOffline = !activo;
+    notificar();
+    if (!activo)
+        co_return;
+
+    // Settings saved while the server was away go out before the reload reads them.
+    if (estabaOffline || pendientesDeConfiguracion() > 0) {
+        auto envio = sincronizarConfiguracion();
+        co_await envio;
+        if (!yo || !sigueMostrado())
+            co_return;
+    }
+    const bool recargar =
+        estabaOffline || !_estado->colaVentasOffline.empty() || !_estado->errorCarga.isEmpty();
+    if (!recargar)
+        co_return;
+    if (enganches.sincronizarVentasOfflinePc) {
+        auto ventas = enganches.sincronizarVentasOfflinePc(true);
+        co_await ventas;
+        if (!yo || !sigueMostrado())
+            co_return;
+    }
+    auto carga = cargarTodo();
+    co_await carga;
+}
+
+QCoro::Task<> PcDashboardCiclo::cargarTodo() {
+    const QPointer<PcDashboardCiclo> yo(this);
+    if (!sigueMostrado())
+        co_return;
+    const quint64 turno = _turnosCarga.tomar();
+    auto seguir = [&] { return yo && sigueMostrado() && _turnosCarga.esVigente(turno); };
+    try {
+        _estado->cargando = true;
+        _estado->errorCarga.clear();
+        notificar();
+
+        auto salud = ApiService::servidorActivo();
+        const bool activo = co_await salud;
+        if (!yo || !sigueMostrado())
+            co_return;
+        if (!activo) {
+            if (_turnosCarga.aterrizar(turno)) {
+                _estado->servidorOnline = false;
+                _estado->modoOffline = true;
+            }
+            if (_turnosCarga.esUltimo(turno)) {
+                _estado->cargando = false;
+                _estado->errorCarga = _estado->productosInventario.empty() ? kTextoSinServidor : QString();
+            }
+            notificar();
+            auto foto = cargarFotoPerfilPc();
+            co_await foto;
+            co_return;
+        }
+
+        // All sixteen go out at once; each task runs from its call on.
+        const int sucursal = _inventario->_sucursalInicialPcId();
+        auto tResumenInicio = ApiService::obtenerResumenInicioCompleto();
+        auto tMedicamentos = ApiService::obtenerMedicamentos(sucursal);
+        auto tHistorial = ApiService::obtenerHistorialVentas(100);
+        auto tClientes = ApiService::listarClientes();
+        auto tProveedores = ApiService::listarProveedores();
+        auto tUsuarios = ApiService::listarUsuarios();
+        auto tTickets = ApiService::listarTicketsSoporte();
+        auto tSugerencias = ApiService::obtenerSugerenciasIA();
+        auto tImagenes = ApiService::listarImagenesProductoPendientes();
+        auto tSucursales = ApiService::listarSucursales();
+        auto tConfiguracion = ApiService::obtenerConfiguracionFarmacia();
+        const QString moduloImpresoras = QStringLiteral("impresoras");
+        auto tImpresoras = ApiService::obtenerConfiguracionModulo(moduloImpresoras);
+        auto tCorte = ApiService::obtenerResumenCorteCajaHoy();
+        auto tRecetas = ApiService::listarRecetas();
+        auto tSesiones = ApiService::listarSesionesActivas();
+        auto tNotificaciones = ApiService::obtenerNotificacionesAdmin();
+
+        co_await tResumenInicio;
+        const ApiService::ListaApi medicamentos = co_await tMedicamentos;
+        const ApiService::ListaApi historial = co_await tHistorial;
+        const ApiService::ListaApi clientes = co_await tClientes;
+        const ApiService::ListaApi proveedores = co_await tProveedores;
+        const ApiService::ListaApi usuarios = co_await tUsuarios;
+        const ApiService::ListaApi tickets = co_await tTickets;
+        const ApiService::ListaApi sugerencias = co_await tSugerencias;
+        const ApiService::ListaApi imagenes = co_await tImagenes;
+        const ApiService::ListaApi sucursales = co_await tSucursales;
+        const Json configuracion = co_await tConfiguracion;
+        const Json impresoras = co_await tImpresoras;
+        const Json corte = co_await tCorte;
+        const ApiService::ListaApi recetas = co_await tRecetas;
+        const ApiService::ListaApi sesiones = co_await tSesiones;
+        const ApiService::ListaApi notificaciones = co_await tNotificaciones;
+
+        if (!yo || !sigueMostrado())
+            co_return;
+        // An older load that ends after a newer one landed changes nothing.
+        if (!_turnosCarga.aterrizar(turno))
+            co_return;
+
+        // A request that failed leaves its field as it was: one time-out must
+        // not turn today's figures into zeros.
+        PcDashboardPageState &e = *_estado;
+        if (medicamentos.ok)
+            _inventario->_reemplazarInventario(PcDashboardInventarioCarga::_normalizarInventarioPc(medicamentos.filas));
+        auto guardarLista = [](Json &campo, const ApiService::ListaApi &lista) {
+            if (lista.ok)
+                campo = lectores::_lista(lista.filas);
+        };
+        guardarLista(e.historialVentas, historial);
+        guardarLista(e.listaClientes, clientes);
+        guardarLista(e.listaProveedores, proveedores);
+        guardarLista(e.listaUsuarios, usuarios);
+        guardarLista(e.ticketsSoporte, tickets);
+        guardarLista(e.sugerenciasIa, sugerencias);
+        guardarLista(e.imagenesPendientes, imagenes);
+        guardarLista(e.listaSucursales, sucursales);
+        guardarLista(e.listaRecetas, recetas);
+        guardarLista(e.sesionesActivas, sesiones);
+        guardarLista(e.notificacionesAdmin, notificaciones);
+        if (okVerdadero(configuracion))
+            e.configuracionFarmacia = lectores::_map(json::campo(configuracion, "configuracion"));
+        if (okVerdadero(impresoras)) {
+            const Json &data = json::campo(impresoras, "data");
+            e.configuracionImpresion =
+                lectores::_map(data.is_null() ? json::campo(impresoras, "configuracion") : data);
+        }
+        if (okVerdadero(corte))
+            e.resumenCorteHoy = lectores::_map(json::campo(corte, "resumen"));
+        if (enganches.aplicarConfigImpresionPc)
+            enganches.aplicarConfigImpresionPc(e.configuracionImpresion);
+        e.servidorOnline = true;
+        e.modoOffline = false;
+        if (_turnosCarga.esUltimo(turno))
+            e.cargando = false;
+        notificar();
+
+        auto foto = cargarFotoPerfilPc();
+        co_await foto;
+        if (!seguir())
+            co_return;
+        if (enganches.prepararSeleccionesVentaPc) {
+            auto selecciones = enganches.prepararSeleccionesVentaPc();
+            co_await selecciones;
+            if (!seguir())
+                co_return;
+        }
+        auto inventario = _inventario->cargarInventarioPc(true);
+        co_await inventario;
+        if (!seguir())
+            co_return;
+        if (permisos::puedeOperarMultisucursalPc()) {
+            auto multisucursal = _inventario->cargarMultisucursalPc(true);
+            co_await multisucursal;
+        }
+    } catch (const std::exception &error) {
+        if (yo && sigueMostrado() && _turnosCarga.esUltimo(turno)) {
+            _turnosCarga.aterrizar(turno);
+            _estado->cargando = false;
+            _estado->errorCarga = kPrefijoErrorCarga + QString::fromUtf8(error.what());
+            notificar();
+        }
+    } catch (...) {
+        if (yo && sigueMostrado() && _turnosCarga.esUltimo(turno)) {
+            _turnosCarga.aterrizar(turno);
+            _estado->cargando = false;
+            _estado->errorCarga = kPrefijoErrorCarga + QStringLiteral("error desconocido");
+            notificar();
+        }
+    }
+}
+
+QCoro::Task<> PcDashboardCiclo::cargarFotoPerfilPc() {
+    const QPointer<PcDashboardCiclo> yo(this);
+    if (!sigueMostrado())
+        co_return;
+    const Json usuario = ApiService::usuarioActual();
+    QString foto;
+    try {
+        auto lectura = FarmaciaSesionService::fotoPerfilUsuario(usuario);
+        foto = co_await lectura;
+    } catch (...) {
+        co_return;
+    }
+    if (!yo || !sigueMostrado())
+        co_return;
+    _estado->fotoPerfil = foto.trimmed();
+    notificar();
+}
+
+QCoro::Task<> PcDashboardCiclo::abrirPaginaPc(QWidget *pagina) {
+    const QPointer<PcDashboardCiclo> yo(this);
+    if (!pagina)
+        co_return;
+    if (!_empujar || !sigueMostrado()) {
+        delete pagina;
+        co_return;
+    }
+    auto cierre = _empujar(pagina);
+    co_await cierre;
+    if (!yo || !sigueMostrado())
+        co_return;
+    auto carga = cargarTodo();
+    co_await carga;
+}
+
+QCoro::Task<> PcDashboardCiclo::cerrarSesion() {
+    if (_cerrandoSesion || !sigueMostrado())
+        co_return;
+    const QPointer<PcDashboardCiclo> yo(this);
+    _cerrandoSesion = true;
+    // No heartbeat may mark the user in use again while the turn ends.
+    detenerTimers();
+    try {
+        auto cierre = FarmaciaSesionService::cerrarUsuarioActual();
+        co_await cierre;
+    } catch (...) {
+        // The token and the current user are forgotten in every case.
+    }
+    if (!yo || !sigueMostrado())
+        co_return;
+    const VolverAlInicio volver = _volverAlInicio;
+    (void)terminar();
+    if (volver)
+        volver(false);
+}
+
+void PcDashboardCiclo::detenerTimers() {
+    for (QPointer<QTimer> *timer : {&_timerVerificarServidor, &_timerScannerCuenta, &_timerUsuarioEnUso}) {
+        if (*timer) {
+            (*timer)->stop();
+            delete timer->data();
+        }
+        *timer = nullptr;
+    }
+}
+
+QCoro::Task<> PcDashboardCiclo::terminar() {
+    if (!_fin) {
+        _fin = std::make_shared<FinMarca>();
+        detenerTimers();
+        marcasPendientes().push_back(_fin);
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QTimer::singleShot(_periodos.esperaMarcaFinal, app, [fin = _fin] { fin->completar(); });
+        (void)enviarMarcaFinal(_fin);
+        if (enganches.cerrarPuenteScanner)
+            enganches.cerrarPuenteScanner();
+    }
+    return esperarFin(_fin);
+}
+
+QCoro::Task<> PcDashboardCiclo::esperarMarcasFinales() {
+    const std::vector<std::shared_ptr<FinMarca>> pendientes = marcasPendientes();
+    for (const std::shared_ptr<FinMarca> &fin : pendientes) {
+        FinMarca::Awaiter espera{fin};
+        co_await espera;
+    }
+}

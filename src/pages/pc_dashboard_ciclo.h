@@ -1,0 +1,141 @@
+#pragma once
+
+// The dashboard's life between its start and its end, kept apart from its
+// widgets: the three periodic timers, the server health check, the full load
+// that fills every list of the state, the profile photo, the pages pushed
+// over the dashboard with a reload on their return, the logout and the
+// release of resources. The frame owns one and hands it the state.
+//
+// After every awaited call nothing is touched unless the dashboard is still
+// shown: the state still exists, the dashboard has not ended, and the
+// frame's own test (when given) holds.
+
+#include "core/json.h"
+#include "pages/pc_dashboard_turnos.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class PageHost;
+class PcDashboardInventarioCarga;
+class PcDashboardPageState;
+
+class QWidget;
+
+struct PcDashboardPeriodos {
+    std::chrono::milliseconds verificarServidor{15000};
+    std::chrono::milliseconds scannerCuenta{1000};
+    std::chrono::milliseconds usuarioEnUso{30000};
+    // How long the end of the dashboard waits for the in-use mark.
+    std::chrono::milliseconds esperaMarcaFinal{2000};
+};
+
+// What other parts of the dashboard plug into the lifecycle. Each one left
+// unset does nothing.
+struct PcDashboardEnganches {
+    // The local scanner endpoint: opened at the start, closed at the end.
+    std::function<void()> iniciarPuenteScanner;
+    std::function<void()> cerrarPuenteScanner;
+    // One fetch of the server's scan queue, started every tick.
+    std::function<QCoro::Task<>()> consumirScannerCuenta;
+    // After the first frame: the start-up update check (with the dashboard as
+    // the place for its dialog), then the published-version read.
+    std::function<QCoro::Task<>()> revisarActualizacionEnInicio;
+    std::function<QCoro::Task<>(bool mostrarMensaje)> cargarVersionPcPublicada;
+    // The full load applies the loaded printer settings.
+    std::function<void(const Json &configuracionImpresion)> aplicarConfigImpresionPc;
+    // After a load reached the server: the client of the sale and the working branch.
+    std::function<QCoro::Task<>()> prepararSeleccionesVentaPc;
+    // Sends the offline sale queue when the server answers.
+    std::function<QCoro::Task<>(bool silencioso)> sincronizarVentasOfflinePc;
+    // Feedback of the dashboard (red when `error`).
+    std::function<void(const QString &texto, bool error)> snack;
+};
+
+class PcDashboardCiclo final : public QObject {
+    Q_OBJECT
+public:
+    // Pushes a page over the dashboard; completes once it has closed.
+    using EmpujarPagina = std::function<QCoro::Task<QVariant>(QWidget *pagina)>;
+    // Replaces the whole stack by the start-up gate.
+    using VolverAlInicio = std::function<void(bool permitirInicioDirecto)>;
+
+    explicit PcDashboardCiclo(PcDashboardPageState &estado, PcDashboardPeriodos periodos = {},
+                              QObject *parent = nullptr);
+    // Ends the dashboard when that has not happened yet.
+    ~PcDashboardCiclo() override;
+
+    PcDashboardEnganches enganches;
+
+    void usarPageHost(PageHost *host);
+    void setEmpujarPagina(EmpujarPagina empujar) { _empujar = std::move(empujar); }
+    void setVolverAlInicio(VolverAlInicio volver) { _volverAlInicio = std::move(volver); }
+    void setSigueMostrado(std::function<bool()> prueba) { _mostrado = std::move(prueba); }
+
+    PcDashboardInventarioCarga &inventario() const { return *_inventario; }
+    bool sigueMostrado() const;
+
+    // The start sequence; nothing in it is awaited. Once only.
+    void iniciar();
+
+    QCoro::Task<> verificarServidor();
+    // Never raises.
+    QCoro::Task<> cargarTodo();
+    QCoro::Task<> cargarFotoPerfilPc();
+    // Takes the page; reloads everything when it closes.
+    QCoro::Task<> abrirPaginaPc(QWidget *pagina);
+    QCoro::Task<> cerrarSesion();
+
+    // The end of the dashboard: timers cancelled, the user marked as no
+    // longer in use, the scanner endpoint closed. Later calls do nothing more.
+    // Completes once the mark reached the server or esperaMarcaFinal passed,
+    // so a window can hold its quit until then.
+    QCoro::Task<> terminar();
+    bool terminado() const { return static_cast<bool>(_fin); }
+
+    // Completes once every end-of-dashboard mark of the process reached the
+    // server or ran out of time; at once when none is pending.
+    static QCoro::Task<> esperarMarcasFinales();
+
+    QTimer *timerVerificarServidor() const { return _timerVerificarServidor; }
+    QTimer *timerScannerCuenta() const { return _timerScannerCuenta; }
+    QTimer *timerUsuarioEnUso() const { return _timerUsuarioEnUso; }
+
+    struct FinMarca;
+
+private:
+    QCoro::Task<> latidoEnUso();
+    QCoro::Task<> sincronizarConfiguracion();
+    QTimer *nuevoTimer(std::chrono::milliseconds periodo, void (PcDashboardCiclo::*accion)());
+    void tickVerificarServidor();
+    void tickScannerCuenta();
+    void tickUsuarioEnUso();
+    void trasPrimerCuadro();
+    void detenerTimers();
+    void notificar();
+
+    QPointer<PcDashboardPageState> _estado;
+    PcDashboardPeriodos _periodos;
+    PcDashboardInventarioCarga *_inventario;
+    EmpujarPagina _empujar;
+    VolverAlInicio _volverAlInicio;
+    std::function<bool()> _mostrado;
+
+    QPointer<QTimer> _timerVerificarServidor;
+    QPointer<QTimer> _timerScannerCuenta;
+    QPointer<QTimer> _timerUsuarioEnUso;
+
+    TurnosCarga _turnosCarga;
+    bool _iniciado = false;
+    bool _cerrandoSesion = false;
+    bool _sincronizandoConfiguracion = false;
+    std::shared_ptr<FinMarca> _fin;
+};

@@ -1,0 +1,221 @@
+#include "pages/pc_dashboard_inventario_carga.h"
+
+#include "core/lectores.h"
+#include "core/permisos_pc.h"
+#include "core/productos_pc.h"
+#include "pages/pc_dashboard_state.h"
+#include "services/api_inventario.h"
+#include "services/api_sesion.h"
+#include "services/api_usuario_actual.h"
+
+#include <QHash>
+
+#include <exception>
+
+namespace {
+
+// A name of the row's own, not the readers' fallback.
+bool tieneNombrePropio(const Json &fila) {
+    for (const char *clave :
+         {"nombre", "nombre_producto", "producto_nombre", "medicamento_nombre", "producto", "medicamento"}) {
+        const Json &v = json::campo(fila, clave);
+        if (!v.is_null() && !v.is_object() && !json::texto(v).trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+PcDashboardInventarioCarga::PcDashboardInventarioCarga(PcDashboardPageState &estado, QObject *parent)
+    : QObject(parent), _estado(&estado) {}
+
+bool PcDashboardInventarioCarga::vigente() const { return _estado && (!sigueMostrado || sigueMostrado()); }
+
+Json PcDashboardInventarioCarga::_normalizarInventarioPc(const Json &filas) {
+    Json productos = Json::array();
+    if (!filas.is_array())
+        return productos;
+    for (const Json &fila : filas) {
+        if (!fila.is_object())
+            continue;
+        const int id = productos::_productoId(fila);
+        const QString codigo = productos::_codigoProducto(fila);
+        if (id == 0 && codigo.isEmpty() && !tieneNombrePropio(fila))
+            continue;
+        Json producto = fila;
+        producto["id"] = id;
+        producto["codigo"] = codigo;
+        producto["nombre"] = productos::_nombreProducto(fila);
+        producto["precio_venta"] = productos::_precioProducto(fila);
+        producto["existencia"] = productos::_stock(fila);
+        productos.push_back(std::move(producto));
+    }
+    return productos::_ordenarProductosInventarioPc(productos);
+}
+
+Json PcDashboardInventarioCarga::_consolidarInventarioGeneralPc(const Json &productos) {
+    Json resultado = Json::array();
+    if (!productos.is_array())
+        return resultado;
+    QHash<QString, qsizetype> posicion;
+    for (const Json &p : productos) {
+        const QString codigo = lectores::_normalizarTextoPc(productos::_codigoProducto(p));
+        const int id = productos::_productoId(p);
+        const QString clave = !codigo.isEmpty() ? QStringLiteral("c:") + codigo
+                              : id > 0          ? QStringLiteral("i:") + QString::number(id)
+                                                : QString();
+        if (clave.isEmpty() || !posicion.contains(clave)) {
+            if (!clave.isEmpty())
+                posicion.insert(clave, static_cast<qsizetype>(resultado.size()));
+            resultado.push_back(p);
+            continue;
+        }
+        Json &primero = resultado[static_cast<std::size_t>(posicion.value(clave))];
+        primero["existencia"] = productos::_stock(primero) + productos::_stock(p);
+    }
+    return resultado;
+}
+
+bool PcDashboardInventarioCarga::_inventarioGeneralPcActivo() const {
+    if (!_estado)
+        return false;
+    return lectores::_bool(json::campo(_estado->sucursalVentaPc, "inventario_general")) &&
+           permisos::puedeVerInventarioGeneralPc();
+}
+
+int PcDashboardInventarioCarga::_sucursalInicialPcId() const {
+    if (_inventarioGeneralPcActivo())
+        return 0;
+    if (_estado) {
+        const qint64 trabajo = lectores::_entero(json::campo(_estado->sucursalVentaPc, "id"));
+        if (trabajo > 0)
+            return static_cast<int>(trabajo);
+    }
+    if (const int propia = permisos::sucursalUsuarioPcId(); propia > 0)
+        return propia;
+    return std::max(0, ApiService::sucursalActualId());
+}
+
+void PcDashboardInventarioCarga::_reemplazarInventario(Json productos) {
+    if (!_estado)
+        return;
+    const quint64 turno = _turnosInventario.tomar();
+    _turnosInventario.aterrizar(turno);
+    _estado->productosInventario = std::move(productos);
+}
+
+QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso) {
+    const QPointer<PcDashboardInventarioCarga> yo(this);
+    if (!vigente())
+        co_return;
+    const quint64 turno = _turnosInventario.tomar();
+    if (!silencioso) {
+        _estado->cargandoInventario = true;
+        _estado->notificar();
+    }
+    auto fallar = [&] {
+        if (_turnosInventario.esUltimo(turno))
+            _estado->cargandoInventario = false;
+        _estado->notificar();
+        if (!silencioso && snack)
+            snack(QStringLiteral("No se pudo cargar el inventario."), true);
+    };
+    try {
+        auto salud = ApiService::servidorActivo();
+        const bool activo = co_await salud;
+        if (!yo || !vigente())
+            co_return;
+        if (!activo) {
+            if (_turnosInventario.aterrizar(turno)) {
+                _estado->servidorOnline = false;
+                _estado->modoOffline = true;
+            }
+            if (_turnosInventario.esUltimo(turno))
+                _estado->cargandoInventario = false;
+            _estado->notificar();
+            co_return;
+        }
+
+        const bool general = _inventarioGeneralPcActivo();
+        const int sucursal = general ? 0 : _sucursalInicialPcId();
+        auto pedido = ApiService::obtenerMedicamentos(sucursal);
+        ApiService::ListaApi filas = co_await pedido;
+        if (filas.ok && filas.filas.empty() && !general && sucursal > 0) {
+            auto deSucursal = ApiService::listarInventarioSucursal(sucursal);
+            filas = co_await deSucursal;
+        }
+        if (!yo || !vigente())
+            co_return;
+        if (!filas.ok) {
+            fallar();
+            co_return;
+        }
+        Json productos = _normalizarInventarioPc(filas.filas);
+        if (general)
+            productos = _consolidarInventarioGeneralPc(productos);
+        if (_turnosInventario.aterrizar(turno)) {
+            _estado->productosInventario = std::move(productos);
+            _estado->servidorOnline = true;
+            _estado->modoOffline = false;
+        }
+        if (_turnosInventario.esUltimo(turno))
+            _estado->cargandoInventario = false;
+        _estado->notificar();
+    } catch (const std::exception &) {
+        if (yo && vigente())
+            fallar();
+    } catch (...) {
+        if (yo && vigente())
+            fallar();
+    }
+}
+
+QCoro::Task<> PcDashboardInventarioCarga::cargarMultisucursalPc(bool silencioso) {
+    const QPointer<PcDashboardInventarioCarga> yo(this);
+    if (!vigente() || !permisos::puedeOperarMultisucursalPc())
+        co_return;
+    if (!silencioso && _estado->cargandoMultisucursal)
+        co_return;
+    const quint64 turno = _turnosMultisucursal.tomar();
+    ++_multisucursalEnCurso;
+    _estado->cargandoMultisucursal = true;
+    _estado->notificar();
+
+    const bool conTablero = permisos::puedeAdministrarCadenaPc();
+    ApiService::ListaApi sucursales;
+    ApiService::ListaApi solicitudes;
+    Json tablero = Json{{"error", ""}};
+    try {
+        auto sucursalesPedido = ApiService::listarSucursales();
+        auto solicitudesPedido = ApiService::listarSolicitudesMultisucursal();
+        if (conTablero) {
+            auto tableroPedido = ApiService::obtenerTableroMultisucursal();
+            tablero = co_await tableroPedido;
+        }
+        sucursales = co_await sucursalesPedido;
+        solicitudes = co_await solicitudesPedido;
+    } catch (...) {
+        // Whatever arrived stands; the rest keeps what it held.
+    }
+    if (!yo)
+        co_return;
+    --_multisucursalEnCurso;
+    if (!vigente())
+        co_return;
+    if (_turnosMultisucursal.aterrizar(turno)) {
+        if (sucursales.ok)
+            _estado->listaSucursales = sucursales.filas;
+        if (solicitudes.ok)
+            _estado->solicitudesMultisucursal = solicitudes.filas;
+        if (conTablero) {
+            const Json &error = json::campo(tablero, "error");
+            if (error.is_null())
+                _estado->tableroMultisucursal = lectores::_map(tablero);
+            if (!silencioso)
+                _estado->mensajeMultisucursal = error.is_null() ? QString() : lectores::_texto(error);
+        }
+    }
+    _estado->cargandoMultisucursal = _multisucursalEnCurso > 0;
+    _estado->notificar();
+}

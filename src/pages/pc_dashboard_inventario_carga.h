@@ -1,0 +1,60 @@
+#pragma once
+
+// The dashboard's inventory and multi-branch loads: what the full load and
+// the branch selectors call to fill the inventory, the branches, the requests
+// between branches and the multi-branch board of the dashboard state.
+//
+// Every load checks, after each awaited call, that the dashboard is still
+// shown; a list whose request failed keeps what it held; and of two
+// overlapping runs of one load, the newer result wins.
+
+#include "core/json.h"
+#include "pages/pc_dashboard_turnos.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class PcDashboardPageState;
+
+class PcDashboardInventarioCarga final : public QObject {
+    Q_OBJECT
+public:
+    explicit PcDashboardInventarioCarga(PcDashboardPageState &estado, QObject *parent = nullptr);
+
+    // Whether the dashboard is still shown; unset means as long as the state lives.
+    std::function<bool()> sigueMostrado;
+    // Feedback of the dashboard (a red snack when `error`); unset shows nothing.
+    std::function<void(const QString &texto, bool error)> snack;
+
+    // One canonical product ("id", "codigo", "nombre", "precio_venta",
+    // "existencia") per map row that names a product, sorted by name.
+    static Json _normalizarInventarioPc(const Json &filas);
+    // The rows of one product (same code, else same id) as one row holding
+    // the sum of their stock, in the order of their first row.
+    static Json _consolidarInventarioGeneralPc(const Json &productos);
+
+    // The branch of the inventory to load; 0 for the general inventory or
+    // when no branch is known.
+    int _sucursalInicialPcId() const;
+    // The working branch is the general inventory and the user may see it.
+    bool _inventarioGeneralPcActivo() const;
+
+    QCoro::Task<> cargarInventarioPc(bool silencioso = false);
+    QCoro::Task<> cargarMultisucursalPc(bool silencioso = false);
+
+    // For the full load: its own inventory rows replace the inventory and
+    // outdate every inventory load still running.
+    void _reemplazarInventario(Json productos);
+
+private:
+    bool vigente() const;
+
+    QPointer<PcDashboardPageState> _estado;
+    TurnosCarga _turnosInventario;
+    TurnosCarga _turnosMultisucursal;
+    int _multisucursalEnCurso = 0;
+};

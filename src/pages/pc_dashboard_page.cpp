@@ -1,0 +1,141 @@
+#include "pages/pc_dashboard_page.h"
+
+#include "core/permisos_pc.h"
+#include "pages/pc_dashboard_ciclo.h"
+#include "pages/pc_dashboard_contenido.h"
+#include "pages/pc_dashboard_ia_flotante.h"
+#include "pages/pc_dashboard_inventario_carga.h"
+#include "pages/pc_dashboard_rail.h"
+#include "pages/pc_dashboard_secciones.h"
+#include "pages/pc_dashboard_state.h"
+#include "pages/pc_dashboard_topbar.h"
+#include "widgets/dashboard_kit.h"
+#include "widgets/page_host.h"
+#include "widgets/paleta.h"
+
+#include <QLineEdit>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+PcDashboardPage::PcDashboardPage(QWidget *parent)
+    : QWidget(parent), _estado(new PcDashboardPageState(this)), _columna(new QWidget(this)),
+      _topbar(new PcDashboardTopbar(*_estado, _columna)), _contenido(nullptr), _rail(nullptr), _ia(nullptr) {
+    setObjectName(QStringLiteral("pcDashboardPage"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(paleta::fondoClaro));
+    setPalette(p);
+
+    registrarSeccionesPc(*this);
+
+    _contenido = new PcDashboardContenido(*this, _columna);
+    auto *columna = new QVBoxLayout(_columna);
+    columna->setContentsMargins(0, 0, 0, 0);
+    columna->setSpacing(0);
+    columna->addWidget(_topbar);
+    columna->addWidget(_contenido, 1);
+
+    _rail = new PcDashboardRail(*_estado, this);
+    _ia = _iaFloatingSurface(*_estado, _compacto, size(), this);
+
+    _ciclo = std::make_unique<PcDashboardCiclo>(*_estado);
+    _ciclo->enganches.snack = [this](const QString &texto, bool error) { _snack(texto, error); };
+    alRecargar = [this] { _ciclo->cargarTodo(); };
+    alCerrarSesion = [this] { _ciclo->cerrarSesion(); };
+    alCambiarAMultisucursal = [this] { _ciclo->inventario().cargarMultisucursalPc(true); };
+
+    connect(_rail, &PcDashboardRail::seccionElegida, this, &PcDashboardPage::cambiarSeccion);
+    connect(_topbar, &PcDashboardTopbar::recargar, this, &PcDashboardPage::recargar);
+    connect(_topbar, &PcDashboardTopbar::cerrarSesion, this, [this] { llamar(alCerrarSesion); });
+    connect(_topbar, &PcDashboardTopbar::abrirNotificaciones, this, [this] { llamar(alAbrirNotificaciones); });
+
+    _contenido->actualizar();
+    disponer();
+}
+
+PcDashboardPage::~PcDashboardPage() {
+    // The end of the dashboard (timers, in-use mark, scanner) first, then
+    // everything that reads the state, then the state.
+    _ciclo.reset();
+    delete _ia;
+    delete _rail;
+    delete _columna;
+    delete _estado;
+}
+
+void PcDashboardPage::llamar(std::function<void()> gancho) {
+    if (gancho)
+        gancho();
+}
+
+void PcDashboardPage::cambiarSeccion(PcSection seccion) {
+    if (!permisos::_puedeAbrirSeccionPc(seccion)) {
+        _snack(permisos::_mensajePermisoSeccionPc(seccion), true);
+        return;
+    }
+    _estado->seccionActual = seccion;
+    _estado->notificar();
+    if (seccion == PcSection::multisucursal)
+        llamar(alCambiarAMultisucursal);
+}
+
+QString PcDashboardPage::_tituloActual() const {
+    return tituloSeccion(_estado->seccionActual);
+}
+
+void PcDashboardPage::registrarSeccion(PcSection seccion, FabricaSeccion fabrica) {
+    _fabricas[seccion] = std::move(fabrica);
+}
+
+PcDashboardPage::FabricaSeccion PcDashboardPage::fabricaSeccion(PcSection seccion) const {
+    const auto it = _fabricas.find(seccion);
+    return it == _fabricas.end() ? FabricaSeccion() : it->second;
+}
+
+QLineEdit *PcDashboardPage::busquedaGlobalController() const {
+    return _topbar->busquedaGlobalController();
+}
+
+void PcDashboardPage::enfocarBusquedaGlobal() {
+    _topbar->busquedaGlobalController()->setFocus(Qt::OtherFocusReason);
+}
+
+void PcDashboardPage::limpiarBusquedaGlobal() {
+    _topbar->limpiarBusqueda();
+}
+
+void PcDashboardPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!_iniciarAlMostrarse || _cicloIniciado)
+        return;
+    _cicloIniciado = true;
+    _ciclo->usarPageHost(PageHost::of(this));
+    _ciclo->iniciar();
+}
+
+void PcDashboardPage::recargar() {
+    llamar(alRecargar);
+}
+
+void PcDashboardPage::_snack(const QString &mensaje, bool error) {
+    dashboard::_snack(this, mensaje, error);
+}
+
+void PcDashboardPage::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    disponer();
+}
+
+void PcDashboardPage::disponer() {
+    const bool compacto = width() < anchoCompacto;
+    if (compacto != _compacto) {
+        _compacto = compacto;
+        _rail->setCompacto(compacto);
+        _topbar->setCompacto(compacto);
+    }
+    const int anchoRail = PcDashboardRail::anchoPara(_compacto);
+    _columna->setGeometry(anchoRail, 0, std::max(0, width() - anchoRail), height());
+    _rail->setGeometry(0, 0, anchoRail, height());
+    _rail->raise();
+    _ia->colocar(_compacto, size());
+}

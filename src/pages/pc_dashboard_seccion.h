@@ -1,0 +1,62 @@
+#pragma once
+
+// What every section of the dashboard is built on: the page and its one
+// state, and a refresh at every change of that state. A section lives while
+// it is the one shown; the content area builds a new one when it shows again.
+
+#include "core/json.h"
+
+#include <QString>
+#include <QWidget>
+
+class PcDashboardPage;
+class PcDashboardPageState;
+
+namespace dashboard {
+class HeroPanel;
+}
+
+class PcDashboardSeccion : public QWidget {
+    Q_OBJECT
+public:
+    explicit PcDashboardSeccion(PcDashboardPage &pagina, QWidget *parent = nullptr);
+
+protected:
+    PcDashboardPage &pagina() const { return _pagina; }
+    PcDashboardPageState &estado() const;
+
+    // Called after every change of the state.
+    virtual void refrescar() {}
+
+private:
+    PcDashboardPage &_pagina;
+};
+
+// A section whose own view is not built yet: its header, with a badge that
+// counts the records of its list the top-bar search lets through (or a fixed
+// text when it has no list).
+class SeccionProvisional : public PcDashboardSeccion {
+    Q_OBJECT
+public:
+    struct Forma {
+        QString titulo;
+        QString subtitulo;
+        Json PcDashboardPageState::*lista = nullptr;
+        QString nombreRegistros; // "productos": the badge reads "3 productos"
+        QString badgeFijo;       // without a list
+    };
+
+    SeccionProvisional(PcDashboardPage &pagina, Forma forma, QWidget *parent = nullptr);
+
+    dashboard::HeroPanel *encabezado() const { return _encabezado; }
+    QString textoBadge() const;
+
+protected:
+    void refrescar() override;
+
+private:
+    QString badgeActual() const;
+
+    Forma _forma;
+    dashboard::HeroPanel *_encabezado;
+};

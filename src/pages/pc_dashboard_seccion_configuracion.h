@@ -1,0 +1,13 @@
+#pragma once
+
+// The settings section's view.
+
+#include "pages/pc_dashboard_seccion.h"
+
+class SeccionConfiguracion final : public SeccionProvisional {
+    Q_OBJECT
+public:
+    explicit SeccionConfiguracion(PcDashboardPage &pagina, QWidget *parent = nullptr);
+};
+
+QWidget *_configuracionView(PcDashboardPage &pagina);

@@ -1,0 +1,13 @@
+#include "pages/pc_dashboard_seccion_controlados.h"
+
+#include "pages/medicamentos_controlados_page.h"
+#include "pages/pc_dashboard_page.h"
+#include "pages/pc_dashboard_state.h"
+
+QWidget *_controladosView(PcDashboardPage &pagina) {
+    PcDashboardPageState &estado = pagina.estado();
+    auto *catalogo = new MedicamentosControladosPage(true, estado.productosInventario, estado.busquedaGlobal);
+    QObject::connect(&estado, &PcDashboardPageState::cambio, catalogo,
+                     [catalogo, &estado] { catalogo->actualizar(estado.productosInventario, estado.busquedaGlobal); });
+    return catalogo;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+// The home section's view.
+
+#include "pages/pc_dashboard_seccion.h"
+
+class SeccionInicio final : public SeccionProvisional {
+    Q_OBJECT
+public:
+    explicit SeccionInicio(PcDashboardPage &pagina, QWidget *parent = nullptr);
+};
+
+QWidget *_inicioView(PcDashboardPage &pagina);

@@ -1,0 +1,17 @@
+#include "pages/pc_dashboard_seccion_inventario.h"
+
+#include "pages/pc_dashboard_state.h"
+
+SeccionInventario::SeccionInventario(PcDashboardPage &pagina, QWidget *parent)
+    : SeccionProvisional(pagina,
+                         {.titulo = QStringLiteral("Inventario"),
+                          .subtitulo = QStringLiteral("Productos de la sucursal de trabajo."),
+                          .lista = &PcDashboardPageState::productosInventario,
+                          .nombreRegistros = QStringLiteral("productos")},
+                         parent) {
+    setObjectName(QStringLiteral("seccion_inventario"));
+}
+
+QWidget *_inventarioView(PcDashboardPage &pagina) {
+    return new SeccionInventario(pagina);
+}

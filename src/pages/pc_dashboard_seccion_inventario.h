@@ -1,0 +1,13 @@
+#pragma once
+
+// The inventory section's view.
+
+#include "pages/pc_dashboard_seccion.h"
+
+class SeccionInventario final : public SeccionProvisional {
+    Q_OBJECT
+public:
+    explicit SeccionInventario(PcDashboardPage &pagina, QWidget *parent = nullptr);
+};
+
+QWidget *_inventarioView(PcDashboardPage &pagina);

@@ -1,0 +1,17 @@
+#include "pages/pc_dashboard_seccion_multisucursal.h"
+
+#include "pages/pc_dashboard_state.h"
+
+SeccionMultisucursal::SeccionMultisucursal(PcDashboardPage &pagina, QWidget *parent)
+    : SeccionProvisional(pagina,
+                         {.titulo = QStringLiteral("Multisucursal"),
+                          .subtitulo = QStringLiteral("Sucursales de la cadena."),
+                          .lista = &PcDashboardPageState::listaSucursales,
+                          .nombreRegistros = QStringLiteral("sucursales")},
+                         parent) {
+    setObjectName(QStringLiteral("seccion_multisucursal"));
+}
+
+QWidget *_multisucursalView(PcDashboardPage &pagina) {
+    return new SeccionMultisucursal(pagina);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+// The multi-branch board's view.
+
+#include "pages/pc_dashboard_seccion.h"
+
+class SeccionMultisucursal final : public SeccionProvisional {
+    Q_OBJECT
+public:
+    explicit SeccionMultisucursal(PcDashboardPage &pagina, QWidget *parent = nullptr);
+};
+
+QWidget *_multisucursalView(PcDashboardPage &pagina);

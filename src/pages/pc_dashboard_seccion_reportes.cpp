@@ -1,0 +1,17 @@
+#include "pages/pc_dashboard_seccion_reportes.h"
+
+#include "pages/pc_dashboard_state.h"
+
+SeccionReportes::SeccionReportes(PcDashboardPage &pagina, QWidget *parent)
+    : SeccionProvisional(pagina,
+                         {.titulo = QStringLiteral("Reportes"),
+                          .subtitulo = QStringLiteral("Ventas y reportes del dia."),
+                          .lista = &PcDashboardPageState::historialVentas,
+                          .nombreRegistros = QStringLiteral("ventas")},
+                         parent) {
+    setObjectName(QStringLiteral("seccion_reportes"));
+}
+
+QWidget *_reportesView(PcDashboardPage &pagina) {
+    return new SeccionReportes(pagina);
+}

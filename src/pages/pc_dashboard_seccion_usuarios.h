@@ -1,0 +1,13 @@
+#pragma once
+
+// The users section's view: users and active sessions.
+
+#include "pages/pc_dashboard_seccion.h"
+
+class SeccionUsuarios final : public SeccionProvisional {
+    Q_OBJECT
+public:
+    explicit SeccionUsuarios(PcDashboardPage &pagina, QWidget *parent = nullptr);
+};
+
+QWidget *_usuariosView(PcDashboardPage &pagina);

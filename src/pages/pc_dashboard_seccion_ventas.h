@@ -1,0 +1,13 @@
+#pragma once
+
+// The sales section's view.
+
+#include "pages/pc_dashboard_seccion.h"
+
+class SeccionVentas final : public SeccionProvisional {
+    Q_OBJECT
+public:
+    explicit SeccionVentas(PcDashboardPage &pagina, QWidget *parent = nullptr);
+};
+
+QWidget *_ventasView(PcDashboardPage &pagina);

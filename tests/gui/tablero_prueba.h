@@ -1,0 +1,59 @@
+#pragma once
+
+// What the dashboard frame tests share: the dashboard shown offscreen with
+// no server behind it, filled directly, and the users they sign in.
+
+#include "pages/pc_dashboard_page.h"
+#include "pages/pc_dashboard_rail.h"
+#include "pages/pc_dashboard_state.h"
+#include "services/api_usuario_actual.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QTest>
+
+#include <memory>
+
+namespace tablero {
+
+inline Json usuario(std::initializer_list<std::pair<const char *, Json>> campos) {
+    Json registro = {{"id", 7}, {"farmacia_id", 3}, {"sucursal_id", 1}};
+    for (const auto &[clave, valor] : campos)
+        registro[clave] = valor;
+    return registro;
+}
+
+inline Json administrador() {
+    return usuario({{"rol", "admin"}, {"nombre", "Ana Admin"}, {"correo", "ana@farmacia.test"}});
+}
+
+inline Json cajero(bool puedeVender = true) {
+    return usuario({{"rol", "cajero"}, {"nombre", "Carlos"}, {"usuario", "caja1"}, {"puede_vender", puedeVender}});
+}
+
+// The dashboard `ancho` by `alto`, shown, its first load already ended.
+inline std::unique_ptr<PcDashboardPage> abrir(int ancho = 1280, int alto = 800) {
+    auto pagina = std::make_unique<PcDashboardPage>();
+    pagina->estado().cargando = false;
+    pagina->estado().notificar();
+    pagina->resize(ancho, alto);
+    pagina->show();
+    QApplication::processEvents();
+    return pagina;
+}
+
+// Lets views replaced in the last change go.
+inline void asentar() {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+inline QStringList entradasDelRail(const PcDashboardPage &pagina) {
+    QStringList nombres;
+    for (const auto *entrada : pagina.rail()->entradas())
+        nombres.append(entrada->objectName());
+    return nombres;
+}
+
+} // namespace tablero

@@ -1,0 +1,548 @@
+// The dashboard's lifecycle driven against the stand-in server with a real
+// state object: the start and its timers, the health check, the full load
+// and its sixteen requests, overlapping loads, failed requests, pushed pages,
+// the logout and the end of the dashboard.
+
+#include "core/app_config.h"
+#include "pages/pc_dashboard_ciclo.h"
+#include "pages/pc_dashboard_state.h"
+#include "services/api_usuario_actual.h"
+#include "services/auth_session_storage.h"
+#include "services/configuracion_offline_db.h"
+#include "services/local_db.h"
+#include "services/preferencias.h"
+#include "support/test_env.h"
+#include "widgets/page_host.h"
+
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Carga {
+    const char *ruta;
+    const char *clave; // the list's key in the reply; empty for a map reply
+    const char *campo; // the state's field; empty when the reply is not kept
+};
+
+// The sixteen requests of a full load for pharmacy 9.
+const Carga kCargas[] = {
+    {"/api/inicio/resumen-completo/9", "", ""},
+    {"/api/inventario/listar", "medicamentos", "productosInventario"},
+    {"/api/ventas/historial", "ventas", "historialVentas"},
+    {"/api/clientes/listar", "clientes", "listaClientes"},
+    {"/api/proveedores/listar", "proveedores", "listaProveedores"},
+    {"/api/usuarios/listar", "usuarios", "listaUsuarios"},
+    {"/api/soporte/tickets/listar", "tickets", "ticketsSoporte"},
+    {"/api/ia/sugerencias-compra", "sugerencias", "sugerenciasIa"},
+    {"/api/imagenes-producto/pendientes", "imagenes", "imagenesPendientes"},
+    {"/api/sucursales/listar", "sucursales", "listaSucursales"},
+    {"/api/configuracion/farmacia", "", "configuracionFarmacia"},
+    {"/api/configuracion/modulo/impresoras/9", "", "configuracionImpresion"},
+    {"/api/corte-caja/resumen-hoy", "", "resumenCorteHoy"},
+    {"/api/recetas/listar", "recetas", "listaRecetas"},
+    {"/api/sesiones/activas", "sesiones", "sesionesActivas"},
+    {"/api/notificaciones/admin", "notificaciones", "notificacionesAdmin"},
+};
+
+const QString kSalud = QStringLiteral("/api/health");
+const QString kActividad = QStringLiteral("/api/usuarios/actividad");
+const QString kTextoSinServidor = QStringLiteral(
+    "Sin conexion a internet. Modo offline activo; las ventas se sincronizaran cuando vuelva el servidor.");
+
+Json &campo(PcDashboardPageState &e, const QString &nombre) {
+    using S = PcDashboardPageState;
+    static const QHash<QString, Json S::*> campos = {
+        {"productosInventario", &S::productosInventario},
+        {"historialVentas", &S::historialVentas},
+        {"listaClientes", &S::listaClientes},
+        {"listaProveedores", &S::listaProveedores},
+        {"listaUsuarios", &S::listaUsuarios},
+        {"ticketsSoporte", &S::ticketsSoporte},
+        {"sugerenciasIa", &S::sugerenciasIa},
+        {"imagenesPendientes", &S::imagenesPendientes},
+        {"listaSucursales", &S::listaSucursales},
+        {"configuracionFarmacia", &S::configuracionFarmacia},
+        {"configuracionImpresion", &S::configuracionImpresion},
+        {"resumenCorteHoy", &S::resumenCorteHoy},
+        {"listaRecetas", &S::listaRecetas},
+        {"sesionesActivas", &S::sesionesActivas},
+        {"notificacionesAdmin", &S::notificacionesAdmin},
+    };
+    return e.*campos.value(nombre);
+}
+
+QString d(const Json &valor) {
+    return QString::fromStdString(valor.dump());
+}
+
+// Which scripted generation of data a field holds.
+QString generacion(const Json &valor) {
+    const QString texto = d(valor);
+    for (const char *g : {"vieja", "nueva"}) {
+        if (texto.contains(QLatin1String(g)))
+            return QString::fromLatin1(g);
+    }
+    return QStringLiteral("vacia");
+}
+
+Json admin() {
+    return Json::parse(R"({"id":1,"nombre":"Ana","usuario":"ana","correo":"ana@farmacia.mx","rol":"admin",
+                           "farmacia_id":9,"sucursal_id":3,"foto_perfil_url":" /uploads/u1.png "})");
+}
+
+// What the stand-in server answers: every load endpoint with rows of the
+// current generation, the health check, the activity mark and the board.
+struct Guion {
+    QString generacion = QStringLiteral("vieja");
+    bool salud = true;
+    QSet<QString> fallan;            // answered 500
+    QHash<QString, int> retrasoMs;   // delayed
+    bool actividadSilenciosa = false;
+    Json medicamentos;               // null: one row of the generation
+
+    ScriptedReply responder(const RecordedRequest &r) const {
+        ScriptedReply respuesta = cuerpo(r);
+        respuesta.delayMs = retrasoMs.value(r.path, 0);
+        return respuesta;
+    }
+
+    ScriptedReply cuerpo(const RecordedRequest &r) const {
+        const std::string g = generacion.toStdString();
+        if (r.path == kSalud)
+            return salud ? ScriptedReply::json(Json{{"ok", true}}) : ScriptedReply::raw(503, "caido");
+        if (r.path == kActividad)
+            return actividadSilenciosa ? ScriptedReply::silent() : ScriptedReply::json(Json{{"ok", true}});
+        if (fallan.contains(r.path))
+            return ScriptedReply::json(Json{{"ok", false}, {"error", "fallo"}}, 500);
+        if (r.path == QLatin1String("/api/multisucursal/tablero"))
+            return ScriptedReply::json(Json{{"ok", true}, {"tablero", {{"nota", g}}}});
+        if (r.path == QLatin1String("/api/multisucursal/solicitudes"))
+            return ScriptedReply::json(Json{{"ok", true}, {"solicitudes", Json::array({{{"id", 1}, {"nota", g}}})}});
+        if (r.path == QLatin1String("/api/configuracion/farmacia"))
+            return ScriptedReply::json(Json{{"ok", true}, {"configuracion", {{"nombre_farmacia", g}}}});
+        if (r.path == QLatin1String("/api/configuracion/modulo/impresoras/9"))
+            return ScriptedReply::json(
+                Json{{"ok", true}, {"data", nullptr}, {"configuracion", {{"tamano_ticket", "80mm"}, {"nota", g}}}});
+        if (r.path == QLatin1String("/api/corte-caja/resumen-hoy"))
+            return ScriptedReply::json(Json{{"ok", true}, {"resumen", {{"nota", g}}}});
+        if (r.path == QLatin1String("/api/inventario/listar")) {
+            Json filas = medicamentos.is_null()
+                             ? Json::array({{{"id", 11}, {"nombre", g}, {"codigo", "750"}, {"farmacia_id", 9}}})
+                             : medicamentos;
+            return ScriptedReply::json(Json{{"ok", true}, {"medicamentos", filas}});
+        }
+        for (const Carga &c : kCargas) {
+            if (r.path == QLatin1String(c.ruta) && *c.clave) {
+                const Json fila{{"id", 1}, {"nombre", g}, {"farmacia_id", 9}};
+                return ScriptedReply::json(Json{{"ok", true}, {c.clave, Json::array({fila})}});
+            }
+        }
+        return ScriptedReply::json(Json{{"ok", true}});
+    }
+};
+
+PcDashboardPeriodos periodosLentos() {
+    // Long enough that no tick interferes with a test that does not want one.
+    return PcDashboardPeriodos{.verificarServidor = 1h, .scannerCuenta = 1h, .usuarioEnUso = 1h,
+                               .esperaMarcaFinal = 2s};
+}
+
+QCoro::Task<> contar(int *veces) {
+    ++*veces;
+    co_return;
+}
+
+QCoro::Task<> fallarCon(QString texto) {
+    throw std::runtime_error(texto.toStdString());
+    co_return;
+}
+
+} // namespace
+
+class TestDashboardCiclo final : public QObject {
+    Q_OBJECT
+    // Lives for the whole run: a silent reply still holds its connection.
+    StandInServer server;
+    Guion guion;
+    std::unique_ptr<QTemporaryDir> carpeta;
+    std::unique_ptr<PcDashboardPageState> estado;
+    std::unique_ptr<PcDashboardCiclo> ciclo;
+
+    // One dashboard per test: an ended one marks its user as no longer in use.
+    void nuevoCiclo(PcDashboardPeriodos periodos = periodosLentos()) {
+        QVERIFY(!ciclo);
+        ciclo = std::make_unique<PcDashboardCiclo>(*estado, periodos);
+    }
+
+    QStringList rutas() const {
+        QStringList lista;
+        for (const RecordedRequest &r : server.requests())
+            lista << r.path;
+        return lista;
+    }
+
+    int marcas(bool enUso) const {
+        int n = 0;
+        for (const RecordedRequest &r : server.requestsTo(kActividad))
+            n += json::campo(r.json(), "en_uso") == Json(enUso) ? 1 : 0;
+        return n;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(testenv::usarServidor(server));
+        ApiService::_fijarSalidaLog([](const QString &) {});
+        server.setFallback([this](const RecordedRequest &r) { return guion.responder(r); });
+    }
+
+    void init() {
+        testenv::usarServidor(server);
+        carpeta = std::make_unique<QTemporaryDir>();
+        QVERIFY(carpeta->isValid());
+        Preferencias::_usarArchivoDePruebas(carpeta->filePath(QStringLiteral("boticel.ini")));
+        LocalDb::fijarCarpeta(carpeta->path());
+        guion = Guion{};
+        QCoro::waitFor(AuthSessionStorage::saveToken(QStringLiteral("tok-ana")));
+        ApiService::aplicarUsuarioActual(admin());
+        estado = std::make_unique<PcDashboardPageState>();
+        server.clearRequests();
+    }
+
+    void cleanup() {
+        ciclo.reset();
+        estado.reset();
+        // Let the end-of-dashboard marks settle before the next test counts requests.
+        QCoro::waitFor(PcDashboardCiclo::esperarMarcasFinales());
+        LocalDb::cerrarTodas();
+    }
+
+    void cargaCompletaConServidor() {
+        nuevoCiclo();
+        QVector<Json> aplicadas;
+        ciclo->enganches.aplicarConfigImpresionPc = [&](const Json &c) { aplicadas << c; };
+        int preparaciones = 0;
+        ciclo->enganches.prepararSeleccionesVentaPc = [&] { return contar(&preparaciones); };
+        guion.medicamentos = Json::parse(R"([
+            {"id":12,"nombre_producto":"Amoxicilina","codigo_barras":"A1","precio":"30.5","stock":"7","farmacia_id":9},
+            {"id":11,"nombre":"Paracetamol","codigo":"750","precio_venta":12,"existencia":4,"farmacia_id":9},
+            "no es un producto", {}])");
+
+        QCoro::waitFor(ciclo->cargarTodo());
+
+        // The health check, the sixteen requests at once, then the inventory
+        // load (its own health check) and the multi-branch board.
+        const QStringList enviadas = rutas();
+        QCOMPARE(enviadas.first(), kSalud);
+        const qsizetype segunda = enviadas.indexOf(kSalud, 1);
+        QVERIFY(segunda > 0);
+        QStringList lote = enviadas.mid(1, segunda - 1);
+        QStringList esperadas;
+        for (const Carga &c : kCargas)
+            esperadas << QString::fromLatin1(c.ruta);
+        lote.sort();
+        esperadas.sort();
+        QCOMPARE(lote, esperadas);
+        QStringList despues = enviadas.mid(segunda + 1);
+        despues.sort();
+        QCOMPARE(despues, QStringList({"/api/inventario/listar", "/api/multisucursal/solicitudes",
+                                       "/api/multisucursal/tablero", "/api/sucursales/listar"}));
+        QCOMPARE(server.requestsTo("/api/ventas/historial").first().queryValue("limite"), QStringLiteral("100"));
+        QCOMPARE(server.requestsTo("/api/inventario/listar").first().queryValue("sucursal_id"), QStringLiteral("3"));
+
+        for (const Carga &c : kCargas) {
+            if (*c.campo && QLatin1String(c.campo) != QLatin1String("productosInventario"))
+                QVERIFY2(generacion(campo(*estado, c.campo)) == "vieja", c.campo);
+        }
+        QCOMPARE(d(estado->productosInventario),
+                 QStringLiteral(R"([{"id":12,"nombre_producto":"Amoxicilina","codigo_barras":"A1","precio":"30.5",)"
+                                R"("stock":"7","farmacia_id":9,"codigo":"A1","nombre":"Amoxicilina",)"
+                                R"("precio_venta":30.5,"existencia":7},)"
+                                R"({"id":11,"nombre":"Paracetamol","codigo":"750","precio_venta":12.0,"existencia":4,)"
+                                R"("farmacia_id":9}])"));
+        QCOMPARE(d(estado->configuracionImpresion), QStringLiteral(R"({"tamano_ticket":"80mm","nota":"vieja"})"));
+        QCOMPARE(aplicadas.size(), 1);
+        QCOMPARE(d(aplicadas.first()), d(estado->configuracionImpresion));
+        QCOMPARE(d(estado->configuracionFarmacia), QStringLiteral(R"({"nombre_farmacia":"vieja"})"));
+        QCOMPARE(d(estado->resumenCorteHoy), QStringLiteral(R"({"nota":"vieja"})"));
+        QCOMPARE(d(estado->tableroMultisucursal), QStringLiteral(R"({"nota":"vieja"})"));
+        QCOMPARE(generacion(estado->solicitudesMultisucursal), QStringLiteral("vieja"));
+        QCOMPARE(preparaciones, 1);
+        QCOMPARE(estado->fotoPerfil, QStringLiteral("/uploads/u1.png"));
+        QVERIFY(!estado->cargando);
+        QVERIFY(estado->errorCarga.isEmpty());
+        QVERIFY(estado->servidorOnline);
+        QVERIFY(!estado->modoOffline);
+    }
+
+    // One failing request leaves its own field as it was; the load stays online.
+    void unaPeticionFallida_data() {
+        QTest::addColumn<QString>("ruta");
+        QTest::addColumn<QString>("nombre");
+        for (const Carga &c : kCargas) {
+            if (*c.campo)
+                QTest::newRow(c.campo) << QString::fromLatin1(c.ruta) << QString::fromLatin1(c.campo);
+        }
+    }
+    void unaPeticionFallida() {
+        QFETCH(QString, ruta);
+        QFETCH(QString, nombre);
+        nuevoCiclo();
+        QCoro::waitFor(ciclo->cargarTodo());
+        guion.generacion = QStringLiteral("nueva");
+        guion.fallan.insert(ruta);
+        QCoro::waitFor(ciclo->cargarTodo());
+
+        for (const Carga &c : kCargas) {
+            if (!*c.campo)
+                continue;
+            const QString esperada = nombre == QLatin1String(c.campo) ? "vieja" : "nueva";
+            QVERIFY2(generacion(campo(*estado, c.campo)) == esperada, c.campo);
+        }
+        QVERIFY(estado->servidorOnline);
+        QVERIFY(estado->errorCarga.isEmpty());
+        QVERIFY(!estado->cargando);
+    }
+
+    void cargasQueSeSolapan() {
+        nuevoCiclo();
+        // The first load waits for its sales history; a second one starts and ends meanwhile.
+        guion.retrasoMs.insert(QStringLiteral("/api/ventas/historial"), 1500);
+        auto vieja = ciclo->cargarTodo();
+        QTRY_COMPARE(server.count("/api/ventas/historial"), 1);
+        QTRY_COMPARE(server.count("/api/notificaciones/admin"), 1);
+        guion.generacion = QStringLiteral("nueva");
+        guion.retrasoMs.clear();
+        QCoro::waitFor(ciclo->cargarTodo());
+        QVERIFY(estado->cargando == false);
+        QCOMPARE(generacion(estado->historialVentas), QStringLiteral("nueva"));
+        const int inventariosAntes = server.count("/api/inventario/listar");
+
+        QCoro::waitFor(std::move(vieja));
+        for (const Carga &c : kCargas) {
+            if (*c.campo)
+                QVERIFY2(generacion(campo(*estado, c.campo)) == "nueva", c.campo);
+        }
+        QCOMPARE(generacion(estado->tableroMultisucursal), QStringLiteral("nueva"));
+        // Nor does it go on to load the inventory again.
+        QCOMPARE(server.count("/api/inventario/listar"), inventariosAntes);
+        QVERIFY(!estado->cargando);
+    }
+
+    void sinServidorNoPideNadaMas() {
+        nuevoCiclo();
+        QCoro::waitFor(ciclo->cargarTodo());
+        server.clearRequests();
+        guion.salud = false;
+        guion.generacion = QStringLiteral("nueva");
+        QCoro::waitFor(ciclo->cargarTodo());
+        QCOMPARE(rutas(), QStringList{kSalud});
+        QVERIFY(estado->modoOffline);
+        QVERIFY(!estado->servidorOnline);
+        QVERIFY(!estado->cargando);
+        // Products are loaded, so the sections stay on screen.
+        QCOMPARE(estado->errorCarga, QString());
+        QCOMPARE(generacion(estado->historialVentas), QStringLiteral("vieja"));
+    }
+
+    void errorDuranteLaCarga() {
+        nuevoCiclo();
+        ciclo->enganches.prepararSeleccionesVentaPc = [] { return fallarCon(QStringLiteral("sin sucursales")); };
+        QCoro::waitFor(ciclo->cargarTodo());
+        QCOMPARE(estado->errorCarga, QStringLiteral("No se pudo cargar la informacion: sin sucursales"));
+        QVERIFY(!estado->cargando);
+        // What was stored before the error stays.
+        QCOMPARE(generacion(estado->historialVentas), QStringLiteral("vieja"));
+        QCOMPARE(server.count("/api/multisucursal/tablero"), 0);
+    }
+
+    void arranqueSinServidor() {
+        guion.salud = false;
+        int abiertos = 0, cerrados = 0, consultas = 0, revisiones = 0;
+        QList<bool> lecturasVersion;
+        nuevoCiclo(PcDashboardPeriodos{.verificarServidor = 600ms, .scannerCuenta = 100ms, .usuarioEnUso = 250ms});
+        ciclo->enganches.iniciarPuenteScanner = [&] { ++abiertos; };
+        ciclo->enganches.cerrarPuenteScanner = [&] { ++cerrados; };
+        ciclo->enganches.consumirScannerCuenta = [&] { return contar(&consultas); };
+        ciclo->enganches.revisarActualizacionEnInicio = [&] { return contar(&revisiones); };
+        ciclo->enganches.cargarVersionPcPublicada = [&](bool mensaje) {
+            lecturasVersion << mensaje;
+            return contar(&revisiones);
+        };
+        // A settings save kept while the server was away.
+        ConfiguracionOfflineDb::guardarPendiente(Json{{"copias", 2}}, 9, QStringLiteral("impresoras"));
+
+        ciclo->iniciar();
+        QCOMPARE(abiertos, 1);
+        QVERIFY(estado->cargando);
+        QTRY_COMPARE(estado->errorCarga, kTextoSinServidor);
+        QVERIFY(!estado->cargando);
+        QVERIFY(estado->modoOffline);
+        QTRY_COMPARE(revisiones, 2);
+        QCOMPARE(lecturasVersion, QList<bool>{false});
+
+        // Two health-check ticks and several heartbeats later, still nothing else went out.
+        QTRY_VERIFY_WITH_TIMEOUT(server.count(kSalud) >= 3, 5000);
+        QVERIFY(marcas(true) >= 2);
+        QVERIFY(consultas >= 3);
+        for (const QString &ruta : rutas())
+            QVERIFY2(ruta == kSalud || ruta == kActividad, qPrintable(ruta));
+
+        // The server is back: the next tick sends the kept settings and loads everything.
+        guion.salud = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!estado->productosInventario.empty() && !estado->cargando, 5000);
+        QCOMPARE(estado->errorCarga, QString());
+        QVERIFY(estado->servidorOnline);
+        QCOMPARE(server.requestsTo("/api/configuracion/modulo/impresoras/9").first().method, QByteArray("POST"));
+        QCOMPARE(ConfiguracionOfflineDb::contarPendientes(), 0);
+
+        QCoro::waitFor(ciclo->terminar());
+        QCOMPARE(cerrados, 1);
+        QVERIFY(!ciclo->timerVerificarServidor() && !ciclo->timerScannerCuenta() && !ciclo->timerUsuarioEnUso());
+        QCOMPARE(marcas(false), 1);
+        const int consultasAlTerminar = consultas;
+        const int saludAlTerminar = server.count(kSalud);
+        QTest::qWait(700);
+        QCOMPARE(consultas, consultasAlTerminar);
+        QCOMPARE(server.count(kSalud), saludAlTerminar);
+        ciclo.reset();
+        QCOMPARE(cerrados, 1);
+    }
+
+    void verificarServidor_data() {
+        QTest::addColumn<bool>("estabaOnline");
+        QTest::addColumn<bool>("conCola");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("recarga");
+        QTest::newRow("todo al dia") << true << false << "" << false;
+        QTest::newRow("vuelve el servidor") << false << false << "" << true;
+        QTest::newRow("ventas en cola") << true << true << "" << true;
+        QTest::newRow("la carga habia fallado") << true << false << "No se pudo cargar la informacion: x" << true;
+    }
+    void verificarServidor() {
+        QFETCH(bool, estabaOnline);
+        QFETCH(bool, conCola);
+        QFETCH(QString, error);
+        QFETCH(bool, recarga);
+        nuevoCiclo();
+        QList<bool> envios;
+        int veces = 0;
+        ciclo->enganches.sincronizarVentasOfflinePc = [&](bool silencioso) {
+            envios << silencioso;
+            return contar(&veces);
+        };
+        estado->servidorOnline = estabaOnline;
+        estado->modoOffline = !estabaOnline;
+        estado->errorCarga = error;
+        if (conCola)
+            estado->colaVentasOffline.push_back(Json{{"uuid", "v-1"}});
+
+        QCoro::waitFor(ciclo->verificarServidor());
+        QVERIFY(estado->servidorOnline);
+        QVERIFY(!estado->modoOffline);
+        QCOMPARE(envios, recarga ? QList<bool>{true} : QList<bool>{});
+        QCOMPARE(server.count("/api/ventas/historial"), recarga ? 1 : 0);
+        if (recarga)
+            QCOMPARE(estado->errorCarga, QString());
+    }
+
+    void verificarServidorSinRespuesta() {
+        nuevoCiclo();
+        guion.salud = false;
+        QCoro::waitFor(ciclo->verificarServidor());
+        QVERIFY(!estado->servidorOnline);
+        QVERIFY(estado->modoOffline);
+        QCOMPARE(rutas(), QStringList{kSalud});
+    }
+
+    void paginaEmpujadaRecargaAlCerrarse() {
+        nuevoCiclo();
+        PageHost host;
+        host.push(new QWidget);
+        ciclo->usarPageHost(&host);
+        auto *pagina = new QWidget;
+        auto apertura = ciclo->abrirPaginaPc(pagina);
+        QTRY_COMPARE(host.count(), 2);
+        QCOMPARE(host.current(), pagina);
+        QTest::qWait(50);
+        QCOMPARE(server.count(kSalud), 0);
+        QVERIFY(host.pop());
+        QCoro::waitFor(std::move(apertura));
+        QCOMPARE(server.count("/api/ventas/historial"), 1);
+        QVERIFY(!estado->cargando);
+    }
+
+    void cerrarSesionVuelveAlInicio() {
+        nuevoCiclo(PcDashboardPeriodos{.verificarServidor = 1h, .scannerCuenta = 1h, .usuarioEnUso = 150ms});
+        QList<bool> vueltas;
+        ciclo->setVolverAlInicio([&](bool directo) { vueltas << directo; });
+        ciclo->iniciar();
+        QTRY_VERIFY(!estado->cargando);
+        QTRY_VERIFY(marcas(true) >= 2);
+
+        QCoro::waitFor(ciclo->cerrarSesion());
+        QCOMPARE(vueltas, QList<bool>{false});
+        QVERIFY(ApiService::usuarioActual().is_null());
+        QCOMPARE(QCoro::waitFor(AuthSessionStorage::token()), QString());
+        QVERIFY(ciclo->terminado());
+        const int enUso = marcas(true);
+        QTest::qWait(400);
+        QCOMPARE(marcas(true), enUso);
+        ciclo.reset();
+        QCoro::waitFor(PcDashboardCiclo::esperarMarcasFinales());
+        // Marked as no longer in use once; the end of the dashboard found nobody to mark.
+        QCOMPARE(marcas(false), 1);
+    }
+
+    void terminarEsperaLaMarcaConLimite_data() {
+        QTest::addColumn<bool>("silenciosa");
+        QTest::newRow("el servidor contesta") << false;
+        QTest::newRow("el servidor calla") << true;
+    }
+    void terminarEsperaLaMarcaConLimite() {
+        QFETCH(bool, silenciosa);
+        nuevoCiclo(PcDashboardPeriodos{
+            .verificarServidor = 1h, .scannerCuenta = 1h, .usuarioEnUso = 1h, .esperaMarcaFinal = 1500ms});
+        guion.actividadSilenciosa = silenciosa;
+        guion.retrasoMs.insert(kActividad, 200);
+        QElapsedTimer reloj;
+        reloj.start();
+        auto fin = ciclo->terminar();
+        ciclo.reset(); // the window goes; the wait does not depend on it
+        bool listo = false;
+        QCoro::connect(std::move(fin), this, [&] { listo = true; });
+        QCoro::waitFor(PcDashboardCiclo::esperarMarcasFinales());
+        const qint64 ms = reloj.elapsed();
+        QTRY_VERIFY(listo);
+        QCOMPARE(marcas(false), 1);
+        if (silenciosa)
+            QVERIFY2(ms >= 1450 && ms < 4000, qPrintable(QString::number(ms)));
+        else
+            QVERIFY2(ms >= 150 && ms < 1300, qPrintable(QString::number(ms)));
+    }
+
+    void terminadoAMitadDeCargaNoCambiaNada() {
+        nuevoCiclo();
+        guion.retrasoMs.insert(QStringLiteral("/api/ventas/historial"), 400);
+        auto carga = ciclo->cargarTodo();
+        QTRY_COMPARE(server.count("/api/ventas/historial"), 1);
+        (void)ciclo->terminar();
+        QCoro::waitFor(std::move(carga));
+        QCOMPARE(generacion(estado->historialVentas), QStringLiteral("vacia"));
+        QCOMPARE(generacion(estado->productosInventario), QStringLiteral("vacia"));
+        QVERIFY(estado->cargando);
+    }
+};
+
+QTEST_MAIN(TestDashboardCiclo)
+#include "test_dashboard_ciclo.moc"

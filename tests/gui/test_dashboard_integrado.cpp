@@ -1,0 +1,81 @@
+// The real dashboard page with its lifecycle, shown in a page host against
+// the stand-in server: the start loads everything, "Recargar" loads again and
+// "Cerrar sesion" ends the turn and hands back to the start-up gate.
+
+#include "pages/pc_dashboard_ciclo.h"
+#include "pages/pc_dashboard_page.h"
+#include "pages/pc_dashboard_state.h"
+#include "services/api_usuario_actual.h"
+#include "services/auth_session_storage.h"
+#include "services/local_db.h"
+#include "services/preferencias.h"
+#include "support/test_env.h"
+#include "widgets/page_host.h"
+
+#include <QCoro/QCoroTask>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+class TestDashboardIntegrado final : public QObject {
+    Q_OBJECT
+    StandInServer server;
+    QTemporaryDir carpeta;
+
+    static void pulsar(QWidget *raiz, const char *nombre) {
+        auto *boton = raiz->findChild<QAbstractButton *>(QString::fromLatin1(nombre));
+        QVERIFY2(boton, nombre);
+        QTest::mouseClick(boton, Qt::LeftButton);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(carpeta.isValid());
+        QVERIFY(testenv::usarServidor(server));
+        Preferencias::_usarArchivoDePruebas(carpeta.filePath(QStringLiteral("boticel.ini")));
+        LocalDb::fijarCarpeta(carpeta.path());
+        ApiService::_fijarSalidaLog([](const QString &) {});
+        server.setFallback([](const RecordedRequest &r) {
+            if (r.path == QLatin1String("/api/inventario/listar"))
+                return ScriptedReply::json(Json::parse(
+                    R"({"ok":true,"medicamentos":[{"id":5,"nombre":"Paracetamol","existencia":2,"farmacia_id":9}]})"));
+            return ScriptedReply::json(Json{{"ok", true}});
+        });
+    }
+
+    void startReloadAndLogout() {
+        QCoro::waitFor(AuthSessionStorage::saveToken(QStringLiteral("tok-ana")));
+        ApiService::aplicarUsuarioActual(
+            Json::parse(R"({"id":1,"nombre":"Ana","correo":"ana@farmacia.mx","rol":"admin","farmacia_id":9})"));
+
+        PageHost host;
+        auto *pagina = new PcDashboardPage;
+        pagina->iniciarAlMostrarse();
+        std::optional<bool> volvio;
+        pagina->ciclo().setVolverAlInicio([&volvio](bool directo) { volvio = directo; });
+        host.push(pagina);
+        host.resize(1280, 800);
+        host.show();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!pagina->estado().cargando, 10000);
+        QVERIFY2(pagina->estado().errorCarga.isEmpty(), qPrintable(pagina->estado().errorCarga));
+        QCOMPARE(pagina->estado().productosInventario.size(), 1u);
+        QVERIFY(pagina->estado().servidorOnline);
+        QVERIFY(server.count(QStringLiteral("/api/ventas/historial")) >= 1);
+
+        const int cargas = server.count(QStringLiteral("/api/ventas/historial"));
+        pulsar(pagina, "recargar");
+        QTRY_VERIFY_WITH_TIMEOUT(server.count(QStringLiteral("/api/ventas/historial")) > cargas, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pagina->estado().cargando, 10000);
+
+        pulsar(pagina, "cerrarSesion");
+        QTRY_VERIFY_WITH_TIMEOUT(volvio.has_value(), 10000);
+        QCOMPARE(*volvio, false);
+        QVERIFY(ApiService::usuarioActual().is_null());
+        QCOMPARE(QCoro::waitFor(AuthSessionStorage::token()), QString());
+    }
+};
+
+QTEST_MAIN(TestDashboardIntegrado)
+#include "test_dashboard_integrado.moc"

@@ -1,0 +1,267 @@
+// The dashboard's inventory and multi-branch loads: the canonical product
+// rows, the branch of the first inventory request, the inventory load of a
+// branch or of the whole chain, and the multi-branch board.
+
+#include "pages/pc_dashboard_inventario_carga.h"
+#include "pages/pc_dashboard_state.h"
+#include "services/api_llamada.h"
+#include "services/api_usuario_actual.h"
+#include "support/test_env.h"
+
+#include <QCoro/QCoroTask>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+Json J(const char *texto) {
+    return Json::parse(texto);
+}
+
+QString d(const Json &valor) {
+    return QString::fromStdString(valor.dump());
+}
+
+const QString kSalud = QStringLiteral("/api/health");
+const QString kListar = QStringLiteral("/api/inventario/listar");
+
+} // namespace
+
+class TestDashboardInventarioCarga final : public QObject {
+    Q_OBJECT
+    StandInServer server;
+    std::unique_ptr<PcDashboardPageState> estado;
+    std::unique_ptr<PcDashboardInventarioCarga> carga;
+    QStringList snacks;
+
+    void responder(const QString &ruta, const Json &cuerpo, int status = 200) {
+        server.onAny(ruta, ScriptedReply::json(cuerpo, status));
+    }
+
+    QStringList rutas() const {
+        QStringList lista;
+        for (const RecordedRequest &r : server.requests())
+            lista << r.path;
+        return lista;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(testenv::usarServidor(server));
+        ApiService::_fijarSalidaLog([](const QString &) {});
+    }
+
+    void init() {
+        testenv::usarServidor(server);
+        server.setFallback([](const RecordedRequest &) { return ScriptedReply::json(Json{{"ok", true}}); });
+        responder(kSalud, Json{{"ok", true}});
+        ApiService::aplicarUsuarioActual(J(R"({"id":1,"rol":"admin","farmacia_id":9,"sucursal_id":3})"));
+        estado = std::make_unique<PcDashboardPageState>();
+        carga = std::make_unique<PcDashboardInventarioCarga>(*estado);
+        snacks.clear();
+        carga->snack = [this](const QString &texto, bool error) { snacks << (error ? "rojo: " : "") + texto; };
+        server.clearRequests();
+    }
+
+    void cleanup() {
+        carga.reset();
+        estado.reset();
+        // Later tests script the same paths afresh.
+        for (const char *ruta : {"/api/inventario/listar", "/api/sucursales/inventario/5", "/api/sucursales/listar",
+                                 "/api/multisucursal/solicitudes", "/api/multisucursal/tablero", "/api/health"})
+            server.onAny(QString::fromLatin1(ruta), ScriptedReply::json(Json{{"ok", true}}));
+    }
+
+    void normalizar_data() {
+        QTest::addColumn<QString>("filas");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("claves canonicas")
+            << R"([{"medicamento_id":"7","codigo_barras":" 750 ","producto_nombre":" Aspirina ",)"
+               R"("precio":"9.5","stock":2.9}])"
+            << R"([{"medicamento_id":"7","codigo_barras":" 750 ","producto_nombre":" Aspirina ","precio":"9.5",)"
+               R"("stock":2.9,"id":7,"codigo":"750","nombre":"Aspirina","precio_venta":9.5,"existencia":2}])";
+        QTest::newRow("filas que no son mapas o no nombran producto")
+            << R"(["x", 5, null, [1], {}, {"precio":3,"stock":1}, {"codigo":"A"}])"
+            << R"([{"codigo":"A","id":0,"nombre":"Producto","precio_venta":0.0,"existencia":0}])";
+        QTest::newRow("orden por nombre y codigo")
+            << R"([{"id":1,"nombre":"Ñandu","codigo":"2"},{"id":2,"nombre":"aspirina","codigo":"9"},)"
+               R"({"id":3,"nombre":"Aspirina","codigo":"1"}])"
+            << R"([{"id":3,"nombre":"Aspirina","codigo":"1","precio_venta":0.0,"existencia":0},)"
+               R"({"id":2,"nombre":"aspirina","codigo":"9","precio_venta":0.0,"existencia":0},)"
+               R"({"id":1,"nombre":"Ñandu","codigo":"2","precio_venta":0.0,"existencia":0}])";
+        QTest::newRow("no es una lista") << R"({"id":1})"
+                                         << "[]";
+    }
+    void normalizar() {
+        QFETCH(QString, filas);
+        QFETCH(QString, esperado);
+        QCOMPARE(d(PcDashboardInventarioCarga::_normalizarInventarioPc(Json::parse(filas.toStdString()))), esperado);
+    }
+
+    void consolidarGeneral() {
+        const Json filas = PcDashboardInventarioCarga::_normalizarInventarioPc(J(R"([
+            {"id":1,"nombre":"Aspirina","codigo":"750","existencia":4,"sucursal_id":1},
+            {"id":9,"nombre":"Bonadoxina","existencia":1},
+            {"id":2,"nombre":"Aspirina","codigo":"750","existencia":"6","sucursal_id":2},
+            {"id":9,"nombre":"Bonadoxina","existencia":2}])"));
+        const Json general = PcDashboardInventarioCarga::_consolidarInventarioGeneralPc(filas);
+        QCOMPARE(general.size(), std::size_t(2));
+        QCOMPARE(d(general[0]["existencia"]), QStringLiteral("10"));
+        QCOMPARE(d(general[0]["id"]), QStringLiteral("1"));
+        QCOMPARE(d(general[1]["existencia"]), QStringLiteral("3"));
+    }
+
+    void sucursalInicial_data() {
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<QString>("trabajo"); // the working branch, "null" for none
+        QTest::addColumn<int>("esperada");
+        const QString admin = R"({"id":1,"rol":"admin","sucursal_id":3})";
+        const QString general = R"({"id":0,"nombre":"Inventario general","inventario_general":true})";
+        QTest::newRow("general para quien puede verlo") << admin << general << 0;
+        QTest::newRow("general para un cajero") << R"({"id":2,"rol":"cajero","sucursal_id":4})" << general << 4;
+        QTest::newRow("sucursal de trabajo") << admin << R"({"id":"5","nombre":"Centro"})" << 5;
+        QTest::newRow("sin sucursal de trabajo") << admin << "null" << 3;
+        QTest::newRow("solo sucursalId") << R"({"id":2,"rol":"cajero","sucursalId":"6"})"
+                                         << "null" << 6;
+        QTest::newRow("ninguna") << R"({"id":2,"rol":"cajero"})"
+                                 << "null" << 0;
+        QTest::newRow("sin usuario") << "null"
+                                     << "null" << 0;
+    }
+    void sucursalInicial() {
+        QFETCH(QString, usuario);
+        QFETCH(QString, trabajo);
+        ApiService::aplicarUsuarioActual(Json::parse(usuario.toStdString()));
+        estado->sucursalVentaPc = Json::parse(trabajo.toStdString());
+        QTEST(carga->_sucursalInicialPcId(), "esperada");
+    }
+
+    void inventarioDeUnaSucursalVacia() {
+        estado->sucursalVentaPc = J(R"({"id":5,"nombre":"Centro"})");
+        responder(kListar, J(R"({"ok":true,"medicamentos":[]})"));
+        responder("/api/sucursales/inventario/5", J(R"({"ok":true,"inventario":[{"id":4,"nombre":"Gasas"}]})"));
+        QCoro::waitFor(carga->cargarInventarioPc());
+        QCOMPARE(rutas(), QStringList({kSalud, kListar, "/api/sucursales/inventario/5"}));
+        QCOMPARE(server.requestsTo(kListar).first().queryValue("sucursal_id"), QStringLiteral("5"));
+        QCOMPARE(d(estado->productosInventario),
+                 QStringLiteral(R"([{"id":4,"nombre":"Gasas","codigo":"","precio_venta":0.0,"existencia":0}])"));
+        QVERIFY(!estado->cargandoInventario);
+        QVERIFY(snacks.isEmpty());
+    }
+
+    void inventarioGeneral() {
+        estado->sucursalVentaPc = J(R"({"id":0,"nombre":"Inventario general","inventario_general":true})");
+        responder(kListar, J(R"({"ok":true,"medicamentos":[
+            {"id":1,"nombre":"Aspirina","codigo":"750","existencia":4,"farmacia_id":9},
+            {"id":2,"nombre":"Aspirina","codigo":"750","existencia":6,"farmacia_id":9}]})"));
+        QCoro::waitFor(carga->cargarInventarioPc(true));
+        QCOMPARE(server.requestsTo(kListar).first().queryValue("sucursal_id"), QString());
+        QCOMPARE(estado->productosInventario.size(), std::size_t(1));
+        QCOMPARE(d(estado->productosInventario[0]["existencia"]), QStringLiteral("10"));
+    }
+
+    void inventarioFallido_data() {
+        QTest::addColumn<bool>("silencioso");
+        QTest::addColumn<QStringList>("avisos");
+        QTest::newRow("con aviso") << false << QStringList{"rojo: No se pudo cargar el inventario."};
+        QTest::newRow("silencioso") << true << QStringList{};
+    }
+    void inventarioFallido() {
+        QFETCH(bool, silencioso);
+        estado->productosInventario = J(R"([{"id":1,"nombre":"Previo"}])");
+        responder(kListar, J(R"({"ok":false,"error":"caido"})"), 500);
+        QCoro::waitFor(carga->cargarInventarioPc(silencioso));
+        QCOMPARE(d(estado->productosInventario), QStringLiteral(R"([{"id":1,"nombre":"Previo"}])"));
+        QVERIFY(!estado->cargandoInventario);
+        QTEST(snacks, "avisos");
+    }
+
+    void inventarioSinServidor() {
+        responder(kSalud, Json{{"ok", false}}, 503);
+        estado->productosInventario = J(R"([{"id":1,"nombre":"Previo"}])");
+        auto tarea = carga->cargarInventarioPc();
+        QVERIFY(estado->cargandoInventario);
+        QCoro::waitFor(std::move(tarea));
+        QCOMPARE(rutas(), QStringList{kSalud});
+        QVERIFY(!estado->servidorOnline);
+        QVERIFY(estado->modoOffline);
+        QVERIFY(!estado->cargandoInventario);
+        QCOMPARE(estado->productosInventario.size(), std::size_t(1));
+    }
+
+    void inventariosQueSeSolapan() {
+        server.on("*", kListar, [](const RecordedRequest &r) {
+            const bool vieja = r.queryValue("sucursal_id") == QLatin1String("5");
+            ScriptedReply respuesta = ScriptedReply::json(Json{
+                {"ok", true}, {"medicamentos", Json::array({{{"id", 1}, {"nombre", vieja ? "vieja" : "nueva"}}})}});
+            respuesta.delayMs = vieja ? 600 : 0;
+            return respuesta;
+        });
+        estado->sucursalVentaPc = J(R"({"id":5})");
+        auto vieja = carga->cargarInventarioPc(true);
+        QTRY_COMPARE(server.count(kListar), 1);
+        estado->sucursalVentaPc = J(R"({"id":6})");
+        QCoro::waitFor(carga->cargarInventarioPc(true));
+        QCoro::waitFor(std::move(vieja));
+        QCOMPARE(d(estado->productosInventario[0]["nombre"]), QStringLiteral("\"nueva\""));
+    }
+
+    void multisucursal_data() {
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<QStringList>("pedidas");
+        QTest::newRow("administrador de la cadena")
+            << R"({"id":1,"rol":"admin","farmacia_id":9})"
+            << QStringList{"/api/multisucursal/solicitudes", "/api/multisucursal/tablero", "/api/sucursales/listar"};
+        QTest::newRow("cajero multisucursal")
+            << R"({"id":2,"rol":"cajero","farmacia_id":9,"puede_multisucursal":true})"
+            << QStringList{"/api/multisucursal/solicitudes", "/api/sucursales/listar"};
+        QTest::newRow("sin derecho") << R"({"id":2,"rol":"cajero","farmacia_id":9})" << QStringList{};
+    }
+    void multisucursal() {
+        QFETCH(QString, usuario);
+        QFETCH(QStringList, pedidas);
+        ApiService::aplicarUsuarioActual(Json::parse(usuario.toStdString()));
+        responder("/api/sucursales/listar",
+                  J(R"({"ok":true,"sucursales":[{"id":3,"nombre":"Centro","farmacia_id":9}]})"));
+        responder("/api/multisucursal/solicitudes", J(R"({"ok":true,"solicitudes":[{"id":8}]})"));
+        responder("/api/multisucursal/tablero", J(R"({"ok":true,"tablero":{"sucursales":2}})"));
+        QCoro::waitFor(carga->cargarMultisucursalPc());
+        QStringList enviadas = rutas();
+        enviadas.sort();
+        QCOMPARE(enviadas, pedidas);
+        QVERIFY(!estado->cargandoMultisucursal);
+        if (pedidas.isEmpty())
+            return;
+        QCOMPARE(d(estado->listaSucursales), QStringLiteral(R"([{"id":3,"nombre":"Centro","farmacia_id":9}])"));
+        QCOMPARE(d(estado->solicitudesMultisucursal), QStringLiteral(R"([{"id":8}])"));
+        QCOMPARE(d(estado->tableroMultisucursal),
+                 pedidas.size() == 3 ? QStringLiteral(R"({"sucursales":2})") : QStringLiteral("{}"));
+    }
+
+    void multisucursalFallidaYEnCurso() {
+        estado->tableroMultisucursal = J(R"({"previo":true})");
+        estado->listaSucursales = J(R"([{"id":1}])");
+        responder("/api/multisucursal/tablero", J(R"({"ok":false,"error":"Tablero no disponible"})"), 500);
+        responder("/api/sucursales/listar", J(R"({"ok":false})"), 500);
+        server.on("*", "/api/multisucursal/solicitudes", [](const RecordedRequest &) {
+            ScriptedReply r = ScriptedReply::json(Json{{"ok", true}, {"solicitudes", Json::array()}});
+            r.delayMs = 300;
+            return r;
+        });
+        auto primera = carga->cargarMultisucursalPc();
+        QVERIFY(estado->cargandoMultisucursal);
+        // A second one asked for while the board loads is skipped, unless silent.
+        QCoro::waitFor(carga->cargarMultisucursalPc());
+        QCoro::waitFor(std::move(primera));
+        QCOMPARE(server.count("/api/multisucursal/tablero"), 1);
+        QCOMPARE(d(estado->tableroMultisucursal), QStringLiteral(R"({"previo":true})"));
+        QCOMPARE(d(estado->listaSucursales), QStringLiteral(R"([{"id":1}])"));
+        QCOMPARE(d(estado->solicitudesMultisucursal), QStringLiteral("[]"));
+        QCOMPARE(estado->mensajeMultisucursal, QStringLiteral("Tablero no disponible"));
+        QVERIFY(!estado->cargandoMultisucursal);
+    }
+};
+
+QTEST_MAIN(TestDashboardInventarioCarga)
+#include "test_dashboard_inventario_carga.moc"
