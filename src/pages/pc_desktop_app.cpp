@@ -1,16 +1,14 @@
 #include "pages/pc_desktop_app.h"
 
+#include "pages/pc_dashboard_ciclo.h"
+#include "pages/pc_dashboard_page.h"
 #include "pages/pc_login_page.h"
-#include "services/api_usuario_actual.h"
-#include "services/farmacia_sesion_service.h"
 #include "widgets/page_host.h"
 #include "widgets/paleta.h"
 
-#include <QLabel>
+#include <QCloseEvent>
 #include <QLocale>
 #include <QPointer>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -20,15 +18,6 @@ const QString kTema = QStringLiteral(
     " padding: 0 10px; min-height: 38px; selection-background-color: #2563EB; }"
     "QLineEdit:focus { border: 2px solid #2563EB; }"
     "QLineEdit:disabled { background: #F1F5F9; color: #94A3B8; }");
-
-QCoro::Task<> cerrarTurno(QPointer<QWidget> pagina, BoticelPcApp::VolverAlInicio volver) {
-    try {
-        co_await FarmaciaSesionService::cerrarUsuarioActual();
-    } catch (...) {
-    }
-    if (pagina && volver)
-        volver(false);
-}
 
 } // namespace
 
@@ -94,18 +83,33 @@ QWidget *BoticelPcApp::construirLogin() {
 }
 
 QWidget *BoticelPcApp::construirDashboard(VolverAlInicio volverAlInicio) {
-    auto *pagina = new QWidget;
-    pagina->setObjectName(QStringLiteral("pcDashboardPage"));
-    auto *columna = new QVBoxLayout(pagina);
-    auto *saludo = new QLabel(pagina);
-    saludo->setTextFormat(Qt::PlainText);
-    saludo->setText(QStringLiteral("Hola, ") + ApiService::nombreUsuarioActual());
-    columna->addWidget(saludo, 0, Qt::AlignCenter);
-    auto *salir = new QPushButton(QStringLiteral("Cerrar sesion"), pagina);
-    salir->setObjectName(QStringLiteral("cerrarSesionButton"));
-    QObject::connect(salir, &QPushButton::clicked, pagina, [pagina, volverAlInicio] {
-        cerrarTurno(QPointer<QWidget>(pagina), volverAlInicio);
-    });
-    columna->addWidget(salir, 0, Qt::AlignCenter);
+    auto *pagina = new PcDashboardPage;
+    pagina->ciclo().setVolverAlInicio(std::move(volverAlInicio));
+    pagina->iniciarAlMostrarse();
     return pagina;
+}
+
+void BoticelPcApp::closeEvent(QCloseEvent *event) {
+    if (_cerrando) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    cerrarTrasMarcasFinales();
+}
+
+QCoro::Task<> BoticelPcApp::cerrarTrasMarcasFinales() {
+    if (_cerrando)
+        co_return;
+    _cerrando = true;
+    QPointer<BoticelPcApp> yo(this);
+    // Ending the pages ends the dashboard, which tells the server that its
+    // user is no longer in use; the window closes once that has arrived or
+    // its wait is over.
+    const QList<QWidget *> paginas = _host->pages();
+    for (QWidget *pagina : paginas)
+        delete pagina;
+    co_await PcDashboardCiclo::esperarMarcasFinales();
+    if (yo)
+        close();
 }

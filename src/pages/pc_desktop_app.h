@@ -6,6 +6,7 @@
 
 #include "pages/seleccion_usuario_page.h"
 
+#include <QCoro/QCoroTask>
 #include <QMainWindow>
 
 #include <functional>
@@ -31,10 +32,15 @@ public:
     // Replaces every page with a new gate.
     void volverAlInicio(bool permitirInicioDirecto);
 
-    // The program's dashboard.
+    // The program's dashboard, started once it shows in its page host.
     static QWidget *construirDashboard(VolverAlInicio volverAlInicio);
 
+protected:
+    // Holds the close until the dashboard's last in-use mark has gone out.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    QCoro::Task<> cerrarTrasMarcasFinales();
     void aplicarTema();
     QWidget *construirDashboardAqui();
     QWidget *construirLogin();
@@ -42,4 +48,5 @@ private:
     ConstructorDashboard _constructorDashboard;
     LimitesInicio _limites;
     PageHost *_host;
+    bool _cerrando = false;
 };

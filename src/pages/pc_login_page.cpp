@@ -11,6 +11,7 @@
 #include "widgets/zq_formal_ui.h"
 
 #include <QAction>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -173,13 +174,14 @@ PcLoginPage::PcLoginPage(std::function<QWidget *()> dashboardBuilder, QWidget *p
                                           "mismos usuarios y el mismo soporte que la app movil de Boticel."),
                            QStringLiteral("color: rgba(255,255,255,0.86); font-size: 15px;"), _marca));
     marca->addSpacing(6);
-    auto *chips = new QHBoxLayout;
+    // Two by two, so the panel stays narrow beside the form.
+    auto *chips = new QGridLayout;
     chips->setSpacing(8);
-    chips->addWidget(chip(QStringLiteral("\U0001F4E6"), QStringLiteral("Inventario"), _marca));
-    chips->addWidget(chip(QStringLiteral("\U0001F4B3"), QStringLiteral("Ventas"), _marca));
-    chips->addWidget(chip(QStringLiteral("\U0001F3A7"), QStringLiteral("Soporte"), _marca));
-    chips->addWidget(chip(QStringLiteral("\u2728"), QStringLiteral("IA"), _marca));
-    chips->addStretch(1);
+    chips->addWidget(chip(QStringLiteral("\U0001F4E6"), QStringLiteral("Inventario"), _marca), 0, 0);
+    chips->addWidget(chip(QStringLiteral("\U0001F4B3"), QStringLiteral("Ventas"), _marca), 0, 1);
+    chips->addWidget(chip(QStringLiteral("\U0001F3A7"), QStringLiteral("Soporte"), _marca), 1, 0);
+    chips->addWidget(chip(QStringLiteral("\u2728"), QStringLiteral("IA"), _marca), 1, 1);
+    chips->setColumnStretch(2, 1);
     marca->addLayout(chips);
     marca->addStretch(1);
     _caja->addWidget(_marca);
