@@ -38,8 +38,7 @@ template <typename T> QCoro::Task<> correr(QCoro::Task<T> tarea, EsperaUnica<Des
 } // namespace detalle_limite
 
 // The task's answer, or no value when `limite` passed first.
-template <typename T>
-QCoro::Task<std::optional<T>> conLimite(QCoro::Task<T> tarea, std::chrono::milliseconds limite) {
+template <typename T> QCoro::Task<std::optional<T>> conLimite(QCoro::Task<T> tarea, std::chrono::milliseconds limite) {
     using Fin = detalle_limite::Desenlace<T>;
     EsperaUnica<Fin> fin;
     // Runs on by itself once started; the handle can go.

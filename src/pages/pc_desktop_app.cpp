@@ -13,11 +13,11 @@
 namespace {
 
 // Text fields filled white with rounded outlines that turn blue while focused.
-const QString kTema = QStringLiteral(
-    "QLineEdit { background: white; color: #0F172A; border: 1px solid #CBD5E1; border-radius: 12px;"
-    " padding: 0 10px; min-height: 38px; selection-background-color: #2563EB; }"
-    "QLineEdit:focus { border: 2px solid #2563EB; }"
-    "QLineEdit:disabled { background: #F1F5F9; color: #94A3B8; }");
+const QString kTema =
+    QStringLiteral("QLineEdit { background: white; color: #0F172A; border: 1px solid #CBD5E1; border-radius: 12px;"
+                   " padding: 0 10px; min-height: 38px; selection-background-color: #2563EB; }"
+                   "QLineEdit:focus { border: 2px solid #2563EB; }"
+                   "QLineEdit:disabled { background: #F1F5F9; color: #94A3B8; }");
 
 } // namespace
 

@@ -204,12 +204,12 @@ PcLoginPage::PcLoginPage(std::function<QWidget *()> dashboardBuilder, QWidget *p
                              QStringLiteral("color: #64748B; font-size: 15px;"), form));
     columna->addSpacing(24);
 
-    _correo = campoTexto(QStringLiteral("correoField"), QStringLiteral("Correo o usuario"),
-                         QStringLiteral("\u2709"), form);
+    _correo =
+        campoTexto(QStringLiteral("correoField"), QStringLiteral("Correo o usuario"), QStringLiteral("\u2709"), form);
     columna->addWidget(_correo);
     columna->addSpacing(14);
-    _password = campoTexto(QStringLiteral("passwordField"), QStringLiteral("Contrasena"),
-                           QStringLiteral("\U0001F512"), form);
+    _password =
+        campoTexto(QStringLiteral("passwordField"), QStringLiteral("Contrasena"), QStringLiteral("\U0001F512"), form);
     _password->setEchoMode(QLineEdit::Password);
     _password->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     _ojo = _password->addAction(iconoOjo(true), QLineEdit::TrailingPosition);
@@ -224,10 +224,10 @@ PcLoginPage::PcLoginPage(std::function<QWidget *()> dashboardBuilder, QWidget *p
     _entrar->setObjectName(QStringLiteral("entrarButton"));
     _entrar->setCursor(Qt::PointingHandCursor);
     _entrar->setMinimumHeight(50);
-    _entrar->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #2563EB; color: white; border: none; border-radius: 14px;"
-        " font-size: 16px; font-weight: 700; }"
-        "QPushButton:disabled { background: #93B4F5; color: white; }"));
+    _entrar->setStyleSheet(
+        QStringLiteral("QPushButton { background: #2563EB; color: white; border: none; border-radius: 14px;"
+                       " font-size: 16px; font-weight: 700; }"
+                       "QPushButton:disabled { background: #93B4F5; color: white; }"));
     auto *dentroBoton = new QHBoxLayout(_entrar);
     dentroBoton->setContentsMargins(18, 0, 0, 0);
     _spinner = new IndicadorProgreso(18, Qt::white, _entrar);
@@ -271,9 +271,9 @@ PcLoginPage::PcLoginPage(std::function<QWidget *()> dashboardBuilder, QWidget *p
     auto *filaInfo = new QHBoxLayout(info);
     filaInfo->setContentsMargins(14, 12, 14, 12);
     filaInfo->setSpacing(10);
-    filaInfo->addWidget(texto(QStringLiteral("\u27F3"), QStringLiteral("color: #2563EB; font-size: 18px;"), info,
-                              false),
-                        0, Qt::AlignTop);
+    filaInfo->addWidget(
+        texto(QStringLiteral("\u27F3"), QStringLiteral("color: #2563EB; font-size: 18px;"), info, false), 0,
+        Qt::AlignTop);
     filaInfo->addWidget(
         texto(QStringLiteral("Todo lo que cambies desde celular o PC se consulta desde el mismo servidor."),
               QStringLiteral("color: #1E3A8A; font-size: 14px;"), info),

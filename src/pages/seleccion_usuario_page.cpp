@@ -250,15 +250,13 @@ SeleccionUsuarioPage::SeleccionUsuarioPage(ConstructorPagina dashboardBuilder, C
     textos->addWidget(_nombre);
     fila->addLayout(textos, 1);
 
-    auto *actualizar =
-        botonEncabezado(QStringLiteral("\u27F3"), QStringLiteral("Actualizar usuarios"),
-                        QStringLiteral("actualizarUsuarios"), encabezado);
+    auto *actualizar = botonEncabezado(QStringLiteral("\u27F3"), QStringLiteral("Actualizar usuarios"),
+                                       QStringLiteral("actualizarUsuarios"), encabezado);
     connect(actualizar, &QToolButton::clicked, this, &SeleccionUsuarioPage::_recargar);
     fila->addWidget(actualizar);
 
-    auto *opciones =
-        botonEncabezado(QStringLiteral("\u22EE"), QStringLiteral("Opciones"), QStringLiteral("opcionesSeleccion"),
-                        encabezado);
+    auto *opciones = botonEncabezado(QStringLiteral("\u22EE"), QStringLiteral("Opciones"),
+                                     QStringLiteral("opcionesSeleccion"), encabezado);
     auto *menu = new QMenu(opciones);
     menu->setObjectName(QStringLiteral("menuOpcionesSeleccion"));
     QAction *cambiar = menu->addAction(QStringLiteral("Cambiar farmacia"));

@@ -264,14 +264,18 @@ int _columnasUsuarios(double ancho) {
 
 // ---- grid layout
 
-CuadriculaUsuarios::CuadriculaUsuarios(QWidget *parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+CuadriculaUsuarios::CuadriculaUsuarios(QWidget *parent) : QLayout(parent) {
+    setContentsMargins(0, 0, 0, 0);
+}
 
 CuadriculaUsuarios::~CuadriculaUsuarios() {
     while (QLayoutItem *item = takeAt(0))
         delete item;
 }
 
-void CuadriculaUsuarios::addItem(QLayoutItem *item) { _items.append(item); }
+void CuadriculaUsuarios::addItem(QLayoutItem *item) {
+    _items.append(item);
+}
 
 QLayoutItem *CuadriculaUsuarios::itemAt(int indice) const {
     return indice >= 0 && indice < _items.size() ? _items.at(indice) : nullptr;
@@ -448,8 +452,8 @@ _UsuariosGrid::_UsuariosGrid(const Json &usuarios, QWidget *parent) : QScrollAre
         tarjeta->setFondo(Qt::white);
         tarjeta->setSombra(false);
         auto *dentro = new QVBoxLayout(tarjeta);
-        auto *texto = etiquetaPlana(QStringLiteral("No hay usuarios activos. Entra con correo para sincronizar."),
-                                    tarjeta);
+        auto *texto =
+            etiquetaPlana(QStringLiteral("No hay usuarios activos. Entra con correo para sincronizar."), tarjeta);
         texto->setObjectName(QStringLiteral("sinUsuariosTexto"));
         texto->setAlignment(Qt::AlignCenter);
         texto->setStyleSheet(QStringLiteral("color: #334155; font-size: 15px;"));

@@ -31,13 +31,20 @@ constexpr int kEspera = 15000;
 // The full load of the dashboard, one request per list; the active sessions
 // and the administrator notifications only for an administrator.
 const QStringList kCargaCompleta = {
-    QStringLiteral("/api/inicio/resumen-completo/1"), QStringLiteral("/api/inventario/listar"),
-    QStringLiteral("/api/ventas/historial"),          QStringLiteral("/api/clientes/listar"),
-    QStringLiteral("/api/proveedores/listar"),        QStringLiteral("/api/usuarios/listar"),
-    QStringLiteral("/api/soporte/tickets/listar"),    QStringLiteral("/api/ia/sugerencias-compra"),
-    QStringLiteral("/api/imagenes-producto/pendientes"), QStringLiteral("/api/sucursales/listar"),
-    QStringLiteral("/api/configuracion/farmacia"),    QStringLiteral("/api/configuracion/modulo/impresoras/1"),
-    QStringLiteral("/api/corte-caja/resumen-hoy"),    QStringLiteral("/api/recetas/listar"),
+    QStringLiteral("/api/inicio/resumen-completo/1"),
+    QStringLiteral("/api/inventario/listar"),
+    QStringLiteral("/api/ventas/historial"),
+    QStringLiteral("/api/clientes/listar"),
+    QStringLiteral("/api/proveedores/listar"),
+    QStringLiteral("/api/usuarios/listar"),
+    QStringLiteral("/api/soporte/tickets/listar"),
+    QStringLiteral("/api/ia/sugerencias-compra"),
+    QStringLiteral("/api/imagenes-producto/pendientes"),
+    QStringLiteral("/api/sucursales/listar"),
+    QStringLiteral("/api/configuracion/farmacia"),
+    QStringLiteral("/api/configuracion/modulo/impresoras/1"),
+    QStringLiteral("/api/corte-caja/resumen-hoy"),
+    QStringLiteral("/api/recetas/listar"),
 };
 const QStringList kSoloAdministrador = {QStringLiteral("/api/sesiones/activas"),
                                         QStringLiteral("/api/notificaciones/admin")};

@@ -91,21 +91,36 @@ private Q_SLOTS:
     }
 
     void destino_data() {
-        QTest::addColumn<QString>("owner");   // "" is no installation
+        QTest::addColumn<QString>("owner");    // "" is no installation
         QTest::addColumn<QString>("usuarios"); // the server's selectable users
-        QTest::addColumn<QString>("token");   // whose token is stored
+        QTest::addColumn<QString>("token");    // whose token is stored
         QTest::addColumn<bool>("permitir");
         QTest::addColumn<QString>("pagina");
 
-        QTest::newRow("primer inicio") << "" << "admin" << "ninguno" << true << "login";
-        QTest::newRow("admin solo con su token") << "admin" << "admin" << "owner" << true << "dashboard";
-        QTest::newRow("admin solo sin token") << "admin" << "admin" << "ninguno" << true << "seleccionUsuarioPage";
-        QTest::newRow("admin solo con token ajeno") << "admin" << "admin" << "otro" << true << "seleccionUsuarioPage";
-        QTest::newRow("admin solo tras cerrar sesion") << "admin" << "admin" << "owner" << false
-                                                       << "seleccionUsuarioPage";
-        QTest::newRow("sin usuarios del servidor: el owner solo") << "admin" << "" << "owner" << true << "dashboard";
-        QTest::newRow("cajero solo") << "cajero" << "cajero" << "owner" << true << "seleccionUsuarioPage";
-        QTest::newRow("dos usuarios") << "admin" << "admin,cajero" << "owner" << true << "seleccionUsuarioPage";
+        QTest::newRow("primer inicio") << ""
+                                       << "admin"
+                                       << "ninguno" << true << "login";
+        QTest::newRow("admin solo con su token") << "admin"
+                                                 << "admin"
+                                                 << "owner" << true << "dashboard";
+        QTest::newRow("admin solo sin token") << "admin"
+                                              << "admin"
+                                              << "ninguno" << true << "seleccionUsuarioPage";
+        QTest::newRow("admin solo con token ajeno") << "admin"
+                                                    << "admin"
+                                                    << "otro" << true << "seleccionUsuarioPage";
+        QTest::newRow("admin solo tras cerrar sesion") << "admin"
+                                                       << "admin"
+                                                       << "owner" << false << "seleccionUsuarioPage";
+        QTest::newRow("sin usuarios del servidor: el owner solo") << "admin"
+                                                                  << ""
+                                                                  << "owner" << true << "dashboard";
+        QTest::newRow("cajero solo") << "cajero"
+                                     << "cajero"
+                                     << "owner" << true << "seleccionUsuarioPage";
+        QTest::newRow("dos usuarios") << "admin"
+                                      << "admin,cajero"
+                                      << "owner" << true << "seleccionUsuarioPage";
     }
     void destino() {
         QFETCH(QString, owner);

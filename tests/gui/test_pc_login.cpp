@@ -69,8 +69,7 @@ private Q_SLOTS:
         almacenes.reiniciar();
         testenv::usarServidor(server);
         server.clearRequests();
-        server.on("POST", QStringLiteral("/api/login"),
-                  [this](const RecordedRequest &r) { return demo.responder(r); });
+        server.on("POST", QStringLiteral("/api/login"), [this](const RecordedRequest &r) { return demo.responder(r); });
     }
 
     void cleanup() {
@@ -81,10 +80,14 @@ private Q_SLOTS:
     void camposVacios_data() {
         QTest::addColumn<QString>("correo");
         QTest::addColumn<QString>("password");
-        QTest::newRow("sin correo") << "" << "admin123";
-        QTest::newRow("sin contrasena") << "admin" << "";
-        QTest::newRow("contrasena de espacios") << "admin" << "    ";
-        QTest::newRow("correo de espacios") << "   " << "admin123";
+        QTest::newRow("sin correo") << ""
+                                    << "admin123";
+        QTest::newRow("sin contrasena") << "admin"
+                                        << "";
+        QTest::newRow("contrasena de espacios") << "admin"
+                                                << "    ";
+        QTest::newRow("correo de espacios") << "   "
+                                            << "admin123";
     }
     void camposVacios() {
         QFETCH(QString, correo);
@@ -120,8 +123,8 @@ private Q_SLOTS:
             server.on("POST", QStringLiteral("/api/login"),
                       ScriptedReply::json(Json::parse(respuesta.toStdString()), status));
         abrir();
-        escribir(QStringLiteral("admin"), respuesta.isEmpty() ? QStringLiteral("equivocada")
-                                                              : QStringLiteral("admin123"));
+        escribir(QStringLiteral("admin"),
+                 respuesta.isEmpty() ? QStringLiteral("equivocada") : QStringLiteral("admin123"));
         boton("entrarButton")->click();
         QTRY_COMPARE(textoSnack(login), mensaje);
         QCOMPARE(fondoSnack(login), QColor(paleta::rojo));

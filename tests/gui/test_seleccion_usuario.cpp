@@ -36,8 +36,8 @@ QWidget *pagina(const char *nombre) {
 }
 
 Json usuarioDemo(const ServidorDemo::Usuario &u) {
-    return Json{{"id", u.id}, {"nombre", u.nombre}, {"usuario", u.usuario}, {"correo", u.correo}, {"rol", u.rol},
-                {"farmacia_id", ServidorDemo::farmaciaId}};
+    return Json{{"id", u.id},         {"nombre", u.nombre}, {"usuario", u.usuario},
+                {"correo", u.correo}, {"rol", u.rol},       {"farmacia_id", ServidorDemo::farmaciaId}};
 }
 
 QCoro::Task<> esperarDialogo(QWidget *contexto, Json usuario, std::optional<std::optional<AccesoUsuario>> &destino) {
@@ -78,8 +78,8 @@ class TestSeleccionUsuario final : public QObject {
 
     void abrirSeleccion(LimitesInicio limites = {}) {
         host = std::make_unique<PageHost>();
-        seleccion = new SeleccionUsuarioPage([] { return pagina("dashboard"); }, [] { return pagina("login"); },
-                                             limites);
+        seleccion =
+            new SeleccionUsuarioPage([] { return pagina("dashboard"); }, [] { return pagina("login"); }, limites);
         host->push(seleccion);
         pruebagui::mostrarConAncho(host.get(), 1100, 760);
     }
@@ -118,14 +118,30 @@ private Q_SLOTS:
         QTest::addColumn<bool>("cierra");
         QTest::addColumn<QString>("pin"); // empty: cancelled
 
-        QTest::newRow("cuatro digitos") << "1234" << "entrar" << "1234" << true << "1234";
-        QTest::newRow("seis con Enter") << "908172" << "enter" << "908172" << true << "908172";
-        QTest::newRow("un septimo no entra") << "1234567" << "entrar" << "123456" << true << "123456";
-        QTest::newRow("letras y signos no entran") << "1a2-b3 4" << "entrar" << "1234" << true << "1234";
-        QTest::newRow("tres digitos") << "123" << "entrar" << "123" << false << "";
-        QTest::newRow("tres con Enter") << "123" << "enter" << "123" << false << "";
-        QTest::newRow("vacio") << "" << "entrar" << "" << false << "";
-        QTest::newRow("cancelar") << "1234" << "cancelar" << "1234" << true << "";
+        QTest::newRow("cuatro digitos") << "1234"
+                                        << "entrar"
+                                        << "1234" << true << "1234";
+        QTest::newRow("seis con Enter") << "908172"
+                                        << "enter"
+                                        << "908172" << true << "908172";
+        QTest::newRow("un septimo no entra") << "1234567"
+                                             << "entrar"
+                                             << "123456" << true << "123456";
+        QTest::newRow("letras y signos no entran") << "1a2-b3 4"
+                                                   << "entrar"
+                                                   << "1234" << true << "1234";
+        QTest::newRow("tres digitos") << "123"
+                                      << "entrar"
+                                      << "123" << false << "";
+        QTest::newRow("tres con Enter") << "123"
+                                        << "enter"
+                                        << "123" << false << "";
+        QTest::newRow("vacio") << ""
+                               << "entrar"
+                               << "" << false << "";
+        QTest::newRow("cancelar") << "1234"
+                                  << "cancelar"
+                                  << "1234" << true << "";
     }
     void dialogoPin() {
         QFETCH(QString, tecleado);
@@ -150,8 +166,8 @@ private Q_SLOTS:
         if (accion == QLatin1String("enter"))
             QTest::keyClick(campoPin(), Qt::Key_Return);
         else
-            pulsar(QStringLiteral("pinDialog"), accion == QLatin1String("entrar") ? QStringLiteral("pinEntrar")
-                                                                                   : QStringLiteral("pinCancelar"));
+            pulsar(QStringLiteral("pinDialog"),
+                   accion == QLatin1String("entrar") ? QStringLiteral("pinEntrar") : QStringLiteral("pinCancelar"));
 
         if (!cierra) {
             auto *error = dialogo->findChild<QLabel *>(QStringLiteral("pinError"));
@@ -184,17 +200,23 @@ private Q_SLOTS:
         QTest::addColumn<bool>("administrador");
 
         QTest::newRow("administrador con PIN local") << R"({"nombre":"Ana","rol":"admin","pin_configurado":true})"
-                                                     << "Administrador" << "PIN local" << true;
+                                                     << "Administrador"
+                                                     << "PIN local" << true;
         QTest::newRow("administrador por rol largo") << R"({"nombre":"Ana","rol":" Administrador "})"
-                                                     << "Administrador" << "PIN servidor" << true;
+                                                     << "Administrador"
+                                                     << "PIN servidor" << true;
         QTest::newRow("encargado") << R"({"nombre":"Eva","rol":"encargado","pin_configurado":false})"
-                                   << "Encargado" << "PIN servidor" << false;
+                                   << "Encargado"
+                                   << "PIN servidor" << false;
         QTest::newRow("propietaria con rol de cajera")
-            << R"({"nombre":"Rosa","rol":"cajero","es_propietario_farmacia":true})" << "Cajero" << "PIN servidor"
-            << false;
-        QTest::newRow("PIN en texto no es local") << R"({"nombre":"Leo","pin_configurado":"true"})" << "Cajero"
+            << R"({"nombre":"Rosa","rol":"cajero","es_propietario_farmacia":true})"
+            << "Cajero"
+            << "PIN servidor" << false;
+        QTest::newRow("PIN en texto no es local") << R"({"nombre":"Leo","pin_configurado":"true"})"
+                                                  << "Cajero"
                                                   << "PIN servidor" << false;
-        QTest::newRow("PIN 1 no es local") << R"({"nombre":"Leo","pin_configurado":1})" << "Cajero"
+        QTest::newRow("PIN 1 no es local") << R"({"nombre":"Leo","pin_configurado":1})"
+                                           << "Cajero"
                                            << "PIN servidor" << false;
     }
     void tarjetas() {
@@ -212,13 +234,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("foto");
         QTest::addColumn<QString>("esperada"); // "archivo" for the file written by the test
 
-        QTest::newRow("vacia") << "  " << "";
-        QTest::newRow("null") << "null" << "";
-        QTest::newRow("direccion") << " https://img.example.com/a.png " << "https://img.example.com/a.png";
-        QTest::newRow("ruta del servidor") << "/uploads/a.png" << AppConfig::urlCompleta(QStringLiteral("/uploads/a.png"));
-        QTest::newRow("archivo que falta") << "/no/existe/foto.png" << AppConfig::urlCompleta(QStringLiteral("/no/existe/foto.png"));
-        QTest::newRow("archivo local que falta") << "fotos/no-existe.png" << "";
-        QTest::newRow("archivo local") << "archivo" << "archivo";
+        QTest::newRow("vacia") << "  "
+                               << "";
+        QTest::newRow("null") << "null"
+                              << "";
+        QTest::newRow("direccion") << " https://img.example.com/a.png "
+                                   << "https://img.example.com/a.png";
+        QTest::newRow("ruta del servidor")
+            << "/uploads/a.png" << AppConfig::urlCompleta(QStringLiteral("/uploads/a.png"));
+        QTest::newRow("archivo que falta")
+            << "/no/existe/foto.png" << AppConfig::urlCompleta(QStringLiteral("/no/existe/foto.png"));
+        QTest::newRow("archivo local que falta") << "fotos/no-existe.png"
+                                                 << "";
+        QTest::newRow("archivo local") << "archivo"
+                                       << "archivo";
     }
     void fuenteDeFoto() {
         QFETCH(QString, foto);

@@ -44,9 +44,9 @@ Json registroUsuario(const ServidorDemo::Usuario &u) {
     };
     for (const char *permiso : {"puede_vender", "puede_corte_caja", "puede_ver_clientes", "puede_ver_inventario"})
         r[permiso] = true;
-    for (const char *permiso : {"puede_ver_reportes", "puede_agregar_stock", "puede_editar_productos",
-                                "puede_borrar_productos", "puede_entrada_proveedor", "puede_ver_proveedores",
-                                "puede_ver_movimientos", "puede_agregar_ia"})
+    for (const char *permiso :
+         {"puede_ver_reportes", "puede_agregar_stock", "puede_editar_productos", "puede_borrar_productos",
+          "puede_entrada_proveedor", "puede_ver_proveedores", "puede_ver_movimientos", "puede_agregar_ia"})
         r[permiso] = admin;
     return r;
 }
@@ -98,11 +98,9 @@ Json productos(int sucursal) {
     Json todos = Json::array({
         producto(1, "7501000000017", "Paracetamol 500 mg 10 tabletas", 35.5, 42, 1, 240, "Analgesicos", "paracetamol"),
         producto(2, "7501000000024", "Ibuprofeno 400 mg 10 tabletas", 48.0, 6, 1, 300, "Analgesicos", "ibuprofeno"),
-        producto(3, "7501000000031", "Loratadina 10 mg 10 tabletas", 52.0, 30, 1, 20, "Antihistaminicos",
-                 "loratadina"),
+        producto(3, "7501000000031", "Loratadina 10 mg 10 tabletas", 52.0, 30, 1, 20, "Antihistaminicos", "loratadina"),
         producto(4, "7501000000048", "Suero oral 500 ml", 22.0, 60, 1, 400, "Hidratacion", "electrolitos"),
-        producto(5, "7501000000055", "Omeprazol 20 mg 14 capsulas", 64.0, 18, 1, 150, "Gastrointestinal",
-                 "omeprazol"),
+        producto(5, "7501000000055", "Omeprazol 20 mg 14 capsulas", 64.0, 18, 1, 150, "Gastrointestinal", "omeprazol"),
         producto(1, "7501000000017", "Paracetamol 500 mg 10 tabletas", 35.5, 12, 2, 240, "Analgesicos", "paracetamol"),
         producto(4, "7501000000048", "Suero oral 500 ml", 22.0, 25, 2, 400, "Hidratacion", "electrolitos"),
     });
@@ -205,16 +203,24 @@ bool esPublica(const QString &ruta) {
 } // namespace
 
 const ServidorDemo::Usuario &ServidorDemo::administrador() {
-    static const Usuario u{1,           QStringLiteral("Ana Torres"), QStringLiteral("admin"),
-                           QStringLiteral("admin@demo.boticel.mx"),    QStringLiteral("admin123"),
-                           QStringLiteral("1234"),                     QStringLiteral("admin")};
+    static const Usuario u{1,
+                           QStringLiteral("Ana Torres"),
+                           QStringLiteral("admin"),
+                           QStringLiteral("admin@demo.boticel.mx"),
+                           QStringLiteral("admin123"),
+                           QStringLiteral("1234"),
+                           QStringLiteral("admin")};
     return u;
 }
 
 const ServidorDemo::Usuario &ServidorDemo::cajero() {
-    static const Usuario u{2,           QStringLiteral("Luis Caja"), QStringLiteral("cajero"),
-                           QStringLiteral("cajero@demo.boticel.mx"),  QStringLiteral("cajero123"),
-                           QStringLiteral("5678"),                    QStringLiteral("cajero")};
+    static const Usuario u{2,
+                           QStringLiteral("Luis Caja"),
+                           QStringLiteral("cajero"),
+                           QStringLiteral("cajero@demo.boticel.mx"),
+                           QStringLiteral("cajero123"),
+                           QStringLiteral("5678"),
+                           QStringLiteral("cajero")};
     return u;
 }
 
@@ -289,7 +295,8 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
     if (ruta.startsWith(QLatin1String("/api/inicio/resumen-completo/")))
         return contestar(respuesta({{"resumen", Json{{"ventas_hoy", 267.0}, {"tickets_hoy", 4}}}}));
     if (ruta == QLatin1String("/api/inventario/listar"))
-        return contestar(respuesta({{"medicamentos", productos(peticion.queryValue(QStringLiteral("sucursal_id")).toInt())}}));
+        return contestar(
+            respuesta({{"medicamentos", productos(peticion.queryValue(QStringLiteral("sucursal_id")).toInt())}}));
     if (ruta.startsWith(QLatin1String("/api/sucursales/inventario/")))
         return contestar(respuesta({{"inventario", productos(ruta.section(QLatin1Char('/'), -1).toInt())}}));
     if (ruta == QLatin1String("/api/ventas/historial"))
@@ -323,17 +330,21 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
         const QString modulo = ruta.section(QLatin1Char('/'), 4, 4);
         Json datos = Json::object();
         if (modulo == QLatin1String("impresoras"))
-            datos = Json{{"nombre_impresora", ""},       {"encabezado_ticket", nombreFarmacia()},
-                         {"pie_ticket", "Gracias por su compra"}, {"tamano_ticket", "80mm"},
-                         {"tipo_conexion", "USB"},      {"copias", 1},
-                         {"imprimir_logo", false},      {"imprimir_codigo_barras", true},
-                         {"abrir_cajon", false},        {"cortar_papel", true}};
+            datos = Json{{"nombre_impresora", ""},
+                         {"encabezado_ticket", nombreFarmacia()},
+                         {"pie_ticket", "Gracias por su compra"},
+                         {"tamano_ticket", "80mm"},
+                         {"tipo_conexion", "USB"},
+                         {"copias", 1},
+                         {"imprimir_logo", false},
+                         {"imprimir_codigo_barras", true},
+                         {"abrir_cajon", false},
+                         {"cortar_papel", true}};
         return contestar(respuesta({{"modulo", modulo}, {"data", datos}}));
     }
     if (ruta == QLatin1String("/api/corte-caja/resumen-hoy")) {
-        const Json resumen{{"caja_abierta", true},       {"hora_apertura", "08:00"},
-                           {"cajero", cajero().nombre},   {"efectivo", 115.0},
-                           {"total_ventas", 267.0},       {"numero_ventas", 4},
+        const Json resumen{{"caja_abierta", true},    {"hora_apertura", "08:00"}, {"cajero", cajero().nombre},
+                           {"efectivo", 115.0},       {"total_ventas", 267.0},    {"numero_ventas", 4},
                            {"corte_realizado", false}};
         return contestar(respuesta({{"resumen", resumen}}));
     }
