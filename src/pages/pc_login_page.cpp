@@ -7,6 +7,7 @@
 #include "widgets/indicador_progreso.h"
 #include "widgets/page_host.h"
 #include "widgets/paleta.h"
+#include "widgets/snack_bar.h"
 #include "widgets/tarjeta.h"
 #include "widgets/zq_formal_ui.h"
 
@@ -106,13 +107,13 @@ QIcon iconoOjo(bool tachado) {
     return QIcon(lienzo);
 }
 
-QLineEdit *campoTexto(const QString &nombre, const QString &etiqueta, const QString &icono, QWidget *parent) {
+QLineEdit *campoTexto(const QString &nombre, const QString &etiqueta, const QIcon &icono, QWidget *parent) {
     auto *campo = new QLineEdit(parent);
     campo->setObjectName(nombre);
     campo->setAccessibleName(etiqueta);
     campo->setPlaceholderText(etiqueta);
     campo->setMinimumHeight(46);
-    campo->addAction(iconoDeSimbolo(icono, QColor(paleta::pizarra), 16), QLineEdit::LeadingPosition);
+    campo->addAction(icono, QLineEdit::LeadingPosition);
     return campo;
 }
 
@@ -177,10 +178,10 @@ PcLoginPage::PcLoginPage(std::function<QWidget *()> dashboardBuilder, QWidget *p
     // Two by two, so the panel stays narrow beside the form.
     auto *chips = new QGridLayout;
     chips->setSpacing(8);
-    chips->addWidget(chip(QStringLiteral("\U0001F4E6"), QStringLiteral("Inventario"), _marca), 0, 0);
-    chips->addWidget(chip(QStringLiteral("\U0001F4B3"), QStringLiteral("Ventas"), _marca), 0, 1);
-    chips->addWidget(chip(QStringLiteral("\U0001F3A7"), QStringLiteral("Soporte"), _marca), 1, 0);
-    chips->addWidget(chip(QStringLiteral("\u2728"), QStringLiteral("IA"), _marca), 1, 1);
+    chips->addWidget(chip(QStringLiteral("\u25A6"), QStringLiteral("Inventario"), _marca), 0, 0);
+    chips->addWidget(chip(QStringLiteral("$"), QStringLiteral("Ventas"), _marca), 0, 1);
+    chips->addWidget(chip(QStringLiteral("\u260E"), QStringLiteral("Soporte"), _marca), 1, 0);
+    chips->addWidget(chip(QStringLiteral("\u2726"), QStringLiteral("IA"), _marca), 1, 1);
     chips->setColumnStretch(2, 1);
     marca->addLayout(chips);
     marca->addStretch(1);
@@ -204,12 +205,12 @@ PcLoginPage::PcLoginPage(std::function<QWidget *()> dashboardBuilder, QWidget *p
                              QStringLiteral("color: #64748B; font-size: 15px;"), form));
     columna->addSpacing(24);
 
-    _correo =
-        campoTexto(QStringLiteral("correoField"), QStringLiteral("Correo o usuario"), QStringLiteral("\u2709"), form);
+    _correo = campoTexto(QStringLiteral("correoField"), QStringLiteral("Correo o usuario"),
+                         iconoDeSimbolo(QStringLiteral("\u2709"), QColor(paleta::pizarra), 16), form);
     columna->addWidget(_correo);
     columna->addSpacing(14);
-    _password =
-        campoTexto(QStringLiteral("passwordField"), QStringLiteral("Contrasena"), QStringLiteral("\U0001F512"), form);
+    _password = campoTexto(QStringLiteral("passwordField"), QStringLiteral("Contrasena"),
+                           iconoCandado(QColor(paleta::pizarra), 16), form);
     _password->setEchoMode(QLineEdit::Password);
     _password->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     _ojo = _password->addAction(iconoOjo(true), QLineEdit::TrailingPosition);
@@ -219,8 +220,7 @@ PcLoginPage::PcLoginPage(std::function<QWidget *()> dashboardBuilder, QWidget *p
     columna->addWidget(_password);
     columna->addSpacing(20);
 
-    _entrar = new QPushButton(iconoDeSimbolo(QStringLiteral("\U0001F5A5"), Qt::white, 18),
-                              QStringLiteral("Entrar a Boticel PC"), form);
+    _entrar = new QPushButton(iconoPantalla(Qt::white, 18), QStringLiteral("Entrar a Boticel PC"), form);
     _entrar->setObjectName(QStringLiteral("entrarButton"));
     _entrar->setCursor(Qt::PointingHandCursor);
     _entrar->setMinimumHeight(50);
@@ -317,7 +317,7 @@ void PcLoginPage::setCargando(bool cargando) {
     _entrar->setEnabled(!cargando);
     _google->setEnabled(!cargando);
     _entrar->setText(cargando ? QStringLiteral("Conectando...") : QStringLiteral("Entrar a Boticel PC"));
-    _entrar->setIcon(cargando ? QIcon() : iconoDeSimbolo(QStringLiteral("\U0001F5A5"), Qt::white, 18));
+    _entrar->setIcon(cargando ? QIcon() : iconoPantalla(Qt::white, 18));
     _spinner->setVisible(cargando);
 }
 
@@ -382,6 +382,9 @@ QCoro::Task<> PcLoginPage::iniciarSesion() {
         mostrarMensaje(QStringLiteral("No se pudo guardar la instalacion: ") + detalle);
         co_return;
     }
+    // An earlier failure's message does not outlive the sign-in that worked.
+    if (SnackBar *barra = SnackBar::currentOn(this))
+        barra->dismiss();
     if (PageHost *host = PageHost::of(this); host && _dashboardBuilder)
         host->replace(_dashboardBuilder());
 }

@@ -19,15 +19,19 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPropertyAnimation>
+#include <QResizeEvent>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
 namespace {
+
+constexpr int kMargen = 24;
 
 QString textoDeError(const std::exception_ptr &error) {
     try {
@@ -210,14 +214,11 @@ SeleccionUsuarioPage::SeleccionUsuarioPage(ConstructorPagina dashboardBuilder, C
     setPalette(fondo);
 
     auto *fuera = new QHBoxLayout(this);
-    fuera->setContentsMargins(24, 28, 24, 20);
-    auto *columna = new QWidget(this);
-    columna->setObjectName(QStringLiteral("seleccionColumna"));
-    columna->setMaximumWidth(980);
-    fuera->addStretch(0);
-    fuera->addWidget(columna, 1);
-    fuera->addStretch(0);
-    fuera->setAlignment(columna, Qt::AlignHCenter);
+    fuera->setContentsMargins(kMargen, 28, kMargen, 20);
+    _columna = new QWidget(this);
+    _columna->setObjectName(QStringLiteral("seleccionColumna"));
+    fuera->addWidget(_columna, 0, Qt::AlignHCenter);
+    auto *columna = _columna;
 
     auto *cuerpo = new QVBoxLayout(columna);
     cuerpo->setContentsMargins(0, 0, 0, 0);
@@ -276,6 +277,12 @@ SeleccionUsuarioPage::SeleccionUsuarioPage(ConstructorPagina dashboardBuilder, C
     cuerpo->addWidget(area, 1);
 
     _recargar();
+}
+
+void SeleccionUsuarioPage::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    // Centred, at most 980 wide.
+    _columna->setFixedWidth(std::max(0, std::min(980, event->size().width() - 2 * kMargen)));
 }
 
 QString SeleccionUsuarioPage::nombreMostrado() const {

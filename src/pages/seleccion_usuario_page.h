@@ -126,6 +126,9 @@ public:
 Q_SIGNALS:
     void cargaTerminada();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QCoro::Task<> cargarYMostrar();
     void mostrarContenido(QWidget *contenido);
@@ -133,6 +136,7 @@ private:
     ConstructorPagina _dashboardBuilder;
     ConstructorPagina _loginBuilder;
     LimitesInicio _limites;
+    QWidget *_columna;
     EtiquetaRecortada *_nombre;
     QStackedLayout *_contenido;
     QPointer<_UsuariosGrid> _grid;

@@ -126,6 +126,7 @@ QCoro::Task<int> abrirYEsperar(QDialog *dialogo) {
 QCoro::Task<std::optional<AccesoUsuario>> _pedirAccesoUsuarioDialog(QWidget *contexto, Json usuario) {
     auto *dialogo = new QDialog(contexto ? contexto->window() : nullptr);
     dialogo->setObjectName(QStringLiteral("pinDialog"));
+    dialogo->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
     dialogo->setWindowTitle(FarmaciaSesionService::nombreUsuario(usuario));
     dialogo->setModal(true);
 
@@ -165,7 +166,7 @@ QCoro::Task<std::optional<AccesoUsuario>> _pedirAccesoUsuarioDialog(QWidget *con
     campo->setPlaceholderText(QStringLiteral("PIN"));
     campo->setMinimumHeight(42);
     campo->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
-    campo->addAction(iconoDeSimbolo(iconos::candado, QColor(paleta::pizarra), 16), QLineEdit::LeadingPosition);
+    campo->addAction(iconoCandado(QColor(paleta::pizarra), 16), QLineEdit::LeadingPosition);
     cuerpo->addWidget(campo);
 
     auto *error = etiquetaPlana(QString(), contenido);
@@ -212,6 +213,7 @@ QCoro::Task<std::optional<AccesoUsuario>> _pedirAccesoUsuarioDialog(QWidget *con
 QCoro::Task<bool> _confirmarCambioFarmacia(QWidget *contexto) {
     auto *dialogo = new QDialog(contexto ? contexto->window() : nullptr);
     dialogo->setObjectName(QStringLiteral("cambiarFarmaciaDialog"));
+    dialogo->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
     dialogo->setWindowTitle(QStringLiteral("Cambiar farmacia"));
     dialogo->setModal(true);
 
@@ -471,4 +473,6 @@ _UsuariosGrid::_UsuariosGrid(const Json &usuarios, QWidget *parent) : QScrollAre
         }
     }
     setWidget(lienzo);
+    // setWidget fills the widget's background; the page shows through instead.
+    lienzo->setAutoFillBackground(false);
 }

@@ -8,3 +8,7 @@
 #include <QString>
 
 QIcon iconoDeSimbolo(const QString &simbolo, const QColor &color, int pixeles = 18);
+
+// Drawn shapes for what the fonts of a bare system may not carry.
+QIcon iconoCandado(const QColor &color, int pixeles = 18);
+QIcon iconoPantalla(const QColor &color, int pixeles = 18);
