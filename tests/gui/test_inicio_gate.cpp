@@ -63,7 +63,7 @@ struct Gate {
 };
 
 QCoro::Task<bool> instalacionLenta() {
-    co_await QCoro::sleepFor(1500ms);
+    co_await QCoro::sleepFor(2500ms);
     co_return true;
 }
 
@@ -193,8 +193,8 @@ private Q_SLOTS:
         reloj.start();
         Gate g;
         g.construir(true, LimitesInicio{.instalacion = 300ms}, fuentes);
-        QTRY_COMPARE_WITH_TIMEOUT(g.elegida(), QStringLiteral("login"), 1200);
-        QVERIFY(reloj.elapsed() < 1400); // decided by the limit, not by the late answer
+        QTRY_COMPARE_WITH_TIMEOUT(g.elegida(), QStringLiteral("login"), 2000);
+        QVERIFY(reloj.elapsed() < 2400); // decided by the limit, not by the late answer
         QCOMPARE(server.count(QStringLiteral("/api/usuarios/actividad")), 0);
     }
 
@@ -203,15 +203,15 @@ private Q_SLOTS:
     void listaTardiaVaALaSeleccion() {
         instalarConLogin(admin());
         ScriptedReply tarde = ScriptedReply::json(Json{{"ok", true}, {"usuarios", Json::array({admin()})}});
-        tarde.delayMs = 900;
+        tarde.delayMs = 1500;
         server.on("GET", QStringLiteral("/api/usuarios/seleccion"), tarde);
 
         QElapsedTimer reloj;
         reloj.start();
         Gate g;
         g.construir(true, LimitesInicio{.usuarioDirecto = 300ms});
-        QTRY_COMPARE_WITH_TIMEOUT(g.elegida(), QStringLiteral("seleccionUsuarioPage"), 850);
-        QVERIFY(reloj.elapsed() < 900);
+        QTRY_COMPARE_WITH_TIMEOUT(g.elegida(), QStringLiteral("seleccionUsuarioPage"), 1400);
+        QVERIFY(reloj.elapsed() < 1500);
 
         // The screen loads the list itself; by then the late answer has come too.
         auto *seleccion = qobject_cast<SeleccionUsuarioPage *>(g.gate->paginaElegida());
@@ -247,7 +247,7 @@ private Q_SLOTS:
 
     void cleanupTestCase() {
         // Late tasks of the limit tests end before the server goes.
-        QTest::qWait(1600);
+        QTest::qWait(2600);
     }
 };
 

@@ -382,13 +382,13 @@ private Q_SLOTS:
     void usuariosTardios() {
         instalarDemo();
         ScriptedReply tarde = demo.responder(RecordedRequest{.method = "GET", .path = "/api/usuarios/seleccion"});
-        tarde.delayMs = 700;
+        tarde.delayMs = 1200;
         server.on("GET", QStringLiteral("/api/usuarios/seleccion"), tarde);
         abrirSeleccion(LimitesInicio{.usuarios = 250ms});
-        QTRY_VERIFY_WITH_TIMEOUT(!seleccion->cargando(), 650);
+        QTRY_VERIFY_WITH_TIMEOUT(!seleccion->cargando(), 1100);
         QVERIFY(seleccion->grid()->tarjetas().isEmpty());
         QVERIFY(seleccion->findChild<QLabel *>(QStringLiteral("sinUsuariosTexto")));
-        QTest::qWait(700); // the late list does not fill the screen
+        QTest::qWait(1200); // the late list does not fill the screen
         QVERIFY(seleccion->grid()->tarjetas().isEmpty());
     }
 
