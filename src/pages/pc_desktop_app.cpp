@@ -1,7 +1,115 @@
 #include "pages/pc_desktop_app.h"
 
-BoticelPcApp::BoticelPcApp(QWidget *parent) : QMainWindow(parent) {
+#include "pages/pc_dashboard_ciclo.h"
+#include "pages/pc_dashboard_page.h"
+#include "pages/pc_login_page.h"
+#include "widgets/page_host.h"
+#include "widgets/paleta.h"
+
+#include <QCloseEvent>
+#include <QLocale>
+#include <QPointer>
+
+namespace {
+
+// Text fields filled white with rounded outlines that turn blue while focused.
+const QString kTema =
+    QStringLiteral("QLineEdit { background: white; color: #0F172A; border: 1px solid #CBD5E1; border-radius: 12px;"
+                   " padding: 0 10px; min-height: 38px; selection-background-color: #2563EB; }"
+                   "QLineEdit:focus { border: 2px solid #2563EB; }"
+                   "QLineEdit:disabled { background: #F1F5F9; color: #94A3B8; }");
+
+} // namespace
+
+BoticelPcApp::BoticelPcApp(QWidget *parent) : BoticelPcApp(&BoticelPcApp::construirDashboard, {}, parent) {}
+
+BoticelPcApp::BoticelPcApp(ConstructorDashboard constructorDashboard, LimitesInicio limites, QWidget *parent)
+    : QMainWindow(parent), _constructorDashboard(std::move(constructorDashboard)), _limites(limites),
+      _host(new PageHost(this)) {
     setObjectName(QStringLiteral("boticelPcApp"));
     setWindowTitle(QStringLiteral("Boticel PC"));
     resize(1280, 800);
+    aplicarTema();
+    setCentralWidget(_host);
+    _host->push(nuevoInicio(true));
+}
+
+void BoticelPcApp::aplicarTema() {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    QPalette colores = palette();
+    colores.setColor(QPalette::Window, QColor(paleta::fondoClaro));
+    colores.setColor(QPalette::Base, Qt::white);
+    colores.setColor(QPalette::Text, QColor(paleta::textoOscuro));
+    colores.setColor(QPalette::WindowText, QColor(paleta::textoOscuro));
+    colores.setColor(QPalette::Button, Qt::white);
+    colores.setColor(QPalette::ButtonText, QColor(paleta::textoOscuro));
+    colores.setColor(QPalette::Highlight, QColor(paleta::azul));
+    colores.setColor(QPalette::HighlightedText, Qt::white);
+    colores.setColor(QPalette::Link, QColor(paleta::azul));
+    setPalette(colores);
+
+    QFont fuente = font();
+    fuente.setFamilies({QStringLiteral("Roboto"), QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"),
+                        QStringLiteral("DejaVu Sans")});
+    setFont(fuente);
+    setStyleSheet(kTema);
+}
+
+InicioFarmaciaInstalada *BoticelPcApp::nuevoInicio(bool permitirInicioDirecto) {
+    QPointer<BoticelPcApp> yo(this);
+    ConstructorPagina dashboard = [yo]() -> QWidget * { return yo ? yo->construirDashboardAqui() : nullptr; };
+    ConstructorPagina login = [yo]() -> QWidget * { return yo ? yo->construirLogin() : nullptr; };
+    return new InicioFarmaciaInstalada(dashboard, login, permitirInicioDirecto, _limites);
+}
+
+void BoticelPcApp::volverAlInicio(bool permitirInicioDirecto) {
+    _host->replaceAll(nuevoInicio(permitirInicioDirecto));
+}
+
+QWidget *BoticelPcApp::construirDashboardAqui() {
+    QPointer<BoticelPcApp> yo(this);
+    VolverAlInicio volver = [yo](bool permitirInicioDirecto) {
+        if (yo)
+            yo->volverAlInicio(permitirInicioDirecto);
+    };
+    return _constructorDashboard ? _constructorDashboard(volver) : nullptr;
+}
+
+QWidget *BoticelPcApp::construirLogin() {
+    QPointer<BoticelPcApp> yo(this);
+    return new PcLoginPage([yo]() -> QWidget * { return yo ? yo->construirDashboardAqui() : nullptr; });
+}
+
+QWidget *BoticelPcApp::construirDashboard(VolverAlInicio volverAlInicio) {
+    auto *pagina = new PcDashboardPage;
+    pagina->ciclo().setVolverAlInicio(std::move(volverAlInicio));
+    pagina->iniciarAlMostrarse();
+    return pagina;
+}
+
+void BoticelPcApp::closeEvent(QCloseEvent *event) {
+    if (_cerrando) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    cerrarTrasMarcasFinales();
+}
+
+QCoro::Task<> BoticelPcApp::cerrarTrasMarcasFinales() {
+    if (_cerrando)
+        co_return;
+    _cerrando = true;
+    QPointer<BoticelPcApp> yo(this);
+    // Ending the pages ends the dashboard, which tells the server that its
+    // user is no longer in use; the window closes once that has arrived or
+    // its wait is over.
+    const QList<QWidget *> paginas = _host->pages();
+    for (QWidget *pagina : paginas)
+        delete pagina;
+    co_await PcDashboardCiclo::esperarMarcasFinales();
+    if (yo)
+        close();
 }

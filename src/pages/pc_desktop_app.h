@@ -1,11 +1,52 @@
 #pragma once
 
-// The application window.
+// The application window "Boticel PC": the program's theme, and a stack of
+// pages whose home is the start-up gate. The dashboard's logout comes back
+// here and replaces every page with a new gate that allows no direct start.
 
+#include "pages/seleccion_usuario_page.h"
+
+#include <QCoro/QCoroTask>
 #include <QMainWindow>
+
+#include <functional>
+
+class PageHost;
 
 class BoticelPcApp final : public QMainWindow {
     Q_OBJECT
 public:
+    // Builds the dashboard; its logout calls `volverAlInicio`.
+    using VolverAlInicio = std::function<void(bool permitirInicioDirecto)>;
+    using ConstructorDashboard = std::function<QWidget *(VolverAlInicio volverAlInicio)>;
+
     explicit BoticelPcApp(QWidget *parent = nullptr);
+    // Test seam: another dashboard and other time limits of the start.
+    explicit BoticelPcApp(ConstructorDashboard constructorDashboard, LimitesInicio limites = {},
+                          QWidget *parent = nullptr);
+
+    PageHost *host() const { return _host; }
+
+    // A new start-up gate with this window's builders.
+    InicioFarmaciaInstalada *nuevoInicio(bool permitirInicioDirecto);
+    // Replaces every page with a new gate.
+    void volverAlInicio(bool permitirInicioDirecto);
+
+    // The program's dashboard, started once it shows in its page host.
+    static QWidget *construirDashboard(VolverAlInicio volverAlInicio);
+
+protected:
+    // Holds the close until the dashboard's last in-use mark has gone out.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QCoro::Task<> cerrarTrasMarcasFinales();
+    void aplicarTema();
+    QWidget *construirDashboardAqui();
+    QWidget *construirLogin();
+
+    ConstructorDashboard _constructorDashboard;
+    LimitesInicio _limites;
+    PageHost *_host;
+    bool _cerrando = false;
 };

@@ -1,0 +1,65 @@
+#pragma once
+
+// The screen through which a PC without an installation joins a pharmacy
+// account: e-mail or user name and password (the account of the mobile app).
+// A successful sign-in stores the installation and the dashboard replaces
+// this page, so nothing leads back to it.
+
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <functional>
+
+class QBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class IndicadorProgreso;
+class Tarjeta;
+
+class PcLoginPage final : public QWidget {
+    Q_OBJECT
+public:
+    // From this width on the brand panel stands beside the form.
+    static constexpr int corteDosColumnas = 860;
+
+    explicit PcLoginPage(std::function<QWidget *()> dashboardBuilder, QWidget *parent = nullptr);
+
+    // The password sign-in. While one runs, another does nothing.
+    QCoro::Task<> iniciarSesion();
+    // The sign-in with Google comes with the desktop sign-in; for now it says so.
+    void iniciarConGooglePc();
+    // Stores the installation of this PC after a sign-in; true when done.
+    QCoro::Task<bool> prepararInstalacionPc(Json respuesta);
+    // Every message of the page: red, at the bottom of the window.
+    void mostrarMensaje(const QString &texto);
+
+    bool cargando() const { return _cargando; }
+    bool ocultarPassword() const { return _ocultarPassword; }
+    bool enDosColumnas() const { return _dosColumnas; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void setCargando(bool cargando);
+    void setOcultarPassword(bool ocultar);
+    void aplicarAncho(int ancho);
+
+    std::function<QWidget *()> _dashboardBuilder;
+    QLineEdit *_correo;
+    QLineEdit *_password;
+    QAction *_ojo;
+    QPushButton *_entrar;
+    IndicadorProgreso *_spinner;
+    QPushButton *_google;
+    Tarjeta *_tarjeta;
+    QBoxLayout *_caja;
+    QWidget *_marca;
+    QWidget *_formulario;
+    bool _cargando = false;
+    bool _ocultarPassword = true;
+    bool _dosColumnas = false;
+};

@@ -1,0 +1,255 @@
+// The start-up gate: where each start leads (login, selection, direct start),
+// the direct start only with the user's own token, and the time limits of its
+// lookups.
+
+#include "gui/inicio_prueba.h"
+#include "pages/seleccion_usuario_page.h"
+#include "support/stand_in_server.h"
+#include "support/test_env.h"
+
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTest>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace inicio_prueba;
+using namespace std::chrono_literals;
+
+namespace {
+
+Json admin() {
+    return j(R"({"id":1,"nombre":"Ana Torres","usuario":"ana","correo":"ana@demo.mx","rol":"administrador",
+                 "farmacia_id":7,"sucursal_id":1})");
+}
+
+Json cajero() {
+    return j(R"({"id":2,"nombre":"Luis Caja","usuario":"luis","rol":"cajero","es_propietario_farmacia":false,
+                 "puede_configuracion":false,"puede_gestionar_usuarios":false,"farmacia_id":7,"sucursal_id":1})");
+}
+
+QWidget *pagina(const char *nombre) {
+    auto *w = new QWidget;
+    w->setObjectName(QString::fromLatin1(nombre));
+    return w;
+}
+
+struct Gate {
+    std::unique_ptr<InicioFarmaciaInstalada> gate;
+    int dashboards = 0;
+    int logins = 0;
+
+    void construir(bool permitir, LimitesInicio limites = {}, FuentesInicio fuentes = {}) {
+        gate = std::make_unique<InicioFarmaciaInstalada>(
+            [this] {
+                ++dashboards;
+                return pagina("dashboard");
+            },
+            [this] {
+                ++logins;
+                return pagina("login");
+            },
+            permitir, limites, std::move(fuentes));
+        gate->resize(1000, 700);
+        gate->show();
+    }
+
+    QString elegida() const {
+        QWidget *p = gate->paginaElegida();
+        return p ? p->objectName() : QString();
+    }
+};
+
+QCoro::Task<bool> instalacionLenta() {
+    co_await QCoro::sleepFor(1500ms);
+    co_return true;
+}
+
+QCoro::Task<bool> instalacionQueFalla() {
+    co_await QCoro::sleepFor(10ms);
+    throw std::runtime_error("preferencias ilegibles");
+}
+
+} // namespace
+
+class TestInicioGate final : public QObject {
+    Q_OBJECT
+    StandInServer server;
+    Almacenes almacenes;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(testenv::usarServidor(server)); }
+
+    void init() {
+        almacenes.reiniciar();
+        server.clearRequests();
+        server.on("POST", QStringLiteral("/api/usuarios/actividad"), ScriptedReply::json(Json{{"ok", true}}));
+        server.on("GET", QStringLiteral("/api/usuarios/listar"),
+                  ScriptedReply::json(Json{{"ok", true}, {"usuarios", Json::array()}}));
+    }
+
+    void destino_data() {
+        QTest::addColumn<QString>("owner");    // "" is no installation
+        QTest::addColumn<QString>("usuarios"); // the server's selectable users
+        QTest::addColumn<QString>("token");    // whose token is stored
+        QTest::addColumn<bool>("permitir");
+        QTest::addColumn<QString>("pagina");
+
+        QTest::newRow("primer inicio") << ""
+                                       << "admin"
+                                       << "ninguno" << true << "login";
+        QTest::newRow("admin solo con su token") << "admin"
+                                                 << "admin"
+                                                 << "owner" << true << "dashboard";
+        QTest::newRow("admin solo sin token") << "admin"
+                                              << "admin"
+                                              << "ninguno" << true << "seleccionUsuarioPage";
+        QTest::newRow("admin solo con token ajeno") << "admin"
+                                                    << "admin"
+                                                    << "otro" << true << "seleccionUsuarioPage";
+        QTest::newRow("admin solo tras cerrar sesion") << "admin"
+                                                       << "admin"
+                                                       << "owner" << false << "seleccionUsuarioPage";
+        QTest::newRow("sin usuarios del servidor: el owner solo") << "admin"
+                                                                  << ""
+                                                                  << "owner" << true << "dashboard";
+        QTest::newRow("cajero solo") << "cajero"
+                                     << "cajero"
+                                     << "owner" << true << "seleccionUsuarioPage";
+        QTest::newRow("dos usuarios") << "admin"
+                                      << "admin,cajero"
+                                      << "owner" << true << "seleccionUsuarioPage";
+    }
+    void destino() {
+        QFETCH(QString, owner);
+        QFETCH(QString, usuarios);
+        QFETCH(QString, token);
+        QFETCH(bool, permitir);
+        QFETCH(QString, pagina);
+
+        Json lista = Json::array();
+        for (const QString &nombre : usuarios.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            lista.push_back(nombre == QLatin1String("admin") ? admin() : cajero());
+        server.on("GET", QStringLiteral("/api/usuarios/seleccion"),
+                  ScriptedReply::json(Json{{"ok", true}, {"usuarios", lista}}));
+
+        const Json registroOwner = owner == QLatin1String("admin") ? admin() : cajero();
+        if (!owner.isEmpty())
+            instalarConLogin(registroOwner);
+        if (token == QLatin1String("ninguno")) {
+            QCoro::waitFor(AuthSessionStorage::clearToken());
+        } else if (token == QLatin1String("otro")) {
+            QCoro::waitFor(AuthSessionStorage::saveToken(QStringLiteral("token-de-otro")));
+            QCoro::waitFor(AuthSessionStorage::marcarUsuarioDelToken(QStringLiteral("id:2")));
+        }
+
+        Gate g;
+        g.construir(permitir);
+        QTRY_COMPARE(g.elegida(), pagina);
+
+        const bool directo = pagina == QLatin1String("dashboard");
+        QCOMPARE(g.dashboards, directo ? 1 : 0);
+        QCOMPARE(g.logins, pagina == QLatin1String("login") ? 1 : 0);
+        if (owner.isEmpty())
+            QVERIFY(server.requests().isEmpty()); // only local state is read
+        // Only the direct start makes a user current and marks it in use.
+        QCOMPARE(server.count(QStringLiteral("/api/usuarios/actividad")), directo ? 1 : 0);
+        if (directo) {
+            QCOMPARE(ApiService::usuarioActualId(), 1);
+            QCOMPARE(server.requestsTo(QStringLiteral("/api/usuarios/actividad")).first().json().value("en_uso", false),
+                     true);
+            QVERIFY(tokenDe(admin())); // the token stays the user's
+        }
+        // The gate shows the page in its own place: nothing is pushed.
+        QCOMPARE(g.gate->paginaElegida()->parentWidget(), g.gate.get());
+    }
+
+    void cargandoMientrasDecide() {
+        instalarConLogin(admin());
+        FuentesInicio lenta{.tieneInstalacion = &instalacionLenta};
+        Gate g;
+        g.construir(true, LimitesInicio{.instalacion = 4000ms}, lenta);
+        auto *tarjeta = g.gate->findChild<_InicioLoading *>(QStringLiteral("inicioLoading"));
+        QVERIFY(tarjeta);
+        QCOMPARE(tarjeta->texto(), QStringLiteral("Preparando Boticel..."));
+        QVERIFY(tarjeta->isVisible());
+        QVERIFY(!g.gate->paginaElegida());
+    }
+
+    // A preferences store that is late or fails leads to the login page even
+    // on an installed PC.
+    void instalacionTardiaOFallida_data() {
+        QTest::addColumn<bool>("falla");
+        QTest::newRow("mas de 4 s") << false;
+        QTest::newRow("falla") << true;
+    }
+    void instalacionTardiaOFallida() {
+        QFETCH(bool, falla);
+        instalarConLogin(admin());
+        FuentesInicio fuentes{.tieneInstalacion = falla ? &instalacionQueFalla : &instalacionLenta};
+        QElapsedTimer reloj;
+        reloj.start();
+        Gate g;
+        g.construir(true, LimitesInicio{.instalacion = 300ms}, fuentes);
+        QTRY_COMPARE_WITH_TIMEOUT(g.elegida(), QStringLiteral("login"), 1200);
+        QVERIFY(reloj.elapsed() < 1400); // decided by the limit, not by the late answer
+        QCOMPARE(server.count(QStringLiteral("/api/usuarios/actividad")), 0);
+    }
+
+    // A user list later than 8 s leads to the selection screen, and its late
+    // answer starts nobody.
+    void listaTardiaVaALaSeleccion() {
+        instalarConLogin(admin());
+        ScriptedReply tarde = ScriptedReply::json(Json{{"ok", true}, {"usuarios", Json::array({admin()})}});
+        tarde.delayMs = 900;
+        server.on("GET", QStringLiteral("/api/usuarios/seleccion"), tarde);
+
+        QElapsedTimer reloj;
+        reloj.start();
+        Gate g;
+        g.construir(true, LimitesInicio{.usuarioDirecto = 300ms});
+        QTRY_COMPARE_WITH_TIMEOUT(g.elegida(), QStringLiteral("seleccionUsuarioPage"), 850);
+        QVERIFY(reloj.elapsed() < 900);
+
+        // The screen loads the list itself; by then the late answer has come too.
+        auto *seleccion = qobject_cast<SeleccionUsuarioPage *>(g.gate->paginaElegida());
+        QTRY_VERIFY_WITH_TIMEOUT(!seleccion->cargando(), 4000);
+        QTest::qWait(300);
+        QCOMPARE(g.dashboards, 0);
+        QCOMPARE(server.count(QStringLiteral("/api/usuarios/actividad")), 0);
+    }
+
+    void decisionSinPantalla_data() {
+        QTest::addColumn<bool>("instalada");
+        QTest::addColumn<bool>("permitir");
+        QTest::addColumn<bool>("esperadaInstalada");
+        QTest::addColumn<bool>("esperadoDirecto");
+        QTest::newRow("no instalada") << false << true << false << false;
+        QTest::newRow("directo") << true << true << true << true;
+        QTest::newRow("instalada sin directo") << true << false << true << false;
+    }
+    void decisionSinPantalla() {
+        QFETCH(bool, instalada);
+        QFETCH(bool, permitir);
+        QFETCH(bool, esperadaInstalada);
+        QFETCH(bool, esperadoDirecto);
+        server.on("GET", QStringLiteral("/api/usuarios/seleccion"),
+                  ScriptedReply::json(Json{{"ok", true}, {"usuarios", Json::array({admin()})}}));
+        if (instalada)
+            instalarConLogin(admin());
+        const _InicioFarmaciaEstado estado =
+            QCoro::waitFor(InicioFarmaciaInstalada::_estadoInicialSeguro(permitir, LimitesInicio{}));
+        QCOMPARE(estado.instalada, esperadaInstalada);
+        QCOMPARE(estado.inicioDirecto, esperadoDirecto);
+    }
+
+    void cleanupTestCase() {
+        // Late tasks of the limit tests end before the server goes.
+        QTest::qWait(1600);
+    }
+};
+
+QTEST_MAIN(TestInicioGate)
+#include "test_inicio_gate.moc"

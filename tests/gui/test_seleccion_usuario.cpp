@@ -1,0 +1,517 @@
+// The user-selection screen against the sample pharmacy: its load, the PIN
+// dialog's rules, the cards and the grid at its breakpoints, entering with a
+// right and a wrong PIN, one check at a time, and "Cambiar farmacia".
+
+#include "gui/inicio_prueba.h"
+#include "pages/seleccion_usuario_page.h"
+#include "services/api_sesion.h"
+#include "services/notificaciones_background_service.h"
+#include "support/servidor_demo.h"
+#include "support/stand_in_server.h"
+#include "support/test_env.h"
+#include "support/widgets_prueba.h"
+#include "widgets/imagen_red.h"
+#include "widgets/page_host.h"
+#include "widgets/paleta.h"
+#include "widgets/texto_recortado.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <optional>
+
+using namespace inicio_prueba;
+using namespace std::chrono_literals;
+
+namespace {
+
+QWidget *pagina(const char *nombre) {
+    auto *w = new QWidget;
+    w->setObjectName(QString::fromLatin1(nombre));
+    return w;
+}
+
+Json usuarioDemo(const ServidorDemo::Usuario &u) {
+    return Json{{"id", u.id},         {"nombre", u.nombre}, {"usuario", u.usuario},
+                {"correo", u.correo}, {"rol", u.rol},       {"farmacia_id", ServidorDemo::farmaciaId}};
+}
+
+QCoro::Task<> esperarDialogo(QWidget *contexto, Json usuario, std::optional<std::optional<AccesoUsuario>> &destino) {
+    destino = co_await _pedirAccesoUsuarioDialog(contexto, usuario);
+}
+
+QLineEdit *campoPin() {
+    QDialog *d = dialogoVisible(QStringLiteral("pinDialog"));
+    return d ? d->findChild<QLineEdit *>(QStringLiteral("pinField")) : nullptr;
+}
+
+void pulsar(const QString &dialogo, const QString &boton) {
+    QDialog *d = dialogoVisible(dialogo);
+    QVERIFY2(d, qPrintable(dialogo));
+    auto *b = d->findChild<QPushButton *>(boton);
+    QVERIFY2(b, qPrintable(boton));
+    b->click();
+}
+
+} // namespace
+
+class TestSeleccionUsuario final : public QObject {
+    Q_OBJECT
+    StandInServer server;
+    ServidorDemo demo{server};
+    Almacenes almacenes;
+    std::unique_ptr<PageHost> host;
+    QPointer<SeleccionUsuarioPage> seleccion;
+
+    // Installed by the administrator's sign-in, whose turn has ended since.
+    void instalarDemo() {
+        const Json r = QCoro::waitFor(ApiService::login(QStringLiteral("admin"), QStringLiteral("admin123")));
+        QCOMPARE(r.value("ok", false), true);
+        QCoro::waitFor(FarmaciaSesionService::guardarInstalacionDesdeLogin(r));
+        QCoro::waitFor(FarmaciaSesionService::cerrarUsuarioActual());
+        server.clearRequests();
+    }
+
+    void abrirSeleccion(LimitesInicio limites = {}) {
+        host = std::make_unique<PageHost>();
+        seleccion =
+            new SeleccionUsuarioPage([] { return pagina("dashboard"); }, [] { return pagina("login"); }, limites);
+        host->push(seleccion);
+        pruebagui::mostrarConAncho(host.get(), 1100, 760);
+    }
+
+    _UsuarioCard *tarjeta(const QString &nombre) {
+        if (!seleccion || !seleccion->grid())
+            return nullptr;
+        for (_UsuarioCard *t : seleccion->grid()->tarjetas()) {
+            if (FarmaciaSesionService::nombreUsuario(t->usuario()) == nombre)
+                return t;
+        }
+        return nullptr;
+    }
+
+    QString actual() const { return host && host->current() ? host->current()->objectName() : QString(); }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(testenv::usarServidor(server)); }
+
+    void init() {
+        almacenes.reiniciar();
+        server.clearRequests();
+    }
+
+    void cleanup() {
+        host.reset();
+        QTest::qWait(50);
+    }
+
+    // ---- the PIN dialog
+
+    void dialogoPin_data() {
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<QString>("accion");
+        QTest::addColumn<QString>("enCampo");
+        QTest::addColumn<bool>("cierra");
+        QTest::addColumn<QString>("pin"); // empty: cancelled
+
+        QTest::newRow("cuatro digitos") << "1234"
+                                        << "entrar"
+                                        << "1234" << true << "1234";
+        QTest::newRow("seis con Enter") << "908172"
+                                        << "enter"
+                                        << "908172" << true << "908172";
+        QTest::newRow("un septimo no entra") << "1234567"
+                                             << "entrar"
+                                             << "123456" << true << "123456";
+        QTest::newRow("letras y signos no entran") << "1a2-b3 4"
+                                                   << "entrar"
+                                                   << "1234" << true << "1234";
+        QTest::newRow("tres digitos") << "123"
+                                      << "entrar"
+                                      << "123" << false << "";
+        QTest::newRow("tres con Enter") << "123"
+                                        << "enter"
+                                        << "123" << false << "";
+        QTest::newRow("vacio") << ""
+                               << "entrar"
+                               << "" << false << "";
+        QTest::newRow("cancelar") << "1234"
+                                  << "cancelar"
+                                  << "1234" << true << "";
+    }
+    void dialogoPin() {
+        QFETCH(QString, tecleado);
+        QFETCH(QString, accion);
+        QFETCH(QString, enCampo);
+        QFETCH(bool, cierra);
+        QFETCH(QString, pin);
+
+        QWidget ventana;
+        pruebagui::mostrarConAncho(&ventana, 800, 600);
+        const Json usuario = j(R"({"id":2,"nombre":"Luis Caja","rol":"encargado"})");
+        std::optional<std::optional<AccesoUsuario>> resultado;
+        esperarDialogo(&ventana, usuario, resultado);
+        QTRY_VERIFY(campoPin());
+        QDialog *dialogo = dialogoVisible(QStringLiteral("pinDialog"));
+        QCOMPARE(dialogo->windowTitle(), QStringLiteral("Luis Caja"));
+        QCOMPARE(dialogo->findChild<QLabel *>(QStringLiteral("pinRol"))->text(), QStringLiteral("Encargado"));
+        QCOMPARE(campoPin()->echoMode(), QLineEdit::Password);
+
+        QTest::keyClicks(campoPin(), tecleado);
+        QCOMPARE(campoPin()->text(), enCampo);
+        if (accion == QLatin1String("enter"))
+            QTest::keyClick(campoPin(), Qt::Key_Return);
+        else
+            pulsar(QStringLiteral("pinDialog"),
+                   accion == QLatin1String("entrar") ? QStringLiteral("pinEntrar") : QStringLiteral("pinCancelar"));
+
+        if (!cierra) {
+            auto *error = dialogo->findChild<QLabel *>(QStringLiteral("pinError"));
+            QVERIFY(error->isVisible());
+            QCOMPARE(error->text(), QStringLiteral("Usa un PIN de 4 a 6 digitos."));
+            QVERIFY(dialogoVisible(QStringLiteral("pinDialog")));
+            QTest::qWait(50);
+            QVERIFY(!resultado);
+            // The error stays until the dialog closes; a valid PIN then closes it.
+            QTest::keyClicks(campoPin(), QStringLiteral("4567"));
+            QVERIFY(error->isVisible());
+            pulsar(QStringLiteral("pinDialog"), QStringLiteral("pinEntrar"));
+            QTRY_VERIFY(resultado.has_value());
+            QVERIFY(resultado->has_value());
+            return;
+        }
+        QTRY_VERIFY(resultado.has_value());
+        QVERIFY(!dialogoVisible(QStringLiteral("pinDialog")));
+        QCOMPARE(resultado->has_value(), !pin.isEmpty());
+        if (!pin.isEmpty())
+            QCOMPARE((*resultado)->pin, pin);
+    }
+
+    // ---- cards and grid
+
+    void tarjetas_data() {
+        QTest::addColumn<QString>("registro");
+        QTest::addColumn<QString>("rol");
+        QTest::addColumn<QString>("insignia");
+        QTest::addColumn<bool>("administrador");
+
+        QTest::newRow("administrador con PIN local") << R"({"nombre":"Ana","rol":"admin","pin_configurado":true})"
+                                                     << "Administrador"
+                                                     << "PIN local" << true;
+        QTest::newRow("administrador por rol largo") << R"({"nombre":"Ana","rol":" Administrador "})"
+                                                     << "Administrador"
+                                                     << "PIN servidor" << true;
+        QTest::newRow("encargado") << R"({"nombre":"Eva","rol":"encargado","pin_configurado":false})"
+                                   << "Encargado"
+                                   << "PIN servidor" << false;
+        QTest::newRow("propietaria con rol de cajera")
+            << R"({"nombre":"Rosa","rol":"cajero","es_propietario_farmacia":true})"
+            << "Cajero"
+            << "PIN servidor" << false;
+        QTest::newRow("PIN en texto no es local") << R"({"nombre":"Leo","pin_configurado":"true"})"
+                                                  << "Cajero"
+                                                  << "PIN servidor" << false;
+        QTest::newRow("PIN 1 no es local") << R"({"nombre":"Leo","pin_configurado":1})"
+                                           << "Cajero"
+                                           << "PIN servidor" << false;
+    }
+    void tarjetas() {
+        QFETCH(QString, registro);
+        QFETCH(QString, rol);
+        QFETCH(QString, insignia);
+        QFETCH(bool, administrador);
+        _UsuarioCard tarjeta(Json::parse(registro.toStdString()));
+        QCOMPARE(tarjeta.findChild<EtiquetaRecortada *>(QStringLiteral("usuarioRol"))->texto(), rol);
+        QCOMPARE(tarjeta.textoInsignia(), insignia);
+        QCOMPARE(tarjeta.aspectoAdministrador(), administrador);
+    }
+
+    void fuenteDeFoto_data() {
+        QTest::addColumn<QString>("foto");
+        QTest::addColumn<QString>("esperada"); // "archivo" for the file written by the test
+
+        QTest::newRow("vacia") << "  "
+                               << "";
+        QTest::newRow("null") << "null"
+                              << "";
+        QTest::newRow("direccion") << " https://img.example.com/a.png "
+                                   << "https://img.example.com/a.png";
+        QTest::newRow("ruta del servidor")
+            << "/uploads/a.png" << AppConfig::urlCompleta(QStringLiteral("/uploads/a.png"));
+        QTest::newRow("archivo que falta")
+            << "/no/existe/foto.png" << AppConfig::urlCompleta(QStringLiteral("/no/existe/foto.png"));
+        QTest::newRow("archivo local que falta") << "fotos/no-existe.png"
+                                                 << "";
+        QTest::newRow("archivo local") << "archivo"
+                                       << "archivo";
+    }
+    void fuenteDeFoto() {
+        QFETCH(QString, foto);
+        QFETCH(QString, esperada);
+        // A local path is one that does not begin with "/": relative here.
+        QTemporaryDir carpeta;
+        const QString antes = QDir::currentPath();
+        QDir::setCurrent(carpeta.path());
+        if (foto == QLatin1String("archivo")) {
+            QFile archivo(QStringLiteral("foto.png"));
+            QVERIFY(archivo.open(QIODevice::WriteOnly));
+            archivo.write("png");
+            foto = QStringLiteral("foto.png");
+            esperada = QUrl::fromLocalFile(carpeta.filePath(QStringLiteral("foto.png"))).toString();
+        }
+        const QString obtenida = _imagenPerfilUsuario(foto).toString();
+        QDir::setCurrent(antes);
+        QCOMPARE(obtenida, esperada);
+    }
+
+    // A photo of this PC's photo map shows when its file exists; a missing
+    // file leaves the disc in place.
+    void fotoDelMapa_data() {
+        QTest::addColumn<bool>("existe");
+        QTest::newRow("archivo que falta") << false;
+        QTest::newRow("archivo presente") << true;
+    }
+    void fotoDelMapa() {
+        QFETCH(bool, existe);
+        QTemporaryDir carpeta;
+        const QString ruta = carpeta.filePath(QStringLiteral("luis.png"));
+        if (existe) {
+            QImage imagen(4, 4, QImage::Format_ARGB32);
+            imagen.fill(Qt::green);
+            QVERIFY(imagen.save(ruta));
+        }
+        // Stored as a Windows-style path would be: no leading "/".
+        const QString guardada = existe ? QDir::current().relativeFilePath(ruta) : QStringLiteral("C:/no-existe.png");
+        Preferencias::abrir()->setValue(FarmaciaSesionService::_keyFotosPerfil(),
+                                        QString::fromStdString(Json{{"usuario:luis", guardada}}.dump()));
+        _UsuarioCard tarjeta(j(R"({"nombre":"Luis","usuario":"luis"})"));
+        tarjeta.resize(400, 120);
+        tarjeta.show();
+        if (existe) {
+            QTRY_COMPARE(tarjeta.foto(), QUrl::fromLocalFile(ruta));
+            QTRY_VERIFY(tarjeta.findChild<ImagenRed *>() && tarjeta.findChild<ImagenRed *>()->isVisible());
+        } else {
+            QTest::qWait(50);
+            QVERIFY(tarjeta.foto().isEmpty());
+            QVERIFY(!tarjeta.findChild<ImagenRed *>());
+        }
+    }
+
+    void columnasDelGrid_data() {
+        QTest::addColumn<int>("ancho");
+        QTest::addColumn<int>("columnas");
+        QTest::newRow("619") << 619 << 1;
+        QTest::newRow("620") << 620 << 2;
+        QTest::newRow("899") << 899 << 2;
+        QTest::newRow("900") << 900 << 3;
+        QTest::newRow("980") << 980 << 3;
+    }
+    void columnasDelGrid() {
+        QFETCH(int, ancho);
+        QFETCH(int, columnas);
+        const Json usuarios = j(R"([{"id":1,"nombre":"A"},{"id":2,"nombre":"B"},{"id":3,"nombre":"C"},
+                                    {"id":4,"nombre":"D"}])");
+        _UsuariosGrid grid(usuarios);
+        pruebagui::mostrarConAncho(&grid, ancho, 2400);
+        QCOMPARE(grid.cuadricula()->columnas(), columnas);
+
+        const auto tarjetas = grid.tarjetas();
+        QCOMPARE(tarjetas.size(), 4);
+        const QRect primera = tarjetas.at(0)->geometry();
+        const double celda = (ancho - 14.0 * (columnas - 1)) / columnas;
+        QVERIFY(std::abs(primera.width() - celda) <= 1);
+        QVERIFY(std::abs(primera.width() / 1.35 - primera.height()) <= 1.5);
+        for (int i = 1; i < tarjetas.size(); ++i) {
+            const QRect g = tarjetas.at(i)->geometry();
+            if (i % columnas == 0) {
+                QCOMPARE(g.left(), primera.left());
+                QVERIFY(std::abs(g.top() - (tarjetas.at(i - columnas)->geometry().bottom() + 1 + 14)) <= 1);
+            } else {
+                QCOMPARE(g.top(), tarjetas.at(i - 1)->geometry().top());
+                QVERIFY(std::abs(g.left() - (tarjetas.at(i - 1)->geometry().right() + 1 + 14)) <= 1);
+            }
+        }
+    }
+
+    void gridVacio() {
+        _UsuariosGrid grid(Json::array());
+        QVERIFY(grid.tarjetas().isEmpty());
+        auto *texto = grid.findChild<QLabel *>(QStringLiteral("sinUsuariosTexto"));
+        QVERIFY(texto);
+        QCOMPARE(texto->text(), QStringLiteral("No hay usuarios activos. Entra con correo para sincronizar."));
+    }
+
+    // ---- the screen
+
+    void cargaNombreYUsuarios() {
+        instalarDemo();
+        abrirSeleccion();
+        // Until the first load has finished the name is the program's.
+        QCOMPARE(seleccion->nombreMostrado(), QStringLiteral("Boticel"));
+        QVERIFY(seleccion->cargando());
+        QVERIFY(seleccion->findChild<QWidget *>(QStringLiteral("seleccionCargando")));
+        QTRY_VERIFY(!seleccion->cargando());
+        QCOMPARE(seleccion->nombreMostrado(), ServidorDemo::nombreFarmacia());
+
+        // Administrator-like users first, then by name.
+        const auto tarjetas = seleccion->grid()->tarjetas();
+        QCOMPARE(tarjetas.size(), 2);
+        QCOMPARE(FarmaciaSesionService::nombreUsuario(tarjetas.at(0)->usuario()), ServidorDemo::administrador().nombre);
+        QCOMPARE(FarmaciaSesionService::nombreUsuario(tarjetas.at(1)->usuario()), ServidorDemo::cajero().nombre);
+        QVERIFY(tarjetas.at(0)->aspectoAdministrador());
+        // The screen asks nothing of the server beyond the users.
+        for (const RecordedRequest &r : server.requests())
+            QVERIFY2(r.path.startsWith(QLatin1String("/api/usuarios/")), qPrintable(r.path));
+
+        auto *actualizar = seleccion->findChild<QToolButton *>(QStringLiteral("actualizarUsuarios"));
+        QCOMPARE(actualizar->toolTip(), QStringLiteral("Actualizar usuarios"));
+        QCOMPARE(seleccion->findChild<QToolButton *>(QStringLiteral("opcionesSeleccion"))->toolTip(),
+                 QStringLiteral("Opciones"));
+        // A reload shows the spinner and keeps the last name meanwhile.
+        actualizar->click();
+        QVERIFY(seleccion->cargando());
+        QCOMPARE(seleccion->nombreMostrado(), ServidorDemo::nombreFarmacia());
+        QTRY_VERIFY(!seleccion->cargando());
+        QCOMPARE(seleccion->grid()->tarjetas().size(), 2);
+    }
+
+    void usuariosTardios() {
+        instalarDemo();
+        ScriptedReply tarde = demo.responder(RecordedRequest{.method = "GET", .path = "/api/usuarios/seleccion"});
+        tarde.delayMs = 700;
+        server.on("GET", QStringLiteral("/api/usuarios/seleccion"), tarde);
+        abrirSeleccion(LimitesInicio{.usuarios = 250ms});
+        QTRY_VERIFY_WITH_TIMEOUT(!seleccion->cargando(), 650);
+        QVERIFY(seleccion->grid()->tarjetas().isEmpty());
+        QVERIFY(seleccion->findChild<QLabel *>(QStringLiteral("sinUsuariosTexto")));
+        QTest::qWait(700); // the late list does not fill the screen
+        QVERIFY(seleccion->grid()->tarjetas().isEmpty());
+    }
+
+    void pinCorrectoAbreElDashboard() {
+        instalarDemo();
+        Preferencias::abrir()->setValue(BackgroundNotificationsService::keyActivas(), true);
+        abrirSeleccion();
+        QTRY_VERIFY(tarjeta(ServidorDemo::cajero().nombre));
+        QTest::mouseClick(tarjeta(ServidorDemo::cajero().nombre), Qt::LeftButton);
+        QTRY_VERIFY(campoPin());
+        QTest::keyClicks(campoPin(), ServidorDemo::cajero().pin);
+        pulsar(QStringLiteral("pinDialog"), QStringLiteral("pinEntrar"));
+
+        QTRY_COMPARE(actual(), QStringLiteral("dashboard"));
+        QCOMPARE(host->count(), 1); // every page replaced
+        QCOMPARE(ApiService::usuarioActualId(), int(ServidorDemo::cajero().id));
+        QVERIFY(tokenDe(usuarioDemo(ServidorDemo::cajero())));
+        QCOMPARE(Preferencias::abrir()->value(BackgroundNotificationsService::keyActivas()).toBool(), false);
+        QCOMPARE(server.count(QStringLiteral("/api/usuarios/pin/verificar")), 1);
+        const QList<RecordedRequest> marcas = server.requestsTo(QStringLiteral("/api/usuarios/actividad"));
+        QCOMPARE(marcas.size(), 1);
+        QCOMPARE(marcas.first().json().value("en_uso", false), true);
+        // The PIN now also works on this PC without the server.
+        QVERIFY(QCoro::waitFor(FarmaciaSesionService::tienePinUsuario(usuarioDemo(ServidorDemo::cajero()))));
+    }
+
+    void pinIncorrectoOCancelado_data() {
+        QTest::addColumn<bool>("cancela");
+        QTest::newRow("PIN incorrecto") << false;
+        QTest::newRow("cancelado") << true;
+    }
+    void pinIncorrectoOCancelado() {
+        QFETCH(bool, cancela);
+        instalarDemo();
+        abrirSeleccion();
+        QTRY_VERIFY(tarjeta(ServidorDemo::cajero().nombre));
+        QTest::mouseClick(tarjeta(ServidorDemo::cajero().nombre), Qt::LeftButton);
+        QTRY_VERIFY(campoPin());
+        QTest::keyClicks(campoPin(), QStringLiteral("0000"));
+        pulsar(QStringLiteral("pinDialog"), cancela ? QStringLiteral("pinCancelar") : QStringLiteral("pinEntrar"));
+
+        if (cancela) {
+            QTest::qWait(150);
+            QVERIFY(textoSnack(seleccion).isEmpty());
+            QCOMPARE(server.count(QStringLiteral("/api/usuarios/pin/verificar")), 0);
+        } else {
+            QTRY_COMPARE(textoSnack(seleccion), QStringLiteral("PIN incorrecto."));
+            QCOMPARE(fondoSnack(seleccion), QColor(paleta::rojo));
+            QCOMPARE(server.count(QStringLiteral("/api/usuarios/pin/verificar")), 1);
+        }
+        QCOMPARE(actual(), QStringLiteral("seleccionUsuarioPage"));
+        QVERIFY(!ApiService::usuarioActual().is_object());
+        QVERIFY(!seleccion->ocupado());
+        // The user may tap the card again.
+        QTest::mouseClick(tarjeta(ServidorDemo::cajero().nombre), Qt::LeftButton);
+        QTRY_VERIFY(campoPin());
+        pulsar(QStringLiteral("pinDialog"), QStringLiteral("pinCancelar"));
+        QTRY_VERIFY(!seleccion->ocupado());
+    }
+
+    // While one PIN is being checked, another card opens nothing.
+    void unaComprobacionALaVez() {
+        instalarDemo();
+        server.on("POST", QStringLiteral("/api/usuarios/pin/verificar"), [this](const RecordedRequest &r) {
+            ScriptedReply respuesta = demo.responder(r);
+            respuesta.delayMs = 500;
+            return respuesta;
+        });
+        abrirSeleccion();
+        QTRY_VERIFY(tarjeta(ServidorDemo::cajero().nombre));
+        QTest::mouseClick(tarjeta(ServidorDemo::cajero().nombre), Qt::LeftButton);
+        QTRY_VERIFY(campoPin());
+        QTest::keyClicks(campoPin(), ServidorDemo::cajero().pin);
+        QTest::keyClick(campoPin(), Qt::Key_Return);
+        QTRY_COMPARE(server.count(QStringLiteral("/api/usuarios/pin/verificar")), 1);
+
+        QTest::mouseClick(tarjeta(ServidorDemo::administrador().nombre), Qt::LeftButton);
+        QTest::qWait(100);
+        QVERIFY(!dialogoVisible(QStringLiteral("pinDialog")));
+        QTRY_COMPARE(actual(), QStringLiteral("dashboard"));
+        QCOMPARE(server.count(QStringLiteral("/api/usuarios/pin/verificar")), 1);
+        QCOMPARE(ApiService::usuarioActualId(), int(ServidorDemo::cajero().id));
+    }
+
+    void cambiarFarmacia_data() {
+        QTest::addColumn<bool>("continuar");
+        QTest::newRow("cancelar") << false;
+        QTest::newRow("continuar") << true;
+    }
+    void cambiarFarmacia() {
+        QFETCH(bool, continuar);
+        instalarDemo();
+        Preferencias::abrir()->setValue(BackgroundNotificationsService::keyActivas(), true);
+        abrirSeleccion();
+        QTRY_VERIFY(!seleccion->cargando());
+        auto *accion = seleccion->findChild<QAction *>(QStringLiteral("cambiarFarmacia"));
+        QCOMPARE(accion->text(), QStringLiteral("Cambiar farmacia"));
+        QCOMPARE(accion->data().toString(), QStringLiteral("cambiar"));
+        accion->trigger();
+        QTRY_VERIFY(dialogoVisible(QStringLiteral("cambiarFarmaciaDialog")));
+        QCOMPARE(dialogoVisible(QStringLiteral("cambiarFarmaciaDialog"))
+                     ->findChild<QLabel *>(QStringLiteral("cambiarFarmaciaTexto"))
+                     ->text(),
+                 QStringLiteral("Se pedira correo y contrasena de Tarvessa otra vez en este equipo."));
+        pulsar(QStringLiteral("cambiarFarmaciaDialog"),
+               continuar ? QStringLiteral("cambiarContinuar") : QStringLiteral("cambiarCancelar"));
+
+        if (!continuar) {
+            QTest::qWait(150);
+            QCOMPARE(actual(), QStringLiteral("seleccionUsuarioPage"));
+            QVERIFY(QCoro::waitFor(FarmaciaSesionService::tieneInstalacion()));
+            QCOMPARE(server.count(QStringLiteral("/api/logout")), 0);
+            QCOMPARE(Preferencias::abrir()->value(BackgroundNotificationsService::keyActivas()).toBool(), true);
+            return;
+        }
+        QTRY_COMPARE(actual(), QStringLiteral("login"));
+        QCOMPARE(host->count(), 1);
+        QVERIFY(!QCoro::waitFor(FarmaciaSesionService::tieneInstalacion()));
+        QVERIFY(!QCoro::waitFor(FarmaciaSesionService::usuarioBaseInstalacion()).is_object());
+        QCOMPARE(server.count(QStringLiteral("/api/logout")), 1);
+        QCOMPARE(Preferencias::abrir()->value(BackgroundNotificationsService::keyActivas()).toBool(), false);
+    }
+};
+
+QTEST_MAIN(TestSeleccionUsuario)
+#include "test_seleccion_usuario.moc"

@@ -1,0 +1,408 @@
+#include "support/servidor_demo.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+#include <initializer_list>
+
+namespace {
+
+const QString kTexto401 = QStringLiteral("Token invalido o expirado");
+
+Json respuesta(std::initializer_list<std::pair<const char *, Json>> campos) {
+    Json r{{"ok", true}};
+    for (const auto &[clave, valor] : campos)
+        r[clave] = valor;
+    return r;
+}
+
+QString fechaHace(int minutos) {
+    return QDateTime::currentDateTime().addSecs(-60LL * minutos).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+QString fechaEnDias(int dias) {
+    return QDate::currentDate().addDays(dias).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+Json registroUsuario(const ServidorDemo::Usuario &u) {
+    const bool admin = u.rol == QLatin1String("admin");
+    Json r{
+        {"id", u.id},
+        {"nombre", u.nombre},
+        {"usuario", u.usuario},
+        {"correo", u.correo},
+        {"rol", u.rol},
+        {"activo", true},
+        {"farmacia_id", ServidorDemo::farmaciaId},
+        {"tenant_id", ServidorDemo::farmaciaId},
+        {"sucursal_id", 1},
+        {"farmacia_nombre", ServidorDemo::nombreFarmacia()},
+        {"configuracion_inicial_completa", true},
+        {"es_propietario_farmacia", admin},
+        {"puede_configuracion", admin},
+        {"puede_gestionar_usuarios", admin},
+    };
+    for (const char *permiso : {"puede_vender", "puede_corte_caja", "puede_ver_clientes", "puede_ver_inventario"})
+        r[permiso] = true;
+    for (const char *permiso :
+         {"puede_ver_reportes", "puede_agregar_stock", "puede_editar_productos", "puede_borrar_productos",
+          "puede_entrada_proveedor", "puede_ver_proveedores", "puede_ver_movimientos", "puede_agregar_ia"})
+        r[permiso] = admin;
+    return r;
+}
+
+const ServidorDemo::Usuario *usuarioPorId(qint64 id) {
+    for (const ServidorDemo::Usuario *u : {&ServidorDemo::administrador(), &ServidorDemo::cajero()}) {
+        if (u->id == id)
+            return u;
+    }
+    return nullptr;
+}
+
+const ServidorDemo::Usuario *usuarioPorTexto(const QString &texto) {
+    const QString buscado = texto.trimmed().toLower();
+    if (buscado.isEmpty())
+        return nullptr;
+    for (const ServidorDemo::Usuario *u : {&ServidorDemo::administrador(), &ServidorDemo::cajero()}) {
+        if (u->usuario == buscado || u->correo == buscado)
+            return u;
+    }
+    return nullptr;
+}
+
+Json usuarios() {
+    return Json::array({registroUsuario(ServidorDemo::administrador()), registroUsuario(ServidorDemo::cajero())});
+}
+
+Json producto(qint64 id, const char *codigo, const char *nombre, double precio, int existencia, int sucursal,
+              int diasCaducidad, const char *categoria, const char *principio) {
+    return Json{
+        {"id", id},
+        {"codigo", codigo},
+        {"codigo_barras", codigo},
+        {"nombre", nombre},
+        {"principio_activo", principio},
+        {"categoria", categoria},
+        {"laboratorio", "Genericos Demo"},
+        {"precio_venta", precio},
+        {"precio_compra", precio * 0.6},
+        {"existencia", existencia},
+        {"stock_minimo", 10},
+        {"caducidad", fechaEnDias(diasCaducidad)},
+        {"farmacia_id", ServidorDemo::farmaciaId},
+        {"sucursal_id", sucursal},
+    };
+}
+
+Json productos(int sucursal) {
+    Json todos = Json::array({
+        producto(1, "7501000000017", "Paracetamol 500 mg 10 tabletas", 35.5, 42, 1, 240, "Analgesicos", "paracetamol"),
+        producto(2, "7501000000024", "Ibuprofeno 400 mg 10 tabletas", 48.0, 6, 1, 300, "Analgesicos", "ibuprofeno"),
+        producto(3, "7501000000031", "Loratadina 10 mg 10 tabletas", 52.0, 30, 1, 20, "Antihistaminicos", "loratadina"),
+        producto(4, "7501000000048", "Suero oral 500 ml", 22.0, 60, 1, 400, "Hidratacion", "electrolitos"),
+        producto(5, "7501000000055", "Omeprazol 20 mg 14 capsulas", 64.0, 18, 1, 150, "Gastrointestinal", "omeprazol"),
+        producto(1, "7501000000017", "Paracetamol 500 mg 10 tabletas", 35.5, 12, 2, 240, "Analgesicos", "paracetamol"),
+        producto(4, "7501000000048", "Suero oral 500 ml", 22.0, 25, 2, 400, "Hidratacion", "electrolitos"),
+    });
+    Json filas = Json::array();
+    for (const Json &p : todos) {
+        if (json::campo(p, "sucursal_id").get<int>() == (sucursal > 0 ? sucursal : 1))
+            filas.push_back(p);
+    }
+    return filas;
+}
+
+Json venta(qint64 id, int hace, double total, const char *metodo, const ServidorDemo::Usuario &quien,
+           const char *producto, int cantidad, double precio) {
+    return Json{
+        {"id", id},
+        {"folio", "V-" + std::to_string(id)},
+        {"fecha", fechaHace(hace)},
+        {"total", total},
+        {"metodo_pago", metodo},
+        {"estado", "completada"},
+        {"usuario_id", quien.id},
+        {"usuario_nombre", quien.nombre},
+        {"sucursal_id", 1},
+        {"sucursal_nombre", "Matriz Centro"},
+        {"cliente_id", 0},
+        {"cliente_nombre", "Cliente general"},
+        {"farmacia_id", ServidorDemo::farmaciaId},
+        {"productos", Json::array({Json{{"nombre", producto},
+                                        {"cantidad", cantidad},
+                                        {"precio_unitario", precio},
+                                        {"subtotal", cantidad * precio}}})},
+    };
+}
+
+Json ventas() {
+    const auto &caja = ServidorDemo::cajero();
+    const auto &admin = ServidorDemo::administrador();
+    return Json::array({
+        venta(104, 25, 104.0, "tarjeta", caja, "Loratadina 10 mg 10 tabletas", 2, 52.0),
+        venta(103, 95, 44.0, "efectivo", caja, "Suero oral 500 ml", 2, 22.0),
+        venta(102, 180, 48.0, "transferencia", admin, "Ibuprofeno 400 mg 10 tabletas", 1, 48.0),
+        venta(101, 240, 71.0, "efectivo", caja, "Paracetamol 500 mg 10 tabletas", 2, 35.5),
+    });
+}
+
+Json clientes() {
+    auto cliente = [](qint64 id, const char *nombre, const char *telefono, const char *correo) {
+        return Json{{"id", id},
+                    {"nombre", nombre},
+                    {"telefono", telefono},
+                    {"email", correo},
+                    {"farmacia_id", ServidorDemo::farmaciaId}};
+    };
+    return Json::array({cliente(1, "Maria Lopez", "5512345678", "maria.lopez@example.com"),
+                        cliente(2, "Jorge Ramirez", "5598765432", "jorge.ramirez@example.com"),
+                        cliente(3, "Clinica San Jose", "5544556677", "compras@clinica.example.com")});
+}
+
+Json sucursales() {
+    return Json::array({
+        Json{{"id", 1},
+             {"nombre", "Matriz Centro"},
+             {"direccion", "Av. Juarez 100, Centro"},
+             {"activa", true},
+             {"matriz", true},
+             {"farmacia_id", ServidorDemo::farmaciaId}},
+        Json{{"id", 2},
+             {"nombre", "Sucursal Norte"},
+             {"direccion", "Calle Norte 45"},
+             {"activa", true},
+             {"matriz", false},
+             {"farmacia_id", ServidorDemo::farmaciaId}},
+    });
+}
+
+Json proveedores() {
+    return Json::array({Json{{"id", 1},
+                             {"nombre", "Distribuidora Salud"},
+                             {"telefono", "5511122233"},
+                             {"farmacia_id", ServidorDemo::farmaciaId}},
+                        Json{{"id", 2},
+                             {"nombre", "Laboratorios del Valle"},
+                             {"telefono", "5533344455"},
+                             {"farmacia_id", ServidorDemo::farmaciaId}}});
+}
+
+ScriptedReply contestar(const Json &cuerpo, int status = 200) {
+    return ScriptedReply::json(cuerpo, status);
+}
+
+bool esPublica(const QString &ruta) {
+    for (const char *publica : {"/api/health", "/api/config/public", "/api/login", "/api/logout",
+                                "/api/usuarios/pin/verificar", "/api/usuarios/seleccion"}) {
+        if (ruta == QLatin1String(publica))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const ServidorDemo::Usuario &ServidorDemo::administrador() {
+    static const Usuario u{1,
+                           QStringLiteral("Ana Torres"),
+                           QStringLiteral("admin"),
+                           QStringLiteral("admin@demo.boticel.mx"),
+                           QStringLiteral("admin123"),
+                           QStringLiteral("1234"),
+                           QStringLiteral("admin")};
+    return u;
+}
+
+const ServidorDemo::Usuario &ServidorDemo::cajero() {
+    static const Usuario u{2,
+                           QStringLiteral("Luis Caja"),
+                           QStringLiteral("cajero"),
+                           QStringLiteral("cajero@demo.boticel.mx"),
+                           QStringLiteral("cajero123"),
+                           QStringLiteral("5678"),
+                           QStringLiteral("cajero")};
+    return u;
+}
+
+QString ServidorDemo::nombreFarmacia() {
+    return QStringLiteral("Farmacia Demo Centro");
+}
+
+ServidorDemo::ServidorDemo(StandInServer &server) {
+    _pins.insert(administrador().id, administrador().pin);
+    _pins.insert(cajero().id, cajero().pin);
+    server.setFallback([this](const RecordedRequest &peticion) { return responder(peticion); });
+}
+
+qint64 ServidorDemo::usuarioDelToken(const QByteArray &autorizacion) const {
+    if (!autorizacion.startsWith("Bearer "))
+        return 0;
+    return _tokens.value(QString::fromUtf8(autorizacion.mid(7)).trimmed(), 0);
+}
+
+QString ServidorDemo::emitirToken(qint64 usuarioId) {
+    ++_emitidos;
+    const QString token = QStringLiteral("demo-") + QString::number(usuarioId) + QLatin1Char('-') +
+                          QUuid::createUuid().toString(QUuid::WithoutBraces);
+    _tokens.insert(token, usuarioId);
+    return token;
+}
+
+ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
+    const QString ruta = peticion.path;
+    const QByteArray metodo = peticion.method.toUpper();
+    const qint64 quien = usuarioDelToken(peticion.header("Authorization"));
+    if (!esPublica(ruta) && quien == 0)
+        return contestar(Json{{"ok", false}, {"error", kTexto401}}, 401);
+
+    if (ruta == QLatin1String("/api/health"))
+        return contestar(respuesta({{"status", "ok"}}));
+    if (ruta == QLatin1String("/api/config/public"))
+        return contestar(respuesta({{"google_desktop_client_id", ""}}));
+    if (ruta == QLatin1String("/api/login") && metodo == "POST")
+        return login(peticion);
+    if (ruta == QLatin1String("/api/logout")) {
+        const QByteArray autorizacion = peticion.header("Authorization");
+        if (autorizacion.startsWith("Bearer "))
+            _tokens.remove(QString::fromUtf8(autorizacion.mid(7)).trimmed());
+        return contestar(respuesta({}));
+    }
+    if (ruta == QLatin1String("/api/me")) {
+        const Usuario *u = usuarioPorId(quien);
+        return u ? contestar(respuesta({{"usuario", registroUsuario(*u)}}))
+                 : contestar(Json{{"ok", false}, {"error", kTexto401}}, 401);
+    }
+    if (ruta == QLatin1String("/api/usuarios/seleccion") || ruta == QLatin1String("/api/usuarios/listar"))
+        return contestar(respuesta({{"usuarios", usuarios()}}));
+    if (ruta == QLatin1String("/api/usuarios/pin/verificar") && metodo == "POST")
+        return verificarPin(peticion);
+    if (ruta == QLatin1String("/api/usuarios/pin/guardar") && metodo == "POST")
+        return guardarPin(peticion, quien);
+    if (ruta == QLatin1String("/api/usuarios/actividad"))
+        return contestar(respuesta({}));
+    if (ruta == QLatin1String("/api/sesiones/activas")) {
+        const Json sesion{{"id", "sesion-demo-1"},
+                          {"usuario_id", quien},
+                          {"usuario_nombre", usuarioPorId(quien) ? usuarioPorId(quien)->nombre : QString()},
+                          {"plataforma", "windows"},
+                          {"tipo_dispositivo", "pc"},
+                          {"ultima_actividad", fechaHace(0)},
+                          {"farmacia_id", farmaciaId}};
+        return contestar(respuesta({{"sesiones", Json::array({sesion})}}));
+    }
+
+    // The dashboard's full load.
+    if (ruta.startsWith(QLatin1String("/api/inicio/resumen-completo/")))
+        return contestar(respuesta({{"resumen", Json{{"ventas_hoy", 267.0}, {"tickets_hoy", 4}}}}));
+    if (ruta == QLatin1String("/api/inventario/listar"))
+        return contestar(
+            respuesta({{"medicamentos", productos(peticion.queryValue(QStringLiteral("sucursal_id")).toInt())}}));
+    if (ruta.startsWith(QLatin1String("/api/sucursales/inventario/")))
+        return contestar(respuesta({{"inventario", productos(ruta.section(QLatin1Char('/'), -1).toInt())}}));
+    if (ruta == QLatin1String("/api/ventas/historial"))
+        return contestar(respuesta({{"ventas", ventas()}}));
+    if (ruta == QLatin1String("/api/clientes/listar"))
+        return contestar(respuesta({{"clientes", clientes()}}));
+    if (ruta == QLatin1String("/api/proveedores/listar"))
+        return contestar(respuesta({{"proveedores", proveedores()}}));
+    if (ruta == QLatin1String("/api/soporte/tickets/listar"))
+        return contestar(respuesta({{"tickets", Json::array()}}));
+    if (ruta == QLatin1String("/api/ia/sugerencias-compra")) {
+        const Json sugerencia{{"producto", "Ibuprofeno 400 mg 10 tabletas"},
+                              {"cantidad_sugerida", 24},
+                              {"motivo", "Existencia por debajo del minimo"},
+                              {"farmacia_id", farmaciaId}};
+        return contestar(respuesta({{"sugerencias", Json::array({sugerencia})}}));
+    }
+    if (ruta == QLatin1String("/api/imagenes-producto/pendientes"))
+        return contestar(respuesta({{"imagenes", Json::array()}}));
+    if (ruta == QLatin1String("/api/sucursales/listar"))
+        return contestar(respuesta({{"sucursales", sucursales()}}));
+    if (ruta == QLatin1String("/api/configuracion/farmacia")) {
+        const Json configuracion{{"nombre_farmacia", nombreFarmacia()},
+                                 {"direccion", "Av. Juarez 100, Centro"},
+                                 {"telefono", "5550001111"},
+                                 {"mensaje_ticket", "Gracias por su compra"},
+                                 {"farmacia_id", farmaciaId}};
+        return contestar(respuesta({{"configuracion", configuracion}}));
+    }
+    if (ruta.startsWith(QLatin1String("/api/configuracion/modulo/"))) {
+        const QString modulo = ruta.section(QLatin1Char('/'), 4, 4);
+        Json datos = Json::object();
+        if (modulo == QLatin1String("impresoras"))
+            datos = Json{{"nombre_impresora", ""},
+                         {"encabezado_ticket", nombreFarmacia()},
+                         {"pie_ticket", "Gracias por su compra"},
+                         {"tamano_ticket", "80mm"},
+                         {"tipo_conexion", "USB"},
+                         {"copias", 1},
+                         {"imprimir_logo", false},
+                         {"imprimir_codigo_barras", true},
+                         {"abrir_cajon", false},
+                         {"cortar_papel", true}};
+        return contestar(respuesta({{"modulo", modulo}, {"data", datos}}));
+    }
+    if (ruta == QLatin1String("/api/corte-caja/resumen-hoy")) {
+        const Json resumen{{"caja_abierta", true},    {"hora_apertura", "08:00"}, {"cajero", cajero().nombre},
+                           {"efectivo", 115.0},       {"total_ventas", 267.0},    {"numero_ventas", 4},
+                           {"corte_realizado", false}};
+        return contestar(respuesta({{"resumen", resumen}}));
+    }
+    if (ruta == QLatin1String("/api/recetas/listar"))
+        return contestar(respuesta({{"recetas", Json::array()}}));
+    if (ruta == QLatin1String("/api/notificaciones/admin")) {
+        const Json aviso{{"id", 1},
+                         {"titulo", "Stock bajo"},
+                         {"mensaje", "Ibuprofeno 400 mg 10 tabletas tiene 6 piezas."},
+                         {"tipo", "stock_bajo"},
+                         {"leida", false},
+                         {"fecha", fechaHace(30)},
+                         {"farmacia_id", farmaciaId}};
+        return contestar(respuesta({{"notificaciones", Json::array({aviso})}}));
+    }
+    if (ruta == QLatin1String("/api/pc-scanner/pendientes"))
+        return contestar(respuesta({{"eventos", Json::array()}}));
+
+    return contestar(Json{{"ok", false}, {"error", "Ruta no disponible en el servidor de prueba"}}, 404);
+}
+
+ScriptedReply ServidorDemo::login(const RecordedRequest &peticion) {
+    const Json cuerpo = peticion.json();
+    const Usuario *u = usuarioPorTexto(json::texto(json::campo(cuerpo, "usuario")));
+    if (!u)
+        u = usuarioPorTexto(json::texto(json::campo(cuerpo, "correo")));
+    if (!u || json::texto(json::campo(cuerpo, "password")) != u->password)
+        return contestar(Json{{"ok", false}, {"error", "Correo o contraseña incorrectos"}}, 401);
+    const QString token = emitirToken(u->id);
+    return contestar(respuesta({{"token", token}, {"usuario", registroUsuario(*u)}}));
+}
+
+ScriptedReply ServidorDemo::verificarPin(const RecordedRequest &peticion) {
+    const Json cuerpo = peticion.json();
+    const Usuario *u = usuarioPorId(json::texto(json::campo(cuerpo, "usuario_id")).toLongLong());
+    if (!u)
+        u = usuarioPorTexto(json::texto(json::campo(cuerpo, "usuario")));
+    if (!u)
+        return contestar(Json{{"ok", false}, {"error", "Usuario no encontrado"}}, 404);
+    if (json::texto(json::campo(cuerpo, "pin")).trimmed() != _pins.value(u->id))
+        return contestar(Json{{"ok", false}, {"codigo", "pin_incorrecto"}, {"error", "PIN incorrecto"}}, 401);
+    const QString token = emitirToken(u->id);
+    return contestar(respuesta({{"token", token}, {"usuario", registroUsuario(*u)}}));
+}
+
+ScriptedReply ServidorDemo::guardarPin(const RecordedRequest &peticion, qint64 quien) {
+    const Json cuerpo = peticion.json();
+    const Usuario *u = usuarioPorId(json::texto(json::campo(cuerpo, "usuario_id")).toLongLong());
+    if (!u)
+        u = usuarioPorTexto(json::texto(json::campo(cuerpo, "usuario")));
+    const Usuario *autor = usuarioPorId(quien);
+    if (!u || !autor)
+        return contestar(Json{{"ok", false}, {"error", "Usuario no encontrado"}}, 404);
+    if (autor->id != u->id && autor->rol != QLatin1String("admin"))
+        return contestar(Json{{"ok", false}, {"error", "Permiso insuficiente"}}, 403);
+    const QString pin = json::texto(json::campo(cuerpo, "pin")).trimmed();
+    if (pin.size() < 4)
+        return contestar(Json{{"ok", false}, {"error", "PIN invalido"}}, 400);
+    _pins.insert(u->id, pin);
+    return contestar(respuesta({{"id", u->id}}));
+}

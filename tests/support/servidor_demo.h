@@ -1,0 +1,51 @@
+#pragma once
+
+// The sample pharmacy on the stand-in server: one pharmacy with two branches,
+// an administrator and a cashier with known passwords and PINs, a few
+// products, clients and sales. It answers what the start (sign-in, users,
+// PINs, activity, logout) and the dashboard's full load ask, keeps the tokens
+// it hands out and refuses protected paths without one of them. The demo
+// program (tools/demo_server) and the end-to-end tests use it alike.
+
+#include "support/stand_in_server.h"
+
+#include <QHash>
+#include <QString>
+
+class ServidorDemo final {
+public:
+    struct Usuario {
+        qint64 id;
+        QString nombre;
+        QString usuario;
+        QString correo;
+        QString password;
+        QString pin;
+        QString rol;
+    };
+
+    static constexpr quint16 puertoFijo = 8765;
+    static constexpr qint64 farmaciaId = 1;
+    static const Usuario &administrador();
+    static const Usuario &cajero();
+    static QString nombreFarmacia();
+
+    // Answers every path of `server` that has no script of its own.
+    explicit ServidorDemo(StandInServer &server);
+
+    ScriptedReply responder(const RecordedRequest &peticion);
+
+    // The user a bearer token was handed to; 0 for none.
+    qint64 usuarioDelToken(const QByteArray &autorizacion) const;
+    int tokensEmitidos() const { return _emitidos; }
+
+private:
+    ScriptedReply login(const RecordedRequest &peticion);
+    ScriptedReply verificarPin(const RecordedRequest &peticion);
+    ScriptedReply guardarPin(const RecordedRequest &peticion, qint64 quien);
+    QString emitirToken(qint64 usuarioId);
+
+    QHash<QString, qint64> _tokens;
+    QHash<qint64, QString> _pins;
+    int _emitidos = 0;
+};
