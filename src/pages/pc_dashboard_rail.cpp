@@ -31,20 +31,6 @@ const QString iconoNube = QStringLiteral("\u2601");
 const QString iconoNubeSinConexion = QStringLiteral("\u26A0");
 const QString iconoBajar = QStringLiteral("\u2304");
 
-QLabel *texto(const QString &contenido, int pixeles, QFont::Weight peso, const QColor &color, QWidget *parent) {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(contenido);
-    QFont f = label->font();
-    f.setPixelSize(pixeles);
-    f.setWeight(peso);
-    label->setFont(f);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
-}
-
 // Inside a button a label draws with the button's text colour.
 void colorear(QWidget *w, const QColor &color) {
     QPalette p = w->palette();
@@ -335,8 +321,8 @@ PcDashboardRail::PcDashboardRail(PcDashboardPageState &estado, QWidget *parent)
                                                 dashboard::iconoFarmacia, 48, Qt::white, nullptr, _marcaAncha));
         auto *nombres = new QVBoxLayout;
         nombres->setSpacing(2);
-        nombres->addWidget(dashboard::texto(QStringLiteral("Boticel"), 22, QFont::ExtraBold, Qt::white, _marcaAncha));
-        nombres->addWidget(dashboard::texto(QStringLiteral("Version PC"), 13, QFont::DemiBold,
+        nombres->addWidget(etiquetaPlana(QStringLiteral("Boticel"), 22, QFont::ExtraBold, Qt::white, _marcaAncha));
+        nombres->addWidget(etiquetaPlana(QStringLiteral("Version PC"), 13, QFont::DemiBold,
                                             paleta::conOpacidad(Qt::white, 0.78), _marcaAncha));
         fila->addLayout(nombres, 1);
     }
@@ -392,7 +378,7 @@ PcDashboardRail::PcDashboardRail(PcDashboardPageState &estado, QWidget *parent)
         fila->setSpacing(8);
         _iconoServidor = iconos::etiqueta(dashboard::iconoNube, Qt::white, 18, _estadoServidor);
         _iconoServidor->setObjectName(QStringLiteral("iconoEstadoServidor"));
-        _textoServidor = dashboard::texto(QString(), 13, QFont::Bold, Qt::white, _estadoServidor);
+        _textoServidor = etiquetaPlana(QString(), 13, QFont::Bold, Qt::white, _estadoServidor);
         _textoServidor->setObjectName(QStringLiteral("textoEstadoServidor"));
         fila->addWidget(_iconoServidor);
         fila->addWidget(_textoServidor, 1);

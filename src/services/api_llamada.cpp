@@ -1,6 +1,7 @@
 #include "services/api_llamada.h"
 
 #include "core/app_config.h"
+#include "core/espera_unica.h"
 #include "services/api_usuario_actual.h"
 #include "services/authenticated_http_client.h"
 
@@ -112,6 +113,27 @@ Json resultadoFallo(const LlamadaMapa &llamada, const QString &error) {
     return Json{{"ok", false}, {"error", _mensajeErrorConexion(error)}};
 }
 
+// A send that goes on by itself: the shared client may first wait on the
+// secure store, and a request must not wait past its limit for that either.
+struct EnvioAparte {
+    ReplyPtr reply;
+    std::exception_ptr error;
+    bool abandonado = false;
+};
+
+QCoro::Task<> enviarAparte(std::shared_ptr<EnvioAparte> envio, HttpRequest request, EsperaUnica<bool> listo) {
+    try {
+        ReplyPtr reply = co_await _http().send(std::move(request));
+        if (envio->abandonado)
+            reply->abort();
+        else
+            envio->reply = std::move(reply);
+    } catch (...) {
+        envio->error = std::current_exception();
+    }
+    listo.completar(true);
+}
+
 } // namespace
 
 AuthenticatedHttpClient &_http() {
@@ -134,7 +156,24 @@ QCoro::Task<RespuestaHttp> _enviar(Peticion peticion) {
     else if (peticion.cuerpo)
         request.body = json::aBytes(*peticion.cuerpo);
 
-    ReplyPtr reply = co_await _http().send(std::move(request));
+    auto envio = std::make_shared<EnvioAparte>();
+    EsperaUnica<bool> listo;
+    QTimer limiteEnvio;
+    limiteEnvio.setSingleShot(true);
+    if (conLimite) {
+        QObject::connect(&limiteEnvio, &QTimer::timeout, &limiteEnvio, [listo]() mutable { listo.completar(false); });
+        limiteEnvio.start(std::max<qint64>(0, plazo.remainingTime()));
+    }
+    QCoro::Task<> enCurso = enviarAparte(envio, std::move(request), listo);
+    const bool enviado = co_await listo;
+    limiteEnvio.stop();
+    if (!enviado) {
+        envio->abandonado = true;
+        throw errorTiempo(limite);
+    }
+    if (envio->error)
+        std::rethrow_exception(envio->error);
+    ReplyPtr reply = std::move(envio->reply);
     if (conLimite && plazo.hasExpired()) {
         reply->abort();
         throw errorTiempo(limite);

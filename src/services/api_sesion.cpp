@@ -223,7 +223,8 @@ QCoro::Task<Json> login(QString identificador, QString password) {
             co_return r;
 
         // A reply without a token must not leave an earlier user's token behind.
-        co_await AuthSessionStorage::saveToken(tokenDe(r));
+        QString token = tokenDe(r);
+        co_await AuthSessionStorage::saveToken(std::move(token));
         const Json &usuario = json::campo(r, "usuario");
         aplicarUsuarioActual(usuario.is_object() ? usuario : Json::object());
 
@@ -265,7 +266,8 @@ QCoro::Task<Json> loginGoogleDesktopCode(QString code, QString codeVerifier, QSt
         if (!okVerdadero(r))
             co_return r;
 
-        co_await AuthSessionStorage::saveToken(tokenDe(r));
+        QString token = tokenDe(r);
+        co_await AuthSessionStorage::saveToken(std::move(token));
         const Json &recibido = json::campo(r, "usuario");
         Json usuario = recibido.is_object() ? recibido : Json::object();
         Json bandera = json::campo(r, "configuracion_inicial_completa");
@@ -466,15 +468,14 @@ QCoro::Task<Json> guardarUsuario(std::optional<qint64> id, QString nombre, QStri
 }
 
 QCoro::Task<Json> activarUsuario(qint64 usuarioId) {
-    co_return co_await cambiarEstadoUsuario(QStringLiteral("activar"), usuarioId,
-                                            QStringLiteral("No se pudo activar el usuario"),
-                                            QStringLiteral("Error activando usuario: "));
+    return cambiarEstadoUsuario(QStringLiteral("activar"), usuarioId, QStringLiteral("No se pudo activar el usuario"),
+                                QStringLiteral("Error activando usuario: "));
 }
 
 QCoro::Task<Json> desactivarUsuario(qint64 usuarioId) {
-    co_return co_await cambiarEstadoUsuario(QStringLiteral("desactivar"), usuarioId,
-                                            QStringLiteral("No se pudo desactivar el usuario"),
-                                            QStringLiteral("Error desactivando usuario: "));
+    return cambiarEstadoUsuario(QStringLiteral("desactivar"), usuarioId,
+                                QStringLiteral("No se pudo desactivar el usuario"),
+                                QStringLiteral("Error desactivando usuario: "));
 }
 
 QCoro::Task<ListaApi> listarSesionesActivas() {

@@ -11,8 +11,11 @@ HttpClient::~HttpClient() = default;
 
 QNetworkAccessManager *HttpClient::manager() {
     // Parented to the application so it goes before the event loop does.
-    if (!_manager)
+    if (!_manager) {
         _manager = new QNetworkAccessManager(QCoreApplication::instance());
+        // Requests carry the bearer token: a redirect never takes them to another origin.
+        _manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    }
     return _manager;
 }
 

@@ -198,7 +198,8 @@ QCoro::Task<Json> ConfigSyncService::sincronizarPendientes() {
             continue;
         }
         try {
-            Db::marcarSincronizada(farmaciaId, modulo);
+            const QString enviado = QString::fromUtf8(json::aBytes(json::campo(fila, "data")));
+            Db::marcarSincronizada(farmaciaId, modulo, enviado);
         } catch (const std::exception &) {
         }
         ++sincronizadas;

@@ -127,11 +127,19 @@ Json ConfiguracionOfflineDb::listarPendientes() {
     return filas;
 }
 
-void ConfiguracionOfflineDb::marcarSincronizada(int farmaciaId, const QString &nombre) {
+void ConfiguracionOfflineDb::marcarSincronizada(int farmaciaId, const QString &nombre,
+                                                const std::optional<QString> &enviado) {
+    if (!enviado) {
+        LocalDb::ejecutar(database(),
+                          QStringLiteral("UPDATE configuracion_offline SET pendiente_sync = 0, actualizado_en = ?"
+                                         " WHERE farmacia_id = ? AND modulo = ?"),
+                          {ahora(), farmaciaId, nombre});
+        return;
+    }
     LocalDb::ejecutar(database(),
                       QStringLiteral("UPDATE configuracion_offline SET pendiente_sync = 0, actualizado_en = ?"
-                                     " WHERE farmacia_id = ? AND modulo = ?"),
-                      {ahora(), farmaciaId, nombre});
+                                     " WHERE farmacia_id = ? AND modulo = ? AND data_json = ?"),
+                      {ahora(), farmaciaId, nombre, *enviado});
 }
 
 int ConfiguracionOfflineDb::contarPendientes() {

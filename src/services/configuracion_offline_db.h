@@ -29,7 +29,11 @@ public:
     static bool estaPendiente(int farmaciaId, const QString &nombre);
     // Rows still pending, oldest write first, as {"modulo", "farmacia_id", "data"}.
     static Json listarPendientes();
-    static void marcarSincronizada(int farmaciaId, const QString &nombre);
+    // With `enviado` (the encoded "data" of a listed row), only while the row
+    // still holds what was sent: a newer save made during the upload stays
+    // pending.
+    static void marcarSincronizada(int farmaciaId, const QString &nombre,
+                                   const std::optional<QString> &enviado = std::nullopt);
     static int contarPendientes();
 
     // Whether `pin`, trimmed, is the critical PIN cached for the pharmacy.

@@ -31,20 +31,6 @@ EtiquetaRecortada *texto(const QString &contenido, int lineas, int pixeles, QFon
     return etiqueta;
 }
 
-QLabel *etiquetaSimple(const QString &contenido, int pixeles, QFont::Weight peso, QRgb color, QWidget *parent) {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(contenido);
-    QFont f = label->font();
-    f.setPixelSize(pixeles);
-    f.setWeight(peso);
-    label->setFont(f);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, QColor(color));
-    label->setPalette(p);
-    return label;
-}
-
 } // namespace
 
 Panel::Panel(const QString &titulo, QWidget *cuerpo, QWidget *trailing, QWidget *parent)
@@ -182,8 +168,8 @@ void BarsChart::paintEvent(QPaintEvent *) {
 
 PaymentMethodRow::PaymentMethodRow(const PaymentMethodData &datos, QWidget *parent)
     : QWidget(parent),
-      _monto(etiquetaSimple(_formatMoneyStatic(datos.monto), 14, QFont::DemiBold, paleta::textoOscuro, this)),
-      _cuota(etiquetaSimple(textoPorcentaje(datos.porcentaje), 12, QFont::Normal, paleta::textoGris, this)) {
+      _monto(etiquetaPlana(_formatMoneyStatic(datos.monto), 14, QFont::DemiBold, QColor(paleta::textoOscuro), this)),
+      _cuota(etiquetaPlana(textoPorcentaje(datos.porcentaje), 12, QFont::Normal, QColor(paleta::textoGris), this)) {
     setObjectName(QStringLiteral("paymentMethodRow"));
     auto *fila = new QHBoxLayout(this);
     fila->setContentsMargins(0, 0, 0, 0);

@@ -200,3 +200,17 @@ void TextoAjustado::paintEvent(QPaintEvent *) {
     pintor.setPen(_color);
     pintor.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, _texto);
 }
+
+QLabel *etiquetaPlana(const QString &texto, int pixeles, QFont::Weight peso, const QColor &color, QWidget *parent) {
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(texto);
+    QFont f = label->font();
+    f.setPixelSize(pixeles);
+    f.setWeight(peso);
+    label->setFont(f);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    return label;
+}

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QStringList>
 #include <QWidget>
 
@@ -75,3 +76,7 @@ private:
     QString _texto;
     QColor _color;
 };
+
+// A one-line plain-text label in the given size, weight and colour.
+QLabel *etiquetaPlana(const QString &texto, int pixeles, QFont::Weight peso, const QColor &color,
+                      QWidget *parent = nullptr);

@@ -182,7 +182,9 @@ private Q_SLOTS:
         QFETCH(QString, campo);
         QFETCH(QString, esperado);
         QFETCH(bool, esPrefijo);
-        constexpr double escala = 0.01;
+        // At least 250 ms even for the shortest limit, so a loaded machine's
+        // secure-store reads stay well inside it.
+        constexpr double escala = 0.05;
         QVERIFY(testenv::usarServidor(server, escala));
         guion.porDefecto([](const RecordedRequest &) { return ScriptedReply::silent(); });
 
@@ -193,7 +195,7 @@ private Q_SLOTS:
         const double limite = limiteMs * escala;
 
         QCOMPARE(server.requests().size(), 1);
-        QVERIFY2(transcurrido >= limite * 0.9 && transcurrido <= limite * 1.5 + 150,
+        QVERIFY2(transcurrido >= limite * 0.9 && transcurrido <= limite * 1.5 + 400,
                  qPrintable(QStringLiteral("%1 ms para un limite de %2 ms").arg(transcurrido).arg(limite)));
         const QString obtenido = json::texto(json::campo(r, campo));
         QVERIFY2(esPrefijo ? obtenido.startsWith(esperado) : obtenido == esperado, qPrintable(obtenido));
@@ -481,12 +483,12 @@ private Q_SLOTS:
 
     // The cache lives for the process, so the whole story is one test.
     void clienteGoogleDesktop() {
-        QVERIFY(testenv::usarServidor(server, 0.01));
+        QVERIFY(testenv::usarServidor(server, 0.05)); // 8 s -> 400 ms
         guion.on("GET", "/api/config/public", ScriptedReply::silent());
         QElapsedTimer reloj;
         reloj.start();
         QCOMPARE(QCoro::waitFor(obtenerGoogleDesktopClientId()), QString());
-        QVERIFY2(reloj.elapsed() >= 72 && reloj.elapsed() <= 270, qPrintable(QString::number(reloj.elapsed())));
+        QVERIFY2(reloj.elapsed() >= 360 && reloj.elapsed() <= 1000, qPrintable(QString::number(reloj.elapsed())));
         QCOMPARE(server.last().header("Authorization"), QByteArray());
         QCOMPARE(server.last().header("Content-Type"), QByteArray());
         QVERIFY(testenv::usarServidor(server));

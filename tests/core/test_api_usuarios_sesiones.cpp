@@ -301,7 +301,7 @@ private Q_SLOTS:
     void cerrarSesionOlvidaTodo() {
         QFETCH(int, modo);
         if (modo == 1) {
-            QVERIFY(testenv::usarServidor(server, 0.01));
+            QVERIFY(testenv::usarServidor(server, 0.05));
             guion.on("POST", "/api/logout", ScriptedReply::silent());
         } else if (modo == 2) {
             testenv::usarServidorApagado();

@@ -253,6 +253,20 @@ private Q_SLOTS:
         QCOMPARE(server.requests().size(), 1);
     }
 
+    // The user saves again while the queued copy is on its way: the newer
+    // save must stay pending, not be marked as sent with the older one.
+    void saveDuringUploadStaysPending() {
+        Db::guardarPendiente(Json{{"copias", 2}}, 7, QStringLiteral("impresoras"));
+        server.setFallback([](const RecordedRequest &) {
+            Db::guardarPendiente(Json{{"copias", 3}}, 7, QStringLiteral("impresoras"));
+            return ScriptedReply::json(Json{{"ok", true}, {"data", Json::object()}});
+        });
+        const Json r = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+        QCOMPARE(r.dump(), std::string(R"({"ok":true,"sincronizadas":1,"errores":0,"pendientes":1})"));
+        QCOMPARE(cacheTexto(7, QStringLiteral("impresoras")), QStringLiteral(R"({"copias":3})"));
+        QVERIFY(Db::estaPendiente(7, QStringLiteral("impresoras")));
+    }
+
     void syncWithoutServerOrRows_data() {
         QTest::addColumn<int>("filas");
         QTest::addColumn<QString>("esperado");

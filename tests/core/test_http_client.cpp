@@ -141,6 +141,20 @@ private Q_SLOTS:
         QCOMPARE(server.requests().at(1).header("Authorization"), QByteArray("Bearer segundo"));
     }
 
+    // The token never follows a redirect to another origin.
+    void redirectToAnotherOriginIsNotFollowed() {
+        guardarTokenCrudo(QStringLiteral("secreto"));
+        StandInServer otro;
+        QVERIFY(otro.listen());
+        ScriptedReply redireccion = ScriptedReply::raw(302, "", "");
+        redireccion.headers.append({"Location", (otro.origin() + QStringLiteral("/api/robado")).toUtf8()});
+        server.onAny(QStringLiteral("/api/redirige"), redireccion);
+        const Json r =
+            QCoro::waitFor(_solicitarMapa(LlamadaMapa{.peticion = Peticion{.ruta = QStringLiteral("/api/redirige")}}));
+        QCOMPARE(json::campo(r, "ok"), Json(false));
+        QCOMPARE(otro.requests().size(), 0);
+    }
+
     void saveToken_data() {
         QTest::addColumn<QString>("token");
         QTest::addColumn<QVariant>("guardado");
