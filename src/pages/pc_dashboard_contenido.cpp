@@ -32,13 +32,6 @@ QPushButton *botonPrincipal(const QString &nombre, const QString &glifo, const Q
     return boton;
 }
 
-EtiquetaRecortada *texto(const QString &contenido, int pixeles, QFont::Weight peso, QRgb color, int lineas = 0) {
-    auto *etiqueta = new EtiquetaRecortada(contenido, lineas);
-    etiqueta->setEstilo(pixeles, peso);
-    etiqueta->setColor(QColor(color));
-    return etiqueta;
-}
-
 } // namespace
 
 IndicadorCarga::IndicadorCarga(QWidget *parent) : QWidget(parent) {
@@ -141,7 +134,7 @@ QWidget *PcDashboardContenido::_errorView() {
     auto *columna = new QVBoxLayout(cuerpo);
     columna->setContentsMargins(0, 0, 0, 0);
     columna->setSpacing(16);
-    EtiquetaRecortada *mensaje = texto(_error, 15, QFont::Normal, paleta::textoGris);
+    EtiquetaRecortada *mensaje = etiquetaRecortada(_error, 0, 15, QFont::Normal, paleta::textoGris);
     mensaje->setObjectName(QStringLiteral("mensajeErrorCarga"));
     columna->addWidget(mensaje);
     QPushButton *reintentar =
@@ -177,14 +170,14 @@ QWidget *PcDashboardContenido::_sinPermisoPcView(PcSection seccion) {
                                                  paleta::conOpacidad(QColor(paleta::rojo), 0.12), 56, 18),
                     0, Qt::AlignTop);
     EtiquetaRecortada *mensaje =
-        texto(permisos::_mensajePermisoSeccionPc(seccion), 22, QFont::ExtraBold, paleta::textoOscuro);
+        etiquetaRecortada(permisos::_mensajePermisoSeccionPc(seccion), 0, 22, QFont::ExtraBold, paleta::textoOscuro);
     mensaje->setObjectName(QStringLiteral("mensajeSinPermiso"));
     fila->addWidget(mensaje, 1);
     columna->addLayout(fila);
 
     EtiquetaRecortada *pista =
-        texto(QStringLiteral("Pide al administrador que active el permiso correspondiente para tu usuario."), 15,
-              QFont::Normal, paleta::textoGris);
+        etiquetaRecortada(QStringLiteral("Pide al administrador que active el permiso correspondiente para tu usuario."),
+                          0, 15, QFont::Normal, paleta::textoGris);
     pista->setObjectName(QStringLiteral("pistaSinPermiso"));
     columna->addWidget(pista);
 

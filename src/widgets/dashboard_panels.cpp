@@ -23,18 +23,10 @@ namespace {
 constexpr int barrasPorDefecto = 14;
 constexpr double alturaMinima = 0.08;
 
-EtiquetaRecortada *texto(const QString &contenido, int lineas, int pixeles, QFont::Weight peso, QRgb color,
-                         QWidget *parent) {
-    auto *etiqueta = new EtiquetaRecortada(contenido, lineas, parent);
-    etiqueta->setEstilo(pixeles, peso);
-    etiqueta->setColor(QColor(color));
-    return etiqueta;
-}
-
 } // namespace
 
 Panel::Panel(const QString &titulo, QWidget *cuerpo, QWidget *trailing, QWidget *parent)
-    : Tarjeta(parent), _titulo(texto(titulo, 2, 18, QFont::ExtraBold, paleta::textoOscuro, this)), _trailing(trailing),
+    : Tarjeta(parent), _titulo(etiquetaRecortada(titulo, 2, 18, QFont::ExtraBold, paleta::textoOscuro, this)), _trailing(trailing),
       _cuerpo(cuerpo) {
     setObjectName(QStringLiteral("panel"));
     setRadio(22);
@@ -83,7 +75,7 @@ MetricCard::MetricCard(const QString &icono, const QString &etiqueta, const QStr
     auto *columna = new QVBoxLayout;
     columna->setSpacing(4);
     columna->addStretch();
-    columna->addWidget(texto(etiqueta, 1, 13, QFont::Normal, paleta::textoGris, this));
+    columna->addWidget(etiquetaRecortada(etiqueta, 1, 13, QFont::Normal, paleta::textoGris, this));
     _valor->setEstilo(24, QFont::Black);
     columna->addWidget(_valor);
     columna->addStretch();
@@ -98,10 +90,10 @@ EmptyState::EmptyState(const QString &icono, const QString &titulo, const QStrin
     columna->setContentsMargins(0, 0, 0, 0);
     columna->setSpacing(8);
     columna->addWidget(iconos::etiqueta(icono, QColor(paleta::textoGris), 36, this));
-    auto *cabeza = texto(titulo, 0, 16, QFont::ExtraBold, paleta::textoOscuro, this);
+    auto *cabeza = etiquetaRecortada(titulo, 0, 16, QFont::ExtraBold, paleta::textoOscuro, this);
     cabeza->setAlineacion(Qt::AlignHCenter);
     columna->addWidget(cabeza);
-    auto *cuerpo = texto(contenido, 0, 13, QFont::Normal, paleta::textoGris, this);
+    auto *cuerpo = etiquetaRecortada(contenido, 0, 13, QFont::Normal, paleta::textoGris, this);
     cuerpo->setAlineacion(Qt::AlignHCenter);
     columna->addWidget(cuerpo);
 }
@@ -175,7 +167,7 @@ PaymentMethodRow::PaymentMethodRow(const PaymentMethodData &datos, QWidget *pare
     fila->setContentsMargins(0, 0, 0, 0);
     fila->setSpacing(10);
     fila->addWidget(new InsigniaIcono(QString(), datos.color, datos.color, 10, 5, this), 0, Qt::AlignVCenter);
-    fila->addWidget(texto(datos.nombre, 1, 14, QFont::ExtraBold, paleta::textoOscuro, this), 1);
+    fila->addWidget(etiquetaRecortada(datos.nombre, 1, 14, QFont::ExtraBold, paleta::textoOscuro, this), 1);
     fila->addWidget(_monto);
     _cuota->setFixedWidth(44);
     _cuota->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -17,14 +17,6 @@ namespace dashboard {
 
 namespace {
 
-EtiquetaRecortada *texto(const QString &contenido, int lineas, int pixeles, QFont::Weight peso, QRgb color,
-                         QWidget *parent) {
-    auto *etiqueta = new EtiquetaRecortada(contenido, lineas, parent);
-    etiqueta->setEstilo(pixeles, peso);
-    etiqueta->setColor(QColor(color));
-    return etiqueta;
-}
-
 } // namespace
 
 InsigniaIcono::InsigniaIcono(const QString &icono, const QColor &colorIcono, const QColor &fondo, int tamano, int radio,
@@ -47,7 +39,7 @@ void InsigniaIcono::paintEvent(QPaintEvent *) {
 }
 
 BigBadge::BigBadge(const QString &contenido, QWidget *parent)
-    : QFrame(parent), _texto(texto(contenido, 1, 13, QFont::Bold, paleta::azul, this)) {
+    : QFrame(parent), _texto(etiquetaRecortada(contenido, 1, 13, QFont::Bold, paleta::azul, this)) {
     setObjectName(QStringLiteral("bigBadge"));
     setMaximumWidth(260);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -65,7 +57,7 @@ void BigBadge::paintEvent(QPaintEvent *) {
 }
 
 StatusPill::StatusPill(const QString &contenido, const QColor &color, QWidget *parent)
-    : QFrame(parent), _texto(texto(contenido, 1, 12, QFont::Bold, color.rgba(), this)), _color(color) {
+    : QFrame(parent), _texto(etiquetaRecortada(contenido, 1, 12, QFont::Bold, color.rgba(), this)), _color(color) {
     setObjectName(QStringLiteral("statusPill"));
     setMaximumWidth(180);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -91,18 +83,18 @@ TableText::TableText(const QString &contenido, bool negrita, QWidget *parent)
 }
 
 InfoRow::InfoRow(const QString &etiqueta, const QString &valor, QWidget *parent)
-    : QWidget(parent), _valor(texto(valor, 0, 14, QFont::Bold, paleta::textoOscuro, this)) {
+    : QWidget(parent), _valor(etiquetaRecortada(valor, 0, 14, QFont::Bold, paleta::textoOscuro, this)) {
     auto *fila = new QHBoxLayout(this);
     fila->setContentsMargins(0, 4, 0, 4);
     fila->setSpacing(10);
-    auto *nombre = texto(etiqueta, 0, 13, QFont::Normal, paleta::textoGris, this);
+    auto *nombre = etiquetaRecortada(etiqueta, 0, 13, QFont::Normal, paleta::textoGris, this);
     nombre->setFixedWidth(130);
     fila->addWidget(nombre, 0, Qt::AlignTop);
     fila->addWidget(_valor, 1, Qt::AlignTop);
 }
 
 InfoPill::InfoPill(const QString &icono, const QString &etiqueta, const QString &valor, QWidget *parent)
-    : Tarjeta(parent), _valor(texto(valor, 1, 14, QFont::Bold, paleta::textoOscuro, this)) {
+    : Tarjeta(parent), _valor(etiquetaRecortada(valor, 1, 14, QFont::Bold, paleta::textoOscuro, this)) {
     setFondo(QColor(paleta::fondoClaro));
     setRadio(16);
     setSombra(false);
@@ -114,14 +106,14 @@ InfoPill::InfoPill(const QString &icono, const QString &etiqueta, const QString 
     fila->addWidget(iconos::etiqueta(icono, QColor(paleta::azul), 20, this));
     auto *columna = new QVBoxLayout;
     columna->setSpacing(2);
-    columna->addWidget(texto(etiqueta, 1, 12, QFont::Normal, paleta::textoGris, this));
+    columna->addWidget(etiquetaRecortada(etiqueta, 1, 12, QFont::Normal, paleta::textoGris, this));
     columna->addWidget(_valor);
     fila->addLayout(columna, 1);
 }
 
 ActivityRow::ActivityRow(const Activity &actividad, QWidget *parent)
-    : Tarjeta(parent), _titulo(texto(actividad.titulo, 1, 14, QFont::Bold, paleta::textoOscuro, this)),
-      _subtitulo(texto(actividad.subtitulo, 2, 13, QFont::Normal, paleta::textoGris, this)) {
+    : Tarjeta(parent), _titulo(etiquetaRecortada(actividad.titulo, 1, 14, QFont::Bold, paleta::textoOscuro, this)),
+      _subtitulo(etiquetaRecortada(actividad.subtitulo, 2, 13, QFont::Normal, paleta::textoGris, this)) {
     setObjectName(QStringLiteral("activityRow"));
     setFondo(QColor(paleta::fondoClaro));
     setBorde(QColor(paleta::borde));

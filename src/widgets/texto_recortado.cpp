@@ -214,3 +214,11 @@ QLabel *etiquetaPlana(const QString &texto, int pixeles, QFont::Weight peso, con
     label->setPalette(p);
     return label;
 }
+
+EtiquetaRecortada *etiquetaRecortada(const QString &texto, int lineas, int pixeles, QFont::Weight peso,
+                                     const QColor &color, QWidget *parent) {
+    auto *etiqueta = new EtiquetaRecortada(texto, lineas, parent);
+    etiqueta->setEstilo(pixeles, peso);
+    etiqueta->setColor(color);
+    return etiqueta;
+}

@@ -80,3 +80,8 @@ private:
 // A one-line plain-text label in the given size, weight and colour.
 QLabel *etiquetaPlana(const QString &texto, int pixeles, QFont::Weight peso, const QColor &color,
                       QWidget *parent = nullptr);
+
+// Record text in the given size, weight and colour, up to `lineas` lines (0
+// wraps without limit).
+EtiquetaRecortada *etiquetaRecortada(const QString &texto, int lineas, int pixeles, QFont::Weight peso,
+                                     const QColor &color, QWidget *parent = nullptr);
