@@ -266,70 +266,14 @@ int _columnasUsuarios(double ancho) {
 
 // ---- grid layout
 
-CuadriculaUsuarios::CuadriculaUsuarios(QWidget *parent) : QLayout(parent) {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-CuadriculaUsuarios::~CuadriculaUsuarios() {
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
-}
-
-void CuadriculaUsuarios::addItem(QLayoutItem *item) {
-    _items.append(item);
-}
-
-QLayoutItem *CuadriculaUsuarios::itemAt(int indice) const {
-    return indice >= 0 && indice < _items.size() ? _items.at(indice) : nullptr;
-}
-
-QLayoutItem *CuadriculaUsuarios::takeAt(int indice) {
-    return indice >= 0 && indice < _items.size() ? _items.takeAt(indice) : nullptr;
-}
-
-QSize CuadriculaUsuarios::sizeHint() const {
-    return QSize(980, heightForWidth(980));
-}
-
-QSize CuadriculaUsuarios::minimumSize() const {
-    return QSize(0, 0);
-}
-
-namespace {
-struct Celdas {
-    int columnas;
-    double ancho;
-    double alto;
-};
-
-Celdas medir(int ancho) {
-    const int columnas = _columnasUsuarios(ancho);
-    const double celda =
-        std::max(0.0, (ancho - CuadriculaUsuarios::espacio * (columnas - 1.0)) / static_cast<double>(columnas));
-    return {columnas, celda, celda / CuadriculaUsuarios::aspecto};
-}
-} // namespace
-
-int CuadriculaUsuarios::heightForWidth(int ancho) const {
-    const QMargins m = contentsMargins();
-    const Celdas c = medir(ancho - m.left() - m.right());
-    const auto filas = static_cast<int>((_items.size() + c.columnas - 1) / c.columnas);
-    if (filas == 0)
-        return m.top() + m.bottom();
-    return m.top() + m.bottom() + static_cast<int>(std::ceil(filas * c.alto + (filas - 1) * espacio));
-}
-
-void CuadriculaUsuarios::setGeometry(const QRect &area) {
-    QLayout::setGeometry(area);
-    const QRect interior = area.marginsRemoved(contentsMargins());
-    const Celdas c = medir(interior.width());
-    for (qsizetype i = 0; i < _items.size(); ++i) {
-        const auto fila = static_cast<int>(i / c.columnas);
-        const auto columna = static_cast<int>(i % c.columnas);
-        const QRectF celda(interior.left() + columna * (c.ancho + espacio), interior.top() + fila * (c.alto + espacio),
-                           c.ancho, c.alto);
-        _items.at(i)->setGeometry(celda.toRect());
-    }
+CuadriculaAdaptable *crearCuadriculaUsuarios(QWidget *parent) {
+    CuadriculaAdaptable::Medidas medidas;
+    medidas.aspecto = 1.35;
+    medidas.aspectoUnaColumna = 1.35;
+    medidas.espacio = 14;
+    medidas.columnas = [](int ancho) { return _columnasUsuarios(ancho); };
+    medidas.anchoPreferido = 980;
+    return new CuadriculaAdaptable(std::move(medidas), parent);
 }
 
 // ---- card
@@ -464,7 +408,7 @@ _UsuariosGrid::_UsuariosGrid(const Json &usuarios, QWidget *parent) : QScrollAre
         centro->addWidget(tarjeta, 0, Qt::AlignHCenter);
         centro->addStretch(1);
     } else {
-        _cuadricula = new CuadriculaUsuarios(lienzo);
+        _cuadricula = crearCuadriculaUsuarios(lienzo);
         for (const Json &usuario : usuarios) {
             auto *tarjeta = new _UsuarioCard(usuario, lienzo);
             _cuadricula->addWidget(tarjeta);

@@ -4,6 +4,7 @@
 // the PIN dialog and the "Cambiar farmacia" question.
 
 #include "core/json.h"
+#include "widgets/disposicion_adaptable.h"
 
 #include <QCoro/QCoroTask>
 #include <QLayout>
@@ -36,33 +37,9 @@ QUrl _imagenPerfilUsuario(const QString &foto);
 // Columns of the users grid for the width available to it.
 int _columnasUsuarios(double ancho);
 
-// Cells in rows of as many columns as the width allows, 1.35 times as wide as
-// high, 14 apart. Its height follows its width.
-class CuadriculaUsuarios final : public QLayout {
-    Q_OBJECT
-public:
-    static constexpr int espacio = 14;
-    static constexpr double aspecto = 1.35;
-
-    explicit CuadriculaUsuarios(QWidget *parent = nullptr);
-    ~CuadriculaUsuarios() override;
-
-    int columnas() const { return _columnasUsuarios(contentsRect().width()); }
-
-    void addItem(QLayoutItem *item) override;
-    int count() const override { return static_cast<int>(_items.size()); }
-    QLayoutItem *itemAt(int indice) const override;
-    QLayoutItem *takeAt(int indice) override;
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
-    void setGeometry(const QRect &area) override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int ancho) const override;
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-
-private:
-    QList<QLayoutItem *> _items;
-};
+// The users grid: 1, 2 or 3 columns by width (_columnasUsuarios), cells 1.35
+// times as wide as high, 14 apart; its height follows its width.
+CuadriculaAdaptable *crearCuadriculaUsuarios(QWidget *parent = nullptr);
 
 // One user: avatar, name, role, PIN badge and a chevron. The whole card
 // reacts to a click (or Enter and Space while it has the focus).
@@ -102,12 +79,12 @@ public:
     explicit _UsuariosGrid(const Json &usuarios, QWidget *parent = nullptr);
 
     QList<_UsuarioCard *> tarjetas() const { return _tarjetas; }
-    CuadriculaUsuarios *cuadricula() const { return _cuadricula; }
+    CuadriculaAdaptable *cuadricula() const { return _cuadricula; }
 
 Q_SIGNALS:
     void usuarioElegido(const Json &usuario);
 
 private:
     QList<_UsuarioCard *> _tarjetas;
-    CuadriculaUsuarios *_cuadricula = nullptr;
+    CuadriculaAdaptable *_cuadricula = nullptr;
 };

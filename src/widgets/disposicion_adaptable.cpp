@@ -231,7 +231,7 @@ struct Celdas {
 
 Celdas medirCeldas(const CuadriculaAdaptable::Medidas &m, int ancho) {
     Celdas c{};
-    c.columnas = columnasCuadricula(m.maximoColumnas, ancho, m.minimoCelda);
+    c.columnas = m.columnas ? std::max(1, m.columnas(ancho)) : columnasCuadricula(m.maximoColumnas, ancho, m.minimoCelda);
     c.ancho = std::max(0.0, (ancho - m.espacio * (c.columnas - 1.0)) / c.columnas);
     const double aspecto = c.columnas == 1 ? m.aspectoUnaColumna : m.aspecto;
     c.alto = aspecto > 0 ? c.ancho / aspecto : c.ancho;
@@ -260,7 +260,13 @@ int CuadriculaAdaptable::heightForWidth(int ancho) const {
     return static_cast<int>(std::ceil(alto)) + m.top() + m.bottom();
 }
 
+int CuadriculaAdaptable::columnas() const {
+    return medirCeldas(_m, geometry().width()).columnas;
+}
+
 QSize CuadriculaAdaptable::sizeHint() const {
+    if (_m.anchoPreferido > 0)
+        return {_m.anchoPreferido, heightForWidth(_m.anchoPreferido)};
     const int columnas = std::max(1, std::min<int>(_m.maximoColumnas, static_cast<int>(_items.size())));
     const int ancho = static_cast<int>(columnas * _m.minimoCelda + (columnas - 1) * _m.espacio);
     return {ancho, heightForWidth(ancho)};

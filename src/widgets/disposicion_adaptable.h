@@ -6,6 +6,8 @@
 // scrolling page without scrolling themselves.
 
 #include <QLayout>
+
+#include <functional>
 #include <QList>
 #include <QScrollArea>
 
@@ -68,11 +70,15 @@ public:
         double aspectoUnaColumna = 1.0; // with a single column
         int maximoColumnas = 4;
         int espacio = 14;
+        // When set, the number of columns at a width, instead of the rule
+        // above; and the width sizeHint() asks for.
+        std::function<int(int ancho)> columnas;
+        int anchoPreferido = 0;
     };
     explicit CuadriculaAdaptable(Medidas medidas, QWidget *parent = nullptr);
     ~CuadriculaAdaptable() override;
 
-    int columnas() const { return columnasCuadricula(_m.maximoColumnas, geometry().width(), _m.minimoCelda); }
+    int columnas() const;
 
     void addItem(QLayoutItem *item) override;
     int count() const override { return static_cast<int>(_items.size()); }
