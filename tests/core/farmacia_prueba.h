@@ -11,6 +11,7 @@
 #include "services/pines_locales.h"
 #include "services/preferencias.h"
 #include "services/secure_store.h"
+#include "support/almacenes_prueba.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTask>
@@ -30,21 +31,7 @@ inline QString clave(const char *nombre) {
     return AppConfig::namespacedKey(QString::fromLatin1(nombre));
 }
 
-struct Almacenes {
-    std::unique_ptr<QTemporaryDir> carpeta;
-
-    // Fresh preferences and an empty secure store for one test function.
-    void reiniciar() {
-        carpeta = std::make_unique<QTemporaryDir>(QDir::homePath() + QStringLiteral("/prefs-XXXXXX"));
-        QVERIFY(carpeta->isValid());
-        Preferencias::_usarArchivoDePruebas(carpeta->filePath(QStringLiteral("boticel.ini")));
-        QCoro::waitFor(PinesLocales::olvidarTodos());
-        QCoro::waitFor(AuthSessionStorage::clearToken());
-        QCoro::waitFor(AuthSessionStorage::olvidarUsuarioDelToken());
-        ApiService::aplicarUsuarioActual(Json());
-        ApiService::_olvidarFarmaciaIdCache();
-    }
-};
+using Almacenes = pruebas::Almacenes;
 
 // Writes the installation as the login page leaves it.
 inline void instalar(const Json &owner) {

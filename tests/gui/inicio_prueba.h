@@ -11,6 +11,7 @@
 #include "services/farmacia_sesion_service.h"
 #include "services/pines_locales.h"
 #include "services/preferencias.h"
+#include "support/almacenes_prueba.h"
 #include "support/test_env.h"
 #include "widgets/snack_bar.h"
 
@@ -29,20 +30,7 @@ inline Json j(const char *texto) {
     return Json::parse(texto);
 }
 
-struct Almacenes {
-    std::unique_ptr<QTemporaryDir> carpeta;
-
-    void reiniciar() {
-        carpeta = std::make_unique<QTemporaryDir>(QDir::homePath() + QStringLiteral("/prefs-XXXXXX"));
-        QVERIFY(carpeta->isValid());
-        Preferencias::_usarArchivoDePruebas(carpeta->filePath(QStringLiteral("boticel.ini")));
-        QCoro::waitFor(PinesLocales::olvidarTodos());
-        QCoro::waitFor(AuthSessionStorage::clearToken());
-        QCoro::waitFor(AuthSessionStorage::olvidarUsuarioDelToken());
-        ApiService::aplicarUsuarioActual(Json());
-        ApiService::_olvidarFarmaciaIdCache();
-    }
-};
+using Almacenes = pruebas::Almacenes;
 
 // Installs the PC as a sign-in of `owner` leaves it, with `token` stored as
 // that user's.
