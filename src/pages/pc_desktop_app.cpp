@@ -106,9 +106,11 @@ QCoro::Task<> BoticelPcApp::cerrarTrasMarcasFinales() {
     // Ending the pages ends the dashboard, which tells the server that its
     // user is no longer in use; the window closes once that has arrived or
     // its wait is over.
-    const QList<QWidget *> paginas = _host->pages();
-    for (QWidget *pagina : paginas)
-        delete pagina;
+    QList<QPointer<QWidget>> paginas;
+    for (QWidget *pagina : _host->pages())
+        paginas.append(pagina);
+    for (const QPointer<QWidget> &pagina : paginas)
+        delete pagina.data();
     co_await PcDashboardCiclo::esperarMarcasFinales();
     if (yo)
         close();

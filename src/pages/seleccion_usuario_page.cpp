@@ -432,14 +432,18 @@ QCoro::Task<> SeleccionUsuarioPage::_cambiarCuenta() {
     }
 
     BackgroundNotificationsService::desactivar();
+    QString falla;
     try {
         co_await FarmaciaSesionService::olvidarInstalacion();
     } catch (...) {
-        // Nothing of the forgetting is shown; the local keys are gone already.
-        ApiService::_log(QStringLiteral("ERROR OLVIDANDO INSTALACION: ") + textoDeError(std::current_exception()));
+        falla = textoDeError(std::current_exception());
+        ApiService::_log(QStringLiteral("ERROR OLVIDANDO INSTALACION: ") + falla);
     }
     if (!yo)
         co_return;
+    // The installation is gone either way; say so when local PINs may remain.
+    if (!falla.isEmpty())
+        dashboard::_snack(this, QStringLiteral("No se pudo borrar todo lo guardado en este equipo: ") + falla, true);
     if (PageHost *host = PageHost::of(this); host && _loginBuilder)
         host->replaceAll(_loginBuilder());
 }
