@@ -205,6 +205,21 @@ QCoro::Task<QString> obtenerGoogleDesktopClientId() {
     }
 }
 
+namespace {
+// The user record a sign-in reply gives, with "configuracion_inicial_completa"
+// taken from the reply, else from the record, when either has it.
+Json usuarioDeInicio(const Json &respuesta) {
+    const Json &recibido = json::campo(respuesta, "usuario");
+    Json usuario = recibido.is_object() ? recibido : Json::object();
+    Json bandera = json::campo(respuesta, "configuracion_inicial_completa");
+    if (bandera.is_null())
+        bandera = json::campo(usuario, "configuracion_inicial_completa");
+    if (!bandera.is_null())
+        usuario["configuracion_inicial_completa"] = bandera;
+    return usuario;
+}
+} // namespace
+
 QCoro::Task<Json> login(QString identificador, QString password) {
     try {
         Json cuerpo = co_await AuthSessionStorage::sessionPayload();
@@ -225,17 +240,7 @@ QCoro::Task<Json> login(QString identificador, QString password) {
         // A reply without a token must not leave an earlier user's token behind.
         QString token = tokenDe(r);
         co_await AuthSessionStorage::saveToken(std::move(token));
-        const Json &usuario = json::campo(r, "usuario");
-        aplicarUsuarioActual(usuario.is_object() ? usuario : Json::object());
-
-        Json bandera = json::campo(r, "configuracion_inicial_completa");
-        if (bandera.is_null())
-            bandera = json::campo(usuario, "configuracion_inicial_completa");
-        if (!bandera.is_null()) {
-            Json copia = usuarioActual();
-            copia["configuracion_inicial_completa"] = bandera;
-            aplicarUsuarioActual(copia);
-        }
+        aplicarUsuarioActual(usuarioDeInicio(r));
 
         co_await completarDesdeListaUsuarios();
         co_await normalizarUsuarioActual();
@@ -268,14 +273,7 @@ QCoro::Task<Json> loginGoogleDesktopCode(QString code, QString codeVerifier, QSt
 
         QString token = tokenDe(r);
         co_await AuthSessionStorage::saveToken(std::move(token));
-        const Json &recibido = json::campo(r, "usuario");
-        Json usuario = recibido.is_object() ? recibido : Json::object();
-        Json bandera = json::campo(r, "configuracion_inicial_completa");
-        if (bandera.is_null())
-            bandera = json::campo(usuario, "configuracion_inicial_completa");
-        if (!bandera.is_null())
-            usuario["configuracion_inicial_completa"] = bandera;
-        aplicarUsuarioActual(usuario);
+        aplicarUsuarioActual(usuarioDeInicio(r));
         co_await normalizarUsuarioActual();
         co_return r;
     } catch (const std::exception &e) {
