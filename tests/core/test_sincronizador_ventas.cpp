@@ -424,23 +424,30 @@ private Q_SLOTS:
         QCOMPARE(volcado(VentasOfflineDb::decodificarProductosTicket(valor)), QString::fromLatin1(lista));
     }
 
+    // Retention runs from the upload, not from the sale: an old sale sent
+    // today stays.
     void limpiezaRespetaRetencionYPendientes() {
         const qint64 vieja = VentasOfflineDb::agregarPendiente(ventaBuena());
         const qint64 reciente = VentasOfflineDb::agregarPendiente(ventaBuena());
         const qint64 pendienteVieja = VentasOfflineDb::agregarPendiente(ventaBuena());
+        const qint64 viejaSubidaHoy = VentasOfflineDb::agregarPendiente(ventaBuena());
         VentasOfflineDb::marcarSincronizada(vieja, 1);
         VentasOfflineDb::marcarSincronizada(reciente, 2);
+        VentasOfflineDb::marcarSincronizada(viejaSubidaHoy, 3);
         const QString hace = QDateTime::currentDateTime()
                                  .addDays(-VentasOfflineDb::kDiasRetencion - 1)
                                  .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
         LocalDb::ejecutar(VentasOfflineDb::database(),
                           QStringLiteral("UPDATE ventas_offline SET fecha_sync = ?, fecha = ? WHERE id IN (?, ?)"),
                           {hace, hace, vieja, pendienteVieja});
+        LocalDb::ejecutar(VentasOfflineDb::database(),
+                          QStringLiteral("UPDATE ventas_offline SET fecha = ? WHERE id = ?"), {hace, viejaSubidaHoy});
 
         VentasOfflineDb::eliminarSincronizadasAntiguas();
         QVERIFY(fila(vieja).is_null());
         QCOMPARE(volcado(fila(reciente)["estado_sync"]), volcado(Json("sincronizada")));
         QCOMPARE(volcado(fila(pendienteVieja)["estado_sync"]), volcado(Json("pendiente")));
+        QCOMPARE(volcado(fila(viejaSubidaHoy)["estado_sync"]), volcado(Json("sincronizada")));
     }
 };
 
