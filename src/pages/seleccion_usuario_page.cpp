@@ -53,12 +53,12 @@ QCoro::Task<bool> leerInstalacion(FuentesInicio fuentes) {
 // The direct-start candidate, but only when the stored token was issued to
 // that very user: without it the dashboard would work with nobody's or with
 // someone else's session, so the PIN has to be asked.
-QCoro::Task<Json> candidatoConSuToken(FuentesInicio fuentes) {
+QCoro::Task<Json> candidatoConSuToken(FuentesInicio fuentes, std::chrono::milliseconds limiteServidor) {
     Json usuario;
     if (fuentes.usuarioParaInicioDirecto)
         usuario = co_await fuentes.usuarioParaInicioDirecto();
     else
-        usuario = co_await FarmaciaSesionService::usuarioParaInicioDirecto();
+        usuario = co_await FarmaciaSesionService::usuarioParaInicioDirecto(limiteServidor);
     if (!usuario.is_object())
         co_return Json();
     bool suyo = false;
@@ -156,7 +156,7 @@ QCoro::Task<_InicioFarmaciaEstado> InicioFarmaciaInstalada::_estadoInicialSeguro
 
         if (permitirInicioDirecto) {
             // A late answer counts as none and is dropped.
-            auto busqueda = candidatoConSuToken(fuentes);
+            auto busqueda = candidatoConSuToken(fuentes, limites.usuariosServidor);
             auto busquedaLimitada = conLimite(std::move(busqueda), limites.usuarioDirecto);
             const std::optional<Json> usuario = co_await std::move(busquedaLimitada);
             if (usuario && usuario->is_object()) {
@@ -301,7 +301,7 @@ QCoro::Task<_SeleccionData> SeleccionUsuarioPage::_cargar(LimitesInicio limites)
     } catch (...) {
     }
     try {
-        auto usuarios = FarmaciaSesionService::usuariosParaSeleccion();
+        auto usuarios = FarmaciaSesionService::usuariosParaSeleccion(limites.usuariosServidor);
         auto usuariosLimitados = conLimite(std::move(usuarios), limites.usuarios);
         const std::optional<Json> leidos = co_await std::move(usuariosLimitados);
         if (leidos && leidos->is_array())
