@@ -3,8 +3,10 @@
 #include "core/con_limite.h"
 #include "pages/seleccion_usuario_piezas.h"
 #include "services/api_llamada.h"
+#include "services/api_usuario_actual.h"
 #include "services/farmacia_sesion_service.h"
 #include "services/notificaciones_background_service.h"
+#include "services/ventas_offline_db.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/page_host.h"
@@ -53,12 +55,12 @@ QCoro::Task<bool> leerInstalacion(FuentesInicio fuentes) {
 // The direct-start candidate, but only when the stored token was issued to
 // that very user: without it the dashboard would work with nobody's or with
 // someone else's session, so the PIN has to be asked.
-QCoro::Task<Json> candidatoConSuToken(FuentesInicio fuentes) {
+QCoro::Task<Json> candidatoConSuToken(FuentesInicio fuentes, std::chrono::milliseconds limiteServidor) {
     Json usuario;
     if (fuentes.usuarioParaInicioDirecto)
         usuario = co_await fuentes.usuarioParaInicioDirecto();
     else
-        usuario = co_await FarmaciaSesionService::usuarioParaInicioDirecto();
+        usuario = co_await FarmaciaSesionService::usuarioParaInicioDirecto(limiteServidor);
     if (!usuario.is_object())
         co_return Json();
     bool suyo = false;
@@ -68,6 +70,22 @@ QCoro::Task<Json> candidatoConSuToken(FuentesInicio fuentes) {
         // A token store that cannot answer vouches for nobody.
     }
     co_return suyo ? usuario : Json();
+}
+
+// Sales of the installed pharmacy still waiting on this PC. No session
+// sends them once another pharmacy is installed, so the change says so.
+QCoro::Task<int> ventasPendientesDeEstaFarmacia() {
+    int pendientes = 0;
+    try {
+        const Json owner = co_await FarmaciaSesionService::usuarioBaseInstalacion();
+        int farmacia = static_cast<int>(ApiService::_enteroDe(json::campo(owner, "farmacia_id")));
+        if (farmacia < 1)
+            farmacia = ApiService::farmaciaActualId();
+        pendientes = VentasOfflineDb::contarPendientes(farmacia);
+    } catch (...) {
+        ApiService::_log(QStringLiteral("ERROR CONTANDO VENTAS PENDIENTES: ") + textoDeError(std::current_exception()));
+    }
+    co_return pendientes;
 }
 
 QToolButton *botonEncabezado(const QString &simbolo, const QString &consejo, const QString &nombre, QWidget *parent) {
@@ -156,7 +174,7 @@ QCoro::Task<_InicioFarmaciaEstado> InicioFarmaciaInstalada::_estadoInicialSeguro
 
         if (permitirInicioDirecto) {
             // A late answer counts as none and is dropped.
-            auto busqueda = candidatoConSuToken(fuentes);
+            auto busqueda = candidatoConSuToken(fuentes, limites.usuariosServidor);
             auto busquedaLimitada = conLimite(std::move(busqueda), limites.usuarioDirecto);
             const std::optional<Json> usuario = co_await std::move(busquedaLimitada);
             if (usuario && usuario->is_object()) {
@@ -301,7 +319,7 @@ QCoro::Task<_SeleccionData> SeleccionUsuarioPage::_cargar(LimitesInicio limites)
     } catch (...) {
     }
     try {
-        auto usuarios = FarmaciaSesionService::usuariosParaSeleccion();
+        auto usuarios = FarmaciaSesionService::usuariosParaSeleccion(limites.usuariosServidor);
         auto usuariosLimitados = conLimite(std::move(usuarios), limites.usuarios);
         const std::optional<Json> leidos = co_await std::move(usuariosLimitados);
         if (leidos && leidos->is_array())
@@ -422,7 +440,10 @@ QCoro::Task<> SeleccionUsuarioPage::_cambiarCuenta() {
     _ocupado = true;
     QPointer<SeleccionUsuarioPage> yo(this);
 
-    auto pregunta = _confirmarCambioFarmacia(this);
+    const int pendientes = co_await ventasPendientesDeEstaFarmacia();
+    if (!yo)
+        co_return;
+    auto pregunta = _confirmarCambioFarmacia(this, pendientes);
     const bool continuar = co_await std::move(pregunta);
     if (!yo)
         co_return;

@@ -16,6 +16,7 @@
 
 #include "core/json.h"
 #include "pages/seleccion_usuario_piezas.h"
+#include "services/farmacia_sesion_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -36,6 +37,9 @@ struct LimitesInicio {
     std::chrono::milliseconds usuarioDirecto{8000}; // the direct-start candidate
     std::chrono::milliseconds nombreFarmacia{3000}; // the selection screen's pharmacy name
     std::chrono::milliseconds usuarios{8000};       // the selection screen's users
+    // Within both user lookups, the wait for the server's lists before the
+    // cached users are taken; shorter than either, so they show in time.
+    std::chrono::milliseconds usuariosServidor = FarmaciaSesionService::kLimiteUsuariosServidor;
 };
 
 // Where the gate reads the installation from (the installation store unless

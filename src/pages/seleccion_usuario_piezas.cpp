@@ -210,7 +210,7 @@ QCoro::Task<std::optional<AccesoUsuario>> _pedirAccesoUsuarioDialog(QWidget *con
     co_return acceso;
 }
 
-QCoro::Task<bool> _confirmarCambioFarmacia(QWidget *contexto) {
+QCoro::Task<bool> _confirmarCambioFarmacia(QWidget *contexto, int ventasPendientes) {
     auto *dialogo = new QDialog(contexto ? contexto->window() : nullptr);
     dialogo->setObjectName(QStringLiteral("cambiarFarmaciaDialog"));
     dialogo->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
@@ -223,8 +223,15 @@ QCoro::Task<bool> _confirmarCambioFarmacia(QWidget *contexto) {
     titulo->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: #0F172A;"));
     columna->addWidget(titulo);
     columna->addSpacing(10);
-    auto *texto =
-        etiquetaPlana(QStringLiteral("Se pedira correo y contrasena de Tarvessa otra vez en este equipo."), dialogo);
+    QString aviso = QStringLiteral("Se pedira correo y contrasena de Tarvessa otra vez en este equipo.");
+    if (ventasPendientes == 1)
+        aviso += QStringLiteral("\n\nHay 1 venta de esta farmacia sin enviar al servidor. Se enviara cuando esta "
+                                "farmacia vuelva a entrar en este equipo.");
+    else if (ventasPendientes > 1)
+        aviso += QStringLiteral("\n\nHay %1 ventas de esta farmacia sin enviar al servidor. Se enviaran cuando esta "
+                                "farmacia vuelva a entrar en este equipo.")
+                     .arg(ventasPendientes);
+    auto *texto = etiquetaPlana(aviso, dialogo);
     texto->setObjectName(QStringLiteral("cambiarFarmaciaTexto"));
     texto->setMinimumWidth(340);
     columna->addWidget(texto);

@@ -28,7 +28,8 @@ struct AccesoUsuario {
 QCoro::Task<std::optional<AccesoUsuario>> _pedirAccesoUsuarioDialog(QWidget *contexto, Json usuario);
 
 // Asks whether this PC should leave its pharmacy; true only on "Continuar".
-QCoro::Task<bool> _confirmarCambioFarmacia(QWidget *contexto);
+// With sales of this pharmacy still waiting to be sent, it says how many.
+QCoro::Task<bool> _confirmarCambioFarmacia(QWidget *contexto, int ventasPendientes = 0);
 
 // Where a profile photo text is loaded from: an address, a path on the
 // default server, or a local file that exists; empty when there is none.

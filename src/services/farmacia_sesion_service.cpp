@@ -1,6 +1,7 @@
 #include "services/farmacia_sesion_service.h"
 
 #include "core/app_config.h"
+#include "core/con_limite.h"
 #include "services/api_sesion.h"
 #include "services/api_usuario_actual.h"
 #include "services/auth_session_storage.h"
@@ -92,6 +93,27 @@ bool compartenIdentidad(const Json &a, const Json &b) {
 bool estaActivo(const Json &fila) {
     const Json &activo = json::campo(fila, "activo");
     return activo.is_null() || ApiService::_valorTrue(activo);
+}
+
+// The server's active users for `base`'s pharmacy: the selection list, else
+// the full list; empty on any failure.
+QCoro::Task<Json> usuariosActivosDelServidor(Json base) {
+    Json filas = Json::array();
+    try {
+        const ApiService::ListaApi seleccion = co_await ApiService::listarUsuariosSeleccion();
+        Json servidor = seleccion.filas;
+        if (!servidor.is_array() || servidor.empty()) {
+            const ApiService::ListaApi todos = co_await ApiService::listarUsuarios();
+            servidor = todos.filas;
+        }
+        for (const Json &fila : servidor) {
+            if (fila.is_object() && estaActivo(fila))
+                filas.push_back(FarmaciaSesionService::_conTenantBase(base, fila));
+        }
+    } catch (...) {
+        filas = Json::array();
+    }
+    co_return filas;
 }
 
 // Two slashes of either kind open a network share on Windows.
@@ -356,34 +378,32 @@ Json FarmaciaSesionService::_conTenantBase(const Json &base, const Json &usuario
     return resultado;
 }
 
-QCoro::Task<Json> FarmaciaSesionService::usuariosParaSeleccion() {
+QCoro::Task<Json> FarmaciaSesionService::usuariosParaSeleccion(std::chrono::milliseconds limiteServidor) {
     const Json owner = co_await usuarioBaseInstalacion();
     if (!owner.is_object())
         co_return Json::array();
     const Json base = _conTenantBase(owner, owner);
     if (ApiService::farmaciaActualId() < 1)
         ApiService::aplicarUsuarioActual(base);
+    const int farmacia = ApiService::farmaciaActualId();
 
+    // A late answer is dropped whole: it caches nothing, so it cannot bring
+    // back a cache that was forgotten meanwhile.
     Json filas = Json::array();
     try {
-        const ApiService::ListaApi seleccion = co_await ApiService::listarUsuariosSeleccion();
-        Json servidor = seleccion.filas;
-        if (!servidor.is_array() || servidor.empty()) {
-            const ApiService::ListaApi todos = co_await ApiService::listarUsuarios();
-            servidor = todos.filas;
-        }
-        for (const Json &fila : servidor) {
-            if (fila.is_object() && estaActivo(fila))
-                filas.push_back(_conTenantBase(base, fila));
-        }
-        if (!filas.empty())
-            _guardarUsuariosSeleccionCache(ApiService::farmaciaActualId(), filas);
+        auto delServidor = usuariosActivosDelServidor(base);
+        auto limitada = conLimite(std::move(delServidor), limiteServidor);
+        const std::optional<Json> leidas = co_await std::move(limitada);
+        if (leidas && leidas->is_array())
+            filas = *leidas;
     } catch (...) {
     }
+    if (!filas.empty())
+        _guardarUsuariosSeleccionCache(farmacia, filas);
 
     if (filas.empty()) {
         filas = Json::array();
-        const Json cache = _usuariosSeleccionCache(ApiService::farmaciaActualId());
+        const Json cache = _usuariosSeleccionCache(farmacia);
         for (const Json &fila : cache) {
             if (estaActivo(fila))
                 filas.push_back(_conTenantBase(base, fila));
@@ -427,8 +447,8 @@ QCoro::Task<Json> FarmaciaSesionService::usuariosParaSeleccion() {
     co_return resultado;
 }
 
-QCoro::Task<Json> FarmaciaSesionService::usuarioParaInicioDirecto() {
-    const Json usuarios = co_await usuariosParaSeleccion();
+QCoro::Task<Json> FarmaciaSesionService::usuarioParaInicioDirecto(std::chrono::milliseconds limiteServidor) {
+    const Json usuarios = co_await usuariosParaSeleccion(limiteServidor);
     if (usuarios.size() == 1 && _esAdminLike(usuarios.front()))
         co_return usuarios.front();
     co_return Json();

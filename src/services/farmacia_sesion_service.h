@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 struct _PinServidorResultado {
     Json usuario;               // the user the server accepted, or null
     bool permitirLocal = false; // whether this PC's digests may decide
@@ -44,9 +46,13 @@ public:
     // server. The device id and the working branch stay.
     static QCoro::Task<> olvidarInstalacion();
 
-    // Users.
-    static QCoro::Task<Json> usuariosParaSeleccion();
-    static QCoro::Task<Json> usuarioParaInicioDirecto();
+    // Users. The server's lists are waited for at most `limiteServidor`;
+    // then this PC's cache and the owner are offered, so a network that
+    // never answers still leaves someone to pick within the screens' limits.
+    static constexpr std::chrono::milliseconds kLimiteUsuariosServidor{5000};
+    static QCoro::Task<Json> usuariosParaSeleccion(std::chrono::milliseconds limiteServidor = kLimiteUsuariosServidor);
+    static QCoro::Task<Json>
+    usuarioParaInicioDirecto(std::chrono::milliseconds limiteServidor = kLimiteUsuariosServidor);
     static QStringList usuarioKeys(const Json &usuario);
     static QString usuarioKey(const Json &usuario);
     static QString nombreUsuario(const Json &usuario);

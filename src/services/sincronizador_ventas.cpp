@@ -69,33 +69,51 @@ QString errorDe(const Json &respuesta) {
     return textoDe(json::campo(respuesta, "error"), QStringLiteral("No se pudo sincronizar"));
 }
 
-Json ocupado(int pendientes) {
-    return Json{{"ok", false},
-                {"sincronizadas", 0},
-                {"pendientes", pendientes},
-                {"mensaje", "Ya hay una sincronización en proceso"}};
+// What waits in the store: this pharmacy's rows, and apart the rows of
+// other pharmacies, which no pass under this session sends.
+struct Pendientes {
+    int propias = 0;
+    int deOtraFarmacia = 0;
+};
+
+Pendientes contarPendientes(int farmacia) {
+    return {VentasOfflineDb::contarPendientes(farmacia), VentasOfflineDb::contarPendientesDeOtrasFarmacias(farmacia)};
 }
 
-Json completado(const Conteo &conteo, int pendientes) {
-    return Json{
-        {"ok", true}, {"sincronizadas", conteo.sincronizadas}, {"errores", conteo.errores}, {"pendientes", pendientes}};
+void ponerPendientes(Json &resultado, const Pendientes &pendientes) {
+    resultado["pendientes"] = pendientes.propias;
+    if (pendientes.deOtraFarmacia > 0)
+        resultado["pendientes_otra_farmacia"] = pendientes.deOtraFarmacia;
 }
 
-Json fallido(const Conteo &conteo, int pendientes, const QString &falla) {
-    return Json{{"ok", false},
-                {"sincronizadas", conteo.sincronizadas},
-                {"errores", conteo.errores + 1},
-                {"pendientes", pendientes},
-                {"error", QStringLiteral("Error sincronizando ventas: ") + falla}};
+Json ocupado(const Pendientes &pendientes) {
+    Json resultado{{"ok", false}, {"sincronizadas", 0}};
+    ponerPendientes(resultado, pendientes);
+    resultado["mensaje"] = "Ya hay una sincronización en proceso";
+    return resultado;
+}
+
+Json completado(const Conteo &conteo, const Pendientes &pendientes) {
+    Json resultado{{"ok", true}, {"sincronizadas", conteo.sincronizadas}, {"errores", conteo.errores}};
+    ponerPendientes(resultado, pendientes);
+    return resultado;
+}
+
+Json fallido(const Conteo &conteo, const Pendientes &pendientes, const QString &falla) {
+    Json resultado{{"ok", false}, {"sincronizadas", conteo.sincronizadas}, {"errores", conteo.errores + 1}};
+    ponerPendientes(resultado, pendientes);
+    resultado["error"] = QStringLiteral("Error sincronizando ventas: ") + falla;
+    return resultado;
 }
 
 } // namespace
 
 QCoro::Task<Json> SincronizadorVentas::sincronizarPendientes() {
-    // Rows belong to a pharmacy: a pass sends only the current one's.
+    // Rows belong to a pharmacy: a pass sends only the current one's, and
+    // those stored without a pharmacy.
     const int farmacia = ApiService::farmaciaActualId();
     if (_sincronizando)
-        co_return ocupado(VentasOfflineDb::contarPendientes(farmacia));
+        co_return ocupado(contarPendientes(farmacia));
 
     // Set before the first wait, cleared on every way out.
     _sincronizando = true;
@@ -128,11 +146,11 @@ QCoro::Task<Json> SincronizadorVentas::sincronizarPendientes() {
             }
         }
         VentasOfflineDb::eliminarSincronizadasAntiguas();
-        co_return completado(conteo, VentasOfflineDb::contarPendientes(farmacia));
+        co_return completado(conteo, contarPendientes(farmacia));
     } catch (const std::exception &e) {
         falla = QString::fromUtf8(e.what());
     } catch (...) {
         falla = QStringLiteral("error desconocido");
     }
-    co_return fallido(conteo, VentasOfflineDb::contarPendientes(farmacia), falla);
+    co_return fallido(conteo, contarPendientes(farmacia), falla);
 }

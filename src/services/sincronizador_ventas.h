@@ -11,10 +11,12 @@ class SincronizadorVentas final {
 public:
     SincronizadorVentas() = delete;
 
-    // Sends the current pharmacy's pending rows in queue order. Answers
-    // "ok", "sincronizadas", "errores", "pendientes" and, when the pass could
-    // not run or broke off, "mensaje" or "error". Raises only when the store
-    // cannot even count its rows after a failure.
+    // Sends the current pharmacy's pending rows, and those stored without a
+    // pharmacy, in queue order. Answers "ok", "sincronizadas", "errores",
+    // "pendientes" (this pharmacy's rows still waiting), when rows of other
+    // pharmacies wait for them "pendientes_otra_farmacia", and, when the pass
+    // could not run or broke off, "mensaje" or "error". Raises only when the
+    // store cannot even count its rows after a failure.
     static QCoro::Task<Json> sincronizarPendientes();
 
 private:

@@ -127,14 +127,23 @@ Json filasDe(QSqlQuery &q) {
     return filas;
 }
 
+// The row's pharmacy as a number: a text that is no number, or none, is 0.
+const QString kFarmaciaDeFila = QStringLiteral("COALESCE(CAST(farmacia_id AS INTEGER), 0)");
+
 QString filtroPendientes(std::optional<int> farmaciaId, QVariantList &valores) {
     QString donde = QStringLiteral(" WHERE estado_sync <> ?");
     valores << kSincronizada;
     if (farmaciaId) {
-        donde += QStringLiteral(" AND farmacia_id = ?");
+        donde += QStringLiteral(" AND (%1 = ? OR %1 < 1)").arg(kFarmaciaDeFila);
         valores << *farmaciaId;
     }
     return donde;
+}
+
+int contar(const QString &donde, const QVariantList &valores) {
+    QSqlQuery q = LocalDb::ejecutar(VentasOfflineDb::database(),
+                                    QStringLiteral("SELECT COUNT(*) FROM ventas_offline") + donde, valores);
+    return q.next() ? q.value(0).toInt() : 0;
 }
 
 Json decodificarLista(const Json &valor) {
@@ -201,8 +210,15 @@ Json VentasOfflineDb::listarPendientes(std::optional<int> farmaciaId) {
 int VentasOfflineDb::contarPendientes(std::optional<int> farmaciaId) {
     QVariantList valores;
     const QString donde = filtroPendientes(farmaciaId, valores);
-    QSqlQuery q = LocalDb::ejecutar(database(), QStringLiteral("SELECT COUNT(*) FROM ventas_offline") + donde, valores);
-    return q.next() ? q.value(0).toInt() : 0;
+    return contar(donde, valores);
+}
+
+int VentasOfflineDb::contarPendientesDeOtrasFarmacias(int farmaciaId) {
+    QVariantList valores;
+    QString donde = filtroPendientes(std::nullopt, valores);
+    donde += QStringLiteral(" AND %1 >= 1 AND %1 <> ?").arg(kFarmaciaDeFila);
+    valores << farmaciaId;
+    return contar(donde, valores);
 }
 
 void VentasOfflineDb::marcarSincronizada(qint64 id, qint64 ventaIdServidor) {

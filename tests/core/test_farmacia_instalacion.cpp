@@ -4,6 +4,7 @@
 #include "core/farmacia_prueba.h"
 
 using namespace prueba;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -150,6 +151,27 @@ private Q_SLOTS:
         QCOMPARE(nombres(seleccion()), (QStringList{"Dueña", "Beto", "Carla"}));
         // Each pharmacy keeps its own entry.
         QCOMPARE(nombres(FarmaciaSesionService::_usuariosSeleccionCache(99)), QStringList{"Otra farmacia"});
+    }
+
+    // A server that never answers: the owner and the cached users come
+    // within the lookup's own limit, long before the requests give up.
+    void serverThatNeverAnswers() {
+        instalar(kOwner);
+        FarmaciaSesionService::_guardarUsuariosSeleccionCache(
+            33, j(R"([{"id":2,"nombre":"Beto"},{"id":3,"nombre":"Carla"}])"));
+        QVERIFY(testenv::usarServidor(server, 0.05)); // each request gives up after 600 ms
+        for (const QString &ruta : {kSeleccion, kListar})
+            server.on("GET", ruta, ScriptedReply::silent());
+
+        const Json filas = QCoro::waitFor(FarmaciaSesionService::usuariosParaSeleccion(250ms));
+        QCOMPARE(nombres(filas), (QStringList{"Dueña", "Beto", "Carla"}));
+        QCOMPARE(server.count(kSeleccion), 1);
+        QCOMPARE(server.count(kListar), 0); // the first request was still waiting
+        QCOMPARE(nombres(FarmaciaSesionService::_usuariosSeleccionCache(33)), (QStringList{"Beto", "Carla"}));
+
+        // The late lookup goes on by itself; its second request reaches this
+        // test rather than the next one.
+        QTRY_COMPARE(server.count(kListar), 1);
     }
 
     void brokenCacheReadsAsEmpty_data() {

@@ -90,6 +90,7 @@ private Q_SLOTS:
             << 500 << QByteArray(R"({"ok":false,"codigo":"PIN_INCORRECTO"})") << "rechazo";
         QTest::newRow("502 pin invalido") << 502 << QByteArray(R"({"ok":false,"error":"PIN inválido"})") << "rechazo";
         QTest::newRow("sin respuesta") << 0 << QByteArray() << "local";
+        QTest::newRow("nunca contesta") << 0 << QByteArray("silencio") << "local";
     }
     void serverOutcome() {
         QFETCH(int, status);
@@ -98,9 +99,12 @@ private Q_SLOTS:
         const Json usuario = j(R"({"id":5,"usuario":"luis","nombre":"Luis"})");
         guardarPinSinServidor(server, QStringLiteral("4821"), usuario);
 
-        if (cuerpo.isEmpty())
+        if (cuerpo.isEmpty()) {
             testenv::usarServidorApagado();
-        else if (cuerpo.startsWith('{'))
+        } else if (cuerpo == "silencio") {
+            QVERIFY(testenv::usarServidor(server, 0.05));
+            server.on("POST", kVerificar, ScriptedReply::silent());
+        } else if (cuerpo.startsWith('{'))
             server.on("POST", kVerificar, ScriptedReply::json(Json::parse(cuerpo.constData()), status));
         else
             server.on("POST", kVerificar, ScriptedReply::raw(status, cuerpo));

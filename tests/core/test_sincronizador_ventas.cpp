@@ -48,11 +48,11 @@ Json fila(qint64 id) {
                 {"uuid_venta_local", valor(4)}};
 }
 
-void insertarCrudo(qint64 id, const QVariant &items) {
+void insertarCrudo(qint64 id, const QVariant &items, const QVariant &farmacia = 9) {
     LocalDb::ejecutar(VentasOfflineDb::database(),
                       QStringLiteral("INSERT INTO ventas_offline (id, uuid_venta_local, items_json, farmacia_id) "
-                                     "VALUES (?, ?, ?, 9)"),
-                      {id, QStringLiteral("crudo-%1").arg(id), items});
+                                     "VALUES (?, ?, ?, ?)"),
+                      {id, QStringLiteral("crudo-%1").arg(id), items, farmacia});
 }
 
 Json sincronizar() {
@@ -319,22 +319,56 @@ private Q_SLOTS:
         QCOMPARE(server.count(kRegistrar), 1);
     }
 
+    // Another pharmacy's rows are never sent under this session, but they
+    // are counted apart: they wait for their own pharmacy.
     void soloSeEnvianLasDeLaFarmaciaActual() {
         const qint64 propia = VentasOfflineDb::agregarPendiente(ventaBuena());
         const qint64 ajena = VentasOfflineDb::agregarPendiente(ventaBuena(Json{{"farmacia_id", 4}}));
+        VentasOfflineDb::agregarPendiente(ventaBuena(Json{{"farmacia_id", 5}}));
 
-        QCOMPARE(volcado(sincronizar()),
-                 volcado(Json::parse(R"({"ok":true,"sincronizadas":1,"errores":0,"pendientes":0})")));
+        QCOMPARE(volcado(sincronizar()), volcado(Json::parse(R"({"ok":true,"sincronizadas":1,"errores":0,
+                     "pendientes":0,"pendientes_otra_farmacia":2})")));
         QCOMPARE(server.count(kRegistrar), 1);
         QCOMPARE(volcado(server.last().json()["farmacia_id"]), volcado(Json(9)));
         QCOMPARE(volcado(fila(propia)["estado_sync"]), volcado(Json("sincronizada")));
         QCOMPARE(volcado(fila(ajena)["estado_sync"]), volcado(Json("pendiente")));
-        QCOMPARE(VentasOfflineDb::contarPendientes(), 1);
+        QCOMPARE(VentasOfflineDb::contarPendientes(), 2);
         QCOMPARE(VentasOfflineDb::contarPendientes(4), 1);
+        QCOMPARE(VentasOfflineDb::contarPendientesDeOtrasFarmacias(9), 2);
 
         aplicarUsuarioActual(Json{{"id", 8}, {"farmacia_id", 4}});
-        QCOMPARE(volcado(json::campo(sincronizar(), "sincronizadas")), volcado(Json(1)));
+        QCOMPARE(volcado(sincronizar()), volcado(Json::parse(R"({"ok":true,"sincronizadas":1,"errores":0,
+                     "pendientes":0,"pendientes_otra_farmacia":1})")));
         QCOMPARE(volcado(server.last().json()["farmacia_id"]), volcado(Json(4)));
+    }
+
+    // A row stored without a usable pharmacy belongs to the one working now:
+    // it is counted as its own and sent under it.
+    void filaSinFarmaciaEsDeLaActual_data() {
+        QTest::addColumn<QVariant>("farmacia");
+        QTest::newRow("cero") << QVariant(0);
+        QTest::newRow("negativa") << QVariant(-3);
+        QTest::newRow("nula") << QVariant();
+        QTest::newRow("texto") << QVariant(QStringLiteral("sin farmacia"));
+    }
+    void filaSinFarmaciaEsDeLaActual() {
+        QFETCH(QVariant, farmacia);
+        insertarCrudo(50, QStringLiteral(R"([{"medicamento_id":5,"cantidad":1}])"), farmacia);
+        VentasOfflineDb::agregarPendiente(ventaBuena(Json{{"farmacia_id", 4}}));
+        QCOMPARE(VentasOfflineDb::contarPendientes(9), 1);
+        QCOMPARE(VentasOfflineDb::contarPendientesDeOtrasFarmacias(9), 1);
+
+        testenv::usarServidorApagado();
+        QCOMPARE(volcado(sincronizar()), volcado(Json::parse(R"({"ok":true,"sincronizadas":0,"errores":1,
+                     "pendientes":1,"pendientes_otra_farmacia":1})")));
+
+        QVERIFY(testenv::usarServidor(server, 0.05));
+        QCOMPARE(volcado(sincronizar()), volcado(Json::parse(R"({"ok":true,"sincronizadas":1,"errores":0,
+                     "pendientes":0,"pendientes_otra_farmacia":1})")));
+        QCOMPARE(server.count(kRegistrar), 1);
+        QCOMPARE(volcado(server.last().json()["uuid_venta_local"]), volcado(Json("crudo-50")));
+        QCOMPARE(volcado(server.last().json()["farmacia_id"]), volcado(Json(9)));
+        QCOMPARE(volcado(fila(50)["estado_sync"]), volcado(Json("sincronizada")));
     }
 
     void agregarPendienteGuardaLaVenta() {
@@ -390,23 +424,30 @@ private Q_SLOTS:
         QCOMPARE(volcado(VentasOfflineDb::decodificarProductosTicket(valor)), QString::fromLatin1(lista));
     }
 
+    // Retention runs from the upload, not from the sale: an old sale sent
+    // today stays.
     void limpiezaRespetaRetencionYPendientes() {
         const qint64 vieja = VentasOfflineDb::agregarPendiente(ventaBuena());
         const qint64 reciente = VentasOfflineDb::agregarPendiente(ventaBuena());
         const qint64 pendienteVieja = VentasOfflineDb::agregarPendiente(ventaBuena());
+        const qint64 viejaSubidaHoy = VentasOfflineDb::agregarPendiente(ventaBuena());
         VentasOfflineDb::marcarSincronizada(vieja, 1);
         VentasOfflineDb::marcarSincronizada(reciente, 2);
+        VentasOfflineDb::marcarSincronizada(viejaSubidaHoy, 3);
         const QString hace = QDateTime::currentDateTime()
                                  .addDays(-VentasOfflineDb::kDiasRetencion - 1)
                                  .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
         LocalDb::ejecutar(VentasOfflineDb::database(),
                           QStringLiteral("UPDATE ventas_offline SET fecha_sync = ?, fecha = ? WHERE id IN (?, ?)"),
                           {hace, hace, vieja, pendienteVieja});
+        LocalDb::ejecutar(VentasOfflineDb::database(),
+                          QStringLiteral("UPDATE ventas_offline SET fecha = ? WHERE id = ?"), {hace, viejaSubidaHoy});
 
         VentasOfflineDb::eliminarSincronizadasAntiguas();
         QVERIFY(fila(vieja).is_null());
         QCOMPARE(volcado(fila(reciente)["estado_sync"]), volcado(Json("sincronizada")));
         QCOMPARE(volcado(fila(pendienteVieja)["estado_sync"]), volcado(Json("pendiente")));
+        QCOMPARE(volcado(fila(viejaSubidaHoy)["estado_sync"]), volcado(Json("sincronizada")));
     }
 };
 

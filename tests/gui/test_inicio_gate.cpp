@@ -84,10 +84,45 @@ private Q_SLOTS:
 
     void init() {
         almacenes.reiniciar();
+        QVERIFY(testenv::usarServidor(server));
         server.clearRequests();
         server.on("POST", QStringLiteral("/api/usuarios/actividad"), ScriptedReply::json(Json{{"ok", true}}));
         server.on("GET", QStringLiteral("/api/usuarios/listar"),
                   ScriptedReply::json(Json{{"ok", true}, {"usuarios", Json::array()}}));
+    }
+
+    // A network that never answers: the search for a sole administrator
+    // takes the owner and the cached users within its limit, and so does the
+    // selection screen the gate leads to. It runs first: the late lookups of
+    // the limit tests below may still write the users' cache after they end.
+    void servidorQueNuncaContesta_data() {
+        QTest::addColumn<bool>("cajeroEnCache");
+        QTest::addColumn<QString>("pagina");
+        QTest::newRow("el owner solo") << false << "dashboard";
+        QTest::newRow("owner y cajero en cache") << true << "seleccionUsuarioPage";
+    }
+    void servidorQueNuncaContesta() {
+        QFETCH(bool, cajeroEnCache);
+        QFETCH(QString, pagina);
+        instalarConLogin(admin());
+        if (cajeroEnCache)
+            FarmaciaSesionService::_guardarUsuariosSeleccionCache(7, Json::array({admin(), cajero()}));
+
+        StandInServer mudo;
+        mudo.setFallback([](const RecordedRequest &) { return ScriptedReply::silent(); });
+        QVERIFY(testenv::usarServidor(mudo, 0.05)); // a list request gives up after 600 ms, two after 1.2 s
+        Gate g;
+        g.construir(true, LimitesInicio{.usuarioDirecto = 900ms, .usuarios = 900ms, .usuariosServidor = 300ms});
+        QTRY_COMPARE(g.elegida(), pagina);
+        if (pagina == QLatin1String("dashboard")) {
+            QCOMPARE(ApiService::usuarioActualId(), 1);
+        } else {
+            auto *seleccion = qobject_cast<SeleccionUsuarioPage *>(g.gate->paginaElegida());
+            QTRY_VERIFY(!seleccion->cargando());
+            QCOMPARE(seleccion->grid()->tarjetas().size(), 2);
+        }
+        // The late second request of each lookup goes to the silent server too.
+        QTRY_COMPARE(mudo.count(QStringLiteral("/api/usuarios/listar")), cajeroEnCache ? 2 : 1);
     }
 
     void destino_data() {

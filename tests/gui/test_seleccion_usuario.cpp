@@ -5,7 +5,9 @@
 #include "gui/inicio_prueba.h"
 #include "pages/seleccion_usuario_page.h"
 #include "services/api_sesion.h"
+#include "services/local_db.h"
 #include "services/notificaciones_background_service.h"
+#include "services/ventas_offline_db.h"
 #include "support/servidor_demo.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QUuid>
 
 #include <optional>
 
@@ -66,6 +69,7 @@ class TestSeleccionUsuario final : public QObject {
     Almacenes almacenes;
     std::unique_ptr<PageHost> host;
     QPointer<SeleccionUsuarioPage> seleccion;
+    QTemporaryDir carpetaLocal;
 
     // Installed by the administrator's sign-in, whose turn has ended since.
     void instalarDemo() {
@@ -101,6 +105,9 @@ private Q_SLOTS:
 
     void init() {
         almacenes.reiniciar();
+        QVERIFY(carpetaLocal.isValid());
+        LocalDb::fijarCarpeta(carpetaLocal.path());
+        QVERIFY(testenv::usarServidor(server));
         server.clearRequests();
     }
 
@@ -392,6 +399,37 @@ private Q_SLOTS:
         QVERIFY(seleccion->grid()->tarjetas().isEmpty());
     }
 
+    // A network that never answers: the users this PC remembers show within
+    // the screen's limit, and a PIN stored here lets its user in.
+    void servidorQueNuncaContesta() {
+        instalarDemo();
+        QCOMPARE(QCoro::waitFor(FarmaciaSesionService::usuariosParaSeleccion()).size(), std::size_t(2)); // cached
+        const Json cajero = usuarioDemo(ServidorDemo::cajero());
+        testenv::usarServidorApagado();
+        QCoro::waitFor(FarmaciaSesionService::guardarPinUsuarioActualizado(ServidorDemo::cajero().pin, cajero));
+
+        StandInServer mudo;
+        mudo.setFallback([](const RecordedRequest &) { return ScriptedReply::silent(); });
+        QVERIFY(testenv::usarServidor(mudo, 0.05)); // a list request gives up after 600 ms, two after 1.2 s
+        abrirSeleccion(LimitesInicio{.nombreFarmacia = 300ms, .usuarios = 900ms, .usuariosServidor = 300ms});
+        QTRY_VERIFY(!seleccion->cargando());
+        QStringList nombres;
+        for (_UsuarioCard *t : seleccion->grid()->tarjetas())
+            nombres << FarmaciaSesionService::nombreUsuario(t->usuario());
+        QCOMPARE(nombres, (QStringList{ServidorDemo::administrador().nombre, ServidorDemo::cajero().nombre}));
+        QCOMPARE(seleccion->nombreMostrado(), ServidorDemo::nombreFarmacia());
+
+        QTest::mouseClick(tarjeta(ServidorDemo::cajero().nombre), Qt::LeftButton);
+        QTRY_VERIFY(campoPin());
+        QTest::keyClicks(campoPin(), ServidorDemo::cajero().pin);
+        pulsar(QStringLiteral("pinDialog"), QStringLiteral("pinEntrar"));
+        QTRY_COMPARE(actual(), QStringLiteral("dashboard"));
+        QCOMPARE(ApiService::usuarioActualId(), int(ServidorDemo::cajero().id));
+        QCOMPARE(mudo.count(QStringLiteral("/api/usuarios/pin/verificar")), 1);
+        // The load's late second request goes to the silent server too.
+        QTRY_COMPARE(mudo.count(QStringLiteral("/api/usuarios/listar")), 1);
+    }
+
     void pinCorrectoAbreElDashboard() {
         instalarDemo();
         Preferencias::abrir()->setValue(BackgroundNotificationsService::keyActivas(), true);
@@ -510,6 +548,46 @@ private Q_SLOTS:
         QVERIFY(!QCoro::waitFor(FarmaciaSesionService::usuarioBaseInstalacion()).is_object());
         QCOMPARE(server.count(QStringLiteral("/api/logout")), 1);
         QCOMPARE(Preferencias::abrir()->value(BackgroundNotificationsService::keyActivas()).toBool(), false);
+    }
+
+    // Sales of this pharmacy still waiting are counted before the question;
+    // those of another pharmacy are not this one's to mention.
+    void cambiarFarmaciaConVentasPendientes_data() {
+        QTest::addColumn<QList<qint64>>("farmacias"); // of the pending sales
+        QTest::addColumn<QString>("aviso");           // after the usual text; empty: nothing added
+        QTest::newRow("una") << QList<qint64>{ServidorDemo::farmaciaId, 55}
+                             << "Hay 1 venta de esta farmacia sin enviar al servidor. Se enviara cuando esta "
+                                "farmacia vuelva a entrar en este equipo.";
+        QTest::newRow("varias, una sin farmacia")
+            << QList<qint64>{ServidorDemo::farmaciaId, 0, ServidorDemo::farmaciaId, 55}
+            << "Hay 3 ventas de esta farmacia sin enviar al servidor. Se enviaran cuando esta farmacia vuelva a "
+               "entrar en este equipo.";
+        QTest::newRow("solo de otra farmacia") << QList<qint64>{55, 56} << "";
+    }
+    void cambiarFarmaciaConVentasPendientes() {
+        QFETCH(QList<qint64>, farmacias);
+        QFETCH(QString, aviso);
+        QTemporaryDir carpeta;
+        LocalDb::fijarCarpeta(carpeta.path());
+        for (const qint64 farmacia : farmacias) {
+            LocalDb::ejecutar(VentasOfflineDb::database(),
+                              QStringLiteral("INSERT INTO ventas_offline (uuid_venta_local, items_json, farmacia_id) "
+                                             "VALUES (?, '[{\"medicamento_id\":5}]', ?)"),
+                              {QUuid::createUuid().toString(), farmacia});
+        }
+        instalarDemo();
+        abrirSeleccion();
+        QTRY_VERIFY(!seleccion->cargando());
+        seleccion->findChild<QAction *>(QStringLiteral("cambiarFarmacia"))->trigger();
+        QTRY_VERIFY(dialogoVisible(QStringLiteral("cambiarFarmaciaDialog")));
+        const QString esperado = QStringLiteral("Se pedira correo y contrasena de Tarvessa otra vez en este equipo.") +
+                                 (aviso.isEmpty() ? QString() : QStringLiteral("\n\n") + aviso);
+        QCOMPARE(dialogoVisible(QStringLiteral("cambiarFarmaciaDialog"))
+                     ->findChild<QLabel *>(QStringLiteral("cambiarFarmaciaTexto"))
+                     ->text(),
+                 esperado);
+        pulsar(QStringLiteral("cambiarFarmaciaDialog"), QStringLiteral("cambiarCancelar"));
+        QTRY_VERIFY(!seleccion->ocupado());
     }
 };
 
