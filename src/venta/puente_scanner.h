@@ -74,9 +74,6 @@ public:
     static QStringList direccionesLocales();
     static QString _direccionPuenteScanner(const QString &ip, quint16 puerto);
 
-Q_SIGNALS:
-    void conexionCerrada();
-
 private:
     class Conexion;
 
