@@ -8,6 +8,7 @@
 #include "services/config_sync_service.h"
 #include "services/configuracion_offline_db.h"
 #include "services/farmacia_sesion_service.h"
+#include "venta/scanner_cuenta.h"
 #include "widgets/page_host.h"
 
 #include <QCoreApplication>
@@ -102,7 +103,9 @@ void PcDashboardCiclo::FinMarca::completar() {
 
 PcDashboardCiclo::PcDashboardCiclo(PcDashboardPageState &estado, PcDashboardPeriodos periodos, QObject *parent)
     : QObject(parent), _estado(&estado), _periodos(periodos),
-      _inventario(new PcDashboardInventarioCarga(estado, this)) {
+      _inventario(new PcDashboardInventarioCarga(estado, this)), _cola(new ColaCodigos(this)),
+      _scannerCuenta(new ScannerCuenta(*_cola, this)) {
+    _cola->setConsumidor([this](CodigoVenta codigo) { return atenderCodigo(std::move(codigo)); });
     _inventario->sigueMostrado = [this] { return sigueMostrado(); };
     _inventario->snack = [this](const QString &texto, bool error) {
         if (enganches.snack)
@@ -168,6 +171,68 @@ void PcDashboardCiclo::tickScannerCuenta() {
 }
 
 void PcDashboardCiclo::tickUsuarioEnUso() { (void)latidoEnUso(); }
+
+void PcDashboardCiclo::usarPuenteScanner(PuenteScanner::Opciones opciones) {
+    _opcionesPuente = std::move(opciones);
+    enganches.iniciarPuenteScanner = [this] { abrirPuenteScanner(); };
+    enganches.cerrarPuenteScanner = [this] { cerrarPuenteScanner(); };
+    enganches.consumirScannerCuenta = [this] { return consumirScannerCuenta(); };
+}
+
+void PcDashboardCiclo::abrirPuenteScanner() {
+    if (_puente || !sigueMostrado())
+        return;
+    auto recibir = [this](const QString &codigo) {
+        return sigueMostrado() && _cola->encolar(codigo, OrigenCodigo::puenteLocal);
+    };
+    auto *puente = new PuenteScanner(std::move(recibir), _opcionesPuente, this);
+    // No port at all: the endpoint does not exist; the poll and the keyboard still work.
+    if (!puente->iniciar()) {
+        delete puente;
+        return;
+    }
+    _puente = puente;
+}
+
+void PcDashboardCiclo::cerrarPuenteScanner() {
+    if (!_puente)
+        return;
+    _puente->cerrar();
+    _puente->deleteLater();
+    _puente = nullptr;
+}
+
+QString PcDashboardCiclo::direccionPuenteScanner() const {
+    return _puente ? _puente->direccionPuente() : QStringLiteral("No disponible");
+}
+
+QCoro::Task<> PcDashboardCiclo::consumirScannerCuenta() {
+    if (!sigueMostrado() || _scannerCuenta->consumiendoScannerCuenta())
+        co_return;
+    const QPointer<PcDashboardPageState> estado = _estado;
+    estado->consumiendoScannerCuenta = true;
+    auto consulta = _scannerCuenta->consumirScannerCuenta(estado->servidorOnline);
+    co_await consulta;
+    if (estado)
+        estado->consumiendoScannerCuenta = false;
+}
+
+QCoro::Task<> PcDashboardCiclo::atenderCodigo(CodigoVenta codigo) {
+    if (!sigueMostrado())
+        co_return;
+    // A scanned code brings the sale forward; typed text is already there.
+    if (codigo.escaneado() && _estado->seccionActual != PcSection::ventas) {
+        _estado->seccionActual = PcSection::ventas;
+        notificar();
+    }
+    Q_EMIT codigoParaVenta(codigo);
+    // A copy: the search may end the dashboard, and with it the hook.
+    const auto buscar = enganches.buscarProductoVenta;
+    if (buscar && sigueMostrado()) {
+        auto busqueda = buscar(std::move(codigo));
+        co_await busqueda;
+    }
+}
 
 QCoro::Task<> PcDashboardCiclo::latidoEnUso() {
     const QPointer<PcDashboardCiclo> yo(this);
@@ -444,6 +509,7 @@ QCoro::Task<> PcDashboardCiclo::terminar() {
         if (QCoreApplication *app = QCoreApplication::instance())
             QTimer::singleShot(_periodos.esperaMarcaFinal, app, [fin = _fin] { fin->completar(); });
         (void)enviarMarcaFinal(_fin);
+        _cola->cerrar();
         if (enganches.cerrarPuenteScanner)
             enganches.cerrarPuenteScanner();
     }

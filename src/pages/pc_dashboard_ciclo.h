@@ -12,6 +12,8 @@
 
 #include "core/json.h"
 #include "pages/pc_dashboard_turnos.h"
+#include "venta/cola_codigos.h"
+#include "venta/puente_scanner.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -27,6 +29,7 @@
 class PageHost;
 class PcDashboardInventarioCarga;
 class PcDashboardPageState;
+class ScannerCuenta;
 
 class QWidget;
 
@@ -46,6 +49,9 @@ struct PcDashboardEnganches {
     std::function<void()> cerrarPuenteScanner;
     // One fetch of the server's scan queue, started every tick.
     std::function<QCoro::Task<>()> consumirScannerCuenta;
+    // The sale search of one code of the queue (typed or scanned); the next
+    // code waits until it completes.
+    std::function<QCoro::Task<>(CodigoVenta)> buscarProductoVenta;
     // After the first frame: the start-up update check (with the dashboard as
     // the place for its dialog), then the published-version read.
     std::function<QCoro::Task<>()> revisarActualizacionEnInicio;
@@ -81,6 +87,18 @@ public:
     void setSigueMostrado(std::function<bool()> prueba) { _mostrado = std::move(prueba); }
 
     PcDashboardInventarioCarga &inventario() const { return *_inventario; }
+
+    // The one queue of codes: the search field, the scanner endpoint and the
+    // server's scan queue feed it; each code goes to buscarProductoVenta in turn.
+    ColaCodigos &colaCodigos() const { return *_cola; }
+    // Fills the scanner hooks: the endpoint opens at the start and closes at
+    // the end, and every tick polls the server's scan queue.
+    void usarPuenteScanner(PuenteScanner::Opciones opciones = {});
+    // None while closed or when no port could be opened.
+    PuenteScanner *servidorPuenteScanner() const { return _puente; }
+    // "http://<address>:<port>/scan", or "No disponible".
+    QString direccionPuenteScanner() const;
+    QCoro::Task<> consumirScannerCuenta();
     bool sigueMostrado() const;
 
     // The start sequence; nothing in it is awaited. Once only.
@@ -111,7 +129,14 @@ public:
 
     struct FinMarca;
 
+Q_SIGNALS:
+    // A code about to be searched: the sale search field shows it.
+    void codigoParaVenta(const CodigoVenta &codigo);
+
 private:
+    QCoro::Task<> atenderCodigo(CodigoVenta codigo);
+    void abrirPuenteScanner();
+    void cerrarPuenteScanner();
     QCoro::Task<> latidoEnUso();
     QCoro::Task<> sincronizarConfiguracion();
     QTimer *nuevoTimer(std::chrono::milliseconds periodo, void (PcDashboardCiclo::*accion)());
@@ -128,6 +153,10 @@ private:
     EmpujarPagina _empujar;
     VolverAlInicio _volverAlInicio;
     std::function<bool()> _mostrado;
+    ColaCodigos *_cola;
+    ScannerCuenta *_scannerCuenta;
+    PuenteScanner::Opciones _opcionesPuente;
+    QPointer<PuenteScanner> _puente;
 
     QPointer<QTimer> _timerVerificarServidor;
     QPointer<QTimer> _timerScannerCuenta;

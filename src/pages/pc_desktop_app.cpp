@@ -85,6 +85,7 @@ QWidget *BoticelPcApp::construirLogin() {
 QWidget *BoticelPcApp::construirDashboard(VolverAlInicio volverAlInicio) {
     auto *pagina = new PcDashboardPage;
     pagina->ciclo().setVolverAlInicio(std::move(volverAlInicio));
+    pagina->ciclo().usarPuenteScanner();
     pagina->iniciarAlMostrarse();
     return pagina;
 }

@@ -1,0 +1,54 @@
+#include "venta/cola_codigos.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+ColaCodigos::ColaCodigos(QObject *parent) : QObject(parent) {}
+
+bool ColaCodigos::encolar(const QString &codigo, OrigenCodigo origen) {
+    const QString limpio = codigo.trimmed();
+    if (_cerrada || limpio.isEmpty())
+        return false;
+    _pendientes.push_back(CodigoVenta{limpio, origen});
+    if (!_atendiendo && !_arranquePedido) {
+        _arranquePedido = true;
+        QMetaObject::invokeMethod(this, &ColaCodigos::arrancar, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void ColaCodigos::cerrar() {
+    _cerrada = true;
+    _pendientes.clear();
+}
+
+void ColaCodigos::arrancar() {
+    _arranquePedido = false;
+    if (!_atendiendo && !_pendientes.empty())
+        (void)atender();
+}
+
+QCoro::Task<> ColaCodigos::atender() {
+    const QPointer<ColaCodigos> yo(this);
+    _atendiendo = true;
+    while (!_pendientes.empty()) {
+        CodigoVenta codigo = _pendientes.front();
+        _pendientes.pop_front();
+        // A copy: the consumer may replace itself while it runs.
+        const Consumidor consumidor = _consumidor;
+        if (consumidor) {
+            try {
+                auto busqueda = consumidor(codigo);
+                co_await busqueda;
+            } catch (...) {
+                // One failed search must not hold back the codes behind it.
+            }
+        }
+        if (!yo)
+            co_return;
+        Q_EMIT atendido(codigo);
+        if (!yo)
+            co_return;
+    }
+    _atendiendo = false;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The one line of codes waiting for the sale search. The search field, the
+// local scanner endpoint and the server's scan queue all put their codes
+// here, and one consumer searches them one after another in arrival order,
+// so a code that arrives while a search runs waits its turn instead of being
+// dropped.
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <functional>
+
+enum class OrigenCodigo {
+    teclado,       // typed (or wedged by a USB scanner) into the search field
+    puenteLocal,   // sent to the local scanner endpoint
+    scannerCuenta, // taken from the user's scan queue on the server
+};
+
+struct CodigoVenta {
+    QString codigo; // trimmed, never empty
+    OrigenCodigo origen = OrigenCodigo::teclado;
+
+    // A scanned code adds a product only when a product's code is exactly
+    // this one; typed text may also match by name, since a person sees it.
+    bool escaneado() const { return origen != OrigenCodigo::teclado; }
+};
+
+class ColaCodigos final : public QObject {
+    Q_OBJECT
+public:
+    // Searches one code; the next one is handed over once this completes.
+    using Consumidor = std::function<QCoro::Task<>(CodigoVenta)>;
+
+    explicit ColaCodigos(QObject *parent = nullptr);
+
+    void setConsumidor(Consumidor consumidor) { _consumidor = std::move(consumidor); }
+
+    // Queues the code, trimmed. The consumer is called from the event loop,
+    // never from inside this call. False, and nothing queued, for a blank
+    // code or a closed queue.
+    bool encolar(const QString &codigo, OrigenCodigo origen);
+
+    // Codes waiting, the one being searched not counted.
+    qsizetype pendientes() const { return static_cast<qsizetype>(_pendientes.size()); }
+    bool atendiendo() const { return _atendiendo; }
+
+    // Drops the codes still waiting and takes no more; the search in hand
+    // runs to its end.
+    void cerrar();
+    bool cerrada() const { return _cerrada; }
+
+Q_SIGNALS:
+    // The consumer is done with this code (also when it failed).
+    void atendido(const CodigoVenta &codigo);
+
+private:
+    void arrancar();
+    QCoro::Task<> atender();
+
+    Consumidor _consumidor;
+    std::deque<CodigoVenta> _pendientes;
+    bool _arranquePedido = false;
+    bool _atendiendo = false;
+    bool _cerrada = false;
+};
