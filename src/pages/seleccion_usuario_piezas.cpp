@@ -1,7 +1,7 @@
 #include "pages/seleccion_usuario_piezas.h"
 
-#include "core/app_config.h"
 #include "core/espera_unica.h"
+#include "core/fuente_foto.h"
 #include "services/farmacia_sesion_service.h"
 #include "widgets/icono_simbolo.h"
 #include "widgets/iconos.h"
@@ -11,7 +11,6 @@
 #include "widgets/texto_recortado.h"
 
 #include <QDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -245,15 +244,7 @@ QCoro::Task<bool> _confirmarCambioFarmacia(QWidget *contexto) {
 }
 
 QUrl _imagenPerfilUsuario(const QString &foto) {
-    const QString texto = foto.trimmed();
-    if (texto.isEmpty() || texto == QLatin1String("null"))
-        return {};
-    if (texto.startsWith(QLatin1String("http")))
-        return QUrl(texto);
-    if (texto.startsWith(QLatin1Char('/')))
-        return QUrl(AppConfig::urlCompleta(texto));
-    const QFileInfo archivo(texto);
-    return archivo.isFile() ? QUrl::fromLocalFile(archivo.absoluteFilePath()) : QUrl();
+    return fuente_foto::fuenteFoto(foto);
 }
 
 int _columnasUsuarios(double ancho) {

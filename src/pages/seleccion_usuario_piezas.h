@@ -30,8 +30,7 @@ QCoro::Task<std::optional<AccesoUsuario>> _pedirAccesoUsuarioDialog(QWidget *con
 // Asks whether this PC should leave its pharmacy; true only on "Continuar".
 QCoro::Task<bool> _confirmarCambioFarmacia(QWidget *contexto);
 
-// Where a profile photo text is loaded from: an address, a path on the
-// default server, or a local file that exists; empty when there is none.
+// Where a profile photo text is loaded from (fuente_foto::fuenteFoto).
 QUrl _imagenPerfilUsuario(const QString &foto);
 
 // Columns of the users grid for the width available to it.

@@ -1,12 +1,11 @@
 #include "widgets/dashboard_piezas.h"
 
-#include "core/app_config.h"
+#include "core/fuente_foto.h"
 #include "widgets/assets.h"
 #include "widgets/iconos.h"
 #include "widgets/imagen_red.h"
 #include "widgets/paleta.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -193,20 +192,7 @@ void ProductThumb::paintEvent(QPaintEvent *) {
 }
 
 QUrl AvatarUsuario::fuenteFoto(const QString &fotoPerfil) {
-    const QString foto = fotoPerfil.trimmed();
-    if (foto.isEmpty())
-        return {};
-    if (foto.startsWith(QLatin1String("http://")) || foto.startsWith(QLatin1String("https://")))
-        return QUrl(foto);
-    if (foto.startsWith(QLatin1Char('/')))
-        return QUrl(AppConfig::urlCompleta(foto));
-    // A path on a network share is never opened: reaching it would hand the
-    // share's host this PC's credentials.
-    const auto separador = [](QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); };
-    if (foto.size() >= 2 && separador(foto.at(0)) && separador(foto.at(1)))
-        return {};
-    const QFileInfo archivo(foto);
-    return archivo.isFile() ? QUrl::fromLocalFile(archivo.absoluteFilePath()) : QUrl();
+    return fuente_foto::fuenteFoto(fotoPerfil);
 }
 
 AvatarUsuario::AvatarUsuario(const QString &nombre, const QString &fotoPerfil, int radio, QWidget *parent)

@@ -140,10 +140,9 @@ private:
     ImagenRed *_imagen = nullptr;
 };
 
-// The user's round avatar: the profile photo when there is one (an address,
-// a server path beginning "/", or a local file that exists and is not on a
-// network share), else the first letter of the name in upper case ("A" for
-// no name).
+// The user's round avatar: the profile photo when there is one
+// (fuente_foto::fuenteFoto), else the first letter of the name in upper case
+// ("A" for no name).
 class AvatarUsuario final : public QWidget {
     Q_OBJECT
 public:
