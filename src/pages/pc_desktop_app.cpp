@@ -3,6 +3,7 @@
 #include "pages/pc_dashboard_ciclo.h"
 #include "pages/pc_dashboard_page.h"
 #include "pages/pc_login_page.h"
+#include "widgets/iconos.h"
 #include "widgets/page_host.h"
 #include "widgets/paleta.h"
 
@@ -55,6 +56,8 @@ void BoticelPcApp::aplicarTema() {
                         QStringLiteral("DejaVu Sans")});
     setFont(fuente);
     setStyleSheet(kTema);
+    // The icon font shipped with the program, before any page draws an icon.
+    iconos::familia();
 }
 
 InicioFarmaciaInstalada *BoticelPcApp::nuevoInicio(bool permitirInicioDirecto) {

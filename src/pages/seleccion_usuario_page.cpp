@@ -6,6 +6,7 @@
 #include "services/farmacia_sesion_service.h"
 #include "services/notificaciones_background_service.h"
 #include "widgets/dashboard_kit.h"
+#include "widgets/iconos.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/page_host.h"
 #include "widgets/paleta.h"
@@ -70,16 +71,16 @@ QCoro::Task<Json> candidatoConSuToken(FuentesInicio fuentes) {
     co_return suyo ? usuario : Json();
 }
 
-QToolButton *botonEncabezado(const QString &simbolo, const QString &consejo, const QString &nombre, QWidget *parent) {
+QToolButton *botonEncabezado(iconos::Icono icono, const QString &consejo, const QString &nombre, QWidget *parent) {
     auto *boton = new QToolButton(parent);
     boton->setObjectName(nombre);
-    boton->setText(simbolo);
+    iconos::ponerEn(boton, icono, QColor(paleta::textoOscuro), 22);
     boton->setToolTip(consejo);
     boton->setAccessibleName(consejo);
     boton->setCursor(Qt::PointingHandCursor);
     boton->setFixedSize(44, 44);
     boton->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid #E2E8F0;"
-                                        " border-radius: 12px; color: #0F172A; font-size: 20px; }"
+                                        " border-radius: 12px; }"
                                         "QToolButton::menu-indicator { image: none; }"));
     return boton;
 }
@@ -251,12 +252,12 @@ SeleccionUsuarioPage::SeleccionUsuarioPage(ConstructorPagina dashboardBuilder, C
     textos->addWidget(_nombre);
     fila->addLayout(textos, 1);
 
-    auto *actualizar = botonEncabezado(QStringLiteral("\u27F3"), QStringLiteral("Actualizar usuarios"),
+    auto *actualizar = botonEncabezado(iconos::actualizar, QStringLiteral("Actualizar usuarios"),
                                        QStringLiteral("actualizarUsuarios"), encabezado);
     connect(actualizar, &QToolButton::clicked, this, &SeleccionUsuarioPage::_recargar);
     fila->addWidget(actualizar);
 
-    auto *opciones = botonEncabezado(QStringLiteral("\u22EE"), QStringLiteral("Opciones"),
+    auto *opciones = botonEncabezado(iconos::opciones, QStringLiteral("Opciones"),
                                      QStringLiteral("opcionesSeleccion"), encabezado);
     auto *menu = new QMenu(opciones);
     menu->setObjectName(QStringLiteral("menuOpcionesSeleccion"));

@@ -3,7 +3,6 @@
 #include "core/espera_unica.h"
 #include "core/fuente_foto.h"
 #include "services/farmacia_sesion_service.h"
-#include "widgets/icono_simbolo.h"
 #include "widgets/iconos.h"
 #include "widgets/imagen_red.h"
 #include "widgets/paleta.h"
@@ -67,13 +66,16 @@ protected:
         pintor.setPen(Qt::NoPen);
         pintor.setBrush(QColor(_administrador ? kOro : paleta::azul));
         pintor.drawEllipse(rect());
+        if (_administrador) {
+            iconos::pintar(pintor, QRectF(rect()), iconos::premio, Qt::white, height() / 2);
+            return;
+        }
         pintor.setPen(Qt::white);
         QFont f = font();
         f.setPixelSize(height() * 2 / 5);
         f.setBold(true);
         pintor.setFont(f);
-        // U+1F3C5 is the sports medal; the star stands in where the font has none.
-        pintor.drawText(rect(), Qt::AlignCenter, _administrador ? QStringLiteral("\u2605") : _inicial);
+        pintor.drawText(rect(), Qt::AlignCenter, _inicial);
     }
 
 private:
@@ -165,7 +167,7 @@ QCoro::Task<std::optional<AccesoUsuario>> _pedirAccesoUsuarioDialog(QWidget *con
     campo->setPlaceholderText(QStringLiteral("PIN"));
     campo->setMinimumHeight(42);
     campo->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
-    campo->addAction(iconoCandado(QColor(paleta::pizarra), 16), QLineEdit::LeadingPosition);
+    campo->addAction(iconos::qicon(iconos::pin, QColor(paleta::pizarra), 16), QLineEdit::LeadingPosition);
     cuerpo->addWidget(campo);
 
     auto *error = etiquetaPlana(QString(), contenido);
@@ -180,7 +182,7 @@ QCoro::Task<std::optional<AccesoUsuario>> _pedirAccesoUsuarioDialog(QWidget *con
     acciones->addStretch(1);
     auto *cancelar = botonDialogo(QStringLiteral("Cancelar"), QStringLiteral("pinCancelar"), false, dialogo);
     auto *entrar = botonDialogo(QStringLiteral("Entrar"), QStringLiteral("pinEntrar"), true, dialogo);
-    entrar->setText(QStringLiteral("\u279C  Entrar"));
+    iconos::ponerEn(entrar, iconos::entrar, Qt::white, 18);
     acciones->addWidget(cancelar);
     acciones->addWidget(entrar);
     columna->addLayout(acciones);
@@ -314,7 +316,7 @@ _UsuarioCard::_UsuarioCard(Json usuario, QWidget *parent)
     columna->addStretch(1);
     fila->addLayout(columna, 1);
 
-    auto *chevron = iconos::etiqueta(QStringLiteral("\u203A"), QColor(paleta::pizarra), 26, this);
+    auto *chevron = iconos::etiqueta(iconos::siguiente, QColor(paleta::pizarra), 26, this);
     chevron->setObjectName(QStringLiteral("usuarioChevron"));
     fila->addWidget(chevron, 0, Qt::AlignVCenter);
 

@@ -14,12 +14,8 @@
 
 namespace dashboard {
 
-namespace {
-
-} // namespace
-
-InsigniaIcono::InsigniaIcono(const QString &icono, const QColor &colorIcono, const QColor &fondo, int tamano, int radio,
-                             QWidget *parent)
+InsigniaIcono::InsigniaIcono(std::optional<iconos::Icono> icono, const QColor &colorIcono, const QColor &fondo,
+                             int tamano, int radio, QWidget *parent)
     : QWidget(parent), _icono(icono), _colorIcono(colorIcono), _fondo(fondo), _radio(radio) {
     setFixedSize(tamano, tamano);
 }
@@ -30,11 +26,8 @@ void InsigniaIcono::paintEvent(QPaintEvent *) {
     pintor.setPen(Qt::NoPen);
     pintor.setBrush(_fondo);
     pintor.drawRoundedRect(QRectF(rect()), _radio, _radio);
-    QFont f = font();
-    f.setPixelSize(std::max(10, height() / 2));
-    pintor.setFont(f);
-    pintor.setPen(_colorIcono);
-    pintor.drawText(rect(), Qt::AlignCenter, _icono);
+    if (_icono)
+        iconos::pintar(pintor, QRectF(rect()), *_icono, _colorIcono, std::max(10, height() / 2));
 }
 
 BigBadge::BigBadge(const QString &contenido, QWidget *parent)
@@ -92,7 +85,7 @@ InfoRow::InfoRow(const QString &etiqueta, const QString &valor, QWidget *parent)
     fila->addWidget(_valor, 1, Qt::AlignTop);
 }
 
-InfoPill::InfoPill(const QString &icono, const QString &etiqueta, const QString &valor, QWidget *parent)
+InfoPill::InfoPill(iconos::Icono icono, const QString &etiqueta, const QString &valor, QWidget *parent)
     : Tarjeta(parent), _valor(etiquetaRecortada(valor, 1, 14, QFont::Bold, paleta::textoOscuro, this)) {
     setFondo(QColor(paleta::fondoClaro));
     setRadio(16);
@@ -184,11 +177,8 @@ void ProductThumb::paintEvent(QPaintEvent *) {
     pintor.setPen(Qt::NoPen);
     pintor.setBrush(QColor(paleta::fondoGris));
     pintor.drawEllipse(QRectF(rect()).center(), 22, 22);
-    QFont f = font();
-    f.setPixelSize(20);
-    pintor.setFont(f);
-    pintor.setPen(QColor(paleta::textoGris));
-    pintor.drawText(rect(), Qt::AlignCenter, _vista == Vista::SinImagen ? iconos::medicamento : iconos::imagenRota);
+    iconos::pintar(pintor, QRectF(rect()), _vista == Vista::SinImagen ? iconos::medicamento : iconos::imagenRota,
+                   QColor(paleta::textoGris), 22);
 }
 
 QUrl AvatarUsuario::fuenteFoto(const QString &fotoPerfil) {
