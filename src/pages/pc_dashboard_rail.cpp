@@ -325,8 +325,8 @@ PcDashboardRail::PcDashboardRail(PcDashboardPageState &estado, QWidget *parent)
     {
         auto *fila = new QHBoxLayout(_marcaCompacta);
         fila->setContentsMargins(0, 0, 0, 0);
-        fila->addWidget(dashboard::imagenOIcono(QStringLiteral("assets/icons/module_inicio_3d.png"),
-                                                iconos::farmacia, 44, Qt::white, nullptr, _marcaCompacta),
+        fila->addWidget(dashboard::imagenOIcono(QStringLiteral("assets/icons/module_inicio_3d.png"), iconos::farmacia,
+                                                44, Qt::white, nullptr, _marcaCompacta),
                         0, Qt::AlignHCenter);
     }
 

@@ -99,8 +99,8 @@ PcDashboardTopbar::PcDashboardTopbar(PcDashboardPageState &estado, QWidget *pare
                                        QStringLiteral("Notificaciones"), this)),
       _badgeCampana(new QLabel(_campana)), _bloqueUsuario(new QWidget(this)), _filaUsuario(nullptr),
       _nombre(new EtiquetaRecortada(QString(), 1)), _cuenta(new EtiquetaRecortada(QString(), 1)),
-      _salir(dashboard::botonRedondo(QStringLiteral("cerrarSesion"), iconos::salir,
-                                     QStringLiteral("Cerrar sesion"), this)) {
+      _salir(dashboard::botonRedondo(QStringLiteral("cerrarSesion"), iconos::salir, QStringLiteral("Cerrar sesion"),
+                                     this)) {
     setObjectName(QStringLiteral("topbar"));
 
     // The search field: icon, text, and the clear button while there is a search.

@@ -224,8 +224,8 @@ PcLoginPage::PcLoginPage(std::function<QWidget *()> dashboardBuilder, QWidget *p
     columna->addWidget(_password);
     columna->addSpacing(20);
 
-    _entrar = new QPushButton(iconos::qicon(iconos::escritorio, Qt::white, 18), QStringLiteral("Entrar a Boticel PC"),
-                              form);
+    _entrar =
+        new QPushButton(iconos::qicon(iconos::escritorio, Qt::white, 18), QStringLiteral("Entrar a Boticel PC"), form);
     _entrar->setObjectName(QStringLiteral("entrarButton"));
     _entrar->setCursor(Qt::PointingHandCursor);
     _entrar->setMinimumHeight(50);

@@ -257,8 +257,8 @@ SeleccionUsuarioPage::SeleccionUsuarioPage(ConstructorPagina dashboardBuilder, C
     connect(actualizar, &QToolButton::clicked, this, &SeleccionUsuarioPage::_recargar);
     fila->addWidget(actualizar);
 
-    auto *opciones = botonEncabezado(iconos::opciones, QStringLiteral("Opciones"),
-                                     QStringLiteral("opcionesSeleccion"), encabezado);
+    auto *opciones =
+        botonEncabezado(iconos::opciones, QStringLiteral("Opciones"), QStringLiteral("opcionesSeleccion"), encabezado);
     auto *menu = new QMenu(opciones);
     menu->setObjectName(QStringLiteral("menuOpcionesSeleccion"));
     QAction *cambiar = menu->addAction(QStringLiteral("Cambiar farmacia"));

@@ -28,47 +28,47 @@ struct Icono {
 };
 
 // Every icon of the program: name in the code, name in the font, codepoint.
-#define BOTICEL_ICONOS(X)                                                                                          \
-    X(inicio, "home", 0xE88A)                                                                                      \
-    X(ventas, "point_of_sale", 0xF17E)                                                                             \
-    X(inventario, "inventory_2", 0xE1A1)                                                                           \
-    X(compras, "shopping_cart_checkout", 0xEB88)                                                                   \
-    X(clientes, "groups", 0xF233)                                                                                  \
-    X(proveedores, "local_shipping", 0xE558)                                                                       \
-    X(reportes, "bar_chart", 0xE26B)                                                                               \
-    X(catalogo, "verified_user", 0xE8E8)                                                                           \
-    X(multisucursal, "account_tree", 0xE97A)                                                                       \
-    X(configuracion, "settings", 0xE8B8)                                                                           \
-    X(farmacia, "local_pharmacy", 0xE550)                                                                          \
-    X(servidorOnline, "cloud_done", 0xE2BF)                                                                        \
-    X(servidorOffline, "cloud_off", 0xE2C1)                                                                        \
-    X(bajar, "keyboard_arrow_down", 0xE313)                                                                        \
-    X(buscar, "search", 0xE8B6)                                                                                    \
-    X(limpiar, "close", 0xE5CD)                                                                                    \
-    X(campana, "notifications", 0xE7F4)                                                                            \
-    X(salir, "logout", 0xE9BA)                                                                                     \
-    X(actualizar, "refresh", 0xE5D5)                                                                               \
-    X(camara, "photo_camera", 0xE412)                                                                              \
-    X(advertencia, "warning", 0xE002)                                                                              \
-    X(destello, "auto_awesome", 0xE65F)                                                                            \
-    X(persona, "person", 0xE7FD)                                                                                   \
-    X(medicamento, "medication", 0xF033)                                                                           \
-    X(imagenRota, "broken_image", 0xE3AD)                                                                          \
-    X(busquedaVacia, "search_off", 0xEA76)                                                                         \
-    X(candado, "lock", 0xE897)                                                                                     \
-    X(volver, "arrow_back", 0xE5C4)                                                                                \
-    X(informacion, "info", 0xE88E)                                                                                 \
-    X(minimizar, "remove", 0xE15B)                                                                                 \
-    X(correo, "mail", 0xE158)                                                                                      \
-    X(verClave, "visibility", 0xE8F4)                                                                              \
-    X(ocultarClave, "visibility_off", 0xE8F5)                                                                      \
-    X(escritorio, "desktop_windows", 0xE30C)                                                                       \
-    X(sincronizar, "sync", 0xE627)                                                                                 \
-    X(soporte, "support_agent", 0xF0E2)                                                                            \
-    X(premio, "workspace_premium", 0xE7AF)                                                                         \
-    X(siguiente, "chevron_right", 0xE5CC)                                                                          \
-    X(pin, "pin", 0xF045)                                                                                          \
-    X(entrar, "login", 0xEA77)                                                                                     \
+#define BOTICEL_ICONOS(X)                                                                                              \
+    X(inicio, "home", 0xE88A)                                                                                          \
+    X(ventas, "point_of_sale", 0xF17E)                                                                                 \
+    X(inventario, "inventory_2", 0xE1A1)                                                                               \
+    X(compras, "shopping_cart_checkout", 0xEB88)                                                                       \
+    X(clientes, "groups", 0xF233)                                                                                      \
+    X(proveedores, "local_shipping", 0xE558)                                                                           \
+    X(reportes, "bar_chart", 0xE26B)                                                                                   \
+    X(catalogo, "verified_user", 0xE8E8)                                                                               \
+    X(multisucursal, "account_tree", 0xE97A)                                                                           \
+    X(configuracion, "settings", 0xE8B8)                                                                               \
+    X(farmacia, "local_pharmacy", 0xE550)                                                                              \
+    X(servidorOnline, "cloud_done", 0xE2BF)                                                                            \
+    X(servidorOffline, "cloud_off", 0xE2C1)                                                                            \
+    X(bajar, "keyboard_arrow_down", 0xE313)                                                                            \
+    X(buscar, "search", 0xE8B6)                                                                                        \
+    X(limpiar, "close", 0xE5CD)                                                                                        \
+    X(campana, "notifications", 0xE7F4)                                                                                \
+    X(salir, "logout", 0xE9BA)                                                                                         \
+    X(actualizar, "refresh", 0xE5D5)                                                                                   \
+    X(camara, "photo_camera", 0xE412)                                                                                  \
+    X(advertencia, "warning", 0xE002)                                                                                  \
+    X(destello, "auto_awesome", 0xE65F)                                                                                \
+    X(persona, "person", 0xE7FD)                                                                                       \
+    X(medicamento, "medication", 0xF033)                                                                               \
+    X(imagenRota, "broken_image", 0xE3AD)                                                                              \
+    X(busquedaVacia, "search_off", 0xEA76)                                                                             \
+    X(candado, "lock", 0xE897)                                                                                         \
+    X(volver, "arrow_back", 0xE5C4)                                                                                    \
+    X(informacion, "info", 0xE88E)                                                                                     \
+    X(minimizar, "remove", 0xE15B)                                                                                     \
+    X(correo, "mail", 0xE158)                                                                                          \
+    X(verClave, "visibility", 0xE8F4)                                                                                  \
+    X(ocultarClave, "visibility_off", 0xE8F5)                                                                          \
+    X(escritorio, "desktop_windows", 0xE30C)                                                                           \
+    X(sincronizar, "sync", 0xE627)                                                                                     \
+    X(soporte, "support_agent", 0xF0E2)                                                                                \
+    X(premio, "workspace_premium", 0xE7AF)                                                                             \
+    X(siguiente, "chevron_right", 0xE5CC)                                                                              \
+    X(pin, "pin", 0xF045)                                                                                              \
+    X(entrar, "login", 0xEA77)                                                                                         \
     X(opciones, "more_vert", 0xE5D4)
 
 #define BOTICEL_ICONO_CONSTANTE(constante, ligadura, codigo) inline constexpr Icono constante{ligadura, codigo};

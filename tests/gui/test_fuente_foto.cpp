@@ -22,21 +22,51 @@ private Q_SLOTS:
         QTest::addColumn<QString>("archivo"); // written first, relative to the test's folder
         QTest::addColumn<QString>("fuente");  // "local:" a file of the folder, "servidor:" a path, or an address
 
-        QTest::newRow("vacia") << "  " << "" << "";
-        QTest::newRow("null") << "null" << "" << "";
-        QTest::newRow("direccion") << " https://cdn.test/u1.png " << "" << "https://cdn.test/u1.png";
-        QTest::newRow("esquema en mayusculas") << "HTTPS://cdn.test/u1.png" << "" << "https://cdn.test/u1.png";
-        QTest::newRow("http") << "Http://cdn.test/u1.png" << "" << "http://cdn.test/u1.png";
-        QTest::newRow("archivo que empieza por http") << "httpfotos.png" << "httpfotos.png" << "local:httpfotos.png";
-        QTest::newRow("ruta del servidor") << "/uploads/u1.png" << "" << "servidor:/uploads/u1.png";
-        QTest::newRow("archivo que existe") << "fotos/u1.png" << "fotos/u1.png" << "local:fotos/u1.png";
-        QTest::newRow("archivo que no existe") << "fotos/no.png" << "" << "";
-        QTest::newRow("compartida") << "\\\\srv\\fotos\\u1.png" << "\\\\srv\\fotos\\u1.png" << "";
-        QTest::newRow("compartida con barras") << "//srv/fotos/u1.png" << "" << "";
-        QTest::newRow("barra inversa y barra") << "\\/srv/u1.png" << "\\/srv/u1.png" << "";
-        QTest::newRow("barra y barra inversa") << "/\\srv\\u1.png" << "" << "";
-        QTest::newRow("compartida tras blancos") << "  \\\\srv\\u2.png" << "\\\\srv\\u2.png" << "";
-        QTest::newRow("file con servidor") << "file://srv/fotos/u1.png" << "" << "";
+        QTest::newRow("vacia") << "  "
+                               << ""
+                               << "";
+        QTest::newRow("null") << "null"
+                              << ""
+                              << "";
+        QTest::newRow("direccion") << " https://cdn.test/u1.png "
+                                   << ""
+                                   << "https://cdn.test/u1.png";
+        QTest::newRow("esquema en mayusculas") << "HTTPS://cdn.test/u1.png"
+                                               << ""
+                                               << "https://cdn.test/u1.png";
+        QTest::newRow("http") << "Http://cdn.test/u1.png"
+                              << ""
+                              << "http://cdn.test/u1.png";
+        QTest::newRow("archivo que empieza por http") << "httpfotos.png"
+                                                      << "httpfotos.png"
+                                                      << "local:httpfotos.png";
+        QTest::newRow("ruta del servidor") << "/uploads/u1.png"
+                                           << ""
+                                           << "servidor:/uploads/u1.png";
+        QTest::newRow("archivo que existe") << "fotos/u1.png"
+                                            << "fotos/u1.png"
+                                            << "local:fotos/u1.png";
+        QTest::newRow("archivo que no existe") << "fotos/no.png"
+                                               << ""
+                                               << "";
+        QTest::newRow("compartida") << "\\\\srv\\fotos\\u1.png"
+                                    << "\\\\srv\\fotos\\u1.png"
+                                    << "";
+        QTest::newRow("compartida con barras") << "//srv/fotos/u1.png"
+                                               << ""
+                                               << "";
+        QTest::newRow("barra inversa y barra") << "\\/srv/u1.png"
+                                               << "\\/srv/u1.png"
+                                               << "";
+        QTest::newRow("barra y barra inversa") << "/\\srv\\u1.png"
+                                               << ""
+                                               << "";
+        QTest::newRow("compartida tras blancos") << "  \\\\srv\\u2.png"
+                                                 << "\\\\srv\\u2.png"
+                                                 << "";
+        QTest::newRow("file con servidor") << "file://srv/fotos/u1.png"
+                                           << ""
+                                           << "";
     }
     void fuenteDeLaFoto() {
         QFETCH(QString, foto);
