@@ -516,6 +516,10 @@ QCoro::Task<> PcDashboardCiclo::terminar() {
     return esperarFin(_fin);
 }
 
+bool PcDashboardCiclo::hayMarcasPendientes() {
+    return !marcasPendientes().empty();
+}
+
 QCoro::Task<> PcDashboardCiclo::esperarMarcasFinales() {
     const std::vector<std::shared_ptr<FinMarca>> pendientes = marcasPendientes();
     for (const std::shared_ptr<FinMarca> &fin : pendientes) {

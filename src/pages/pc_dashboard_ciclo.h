@@ -122,6 +122,7 @@ public:
     // Completes once every end-of-dashboard mark of the process reached the
     // server or ran out of time; at once when none is pending.
     static QCoro::Task<> esperarMarcasFinales();
+    static bool hayMarcasPendientes();
 
     QTimer *timerVerificarServidor() const { return _timerVerificarServidor; }
     QTimer *timerScannerCuenta() const { return _timerScannerCuenta; }

@@ -16,11 +16,10 @@
 
 namespace {
 
-const QString iconoInicio = QStringLiteral("\u2302");
-
-// A button of the frame's views: blue, white text, the glyph before it.
-QPushButton *botonPrincipal(const QString &nombre, const QString &glifo, const QString &texto) {
-    auto *boton = new QPushButton(glifo + QStringLiteral("  ") + texto);
+// A button of the frame's views: blue, white text, the icon before it.
+QPushButton *botonPrincipal(const QString &nombre, iconos::Icono icono, const QString &texto) {
+    auto *boton = new QPushButton(texto);
+    iconos::ponerEn(boton, icono, Qt::white, 18);
     boton->setObjectName(nombre);
     boton->setAccessibleName(texto);
     boton->setCursor(Qt::PointingHandCursor);
@@ -181,7 +180,7 @@ QWidget *PcDashboardContenido::_sinPermisoPcView(PcSection seccion) {
     pista->setObjectName(QStringLiteral("pistaSinPermiso"));
     columna->addWidget(pista);
 
-    QPushButton *inicio = botonPrincipal(QStringLiteral("irAInicio"), iconoInicio, QStringLiteral("Ir a inicio"));
+    QPushButton *inicio = botonPrincipal(QStringLiteral("irAInicio"), iconos::inicio, QStringLiteral("Ir a inicio"));
     connect(inicio, &QPushButton::clicked, &_pagina,
             [pagina = &_pagina] { pagina->cambiarSeccion(PcSection::inicio); });
     columna->addWidget(inicio, 0, Qt::AlignLeft);

@@ -21,12 +21,12 @@ IaFloatingSurface::IaFloatingSurface(PcDashboardPageState &estado, QWidget *pare
     setObjectName(QStringLiteral("iaFlotante"));
 
     _lanzador->setObjectName(QStringLiteral("iaLanzador"));
-    _lanzador->setText(iconos::destello);
+    iconos::ponerEn(_lanzador, iconos::destello, Qt::white, 28);
     _lanzador->setToolTip(QStringLiteral("ZQ IA"));
     _lanzador->setAccessibleName(QStringLiteral("ZQ IA"));
     _lanzador->setCursor(Qt::PointingHandCursor);
     _lanzador->setStyleSheet(QStringLiteral("QToolButton { background: #2563EB; color: white; border: 3px solid "
-                                            "white; border-radius: 30px; font-size: 24px; font-weight: 800; }"
+                                            "white; border-radius: 30px; }"
                                             "QToolButton:hover { background: #1D4ED8; }"));
     connect(_lanzador, &QToolButton::clicked, this, [this] {
         _estado.chatIaFlotanteAbierto = true;
@@ -50,7 +50,7 @@ IaFloatingSurface::IaFloatingSurface(PcDashboardPageState &estado, QWidget *pare
     cabecera->addWidget(titulo, 1);
     auto *minimizar = new QToolButton(_panel);
     minimizar->setObjectName(QStringLiteral("iaMinimizar"));
-    minimizar->setText(QStringLiteral("\u2212"));
+    iconos::ponerEn(minimizar, iconos::minimizar, QColor(paleta::pizarra), 20);
     minimizar->setToolTip(QStringLiteral("Minimizar"));
     minimizar->setAutoRaise(true);
     connect(minimizar, &QToolButton::clicked, this, [this] {

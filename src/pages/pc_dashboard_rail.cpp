@@ -26,11 +26,6 @@ namespace dashboard {
 
 namespace {
 
-const QString iconoFarmacia = QStringLiteral("\u2695");
-const QString iconoNube = QStringLiteral("\u2601");
-const QString iconoNubeSinConexion = QStringLiteral("\u26A0");
-const QString iconoBajar = QStringLiteral("\u2304");
-
 // Inside a button a label draws with the button's text colour.
 void colorear(QWidget *w, const QColor &color) {
     QPalette p = w->palette();
@@ -40,7 +35,7 @@ void colorear(QWidget *w, const QColor &color) {
 }
 
 // A picture of `lado` pixels from an asset, or the icon when the asset is missing.
-QLabel *imagenOIcono(const QString &asset, const QString &icono, int lado, const QColor &color, bool *conAsset,
+QLabel *imagenOIcono(const QString &asset, iconos::Icono icono, int lado, const QColor &color, bool *conAsset,
                      QWidget *parent) {
     const QPixmap imagen = cargarAsset(asset);
     QLabel *label = nullptr;
@@ -49,7 +44,7 @@ QLabel *imagenOIcono(const QString &asset, const QString &icono, int lado, const
         label->setPixmap(imagen.scaled(lado, lado, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         label->setAlignment(Qt::AlignCenter);
     } else {
-        label = iconos::etiqueta(icono, color, std::max(12, lado * 3 / 4), parent);
+        label = iconos::etiqueta(icono, color, std::max(12, lado * 5 / 6), parent);
     }
     label->setFixedSize(lado, lado);
     if (conAsset)
@@ -139,24 +134,24 @@ private:
 
 const QList<NavItem> &entradasRail() {
     static const QList<NavItem> entradas = {
-        {PcSection::inicio, QStringLiteral("\u2302"), QStringLiteral("Inicio"),
+        {PcSection::inicio, iconos::inicio, QStringLiteral("Inicio"),
          QStringLiteral("assets/icons/module_inicio_3d.png")},
-        {PcSection::ventas, QStringLiteral("\U0001F9FE"), QStringLiteral("Ventas"),
+        {PcSection::ventas, iconos::ventas, QStringLiteral("Ventas"),
          QStringLiteral("assets/icons/module_ventas_3d.png")},
-        {PcSection::inventario, QStringLiteral("\U0001F4E6"), QStringLiteral("Inventario"),
+        {PcSection::inventario, iconos::inventario, QStringLiteral("Inventario"),
          QStringLiteral("assets/icons/module_inventario_3d.png")},
-        {PcSection::compras, QStringLiteral("\U0001F6D2"), QStringLiteral("Compras"),
+        {PcSection::compras, iconos::compras, QStringLiteral("Compras"),
          QStringLiteral("assets/icons/module_compras_3d.png")},
-        {PcSection::clientes, QStringLiteral("\U0001F465"), QStringLiteral("Clientes"),
+        {PcSection::clientes, iconos::clientes, QStringLiteral("Clientes"),
          QStringLiteral("assets/icons/module_clientes_3d.png")},
-        {PcSection::proveedores, QStringLiteral("\U0001F69A"), QStringLiteral("Proveedores"),
+        {PcSection::proveedores, iconos::proveedores, QStringLiteral("Proveedores"),
          QStringLiteral("assets/icons/module_proveedores_3d.png")},
-        {PcSection::reportes, QStringLiteral("\U0001F4CA"), QStringLiteral("Reportes"),
+        {PcSection::reportes, iconos::reportes, QStringLiteral("Reportes"),
          QStringLiteral("assets/icons/module_reportes_3d.png")},
-        {PcSection::controlados, QStringLiteral("\U0001F6E1"), QStringLiteral("Catalogo"),
+        {PcSection::controlados, iconos::catalogo, QStringLiteral("Catalogo"),
          QStringLiteral("assets/icons/module_controlados_3d.png")},
-        {PcSection::multisucursal, QStringLiteral("\U0001F333"), QStringLiteral("Multisucursal"), QString()},
-        {PcSection::configuracion, QStringLiteral("\u2699"), QStringLiteral("Configuracion"),
+        {PcSection::multisucursal, iconos::multisucursal, QStringLiteral("Multisucursal"), QString()},
+        {PcSection::configuracion, iconos::configuracion, QStringLiteral("Configuracion"),
          QStringLiteral("assets/icons/module_configuracion_3d.png")},
     };
     return entradas;
@@ -318,7 +313,7 @@ PcDashboardRail::PcDashboardRail(PcDashboardPageState &estado, QWidget *parent)
         fila->setContentsMargins(4, 0, 0, 0);
         fila->setSpacing(12);
         fila->addWidget(dashboard::imagenOIcono(QStringLiteral("assets/icons/boticel_logo_header.png"),
-                                                dashboard::iconoFarmacia, 48, Qt::white, nullptr, _marcaAncha));
+                                                iconos::farmacia, 48, Qt::white, nullptr, _marcaAncha));
         auto *nombres = new QVBoxLayout;
         nombres->setSpacing(2);
         nombres->addWidget(etiquetaPlana(QStringLiteral("Boticel"), 22, QFont::ExtraBold, Qt::white, _marcaAncha));
@@ -330,8 +325,8 @@ PcDashboardRail::PcDashboardRail(PcDashboardPageState &estado, QWidget *parent)
     {
         auto *fila = new QHBoxLayout(_marcaCompacta);
         fila->setContentsMargins(0, 0, 0, 0);
-        fila->addWidget(dashboard::imagenOIcono(QStringLiteral("assets/icons/module_inicio_3d.png"),
-                                                dashboard::iconoFarmacia, 44, Qt::white, nullptr, _marcaCompacta),
+        fila->addWidget(dashboard::imagenOIcono(QStringLiteral("assets/icons/module_inicio_3d.png"), iconos::farmacia,
+                                                44, Qt::white, nullptr, _marcaCompacta),
                         0, Qt::AlignHCenter);
     }
 
@@ -355,12 +350,12 @@ PcDashboardRail::PcDashboardRail(PcDashboardPageState &estado, QWidget *parent)
     _contenidoLista->setAutoFillBackground(false);
 
     _desplazar->setObjectName(QStringLiteral("desplazarMenuInferior"));
-    _desplazar->setText(dashboard::iconoBajar);
+    iconos::ponerEn(_desplazar, iconos::bajar, Qt::white, 28);
     _desplazar->setToolTip(QStringLiteral("Ver mas"));
     _desplazar->setCursor(Qt::PointingHandCursor);
     _desplazar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _desplazar->setStyleSheet(QStringLiteral("QToolButton { background: rgba(29, 78, 216, 235); color: white; "
-                                             "border: none; border-radius: 12px; font-size: 22px; font-weight: 800; }"
+                                             "border: none; border-radius: 12px; }"
                                              "QToolButton:hover { background: rgba(30, 64, 175, 245); }"));
     connect(_desplazar, &QToolButton::clicked, this, &PcDashboardRail::desplazarMenuInferior);
 
@@ -376,7 +371,7 @@ PcDashboardRail::PcDashboardRail(PcDashboardPageState &estado, QWidget *parent)
         auto *fila = new QHBoxLayout(_estadoServidor);
         fila->setContentsMargins(10, 8, 10, 8);
         fila->setSpacing(8);
-        _iconoServidor = iconos::etiqueta(dashboard::iconoNube, Qt::white, 18, _estadoServidor);
+        _iconoServidor = iconos::etiqueta(iconos::servidorOnline, Qt::white, 20, _estadoServidor);
         _iconoServidor->setObjectName(QStringLiteral("iconoEstadoServidor"));
         _textoServidor = etiquetaPlana(QString(), 13, QFont::Bold, Qt::white, _estadoServidor);
         _textoServidor->setObjectName(QStringLiteral("textoEstadoServidor"));
@@ -468,7 +463,7 @@ void PcDashboardRail::refrescar() {
 void PcDashboardRail::refrescarEstadoServidor() {
     const bool online = _estado.servidorOnline;
     const QColor tinta = online ? QColor(Qt::white) : QColor(paleta::ambar);
-    _iconoServidor->setText(online ? dashboard::iconoNube : dashboard::iconoNubeSinConexion);
+    _iconoServidor->setText((online ? iconos::servidorOnline : iconos::servidorOffline).texto());
     dashboard::colorear(_iconoServidor, tinta);
     _textoServidor->setText(online ? QStringLiteral("Servidor online") : QStringLiteral("Sin conexion"));
     dashboard::colorear(_textoServidor, tinta);

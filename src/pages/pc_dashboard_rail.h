@@ -5,6 +5,7 @@
 // and the server status. It follows the state at every change.
 
 #include "core/pc_section.h"
+#include "widgets/iconos.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -25,7 +26,7 @@ namespace dashboard {
 // One entry of the rail; `icono` stands in when the picture is missing.
 struct NavItem {
     PcSection seccion;
-    QString icono;
+    iconos::Icono icono;
     QString etiqueta;
     QString asset; // empty: no picture
 };

@@ -19,21 +19,16 @@ namespace dashboard {
 
 namespace {
 
-const QString iconoBuscar = QStringLiteral("\u2315");
-const QString iconoLimpiar = QStringLiteral("\u2715");
-const QString iconoCampana = QStringLiteral("\U0001F514");
-const QString iconoSalir = QStringLiteral("\u238B");
-
-QToolButton *botonRedondo(const QString &nombre, const QString &icono, const QString &ayuda, QWidget *parent) {
+QToolButton *botonRedondo(const QString &nombre, iconos::Icono icono, const QString &ayuda, QWidget *parent) {
     auto *boton = new QToolButton(parent);
     boton->setObjectName(nombre);
-    boton->setText(icono);
+    iconos::ponerEn(boton, icono, QColor(paleta::azul), 22);
     boton->setToolTip(ayuda);
     boton->setAccessibleName(ayuda);
     boton->setCursor(Qt::PointingHandCursor);
     boton->setFixedSize(44, 44);
-    boton->setStyleSheet(QStringLiteral("QToolButton { background: #EFF6FF; color: #2563EB; border: 1px solid "
-                                        "#BFDBFE; border-radius: 14px; font-size: 18px; font-weight: 700; }"
+    boton->setStyleSheet(QStringLiteral("QToolButton { background: #EFF6FF; border: 1px solid "
+                                        "#BFDBFE; border-radius: 14px; }"
                                         "QToolButton:hover { background: #DBEAFE; }"));
     return boton;
 }
@@ -100,12 +95,12 @@ PcDashboardTopbar::PcDashboardTopbar(PcDashboardPageState &estado, QWidget *pare
       _busqueda(new QLineEdit(_campo)), _limpiar(new QToolButton(_campo)), _chip(new dashboard::ServerChip(this)),
       _recargar(
           dashboard::botonRedondo(QStringLiteral("recargar"), iconos::actualizar, QStringLiteral("Recargar"), this)),
-      _campana(dashboard::botonRedondo(QStringLiteral("notificacionesAdmin"), dashboard::iconoCampana,
+      _campana(dashboard::botonRedondo(QStringLiteral("notificacionesAdmin"), iconos::campana,
                                        QStringLiteral("Notificaciones"), this)),
       _badgeCampana(new QLabel(_campana)), _bloqueUsuario(new QWidget(this)), _filaUsuario(nullptr),
       _nombre(new EtiquetaRecortada(QString(), 1)), _cuenta(new EtiquetaRecortada(QString(), 1)),
-      _salir(dashboard::botonRedondo(QStringLiteral("cerrarSesion"), dashboard::iconoSalir,
-                                     QStringLiteral("Cerrar sesion"), this)) {
+      _salir(dashboard::botonRedondo(QStringLiteral("cerrarSesion"), iconos::salir, QStringLiteral("Cerrar sesion"),
+                                     this)) {
     setObjectName(QStringLiteral("topbar"));
 
     // The search field: icon, text, and the clear button while there is a search.
@@ -117,14 +112,14 @@ PcDashboardTopbar::PcDashboardTopbar(PcDashboardPageState &estado, QWidget *pare
         auto *fila = new QHBoxLayout(_campo);
         fila->setContentsMargins(14, 0, 8, 0);
         fila->setSpacing(8);
-        fila->addWidget(iconos::etiqueta(dashboard::iconoBuscar, QColor(paleta::textoGris), 18, _campo));
+        fila->addWidget(iconos::etiqueta(iconos::buscar, QColor(paleta::textoGris), 20, _campo));
         _busqueda->setObjectName(QStringLiteral("busquedaGlobal"));
         _busqueda->setFrame(false);
         _busqueda->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; "
                                                 "font-size: 15px; color: #0F172A; }"));
         fila->addWidget(_busqueda, 1);
         _limpiar->setObjectName(QStringLiteral("limpiarBusquedaGlobal"));
-        _limpiar->setText(dashboard::iconoLimpiar);
+        iconos::ponerEn(_limpiar, iconos::limpiar, QColor(paleta::textoGris), 18);
         _limpiar->setToolTip(QStringLiteral("Limpiar busqueda"));
         _limpiar->setCursor(Qt::PointingHandCursor);
         _limpiar->setAutoRaise(true);

@@ -21,10 +21,7 @@ namespace dashboard {
 
 class AvatarUsuario;
 
-// The picture source of the profile photo: an "http://" or "https://"
-// address as it is, a path beginning "/" on the server (AppConfig::urlCompleta),
-// else a local file that exists and is not on a network share ("\\server",
-// "//server"); empty for none.
+// The picture source of the profile photo (fuente_foto::fuenteFoto).
 QUrl _imagenPerfilPc(const QString &fotoPerfil);
 
 // The user's "nombre", else "Administrador".

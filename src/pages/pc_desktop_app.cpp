@@ -3,6 +3,7 @@
 #include "pages/pc_dashboard_ciclo.h"
 #include "pages/pc_dashboard_page.h"
 #include "pages/pc_login_page.h"
+#include "widgets/iconos.h"
 #include "widgets/page_host.h"
 #include "widgets/paleta.h"
 
@@ -55,6 +56,8 @@ void BoticelPcApp::aplicarTema() {
                         QStringLiteral("DejaVu Sans")});
     setFont(fuente);
     setStyleSheet(kTema);
+    // The icon font shipped with the program, before any page draws an icon.
+    iconos::familia();
 }
 
 InicioFarmaciaInstalada *BoticelPcApp::nuevoInicio(bool permitirInicioDirecto) {
@@ -91,28 +94,35 @@ QWidget *BoticelPcApp::construirDashboard(VolverAlInicio volverAlInicio) {
 }
 
 void BoticelPcApp::closeEvent(QCloseEvent *event) {
-    if (_cerrando) {
+    if (!_cerrando) {
+        _cerrando = true;
+        terminarPaginas();
+    }
+    if (!PcDashboardCiclo::hayMarcasPendientes()) {
         QMainWindow::closeEvent(event);
         return;
     }
     event->ignore();
-    cerrarTrasMarcasFinales();
+    if (!_esperandoMarcas)
+        cerrarTrasMarcasFinales();
+}
+
+void BoticelPcApp::terminarPaginas() {
+    // A dashboard ends now, so its mark that the user is no longer in use
+    // leaves at once; the pages themselves go after this event.
+    for (PcDashboardPage *dashboard : _host->findChildren<PcDashboardPage *>())
+        (void)dashboard->ciclo().terminar();
+    for (QWidget *pagina : _host->pages())
+        pagina->deleteLater();
 }
 
 QCoro::Task<> BoticelPcApp::cerrarTrasMarcasFinales() {
-    if (_cerrando)
-        co_return;
-    _cerrando = true;
+    _esperandoMarcas = true;
     QPointer<BoticelPcApp> yo(this);
-    // Ending the pages ends the dashboard, which tells the server that its
-    // user is no longer in use; the window closes once that has arrived or
-    // its wait is over.
-    QList<QPointer<QWidget>> paginas;
-    for (QWidget *pagina : _host->pages())
-        paginas.append(pagina);
-    for (const QPointer<QWidget> &pagina : paginas)
-        delete pagina.data();
     co_await PcDashboardCiclo::esperarMarcasFinales();
-    if (yo)
-        close();
+    if (!yo)
+        co_return;
+    _esperandoMarcas = false;
+    // Queued, so that the close never runs inside another close event.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }

@@ -36,10 +36,13 @@ public:
     static QWidget *construirDashboard(VolverAlInicio volverAlInicio);
 
 protected:
-    // Holds the close until the dashboard's last in-use mark has gone out.
+    // The first close ends every dashboard and lets the pages go after the
+    // event; the window closes at once when no in-use mark is pending, else
+    // once the last one has reached the server or its wait is over.
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void terminarPaginas();
     QCoro::Task<> cerrarTrasMarcasFinales();
     void aplicarTema();
     QWidget *construirDashboardAqui();
@@ -49,4 +52,5 @@ private:
     LimitesInicio _limites;
     PageHost *_host;
     bool _cerrando = false;
+    bool _esperandoMarcas = false;
 };

@@ -3,7 +3,7 @@
 #include "services/api_sesion.h"
 #include "services/farmacia_sesion_service.h"
 #include "widgets/dashboard_kit.h"
-#include "widgets/icono_simbolo.h"
+#include "widgets/iconos.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/page_host.h"
 #include "widgets/paleta.h"
@@ -75,34 +75,38 @@ QLabel *texto(const QString &contenido, const QString &estilo, QWidget *parent, 
     return label;
 }
 
-QLabel *chip(const QString &icono, const QString &palabra, QWidget *parent) {
-    auto *label = texto(icono + QStringLiteral("  ") + palabra,
-                        QStringLiteral("QLabel { color: white; background: rgba(255,255,255,0.14);"
-                                       " border: 1px solid rgba(255,255,255,0.22); border-radius: 14px;"
-                                       " padding: 6px 12px; font-weight: 600; }"),
-                        parent, false);
-    label->setObjectName(QStringLiteral("chipMarca"));
-    return label;
+// A label chip of the brand panel: an icon and a word.
+QWidget *chip(iconos::Icono icono, const QString &palabra, QWidget *parent) {
+    auto *caja = new QFrame(parent);
+    caja->setObjectName(QStringLiteral("chipMarca"));
+    caja->setStyleSheet(QStringLiteral("#chipMarca { background: rgba(255,255,255,0.14);"
+                                       " border: 1px solid rgba(255,255,255,0.22); border-radius: 14px; }"));
+    auto *fila = new QHBoxLayout(caja);
+    fila->setContentsMargins(12, 6, 12, 6);
+    fila->setSpacing(8);
+    fila->addWidget(iconos::etiqueta(icono, Qt::white, 18, caja));
+    fila->addWidget(texto(palabra, QStringLiteral("QLabel { color: white; font-weight: 600; }"), caja, false));
+    return caja;
 }
 
-// An eye, crossed out when `tachado`.
+// The eye at the end of the password field, crossed out while it is hidden.
 QIcon iconoOjo(bool tachado) {
+    return iconos::qicon(tachado ? iconos::ocultarClave : iconos::verClave, QColor(paleta::pizarra), 18);
+}
+
+// The "G" mark of the Google button: a letter, which every font has.
+QIcon marcaGoogle() {
     QPixmap lienzo(36, 36);
     lienzo.setDevicePixelRatio(2.0);
     lienzo.fill(Qt::transparent);
     QPainter pintor(&lienzo);
-    pintor.setRenderHint(QPainter::Antialiasing);
-    QPen pluma(QColor(paleta::pizarra), 1.6);
-    pintor.setPen(pluma);
-    QPainterPath ojo;
-    ojo.moveTo(2, 9);
-    ojo.quadTo(9, 2, 16, 9);
-    ojo.quadTo(9, 16, 2, 9);
-    pintor.drawPath(ojo);
-    pintor.setBrush(QColor(paleta::pizarra));
-    pintor.drawEllipse(QPointF(9, 9), 2.4, 2.4);
-    if (tachado)
-        pintor.drawLine(QPointF(3, 15), QPointF(15, 3));
+    pintor.setRenderHint(QPainter::TextAntialiasing);
+    QFont f;
+    f.setPixelSize(16);
+    f.setBold(true);
+    pintor.setFont(f);
+    pintor.setPen(QColor(paleta::azul));
+    pintor.drawText(QRect(0, 0, 18, 18), Qt::AlignCenter, QStringLiteral("G"));
     pintor.end();
     return QIcon(lienzo);
 }
@@ -178,10 +182,10 @@ PcLoginPage::PcLoginPage(std::function<QWidget *()> dashboardBuilder, QWidget *p
     // Two by two, so the panel stays narrow beside the form.
     auto *chips = new QGridLayout;
     chips->setSpacing(8);
-    chips->addWidget(chip(QStringLiteral("\u25A6"), QStringLiteral("Inventario"), _marca), 0, 0);
-    chips->addWidget(chip(QStringLiteral("$"), QStringLiteral("Ventas"), _marca), 0, 1);
-    chips->addWidget(chip(QStringLiteral("\u260E"), QStringLiteral("Soporte"), _marca), 1, 0);
-    chips->addWidget(chip(QStringLiteral("\u2726"), QStringLiteral("IA"), _marca), 1, 1);
+    chips->addWidget(chip(iconos::inventario, QStringLiteral("Inventario"), _marca), 0, 0);
+    chips->addWidget(chip(iconos::ventas, QStringLiteral("Ventas"), _marca), 0, 1);
+    chips->addWidget(chip(iconos::soporte, QStringLiteral("Soporte"), _marca), 1, 0);
+    chips->addWidget(chip(iconos::destello, QStringLiteral("IA"), _marca), 1, 1);
     chips->setColumnStretch(2, 1);
     marca->addLayout(chips);
     marca->addStretch(1);
@@ -206,11 +210,11 @@ PcLoginPage::PcLoginPage(std::function<QWidget *()> dashboardBuilder, QWidget *p
     columna->addSpacing(24);
 
     _correo = campoTexto(QStringLiteral("correoField"), QStringLiteral("Correo o usuario"),
-                         iconoDeSimbolo(QStringLiteral("\u2709"), QColor(paleta::pizarra), 16), form);
+                         iconos::qicon(iconos::correo, QColor(paleta::pizarra), 16), form);
     columna->addWidget(_correo);
     columna->addSpacing(14);
     _password = campoTexto(QStringLiteral("passwordField"), QStringLiteral("Contrasena"),
-                           iconoCandado(QColor(paleta::pizarra), 16), form);
+                           iconos::qicon(iconos::candado, QColor(paleta::pizarra), 16), form);
     _password->setEchoMode(QLineEdit::Password);
     _password->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     _ojo = _password->addAction(iconoOjo(true), QLineEdit::TrailingPosition);
@@ -220,7 +224,8 @@ PcLoginPage::PcLoginPage(std::function<QWidget *()> dashboardBuilder, QWidget *p
     columna->addWidget(_password);
     columna->addSpacing(20);
 
-    _entrar = new QPushButton(iconoPantalla(Qt::white, 18), QStringLiteral("Entrar a Boticel PC"), form);
+    _entrar =
+        new QPushButton(iconos::qicon(iconos::escritorio, Qt::white, 18), QStringLiteral("Entrar a Boticel PC"), form);
     _entrar->setObjectName(QStringLiteral("entrarButton"));
     _entrar->setCursor(Qt::PointingHandCursor);
     _entrar->setMinimumHeight(50);
@@ -251,8 +256,7 @@ PcLoginPage::PcLoginPage(std::function<QWidget *()> dashboardBuilder, QWidget *p
     columna->addLayout(divisor);
     columna->addSpacing(18);
 
-    _google = new QPushButton(iconoDeSimbolo(QStringLiteral("G"), QColor(paleta::azul), 18),
-                              QStringLiteral("Continuar con Google"), form);
+    _google = new QPushButton(marcaGoogle(), QStringLiteral("Continuar con Google"), form);
     _google->setObjectName(QStringLiteral("googleButton"));
     _google->setCursor(Qt::PointingHandCursor);
     _google->setMinimumHeight(48);
@@ -271,9 +275,7 @@ PcLoginPage::PcLoginPage(std::function<QWidget *()> dashboardBuilder, QWidget *p
     auto *filaInfo = new QHBoxLayout(info);
     filaInfo->setContentsMargins(14, 12, 14, 12);
     filaInfo->setSpacing(10);
-    filaInfo->addWidget(
-        texto(QStringLiteral("\u27F3"), QStringLiteral("color: #2563EB; font-size: 18px;"), info, false), 0,
-        Qt::AlignTop);
+    filaInfo->addWidget(iconos::etiqueta(iconos::sincronizar, QColor(paleta::azul), 20, info), 0, Qt::AlignTop);
     filaInfo->addWidget(
         texto(QStringLiteral("Todo lo que cambies desde celular o PC se consulta desde el mismo servidor."),
               QStringLiteral("color: #1E3A8A; font-size: 14px;"), info),
@@ -317,7 +319,7 @@ void PcLoginPage::setCargando(bool cargando) {
     _entrar->setEnabled(!cargando);
     _google->setEnabled(!cargando);
     _entrar->setText(cargando ? QStringLiteral("Conectando...") : QStringLiteral("Entrar a Boticel PC"));
-    _entrar->setIcon(cargando ? QIcon() : iconoPantalla(Qt::white, 18));
+    _entrar->setIcon(cargando ? QIcon() : iconos::qicon(iconos::escritorio, Qt::white, 18));
     _spinner->setVisible(cargando);
 }
 

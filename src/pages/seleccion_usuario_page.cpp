@@ -8,6 +8,7 @@
 #include "services/notificaciones_background_service.h"
 #include "services/ventas_offline_db.h"
 #include "widgets/dashboard_kit.h"
+#include "widgets/iconos.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/page_host.h"
 #include "widgets/paleta.h"
@@ -72,6 +73,7 @@ QCoro::Task<Json> candidatoConSuToken(FuentesInicio fuentes, std::chrono::millis
     co_return suyo ? usuario : Json();
 }
 
+<<<<<<< HEAD
 // Sales of the installed pharmacy still waiting on this PC. No session
 // sends them once another pharmacy is installed, so the change says so.
 QCoro::Task<int> ventasPendientesDeEstaFarmacia() {
@@ -89,15 +91,18 @@ QCoro::Task<int> ventasPendientesDeEstaFarmacia() {
 }
 
 QToolButton *botonEncabezado(const QString &simbolo, const QString &consejo, const QString &nombre, QWidget *parent) {
+=======
+QToolButton *botonEncabezado(iconos::Icono icono, const QString &consejo, const QString &nombre, QWidget *parent) {
+>>>>>>> wt-h4
     auto *boton = new QToolButton(parent);
     boton->setObjectName(nombre);
-    boton->setText(simbolo);
+    iconos::ponerEn(boton, icono, QColor(paleta::textoOscuro), 22);
     boton->setToolTip(consejo);
     boton->setAccessibleName(consejo);
     boton->setCursor(Qt::PointingHandCursor);
     boton->setFixedSize(44, 44);
     boton->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid #E2E8F0;"
-                                        " border-radius: 12px; color: #0F172A; font-size: 20px; }"
+                                        " border-radius: 12px; }"
                                         "QToolButton::menu-indicator { image: none; }"));
     return boton;
 }
@@ -269,13 +274,13 @@ SeleccionUsuarioPage::SeleccionUsuarioPage(ConstructorPagina dashboardBuilder, C
     textos->addWidget(_nombre);
     fila->addLayout(textos, 1);
 
-    auto *actualizar = botonEncabezado(QStringLiteral("\u27F3"), QStringLiteral("Actualizar usuarios"),
+    auto *actualizar = botonEncabezado(iconos::actualizar, QStringLiteral("Actualizar usuarios"),
                                        QStringLiteral("actualizarUsuarios"), encabezado);
     connect(actualizar, &QToolButton::clicked, this, &SeleccionUsuarioPage::_recargar);
     fila->addWidget(actualizar);
 
-    auto *opciones = botonEncabezado(QStringLiteral("\u22EE"), QStringLiteral("Opciones"),
-                                     QStringLiteral("opcionesSeleccion"), encabezado);
+    auto *opciones =
+        botonEncabezado(iconos::opciones, QStringLiteral("Opciones"), QStringLiteral("opcionesSeleccion"), encabezado);
     auto *menu = new QMenu(opciones);
     menu->setObjectName(QStringLiteral("menuOpcionesSeleccion"));
     QAction *cambiar = menu->addAction(QStringLiteral("Cambiar farmacia"));

@@ -1,9 +1,8 @@
 #include "pages/seleccion_usuario_piezas.h"
 
-#include "core/app_config.h"
 #include "core/espera_unica.h"
+#include "core/fuente_foto.h"
 #include "services/farmacia_sesion_service.h"
-#include "widgets/icono_simbolo.h"
 #include "widgets/iconos.h"
 #include "widgets/imagen_red.h"
 #include "widgets/paleta.h"
@@ -11,7 +10,6 @@
 #include "widgets/texto_recortado.h"
 
 #include <QDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -68,13 +66,16 @@ protected:
         pintor.setPen(Qt::NoPen);
         pintor.setBrush(QColor(_administrador ? kOro : paleta::azul));
         pintor.drawEllipse(rect());
+        if (_administrador) {
+            iconos::pintar(pintor, QRectF(rect()), iconos::premio, Qt::white, height() / 2);
+            return;
+        }
         pintor.setPen(Qt::white);
         QFont f = font();
         f.setPixelSize(height() * 2 / 5);
         f.setBold(true);
         pintor.setFont(f);
-        // U+1F3C5 is the sports medal; the star stands in where the font has none.
-        pintor.drawText(rect(), Qt::AlignCenter, _administrador ? QStringLiteral("\u2605") : _inicial);
+        pintor.drawText(rect(), Qt::AlignCenter, _inicial);
     }
 
 private:
@@ -166,7 +167,7 @@ QCoro::Task<std::optional<AccesoUsuario>> _pedirAccesoUsuarioDialog(QWidget *con
     campo->setPlaceholderText(QStringLiteral("PIN"));
     campo->setMinimumHeight(42);
     campo->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
-    campo->addAction(iconoCandado(QColor(paleta::pizarra), 16), QLineEdit::LeadingPosition);
+    campo->addAction(iconos::qicon(iconos::pin, QColor(paleta::pizarra), 16), QLineEdit::LeadingPosition);
     cuerpo->addWidget(campo);
 
     auto *error = etiquetaPlana(QString(), contenido);
@@ -181,7 +182,7 @@ QCoro::Task<std::optional<AccesoUsuario>> _pedirAccesoUsuarioDialog(QWidget *con
     acciones->addStretch(1);
     auto *cancelar = botonDialogo(QStringLiteral("Cancelar"), QStringLiteral("pinCancelar"), false, dialogo);
     auto *entrar = botonDialogo(QStringLiteral("Entrar"), QStringLiteral("pinEntrar"), true, dialogo);
-    entrar->setText(QStringLiteral("\u279C  Entrar"));
+    iconos::ponerEn(entrar, iconos::entrar, Qt::white, 18);
     acciones->addWidget(cancelar);
     acciones->addWidget(entrar);
     columna->addLayout(acciones);
@@ -252,15 +253,7 @@ QCoro::Task<bool> _confirmarCambioFarmacia(QWidget *contexto, int ventasPendient
 }
 
 QUrl _imagenPerfilUsuario(const QString &foto) {
-    const QString texto = foto.trimmed();
-    if (texto.isEmpty() || texto == QLatin1String("null"))
-        return {};
-    if (texto.startsWith(QLatin1String("http")))
-        return QUrl(texto);
-    if (texto.startsWith(QLatin1Char('/')))
-        return QUrl(AppConfig::urlCompleta(texto));
-    const QFileInfo archivo(texto);
-    return archivo.isFile() ? QUrl::fromLocalFile(archivo.absoluteFilePath()) : QUrl();
+    return fuente_foto::fuenteFoto(foto);
 }
 
 int _columnasUsuarios(double ancho) {
@@ -330,7 +323,7 @@ _UsuarioCard::_UsuarioCard(Json usuario, QWidget *parent)
     columna->addStretch(1);
     fila->addLayout(columna, 1);
 
-    auto *chevron = iconos::etiqueta(QStringLiteral("\u203A"), QColor(paleta::pizarra), 26, this);
+    auto *chevron = iconos::etiqueta(iconos::siguiente, QColor(paleta::pizarra), 26, this);
     chevron->setObjectName(QStringLiteral("usuarioChevron"));
     fila->addWidget(chevron, 0, Qt::AlignVCenter);
 

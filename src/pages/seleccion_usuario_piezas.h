@@ -31,8 +31,7 @@ QCoro::Task<std::optional<AccesoUsuario>> _pedirAccesoUsuarioDialog(QWidget *con
 // With sales of this pharmacy still waiting to be sent, it says how many.
 QCoro::Task<bool> _confirmarCambioFarmacia(QWidget *contexto, int ventasPendientes = 0);
 
-// Where a profile photo text is loaded from: an address, a path on the
-// default server, or a local file that exists; empty when there is none.
+// Where a profile photo text is loaded from (fuente_foto::fuenteFoto).
 QUrl _imagenPerfilUsuario(const QString &foto);
 
 // Columns of the users grid for the width available to it.

@@ -2,6 +2,7 @@
 
 #include "core/app_config.h"
 #include "core/con_limite.h"
+#include "core/fuente_foto.h"
 #include "services/api_sesion.h"
 #include "services/api_usuario_actual.h"
 #include "services/auth_session_storage.h"
@@ -116,20 +117,8 @@ QCoro::Task<Json> usuariosActivosDelServidor(Json base) {
     co_return filas;
 }
 
-// Two slashes of either kind open a network share on Windows.
-bool esRutaDeRed(const QString &texto) {
-    auto barra = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
-    if (texto.size() >= 2 && barra(texto.at(0)) && barra(texto.at(1)))
-        return true;
-    if (texto.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-        return !QUrl(texto).host().isEmpty();
-    return false;
-}
-
-bool esDireccionWeb(const QString &texto) {
-    return texto.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-           texto.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-}
+using fuente_foto::esDireccionWeb;
+using fuente_foto::esRutaDeRed;
 
 // A photo text from a server record as an address on a server: an absolute
 // address stays, anything else becomes a path on the default server, so the

@@ -302,7 +302,7 @@ QWidget *_buttonPair(QWidget *primero, QWidget *segundo) {
     return contenedor;
 }
 
-QWidget *_alertaPc(const QString &texto, const QString &icono) {
+QWidget *_alertaPc(const QString &texto, iconos::Icono icono) {
     const QColor ambar(paleta::ambar);
     auto *aviso = new Tarjeta;
     aviso->setObjectName(QStringLiteral("alertaPc"));

@@ -25,7 +25,7 @@ namespace dashboard {
 struct MetricData {
     QString etiqueta;
     QString valor;
-    QString icono;
+    iconos::Icono icono;
     QColor color;
     QString asset;
 };
@@ -121,7 +121,7 @@ QWidget *_responsiveSplit(QWidget *primero, QWidget *segundo, int corte = 760, i
 // Two buttons side by side in equal parts from 520 of width, else stacked.
 QWidget *_buttonPair(QWidget *primero, QWidget *segundo);
 // A full-width amber notice with the icon and the text.
-QWidget *_alertaPc(const QString &texto, const QString &icono);
+QWidget *_alertaPc(const QString &texto, iconos::Icono icono);
 AvatarUsuario *_avatarUsuarioPc(const QString &nombre, const QString &fotoPerfil, int radio = 20);
 // Blank space of `alto` between pieces of a page.
 QWidget *_espacio(int alto);

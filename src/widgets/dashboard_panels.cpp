@@ -51,7 +51,7 @@ Panel::Panel(const QString &titulo, QWidget *cuerpo, QWidget *trailing, QWidget 
         columna->addWidget(cuerpo);
 }
 
-MetricCard::MetricCard(const QString &icono, const QString &etiqueta, const QString &valor, const QString &caption,
+MetricCard::MetricCard(iconos::Icono icono, const QString &etiqueta, const QString &valor, const QString &caption,
                        const QColor &color, const QString &asset, QWidget *parent)
     : Tarjeta(parent), _caption(caption), _valor(new TextoAjustado(valor, this)) {
     setObjectName(QStringLiteral("metricCard"));
@@ -82,7 +82,7 @@ MetricCard::MetricCard(const QString &icono, const QString &etiqueta, const QStr
     fila->addLayout(columna, 1);
 }
 
-EmptyState::EmptyState(const QString &icono, const QString &titulo, const QString &contenido, QWidget *parent)
+EmptyState::EmptyState(iconos::Icono icono, const QString &titulo, const QString &contenido, QWidget *parent)
     : Tarjeta(parent), _titulo(titulo) {
     setObjectName(QStringLiteral("emptyState"));
     setRelleno(24, 24);
@@ -166,7 +166,7 @@ PaymentMethodRow::PaymentMethodRow(const PaymentMethodData &datos, QWidget *pare
     auto *fila = new QHBoxLayout(this);
     fila->setContentsMargins(0, 0, 0, 0);
     fila->setSpacing(10);
-    fila->addWidget(new InsigniaIcono(QString(), datos.color, datos.color, 10, 5, this), 0, Qt::AlignVCenter);
+    fila->addWidget(new InsigniaIcono(std::nullopt, datos.color, datos.color, 10, 5, this), 0, Qt::AlignVCenter);
     fila->addWidget(etiquetaRecortada(datos.nombre, 1, 14, QFont::ExtraBold, paleta::textoOscuro, this), 1);
     fila->addWidget(_monto);
     _cuota->setFixedWidth(44);

@@ -44,7 +44,7 @@ private:
 class MetricCard final : public Tarjeta {
     Q_OBJECT
 public:
-    MetricCard(const QString &icono, const QString &etiqueta, const QString &valor, const QString &caption,
+    MetricCard(iconos::Icono icono, const QString &etiqueta, const QString &valor, const QString &caption,
                const QColor &color, const QString &asset, QWidget *parent = nullptr);
     bool muestraAsset() const { return _conAsset; }
     QString caption() const { return _caption; }
@@ -60,7 +60,7 @@ private:
 class EmptyState final : public Tarjeta {
     Q_OBJECT
 public:
-    EmptyState(const QString &icono, const QString &titulo, const QString &texto, QWidget *parent = nullptr);
+    EmptyState(iconos::Icono icono, const QString &titulo, const QString &texto, QWidget *parent = nullptr);
     QString tituloTexto() const { return _titulo; }
 
 private:

@@ -1,12 +1,11 @@
 #include "widgets/dashboard_piezas.h"
 
-#include "core/app_config.h"
+#include "core/fuente_foto.h"
 #include "widgets/assets.h"
 #include "widgets/iconos.h"
 #include "widgets/imagen_red.h"
 #include "widgets/paleta.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -15,12 +14,8 @@
 
 namespace dashboard {
 
-namespace {
-
-} // namespace
-
-InsigniaIcono::InsigniaIcono(const QString &icono, const QColor &colorIcono, const QColor &fondo, int tamano, int radio,
-                             QWidget *parent)
+InsigniaIcono::InsigniaIcono(std::optional<iconos::Icono> icono, const QColor &colorIcono, const QColor &fondo,
+                             int tamano, int radio, QWidget *parent)
     : QWidget(parent), _icono(icono), _colorIcono(colorIcono), _fondo(fondo), _radio(radio) {
     setFixedSize(tamano, tamano);
 }
@@ -31,11 +26,8 @@ void InsigniaIcono::paintEvent(QPaintEvent *) {
     pintor.setPen(Qt::NoPen);
     pintor.setBrush(_fondo);
     pintor.drawRoundedRect(QRectF(rect()), _radio, _radio);
-    QFont f = font();
-    f.setPixelSize(std::max(10, height() / 2));
-    pintor.setFont(f);
-    pintor.setPen(_colorIcono);
-    pintor.drawText(rect(), Qt::AlignCenter, _icono);
+    if (_icono)
+        iconos::pintar(pintor, QRectF(rect()), *_icono, _colorIcono, std::max(10, height() / 2));
 }
 
 BigBadge::BigBadge(const QString &contenido, QWidget *parent)
@@ -93,7 +85,7 @@ InfoRow::InfoRow(const QString &etiqueta, const QString &valor, QWidget *parent)
     fila->addWidget(_valor, 1, Qt::AlignTop);
 }
 
-InfoPill::InfoPill(const QString &icono, const QString &etiqueta, const QString &valor, QWidget *parent)
+InfoPill::InfoPill(iconos::Icono icono, const QString &etiqueta, const QString &valor, QWidget *parent)
     : Tarjeta(parent), _valor(etiquetaRecortada(valor, 1, 14, QFont::Bold, paleta::textoOscuro, this)) {
     setFondo(QColor(paleta::fondoClaro));
     setRadio(16);
@@ -185,28 +177,12 @@ void ProductThumb::paintEvent(QPaintEvent *) {
     pintor.setPen(Qt::NoPen);
     pintor.setBrush(QColor(paleta::fondoGris));
     pintor.drawEllipse(QRectF(rect()).center(), 22, 22);
-    QFont f = font();
-    f.setPixelSize(20);
-    pintor.setFont(f);
-    pintor.setPen(QColor(paleta::textoGris));
-    pintor.drawText(rect(), Qt::AlignCenter, _vista == Vista::SinImagen ? iconos::medicamento : iconos::imagenRota);
+    iconos::pintar(pintor, QRectF(rect()), _vista == Vista::SinImagen ? iconos::medicamento : iconos::imagenRota,
+                   QColor(paleta::textoGris), 22);
 }
 
 QUrl AvatarUsuario::fuenteFoto(const QString &fotoPerfil) {
-    const QString foto = fotoPerfil.trimmed();
-    if (foto.isEmpty())
-        return {};
-    if (foto.startsWith(QLatin1String("http://")) || foto.startsWith(QLatin1String("https://")))
-        return QUrl(foto);
-    if (foto.startsWith(QLatin1Char('/')))
-        return QUrl(AppConfig::urlCompleta(foto));
-    // A path on a network share is never opened: reaching it would hand the
-    // share's host this PC's credentials.
-    const auto separador = [](QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); };
-    if (foto.size() >= 2 && separador(foto.at(0)) && separador(foto.at(1)))
-        return {};
-    const QFileInfo archivo(foto);
-    return archivo.isFile() ? QUrl::fromLocalFile(archivo.absoluteFilePath()) : QUrl();
+    return fuente_foto::fuenteFoto(fotoPerfil);
 }
 
 AvatarUsuario::AvatarUsuario(const QString &nombre, const QString &fotoPerfil, int radio, QWidget *parent)

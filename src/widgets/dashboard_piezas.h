@@ -4,12 +4,15 @@
 // table texts, label-and-value boxes, activity rows, product thumbnails and
 // the user's avatar. They show what they are given and keep no state.
 
+#include "widgets/iconos.h"
 #include "widgets/tarjeta.h"
 #include "widgets/texto_recortado.h"
 
 #include <QColor>
 #include <QFrame>
 #include <QString>
+
+#include <optional>
 
 class ImagenRed;
 class QLabel;
@@ -20,24 +23,25 @@ namespace dashboard {
 struct Activity {
     QString titulo;
     QString subtitulo;
-    QString icono;
+    iconos::Icono icono;
     QColor color;
     QString asset;
 };
 
-// An icon on a tinted square (or circle when `radio` is half the size).
+// An icon on a tinted square (or circle when `radio` is half the size); the
+// tinted shape alone without an icon.
 class InsigniaIcono final : public QWidget {
     Q_OBJECT
 public:
-    InsigniaIcono(const QString &icono, const QColor &colorIcono, const QColor &fondo, int tamano, int radio,
-                  QWidget *parent = nullptr);
-    QString icono() const { return _icono; }
+    InsigniaIcono(std::optional<iconos::Icono> icono, const QColor &colorIcono, const QColor &fondo, int tamano,
+                  int radio, QWidget *parent = nullptr);
+    std::optional<iconos::Icono> icono() const { return _icono; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QString _icono;
+    std::optional<iconos::Icono> _icono;
     QColor _colorIcono;
     QColor _fondo;
     int _radio;
@@ -95,7 +99,7 @@ private:
 class InfoPill final : public Tarjeta {
     Q_OBJECT
 public:
-    InfoPill(const QString &icono, const QString &etiqueta, const QString &valor, QWidget *parent = nullptr);
+    InfoPill(iconos::Icono icono, const QString &etiqueta, const QString &valor, QWidget *parent = nullptr);
     EtiquetaRecortada *valor() const { return _valor; }
 
 private:
@@ -140,10 +144,9 @@ private:
     ImagenRed *_imagen = nullptr;
 };
 
-// The user's round avatar: the profile photo when there is one (an address,
-// a server path beginning "/", or a local file that exists and is not on a
-// network share), else the first letter of the name in upper case ("A" for
-// no name).
+// The user's round avatar: the profile photo when there is one
+// (fuente_foto::fuenteFoto), else the first letter of the name in upper case
+// ("A" for no name).
 class AvatarUsuario final : public QWidget {
     Q_OBJECT
 public:

@@ -1,30 +1,99 @@
 #pragma once
 
-// The icons of the screens, drawn as symbols of the system font so they take
-// the colour they are given.
+// The program's icons, drawn from the icon font that ships inside the program
+// (Material Icons, a resource of the GUI library), so every icon shows the
+// same on any PC whatever fonts it has. Each takes the colour it is given.
 
 #include <QColor>
+#include <QIcon>
+#include <QList>
 #include <QString>
 
+class QAbstractButton;
+class QFont;
 class QLabel;
+class QPainter;
+class QRectF;
 class QWidget;
 
 namespace iconos {
 
-inline const QString camara = QStringLiteral("\U0001F4F7");
-inline const QString advertencia = QStringLiteral("\u26A0");
-inline const QString destello = QStringLiteral("\u2726");
-inline const QString persona = QStringLiteral("\U0001F464");
-inline const QString medicamento = QStringLiteral("\U0001F48A");
-inline const QString imagenRota = QStringLiteral("\u2298");
-inline const QString busquedaVacia = QStringLiteral("\u2315");
-inline const QString candado = QStringLiteral("\U0001F512");
-inline const QString volver = QStringLiteral("\u2190");
-inline const QString actualizar = QStringLiteral("\u27F3");
-inline const QString informacion = QStringLiteral("\u2139");
-inline const QString check = QStringLiteral("\u2713");
+// One glyph of the icon font: the font's own name for it and its codepoint.
+struct Icono {
+    const char *nombre;
+    char32_t codigo;
 
-// A label showing `icono` at `pixeles` in `color`.
-QLabel *etiqueta(const QString &icono, const QColor &color, int pixeles, QWidget *parent = nullptr);
+    QString texto() const { return QString::fromUcs4(&codigo, 1); }
+    friend constexpr bool operator==(const Icono &a, const Icono &b) { return a.codigo == b.codigo; }
+};
+
+// Every icon of the program: name in the code, name in the font, codepoint.
+#define BOTICEL_ICONOS(X)                                                                                              \
+    X(inicio, "home", 0xE88A)                                                                                          \
+    X(ventas, "point_of_sale", 0xF17E)                                                                                 \
+    X(inventario, "inventory_2", 0xE1A1)                                                                               \
+    X(compras, "shopping_cart_checkout", 0xEB88)                                                                       \
+    X(clientes, "groups", 0xF233)                                                                                      \
+    X(proveedores, "local_shipping", 0xE558)                                                                           \
+    X(reportes, "bar_chart", 0xE26B)                                                                                   \
+    X(catalogo, "verified_user", 0xE8E8)                                                                               \
+    X(multisucursal, "account_tree", 0xE97A)                                                                           \
+    X(configuracion, "settings", 0xE8B8)                                                                               \
+    X(farmacia, "local_pharmacy", 0xE550)                                                                              \
+    X(servidorOnline, "cloud_done", 0xE2BF)                                                                            \
+    X(servidorOffline, "cloud_off", 0xE2C1)                                                                            \
+    X(bajar, "keyboard_arrow_down", 0xE313)                                                                            \
+    X(buscar, "search", 0xE8B6)                                                                                        \
+    X(limpiar, "close", 0xE5CD)                                                                                        \
+    X(campana, "notifications", 0xE7F4)                                                                                \
+    X(salir, "logout", 0xE9BA)                                                                                         \
+    X(actualizar, "refresh", 0xE5D5)                                                                                   \
+    X(camara, "photo_camera", 0xE412)                                                                                  \
+    X(advertencia, "warning", 0xE002)                                                                                  \
+    X(destello, "auto_awesome", 0xE65F)                                                                                \
+    X(persona, "person", 0xE7FD)                                                                                       \
+    X(medicamento, "medication", 0xF033)                                                                               \
+    X(imagenRota, "broken_image", 0xE3AD)                                                                              \
+    X(busquedaVacia, "search_off", 0xEA76)                                                                             \
+    X(candado, "lock", 0xE897)                                                                                         \
+    X(volver, "arrow_back", 0xE5C4)                                                                                    \
+    X(informacion, "info", 0xE88E)                                                                                     \
+    X(minimizar, "remove", 0xE15B)                                                                                     \
+    X(correo, "mail", 0xE158)                                                                                          \
+    X(verClave, "visibility", 0xE8F4)                                                                                  \
+    X(ocultarClave, "visibility_off", 0xE8F5)                                                                          \
+    X(escritorio, "desktop_windows", 0xE30C)                                                                           \
+    X(sincronizar, "sync", 0xE627)                                                                                     \
+    X(soporte, "support_agent", 0xF0E2)                                                                                \
+    X(premio, "workspace_premium", 0xE7AF)                                                                             \
+    X(siguiente, "chevron_right", 0xE5CC)                                                                              \
+    X(pin, "pin", 0xF045)                                                                                              \
+    X(entrar, "login", 0xEA77)                                                                                         \
+    X(opciones, "more_vert", 0xE5D4)
+
+#define BOTICEL_ICONO_CONSTANTE(constante, ligadura, codigo) inline constexpr Icono constante{ligadura, codigo};
+BOTICEL_ICONOS(BOTICEL_ICONO_CONSTANTE)
+#undef BOTICEL_ICONO_CONSTANTE
+
+// Every icon above, in that order.
+const QList<Icono> &todos();
+
+// The resource path of the shipped font.
+inline constexpr const char *rutaFuente = ":/assets/fonts/MaterialIcons-Regular.ttf";
+
+// Loads the shipped font into the application once (later calls only answer)
+// and gives the family its icons are drawn in. Needs the application object.
+QString familia();
+// The icon font at `pixeles`, never standing in another font for a glyph.
+QFont fuente(int pixeles);
+
+// A label showing `icono` at `pixeles` in `color` (its WindowText).
+QLabel *etiqueta(Icono icono, const QColor &color, int pixeles, QWidget *parent = nullptr);
+// `icono` for what takes a QIcon (buttons, text-field actions).
+QIcon qicon(Icono icono, const QColor &color, int pixeles = 18);
+// Draws `icono` centred in `caja`.
+void pintar(QPainter &pintor, const QRectF &caja, Icono icono, const QColor &color, int pixeles);
+// Shows `icono` on `boton` at `pixeles`.
+void ponerEn(QAbstractButton *boton, Icono icono, const QColor &color, int pixeles);
 
 } // namespace iconos

@@ -79,13 +79,13 @@ ZQFormalHeader::ZQFormalHeader(const QString &titulo, const QList<QWidget *> &ac
     fila->setSpacing(12);
 
     if (mostrarVolver) {
-        _volver = new QPushButton(iconos::volver, this);
+        _volver = new QPushButton(this);
+        iconos::ponerEn(_volver, iconos::volver, Qt::white, 24);
         _volver->setObjectName(QStringLiteral("zqVolver"));
         _volver->setToolTip(QStringLiteral("Volver"));
         _volver->setCursor(Qt::PointingHandCursor);
         _volver->setFixedSize(40, 40);
-        _volver->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none;"
-                                              " font-size: 24px; font-weight: 700; }"
+        _volver->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"
                                               "QPushButton:hover { background: rgba(255,255,255,40);"
                                               " border-radius: 20px; }"));
         connect(_volver, &QPushButton::clicked, this, [this] {

@@ -1,10 +1,12 @@
 // The start road as a user walks it, in the real program window against the
 // sample pharmacy: first start, a wrong and a right password, the dashboard
 // and its full load, the logout back to the selection screen, a PIN, and
-// "Cambiar farmacia"; and a restart that opens the dashboard of a sole
-// administrator straight away while the token is still that user's.
+// "Cambiar farmacia"; a restart that opens the dashboard of a sole
+// administrator straight away while the token is still that user's; and
+// closing the window from each of the pages of the start road.
 
 #include "gui/inicio_prueba.h"
+#include "pages/pc_dashboard_ciclo.h"
 #include "pages/pc_dashboard_page.h"
 #include "pages/pc_dashboard_state.h"
 #include "pages/pc_desktop_app.h"
@@ -17,7 +19,9 @@
 #include "widgets/page_host.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,12 +85,40 @@ int marcasEnUso(const StandInServer &server, bool enUso) {
 
 } // namespace
 
+// Calls `alOcultarse` when its window hides.
+class VigiaOcultar final : public QObject {
+public:
+    explicit VigiaOcultar(std::function<void()> alOcultarse) : _alOcultarse(std::move(alOcultarse)) {}
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override {
+        if (evento->type() == QEvent::Hide)
+            _alOcultarse();
+        return QObject::eventFilter(objeto, evento);
+    }
+
+private:
+    std::function<void()> _alOcultarse;
+};
+
 class TestInicioE2e final : public QObject {
     Q_OBJECT
     StandInServer server;
     ServidorDemo demo{server};
     Almacenes almacenes;
     QTemporaryDir bases;
+
+    // From the login page to the loaded dashboard of the administrator.
+    void entrarComoAdministrador(BoticelPcApp &ventana) {
+        QTRY_VERIFY(visibleComo<PcLoginPage>(ventana));
+        auto *login = visibleComo<PcLoginPage>(ventana);
+        QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("correoField")), QStringLiteral("admin"));
+        QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("passwordField")),
+                         ServidorDemo::administrador().password);
+        pulsar(login, "entrarButton");
+        QTRY_VERIFY_WITH_TIMEOUT(visibleComo<PcDashboardPage>(ventana), kEspera);
+        esperarCargaCompleta(visibleComo<PcDashboardPage>(ventana), true);
+    }
 
     void esperarCargaCompleta(PcDashboardPage *dashboard, bool administrador) {
         QTRY_VERIFY_WITH_TIMEOUT(dashboard->estado().servidorOnline && !dashboard->estado().cargando, kEspera);
@@ -109,6 +141,8 @@ private Q_SLOTS:
     void init() {
         almacenes.reiniciar();
         server.clearRequests();
+        server.on("POST", QStringLiteral("/api/usuarios/actividad"),
+                  [this](const RecordedRequest &peticion) { return demo.responder(peticion); });
     }
 
     void caminoDeInicio() {
@@ -201,14 +235,7 @@ private Q_SLOTS:
             BoticelPcApp ventana;
             ventana.resize(1280, 800);
             ventana.show();
-            QTRY_VERIFY(visibleComo<PcLoginPage>(ventana));
-            auto *login = visibleComo<PcLoginPage>(ventana);
-            QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("correoField")), QStringLiteral("admin"));
-            QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("passwordField")),
-                             ServidorDemo::administrador().password);
-            pulsar(login, "entrarButton");
-            QTRY_VERIFY_WITH_TIMEOUT(visibleComo<PcDashboardPage>(ventana), kEspera);
-            esperarCargaCompleta(visibleComo<PcDashboardPage>(ventana), true);
+            entrarComoAdministrador(ventana);
 
             server.clearRequests();
             ventana.close();
@@ -229,6 +256,56 @@ private Q_SLOTS:
         // After a logout the same PC asks for the PIN.
         pulsar(visibleComo<PcDashboardPage>(reinicio), "cerrarSesion");
         QTRY_VERIFY_WITH_TIMEOUT(visibleComo<SeleccionUsuarioPage>(reinicio), kEspera);
+    }
+
+    // One click on the window's close ends it at once when no in-use mark is
+    // pending (login page, selection screen); with the dashboard open the
+    // window stays until the server has the dashboard's last mark. The pages
+    // are deleted after the close event, never inside it.
+    void cerrarLaVentana_data() {
+        QTest::addColumn<QString>("pagina");
+        QTest::newRow("pagina de acceso") << "login";
+        QTest::newRow("seleccion de usuario") << "seleccion";
+        QTest::newRow("dashboard") << "dashboard";
+    }
+    void cerrarLaVentana() {
+        QFETCH(QString, pagina);
+        const bool conDashboard = pagina == QLatin1String("dashboard");
+        // The end mark is answered late, so the window is seen waiting for it.
+        server.on("POST", QStringLiteral("/api/usuarios/actividad"), [this](const RecordedRequest &peticion) {
+            ScriptedReply respuesta = demo.responder(peticion);
+            if (!peticion.json().value("en_uso", true))
+                respuesta.delayMs = 300;
+            return respuesta;
+        });
+        BoticelPcApp ventana;
+        ventana.resize(1280, 800);
+        ventana.show();
+        QTRY_VERIFY(visibleComo<PcLoginPage>(ventana));
+        if (pagina != QLatin1String("login")) {
+            entrarComoAdministrador(ventana);
+            if (pagina == QLatin1String("seleccion")) {
+                pulsar(visibleComo<PcDashboardPage>(ventana), "cerrarSesion");
+                QTRY_VERIFY_WITH_TIMEOUT(visibleComo<SeleccionUsuarioPage>(ventana), kEspera);
+                QTRY_VERIFY(!visibleComo<SeleccionUsuarioPage>(ventana)->cargando());
+                QCoro::waitFor(PcDashboardCiclo::esperarMarcasFinales());
+            }
+        }
+        const QPointer<QWidget> mostrada = visible(ventana);
+        QVERIFY(mostrada);
+        server.clearRequests();
+        int marcasAlOcultarse = -1;
+        VigiaOcultar vigia([&] { marcasAlOcultarse = marcasEnUso(server, false); });
+        ventana.installEventFilter(&vigia);
+
+        ventana.close();
+        QCOMPARE(ventana.isVisible(), conDashboard);
+        QVERIFY2(mostrada, "a page was deleted inside the close event");
+        QTRY_VERIFY_WITH_TIMEOUT(!ventana.isVisible(), kEspera);
+        QTRY_VERIFY(mostrada.isNull());
+        QCOMPARE(marcasAlOcultarse, conDashboard ? 1 : 0);
+        QCOMPARE(marcasEnUso(server, false), conDashboard ? 1 : 0);
+        ventana.removeEventFilter(&vigia);
     }
 };
 

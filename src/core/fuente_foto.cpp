@@ -1,0 +1,35 @@
+#include "core/fuente_foto.h"
+
+#include "core/app_config.h"
+
+#include <QFileInfo>
+
+namespace fuente_foto {
+
+bool esRutaDeRed(const QString &texto) {
+    const auto barra = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
+    if (texto.size() >= 2 && barra(texto.at(0)) && barra(texto.at(1)))
+        return true;
+    if (texto.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return !QUrl(texto).host().isEmpty();
+    return false;
+}
+
+bool esDireccionWeb(const QString &texto) {
+    return texto.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           texto.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+QUrl fuenteFoto(const QString &foto) {
+    const QString texto = foto.trimmed();
+    if (texto.isEmpty() || texto == QLatin1String("null") || esRutaDeRed(texto))
+        return {};
+    if (esDireccionWeb(texto))
+        return QUrl(texto);
+    if (texto.startsWith(QLatin1Char('/')))
+        return QUrl(AppConfig::urlCompleta(texto));
+    const QFileInfo archivo(texto);
+    return archivo.isFile() ? QUrl::fromLocalFile(archivo.absoluteFilePath()) : QUrl();
+}
+
+} // namespace fuente_foto
