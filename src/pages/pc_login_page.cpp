@@ -85,28 +85,6 @@ QLabel *chip(const QString &icono, const QString &palabra, QWidget *parent) {
     return label;
 }
 
-// An eye, crossed out when `tachado`.
-QIcon iconoOjo(bool tachado) {
-    QPixmap lienzo(36, 36);
-    lienzo.setDevicePixelRatio(2.0);
-    lienzo.fill(Qt::transparent);
-    QPainter pintor(&lienzo);
-    pintor.setRenderHint(QPainter::Antialiasing);
-    QPen pluma(QColor(paleta::pizarra), 1.6);
-    pintor.setPen(pluma);
-    QPainterPath ojo;
-    ojo.moveTo(2, 9);
-    ojo.quadTo(9, 2, 16, 9);
-    ojo.quadTo(9, 16, 2, 9);
-    pintor.drawPath(ojo);
-    pintor.setBrush(QColor(paleta::pizarra));
-    pintor.drawEllipse(QPointF(9, 9), 2.4, 2.4);
-    if (tachado)
-        pintor.drawLine(QPointF(3, 15), QPointF(15, 3));
-    pintor.end();
-    return QIcon(lienzo);
-}
-
 QLineEdit *campoTexto(const QString &nombre, const QString &etiqueta, const QIcon &icono, QWidget *parent) {
     auto *campo = new QLineEdit(parent);
     campo->setObjectName(nombre);
@@ -213,7 +191,7 @@ PcLoginPage::PcLoginPage(std::function<QWidget *()> dashboardBuilder, QWidget *p
                            iconoCandado(QColor(paleta::pizarra), 16), form);
     _password->setEchoMode(QLineEdit::Password);
     _password->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    _ojo = _password->addAction(iconoOjo(true), QLineEdit::TrailingPosition);
+    _ojo = _password->addAction(iconoOjo(QColor(paleta::pizarra), true), QLineEdit::TrailingPosition);
     _ojo->setObjectName(QStringLiteral("verPassword"));
     _ojo->setToolTip(QStringLiteral("Mostrar contrasena"));
     connect(_ojo, &QAction::triggered, this, [this] { setOcultarPassword(!_ocultarPassword); });
@@ -308,7 +286,7 @@ void PcLoginPage::setOcultarPassword(bool ocultar) {
     _password->setEchoMode(ocultar ? QLineEdit::Password : QLineEdit::Normal);
     // Hidden characters show as "•".
     _password->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
-    _ojo->setIcon(iconoOjo(ocultar));
+    _ojo->setIcon(iconoOjo(QColor(paleta::pizarra), ocultar));
     _ojo->setToolTip(ocultar ? QStringLiteral("Mostrar contrasena") : QStringLiteral("Ocultar contrasena"));
 }
 

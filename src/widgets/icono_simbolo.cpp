@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 
 QIcon iconoDeSimbolo(const QString &simbolo, const QColor &color, int pixeles) {
@@ -57,6 +58,25 @@ QIcon iconoPantalla(const QColor &color, int pixeles) {
     pintor.drawRoundedRect(QRectF(2 * u, 3 * u, 14 * u, 9.5 * u), 1.5 * u, 1.5 * u);
     pintor.drawLine(QPointF(9 * u, 12.5 * u), QPointF(9 * u, 15 * u));
     pintor.drawLine(QPointF(5.5 * u, 15.5 * u), QPointF(12.5 * u, 15.5 * u));
+    pintor.end();
+    return QIcon(lienzo);
+}
+
+QIcon iconoOjo(const QColor &color, bool tachado, int pixeles) {
+    QPixmap lienzo = lienzoDe(pixeles);
+    QPainter pintor(&lienzo);
+    pintor.setRenderHint(QPainter::Antialiasing);
+    const double u = pixeles / 18.0;
+    pintor.setPen(QPen(color, 1.6 * u));
+    QPainterPath ojo;
+    ojo.moveTo(2 * u, 9 * u);
+    ojo.quadTo(9 * u, 2 * u, 16 * u, 9 * u);
+    ojo.quadTo(9 * u, 16 * u, 2 * u, 9 * u);
+    pintor.drawPath(ojo);
+    pintor.setBrush(color);
+    pintor.drawEllipse(QPointF(9 * u, 9 * u), 2.4 * u, 2.4 * u);
+    if (tachado)
+        pintor.drawLine(QPointF(3 * u, 15 * u), QPointF(15 * u, 3 * u));
     pintor.end();
     return QIcon(lienzo);
 }

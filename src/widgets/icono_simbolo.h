@@ -12,3 +12,5 @@ QIcon iconoDeSimbolo(const QString &simbolo, const QColor &color, int pixeles = 
 // Drawn shapes for what the fonts of a bare system may not carry.
 QIcon iconoCandado(const QColor &color, int pixeles = 18);
 QIcon iconoPantalla(const QColor &color, int pixeles = 18);
+// An eye, crossed out when `tachado`: the show/hide button of a password field.
+QIcon iconoOjo(const QColor &color, bool tachado, int pixeles = 18);
