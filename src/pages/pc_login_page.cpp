@@ -89,11 +89,6 @@ QWidget *chip(iconos::Icono icono, const QString &palabra, QWidget *parent) {
     return caja;
 }
 
-// The eye at the end of the password field, crossed out while it is hidden.
-QIcon iconoOjo(bool tachado) {
-    return iconos::qicon(tachado ? iconos::ocultarClave : iconos::verClave, QColor(paleta::pizarra), 18);
-}
-
 // The "G" mark of the Google button: a letter, which every font has.
 QIcon marcaGoogle() {
     QPixmap lienzo(36, 36);
@@ -217,7 +212,7 @@ PcLoginPage::PcLoginPage(std::function<QWidget *()> dashboardBuilder, QWidget *p
                            iconos::qicon(iconos::candado, QColor(paleta::pizarra), 16), form);
     _password->setEchoMode(QLineEdit::Password);
     _password->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    _ojo = _password->addAction(iconoOjo(true), QLineEdit::TrailingPosition);
+    _ojo = _password->addAction(iconos::ojo(QColor(paleta::pizarra), true), QLineEdit::TrailingPosition);
     _ojo->setObjectName(QStringLiteral("verPassword"));
     _ojo->setToolTip(QStringLiteral("Mostrar contrasena"));
     connect(_ojo, &QAction::triggered, this, [this] { setOcultarPassword(!_ocultarPassword); });
@@ -310,7 +305,7 @@ void PcLoginPage::setOcultarPassword(bool ocultar) {
     _password->setEchoMode(ocultar ? QLineEdit::Password : QLineEdit::Normal);
     // Hidden characters show as "•".
     _password->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
-    _ojo->setIcon(iconoOjo(ocultar));
+    _ojo->setIcon(iconos::ojo(QColor(paleta::pizarra), ocultar));
     _ojo->setToolTip(ocultar ? QStringLiteral("Mostrar contrasena") : QStringLiteral("Ocultar contrasena"));
 }
 

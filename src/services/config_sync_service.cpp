@@ -215,10 +215,12 @@ QCoro::Task<Json> ConfigSyncService::sincronizarPendientes() {
         {"ok", errores == 0}, {"sincronizadas", sincronizadas}, {"errores", errores}, {"pendientes", pendientes}};
 }
 
-bool ConfigSyncService::verificarPinCritico(const QString &pin) {
+QCoro::Task<bool> ConfigSyncService::verificarPinCritico(QString pin) {
+    bool coincide = false;
     try {
-        return Db::verificarPinCritico(ApiService::farmaciaActualId(), pin);
+        coincide = Db::verificarPinCritico(ApiService::farmaciaActualId(), pin);
     } catch (const std::exception &) {
-        return false;
+        coincide = false;
     }
+    co_return coincide;
 }

@@ -29,7 +29,7 @@ public:
 
     // Whether `pin`, trimmed, is the critical PIN last cached for the current
     // pharmacy; for the critical-action confirmation without server.
-    static bool verificarPinCritico(const QString &pin);
+    static QCoro::Task<bool> verificarPinCritico(QString pin);
 
     // Secure-store key of the clear critical PIN of a pharmacy.
     static QString _clavePinSeguro(int farmaciaId);

@@ -44,6 +44,7 @@ BottomSheet::BottomSheet(QWidget *parent, QWidget *content, Options options)
     if (content) {
         _desplazable->setWidget(content);
         content->setAutoFillBackground(false); // setWidget turns it on
+        content->installEventFilter(this);
     }
     columna->addWidget(_desplazable);
 
@@ -157,6 +158,10 @@ bool BottomSheet::eventFilter(QObject *objeto, QEvent *event) {
     if (objeto == _ventana && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         if (isVisible())
             colocar();
+    } else if (objeto == _desplazable->widget() && event->type() == QEvent::LayoutRequest) {
+        // Content that grows (an error shown under a field) keeps its sheet fitted.
+        if (isVisible())
+            QMetaObject::invokeMethod(this, &BottomSheet::colocar, Qt::QueuedConnection);
     } else if (objeto == _asa) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:

@@ -69,6 +69,10 @@ QIcon qicon(Icono icono, const QColor &color, int pixeles) {
     return QIcon(lienzo);
 }
 
+QIcon ojo(const QColor &color, bool tachado, int pixeles) {
+    return qicon(tachado ? ocultarClave : verClave, color, pixeles);
+}
+
 void ponerEn(QAbstractButton *boton, Icono icono, const QColor &color, int pixeles) {
     boton->setIcon(qicon(icono, color, pixeles));
     boton->setIconSize(QSize(pixeles, pixeles));

@@ -56,6 +56,7 @@ struct Icono {
     X(imagenRota, "broken_image", 0xE3AD)                                                                              \
     X(busquedaVacia, "search_off", 0xEA76)                                                                             \
     X(candado, "lock", 0xE897)                                                                                         \
+    X(confirmar, "check", 0xE5CA)                                                                                      \
     X(volver, "arrow_back", 0xE5C4)                                                                                    \
     X(informacion, "info", 0xE88E)                                                                                     \
     X(minimizar, "remove", 0xE15B)                                                                                     \
@@ -91,6 +92,8 @@ QFont fuente(int pixeles);
 QLabel *etiqueta(Icono icono, const QColor &color, int pixeles, QWidget *parent = nullptr);
 // `icono` for what takes a QIcon (buttons, text-field actions).
 QIcon qicon(Icono icono, const QColor &color, int pixeles = 18);
+// The eye of a password field: open, or crossed out while the text is hidden.
+QIcon ojo(const QColor &color, bool tachado, int pixeles = 18);
 // Draws `icono` centred in `caja`.
 void pintar(QPainter &pintor, const QRectF &caja, Icono icono, const QColor &color, int pixeles);
 // Shows `icono` on `boton` at `pixeles`.

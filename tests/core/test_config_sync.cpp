@@ -42,6 +42,10 @@ QString cacheTexto(int farmacia, const QString &modulo) {
     return copia ? QString::fromStdString(copia->dump()) : QStringLiteral("none");
 }
 
+bool pinCritico(const QString &pin) {
+    return QCoro::waitFor(ConfigSyncService::verificarPinCritico(pin));
+}
+
 } // namespace
 
 class TestConfigSync final : public QObject {
@@ -337,12 +341,12 @@ private Q_SLOTS:
         QVERIFY(fila.at("pin_critico_hash").get<std::string>().starts_with("pbkdf2_sha256$100000$"));
         QCOMPARE(pinSeguro(7), std::optional<QString>(QStringLiteral("739182")));
 
-        QVERIFY(ConfigSyncService::verificarPinCritico(QStringLiteral("739182")));
-        QVERIFY(ConfigSyncService::verificarPinCritico(QStringLiteral(" 739182 ")));
-        QVERIFY(!ConfigSyncService::verificarPinCritico(QStringLiteral("739183")));
-        QVERIFY(!ConfigSyncService::verificarPinCritico(QString()));
+        QVERIFY(pinCritico(QStringLiteral("739182")));
+        QVERIFY(pinCritico(QStringLiteral(" 739182 ")));
+        QVERIFY(!pinCritico(QStringLiteral("739183")));
+        QVERIFY(!pinCritico(QString()));
         aplicarUsuarioActual(usuario(9));
-        QVERIFY(!ConfigSyncService::verificarPinCritico(QStringLiteral("739182")));
+        QVERIFY(!pinCritico(QStringLiteral("739182")));
     }
 
     void offlineReadGivesThePinBackOnlyWhenItMatches_data() {
@@ -373,7 +377,7 @@ private Q_SLOTS:
         QCOMPARE(r.at("data").dump(), esperado.dump());
         QCOMPARE(r.at("offline").get<bool>(), true);
         // The hash still answers the critical-action check.
-        QVERIFY(ConfigSyncService::verificarPinCritico(QStringLiteral("739182")));
+        QVERIFY(pinCritico(QStringLiteral("739182")));
     }
 
     void pendingSecuritySaveSendsItsPin() {
@@ -425,7 +429,7 @@ private Q_SLOTS:
         QCoro::waitFor(ConfigSyncService::obtenerModulo(Json::object(), seguridad));
 
         QCOMPARE(pinSeguro(7), std::optional<QString>());
-        QVERIFY(!ConfigSyncService::verificarPinCritico(QStringLiteral("739182")));
+        QVERIFY(!pinCritico(QStringLiteral("739182")));
         QCOMPARE(cacheTexto(7, seguridad), QString::fromStdString(sinPin.dump()));
     }
 

@@ -249,6 +249,30 @@ private Q_SLOTS:
         QTRY_VERIFY(hoja.isNull());
     }
 
+    void hojaSeAjustaAlContenido() {
+        QWidget ventana;
+        pruebagui::mostrarConAncho(&ventana, 900, 700);
+        auto *contenido = new QWidget;
+        auto *columna = new QVBoxLayout(contenido);
+        columna->addWidget(new QPushButton(QStringLiteral("Confirmar"), contenido));
+        auto *aviso = new QLabel(QStringLiteral("Primera linea\nSegunda linea\nTercera linea"), contenido);
+        aviso->hide();
+        columna->addWidget(aviso);
+        QPointer<BottomSheet> hoja = new BottomSheet(&ventana, contenido, {.dismissible = false});
+        std::optional<QVariant> resultado;
+        auto tarea = esperarHoja(hoja, resultado);
+        QTRY_VERIFY(hoja->isVisible());
+        const int alto = hoja->panel()->height();
+
+        aviso->show();
+        QTRY_VERIFY(hoja->panel()->height() >= alto + aviso->sizeHint().height());
+        QVERIFY(hoja->panel()->geometry().bottom() >= hoja->height() - 1);
+        aviso->hide();
+        QTRY_COMPARE(hoja->panel()->height(), alto);
+        hoja->finish(QVariant());
+        QTRY_VERIFY(resultado.has_value());
+    }
+
     void hojaDescartable_data() {
         QTest::addColumn<QString>("como");
         QTest::newRow("escape") << "escape";
