@@ -73,7 +73,6 @@ QCoro::Task<Json> candidatoConSuToken(FuentesInicio fuentes, std::chrono::millis
     co_return suyo ? usuario : Json();
 }
 
-<<<<<<< HEAD
 // Sales of the installed pharmacy still waiting on this PC. No session
 // sends them once another pharmacy is installed, so the change says so.
 QCoro::Task<int> ventasPendientesDeEstaFarmacia() {
@@ -90,10 +89,7 @@ QCoro::Task<int> ventasPendientesDeEstaFarmacia() {
     co_return pendientes;
 }
 
-QToolButton *botonEncabezado(const QString &simbolo, const QString &consejo, const QString &nombre, QWidget *parent) {
-=======
 QToolButton *botonEncabezado(iconos::Icono icono, const QString &consejo, const QString &nombre, QWidget *parent) {
->>>>>>> wt-h4
     auto *boton = new QToolButton(parent);
     boton->setObjectName(nombre);
     iconos::ponerEn(boton, icono, QColor(paleta::textoOscuro), 22);
