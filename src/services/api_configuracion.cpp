@@ -49,6 +49,27 @@ QString rutaModulo(const QString &modulo, int farmaciaId) {
     return QStringLiteral("/api/configuracion/modulo/") + _segmento(modulo) + QLatin1Char('/') + _segmento(id);
 }
 
+LlamadaMapa llamadaGuardarModulo(const QString &modulo, Json configuracion, int farmaciaId) {
+    const int id = farmaciaId > 0 ? farmaciaId : farmaciaActualId();
+    Json cuerpo = objetoOVacio(configuracion);
+    cuerpo["farmacia_id"] = id;
+    cuerpo["usuario_id"] = valorUsuario("id");
+    cuerpo["usuario_nombre"] = valorUsuario("nombre", "Administrador");
+    cuerpo["usuario_rol"] = valorUsuario("rol", "admin");
+    return LlamadaMapa{
+        .peticion = {.metodo = "POST", .ruta = rutaModulo(modulo, id), .cuerpo = std::move(cuerpo)},
+        .alExito =
+            [modulo](const Json &r, const RespuestaHttp &) {
+                const Json &nombre = json::campo(r, "modulo");
+                return Json{{"ok", true},
+                            {"modulo", nombre.is_null() ? Json(modulo) : nombre},
+                            {"data", primeroDe(r, "data", "configuracion")},
+                            {"configuracion", primeroDe(r, "configuracion", "data")}};
+            },
+        .textoRechazo = QStringLiteral("No se pudo guardar configuracion"),
+    };
+}
+
 QString ultimoSegmento(const QString &ruta) {
     const qsizetype corte = std::max(ruta.lastIndexOf(QLatin1Char('/')), ruta.lastIndexOf(QLatin1Char('\\')));
     return ruta.mid(corte + 1);
@@ -154,24 +175,19 @@ QCoro::Task<Json> obtenerConfiguracionModulo(QString modulo, int farmaciaId) {
 }
 
 QCoro::Task<Json> guardarConfiguracionModulo(QString modulo, Json configuracion, int farmaciaId) {
-    const int id = farmaciaId > 0 ? farmaciaId : farmaciaActualId();
-    Json cuerpo = objetoOVacio(configuracion);
-    cuerpo["farmacia_id"] = id;
-    cuerpo["usuario_id"] = valorUsuario("id");
-    cuerpo["usuario_nombre"] = valorUsuario("nombre", "Administrador");
-    cuerpo["usuario_rol"] = valorUsuario("rol", "admin");
-    return _solicitarMapa({
-        .peticion = {.metodo = "POST", .ruta = rutaModulo(modulo, id), .cuerpo = std::move(cuerpo)},
-        .alExito =
-            [modulo](const Json &r, const RespuestaHttp &) {
-                const Json &nombre = json::campo(r, "modulo");
-                return Json{{"ok", true},
-                            {"modulo", nombre.is_null() ? Json(modulo) : nombre},
-                            {"data", primeroDe(r, "data", "configuracion")},
-                            {"configuracion", primeroDe(r, "configuracion", "data")}};
-            },
-        .textoRechazo = QStringLiteral("No se pudo guardar configuracion"),
-    });
+    return _solicitarMapa(llamadaGuardarModulo(modulo, std::move(configuracion), farmaciaId));
+}
+
+QCoro::Task<GuardadoModulo> _guardarConfiguracionModuloConEstado(QString modulo, Json configuracion, int farmaciaId) {
+    GuardadoModulo resultado;
+    LlamadaMapa llamada = llamadaGuardarModulo(modulo, std::move(configuracion), farmaciaId);
+    // Called while the request below is awaited, so the frame's local is there.
+    llamada.alRecibir = [&resultado](const RespuestaHttp &reply, const Json &decodificada) {
+        resultado.status = reply.status;
+        resultado.decodificada = decodificada;
+    };
+    resultado.respuesta = co_await _solicitarMapa(std::move(llamada));
+    co_return resultado;
 }
 
 QCoro::Task<Json> quitarFondoLogoFarmacia(QString rutaArchivo) {

@@ -23,6 +23,16 @@ QCoro::Task<Json> guardarConfiguracionFarmacia(Json configuracion, Json propieta
 QCoro::Task<Json> obtenerConfiguracionModulo(QString modulo, int farmaciaId = 0);
 QCoro::Task<Json> guardarConfiguracionModulo(QString modulo, Json configuracion, int farmaciaId = 0);
 
+// The same save with the status of the server's reply (0 when none came) and
+// the reply as decoded, for the queue of saves, which must tell a refusal from
+// a failure to answer.
+struct GuardadoModulo {
+    Json respuesta;
+    int status = 0;
+    Json decodificada;
+};
+QCoro::Task<GuardadoModulo> _guardarConfiguracionModuloConEstado(QString modulo, Json configuracion, int farmaciaId);
+
 // Multipart upload of a picture file; answers the decoded reply as it came.
 QCoro::Task<Json> quitarFondoLogoFarmacia(QString rutaArchivo);
 

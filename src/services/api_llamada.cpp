@@ -247,6 +247,8 @@ QCoro::Task<Json> _solicitarMapa(LlamadaMapa llamada) {
     try {
         const RespuestaHttp reply = co_await _enviar(std::move(llamada.peticion));
         const Json decodificada = _decodeResponse(reply);
+        if (llamada.alRecibir)
+            llamada.alRecibir(reply, decodificada);
         if (_pasaExito(llamada.exito, reply, decodificada))
             co_return llamada.alExito ? llamada.alExito(decodificada, reply) : decodificada;
         switch (llamada.rechazo) {

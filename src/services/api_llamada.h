@@ -93,6 +93,9 @@ struct LlamadaMapa {
     FormaFallo fallo = FormaFallo::TextoConexion;
     QString prefijoFallo;
     QString lineaLog; // console prefix written on a caught failure; empty writes nothing
+    // Sees every reply that arrived, decoded, before the result is shaped:
+    // for a caller that must tell a refusal from a failure to answer.
+    std::function<void(const RespuestaHttp &reply, const Json &decodificada)> alRecibir;
 };
 
 struct LlamadaLista {

@@ -5,8 +5,10 @@
 #include "services/api_respuesta.h"
 #include "services/api_usuario_actual.h"
 #include "services/configuracion_offline_db.h"
+#include "services/digest_pin.h"
 #include "services/secure_store.h"
 
+#include <exception>
 #include <optional>
 
 namespace {
@@ -56,6 +58,52 @@ bool pendienteSinFallar(int farmaciaId, const QString &nombre) {
     }
 }
 
+void borrarRechazoSinFallar(int farmaciaId, const QString &nombre) {
+    try {
+        Db::borrarRechazo(farmaciaId, nombre);
+    } catch (const std::exception &) {
+    }
+}
+
+QString textoError(const Json &respuesta) {
+    const Json &error = json::campo(respuesta, "error");
+    return error.is_string() ? json::texto(error) : QString();
+}
+
+QCoro::Task<bool> pinCoincide(QString pin, QString digest) {
+    QByteArray secreto = pin.trimmed().toUtf8();
+    if (secreto.isEmpty() || digest.isEmpty())
+        co_return false;
+    co_return co_await DigestPin::coincideAparte(std::move(digest), std::move(secreto));
+}
+
+// The map as the cache keeps it: the critical PIN of "seguridad" gives way to
+// its digest, derived on the thread pool and only when the PIN is not the one
+// whose digest the row already holds (that digest, salt and all, stays).
+QCoro::Task<Json> paraCache(int farmaciaId, QString nombre, Json modulo) {
+    const Json mapa = objeto(modulo);
+    if (!esSeguridad(nombre) || !mapa.contains(Db::kClavePin))
+        co_return mapa;
+    const QString pin = Db::_textoPin(mapa.at(Db::kClavePin));
+    QString digest;
+    if (!pin.isEmpty()) {
+        QString guardado;
+        if (const std::optional<Json> anterior = leerSinFallar(farmaciaId, nombre)) {
+            const Json &hash = json::campo(*anterior, Db::kClaveHashPin);
+            if (hash.is_string())
+                guardado = json::texto(hash);
+        }
+        if (co_await pinCoincide(pin, guardado)) {
+            digest = guardado;
+        } else {
+            QByteArray secreto = pin.toUtf8();
+            digest = co_await DigestPin::derivarAparte(std::move(secreto));
+        }
+    }
+    const Json resultado = Db::_sinPinEnClaro(mapa, nombre, digest);
+    co_return resultado;
+}
+
 // Keeps the secure store's clear PIN in step with the cached "seguridad"
 // row just written from `modulo`.
 QCoro::Task<> recordarPin(int farmaciaId, QString nombre, Json modulo) {
@@ -94,7 +142,12 @@ QCoro::Task<PinRestaurado> restaurarPin(int farmaciaId, QString nombre, Json mod
     } catch (const std::exception &) {
         pin.reset();
     }
-    resultado.completo = pin && hash.is_string() && Db::_pinCoincide(*pin, json::texto(hash));
+    resultado.completo = false;
+    if (pin && hash.is_string()) {
+        QString clara = *pin;
+        QString digest = json::texto(hash);
+        resultado.completo = co_await pinCoincide(std::move(clara), std::move(digest));
+    }
     Json mapa = Json::object();
     for (const auto &[clave, valor] : resultado.mapa.items()) {
         if (clave != Db::kClaveHashPin)
@@ -112,6 +165,41 @@ QCoro::Task<Json> respuestaDesdeCache(int farmaciaId, QString nombre, Json copia
         {"ok", true}, {"offline", true}, {"data", restaurado.mapa}, {"mensaje", ConfigSyncService::kMensajeCache}};
 }
 
+// Keeps the server's copy of a module, unless a save still waits there to be
+// sent: that save is what the server will hold once it is sent. False when a
+// pending save kept the row.
+QCoro::Task<bool> guardarCopiaDelServidor(int farmaciaId, QString nombre, Json data) {
+    if (pendienteSinFallar(farmaciaId, nombre))
+        co_return false;
+    const Json paraGuardar = co_await paraCache(farmaciaId, nombre, data);
+    // A save made while the digest was derived wins as well.
+    if (pendienteSinFallar(farmaciaId, nombre))
+        co_return false;
+    if (guardarSinFallar(paraGuardar, farmaciaId, nombre, false))
+        co_await recordarPin(farmaciaId, nombre, data);
+    co_return true;
+}
+
+// Whether the server turned a queued save down on its merits, so that sending
+// it again cannot help: a 4xx, or a reply of its own saying "ok" false with an
+// error (the decoder's maps for a body it could not read carry "status_code").
+// No reply, time-outs, 5xx, and answers about the session, the wait or the
+// rate (401, a 403 read as a closed session, 408, 429) leave it pending.
+bool esRechazo(const ApiService::GuardadoModulo &guardado) {
+    const int status = guardado.status;
+    if (status == 0 || status >= 500 || status == 401 || status == 408 || status == 429)
+        return false;
+    const QString error = textoError(guardado.respuesta);
+    if (error == ApiService::kSesionExpirada || error == ApiService::kSesionOtroDispositivo)
+        return false;
+    if (status >= 400)
+        return true;
+    const Json &ok = json::campo(guardado.decodificada, "ok");
+    const Json &propio = json::campo(guardado.decodificada, "error");
+    return ok.is_boolean() && !ok.get<bool>() && propio.is_string() && !json::texto(propio).trimmed().isEmpty() &&
+           !guardado.decodificada.contains("status_code");
+}
+
 } // namespace
 
 QString ConfigSyncService::_clavePinSeguro(int farmaciaId) {
@@ -124,14 +212,10 @@ QCoro::Task<Json> ConfigSyncService::obtenerModulo(Json defaults, QString modulo
 
     if (okVerdadero(respuesta)) {
         const Json data = objeto(json::campo(respuesta, "data"));
-        // A save still waiting to be sent is what the server will hold once it
-        // is sent: keep it, and show it rather than the older server copy.
-        if (pendienteSinFallar(farmaciaId, modulo)) {
+        if (!co_await guardarCopiaDelServidor(farmaciaId, modulo, data)) {
             if (std::optional<Json> pendiente = leerSinFallar(farmaciaId, modulo))
                 co_return co_await respuestaDesdeCache(farmaciaId, modulo, std::move(*pendiente));
         }
-        if (guardarSinFallar(data, farmaciaId, modulo, false))
-            co_await recordarPin(farmaciaId, modulo, data);
         co_return Json{{"ok", true}, {"offline", false}, {"data", data}};
     }
 
@@ -151,15 +235,18 @@ QCoro::Task<Json> ConfigSyncService::guardarModulo(Json configuracion, QString m
 
     if (okVerdadero(respuesta)) {
         const Json data = objeto(json::campo(respuesta, "data"));
-        if (guardarSinFallar(data, farmaciaId, modulo, false))
+        const Json paraGuardar = co_await paraCache(farmaciaId, modulo, data);
+        if (guardarSinFallar(paraGuardar, farmaciaId, modulo, false))
             co_await recordarPin(farmaciaId, modulo, data);
+        borrarRechazoSinFallar(farmaciaId, modulo);
         co_return Json{{"ok", true}, {"offline", false}, {"data", data}};
     }
 
     const Json &error = json::campo(respuesta, "error");
     const QString texto = error.is_string() ? json::texto(error) : QString();
     if (texto == ApiService::kTextoSinConexion || texto == kTextoServidorInalcanzable) {
-        if (guardarSinFallar(configuracion, farmaciaId, modulo, true))
+        const Json paraGuardar = co_await paraCache(farmaciaId, modulo, configuracion);
+        if (guardarSinFallar(paraGuardar, farmaciaId, modulo, true))
             co_await recordarPin(farmaciaId, modulo, configuracion);
         co_return Json{{"ok", true}, {"offline", true}, {"data", configuracion}, {"mensaje", kMensajeGuardadoLocal}};
     }
@@ -179,10 +266,14 @@ QCoro::Task<Json> ConfigSyncService::sincronizarPendientes() {
     for (const Json &fila : filas) {
         const Json &nombre = json::campo(fila, "modulo");
         const QString modulo = nombre.is_null() ? QString() : json::texto(nombre);
-        bool numero = false;
-        int farmaciaId = json::texto(json::campo(fila, "farmacia_id")).trimmed().toInt(&numero, 10);
-        if (!numero)
-            farmaciaId = ApiService::farmaciaActualId();
+        const int farmaciaId = json::texto(json::campo(fila, "farmacia_id")).trimmed().toInt();
+        // A row goes out only under its own pharmacy's session; another
+        // pharmacy's row waits for that pharmacy.
+        auto esDeLaFarmaciaActual = [farmaciaId] {
+            return farmaciaId > 0 && farmaciaId == ApiService::farmaciaActualId();
+        };
+        if (!esDeLaFarmaciaActual())
+            continue;
 
         const PinRestaurado envio = co_await restaurarPin(farmaciaId, modulo, objeto(json::campo(fila, "data")));
         if (!envio.completo) {
@@ -192,17 +283,39 @@ QCoro::Task<Json> ConfigSyncService::sincronizarPendientes() {
             ++errores;
             continue;
         }
-        const Json respuesta = co_await ApiService::guardarConfiguracionModulo(modulo, envio.mapa, farmaciaId);
-        if (!okVerdadero(respuesta)) {
-            ++errores;
+        if (!esDeLaFarmaciaActual())
+            continue;
+        const ApiService::GuardadoModulo guardado =
+            co_await ApiService::_guardarConfiguracionModuloConEstado(modulo, envio.mapa, farmaciaId);
+        const QString enviado = QString::fromUtf8(json::aBytes(json::campo(fila, "data")));
+        if (okVerdadero(guardado.respuesta)) {
+            try {
+                Db::marcarSincronizada(farmaciaId, modulo, enviado);
+            } catch (const std::exception &) {
+            }
+            borrarRechazoSinFallar(farmaciaId, modulo);
+            ++sincronizadas;
             continue;
         }
+        ++errores;
+        if (!esRechazo(guardado))
+            continue;
+
+        const QString error = textoError(guardado.respuesta);
+        ApiService::_log(QStringLiteral("CONFIGURACION RECHAZADA POR EL SERVIDOR: %1 de la farmacia %2: %3")
+                             .arg(modulo, QString::number(farmaciaId), error));
+        bool quitada = false;
         try {
-            const QString enviado = QString::fromUtf8(json::aBytes(json::campo(fila, "data")));
-            Db::marcarSincronizada(farmaciaId, modulo, enviado);
+            quitada = Db::marcarRechazada(farmaciaId, modulo, error, enviado);
         } catch (const std::exception &) {
+            quitada = false;
         }
-        ++sincronizadas;
+        // The refused copy is gone: the page is to see the server's again.
+        if (quitada && esDeLaFarmaciaActual()) {
+            const Json copia = co_await ApiService::obtenerConfiguracionModulo(modulo, farmaciaId);
+            if (okVerdadero(copia) && esDeLaFarmaciaActual())
+                co_await guardarCopiaDelServidor(farmaciaId, modulo, objeto(json::campo(copia, "data")));
+        }
     }
 
     int pendientes = 0;
@@ -215,12 +328,44 @@ QCoro::Task<Json> ConfigSyncService::sincronizarPendientes() {
         {"ok", errores == 0}, {"sincronizadas", sincronizadas}, {"errores", errores}, {"pendientes", pendientes}};
 }
 
-QCoro::Task<bool> ConfigSyncService::verificarPinCritico(QString pin) {
-    bool coincide = false;
+Json ConfigSyncService::ultimoRechazo(const QString &modulo) {
     try {
-        coincide = Db::verificarPinCritico(ApiService::farmaciaActualId(), pin);
+        if (std::optional<Json> rechazo = Db::ultimoRechazo(ApiService::farmaciaActualId(), modulo))
+            return *rechazo;
     } catch (const std::exception &) {
-        coincide = false;
     }
-    co_return coincide;
+    return Json();
+}
+
+QCoro::Task<> ConfigSyncService::olvidarFarmacia(int farmaciaId) {
+    std::exception_ptr error;
+    try {
+        Db::olvidarFarmacia(farmaciaId);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    try {
+        QString clave = _clavePinSeguro(farmaciaId);
+        co_await SecureStore::borrar(std::move(clave));
+    } catch (...) {
+        if (!error)
+            error = std::current_exception();
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<bool> ConfigSyncService::verificarPinCritico(QString pin) {
+    QString digest;
+    try {
+        if (const std::optional<Json> cache =
+                Db::obtenerCache(ApiService::farmaciaActualId(), Db::kModuloSeguridad)) {
+            const Json &hash = json::campo(*cache, Db::kClaveHashPin);
+            if (hash.is_string())
+                digest = json::texto(hash);
+        }
+    } catch (const std::exception &) {
+        digest.clear();
+    }
+    co_return co_await pinCoincide(std::move(pin), std::move(digest));
 }

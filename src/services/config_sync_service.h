@@ -6,10 +6,12 @@
 // `sincronizarPendientes` sends later. Never throws; the local store never
 // makes a module call fail.
 //
-// A save that waits to be sent is never dropped or overwritten by a read.
-// The critical PIN of "seguridad" is kept out of the cache file: the file
-// holds a salted hash, and the clear PIN, which the server must still
-// receive, lives only in the operating system's secure store, per pharmacy.
+// A save that waits to be sent is never dropped or overwritten by a read, and
+// goes out only while its own pharmacy is current; one the server turns down
+// is dropped, and its error kept for the settings page. The critical PIN of
+// "seguridad" is kept out of the cache file: the file holds its DigestPin,
+// and the clear PIN, which the server must still receive, lives only in the
+// operating system's secure store, per pharmacy.
 
 #include "core/json.h"
 
@@ -24,11 +26,23 @@ public:
     static QCoro::Task<Json> obtenerModulo(Json defaults, QString modulo);
     static QCoro::Task<Json> guardarModulo(Json configuracion, QString modulo);
 
-    // Sends the saves made without connection: {"ok", "sincronizadas", "errores", "pendientes"}.
+    // Sends the current pharmacy's saves made without connection:
+    // {"ok", "sincronizadas", "errores", "pendientes"}.
     static QCoro::Task<Json> sincronizarPendientes();
 
+    // The last queued save of `modulo` that the server turned down for the
+    // current pharmacy, {"modulo", "farmacia_id", "error", "rechazado_en"},
+    // or null. Kept until a save of the module is accepted.
+    static Json ultimoRechazo(const QString &modulo);
+
+    // Forgets the pharmacy's cached modules, queued saves, refusals and the
+    // critical PIN in the secure store. Tries both stores, then throws the
+    // first failure.
+    static QCoro::Task<> olvidarFarmacia(int farmaciaId);
+
     // Whether `pin`, trimmed, is the critical PIN last cached for the current
-    // pharmacy; for the critical-action confirmation without server.
+    // pharmacy; for the critical-action confirmation without server. The
+    // comparison runs on the thread pool.
     static QCoro::Task<bool> verificarPinCritico(QString pin);
 
     // Secure-store key of the clear critical PIN of a pharmacy.

@@ -3,16 +3,9 @@
 #include "services/local_db.h"
 
 #include <QDateTime>
-#include <QPasswordDigestor>
-#include <QRandomGenerator>
 #include <QStringList>
 
 namespace {
-
-constexpr int kIteraciones = 100000;
-constexpr int kBytesSal = 16;
-constexpr int kBytesClave = 32;
-constexpr int kIteracionesMaximas = 10000000;
 
 QList<QStringList> migraciones() {
     return {
@@ -24,45 +17,20 @@ QList<QStringList> migraciones() {
                         " actualizado_en TEXT NOT NULL,"
                         " PRIMARY KEY (farmacia_id, modulo))"),
          QStringLiteral("CREATE INDEX configuracion_offline_pendiente ON configuracion_offline (pendiente_sync)")},
+        // The last save of each module that the server turned down, kept for
+        // the settings page after the queued row itself is dropped.
+        {QStringLiteral("CREATE TABLE configuracion_rechazos ("
+                        " farmacia_id INTEGER NOT NULL,"
+                        " modulo TEXT NOT NULL,"
+                        " error TEXT NOT NULL,"
+                        " data_json TEXT NOT NULL,"
+                        " rechazado_en TEXT NOT NULL,"
+                        " PRIMARY KEY (farmacia_id, modulo))")},
     };
 }
 
 QString ahora() {
     return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-}
-
-QByteArray derivar(const QString &pin, const QByteArray &sal, int iteraciones) {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, pin.toUtf8(), sal, iteraciones, kBytesClave);
-}
-
-bool igualesEnTiempoConstante(const QByteArray &a, const QByteArray &b) {
-    if (a.size() != b.size())
-        return false;
-    volatile unsigned char diferencia = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diferencia = diferencia | static_cast<unsigned char>(a.at(i) ^ b.at(i));
-    return diferencia == 0;
-}
-
-// The map as it may be written: for "seguridad", the PIN is replaced in its
-// place by its hash, and a blank PIN is dropped.
-Json protegido(const Json &modulo, const QString &nombre) {
-    const Json mapa = modulo.is_object() ? modulo : Json::object();
-    if (nombre != ConfiguracionOfflineDb::kModuloSeguridad || !mapa.contains(ConfiguracionOfflineDb::kClavePin))
-        return mapa;
-    const QString pin = ConfiguracionOfflineDb::_textoPin(mapa.at(ConfiguracionOfflineDb::kClavePin));
-    Json resultado = Json::object();
-    for (const auto &[clave, valor] : mapa.items()) {
-        if (clave == ConfiguracionOfflineDb::kClaveHashPin)
-            continue;
-        if (clave == ConfiguracionOfflineDb::kClavePin) {
-            if (!pin.isEmpty())
-                resultado[ConfiguracionOfflineDb::kClaveHashPin] = ConfiguracionOfflineDb::_hashPin(pin);
-            continue;
-        }
-        resultado[clave] = valor;
-    }
-    return resultado;
 }
 
 Json decodificar(const QString &texto) {
@@ -82,7 +50,7 @@ QSqlDatabase ConfiguracionOfflineDb::database() {
 
 void ConfiguracionOfflineDb::guardarCache(const Json &modulo, int farmaciaId, const QString &nombre,
                                           bool pendienteSync) {
-    const QByteArray datos = json::aBytes(protegido(modulo, nombre));
+    const QByteArray datos = json::aBytes(_sinPinEnClaro(modulo, nombre, QString()));
     LocalDb::ejecutar(database(),
                       QStringLiteral("INSERT INTO configuracion_offline"
                                      " (farmacia_id, modulo, data_json, pendiente_sync, actualizado_en)"
@@ -148,41 +116,75 @@ int ConfiguracionOfflineDb::contarPendientes() {
     return q.next() ? q.value(0).toInt() : 0;
 }
 
-bool ConfiguracionOfflineDb::verificarPinCritico(int farmaciaId, const QString &pin) {
-    const std::optional<Json> cache = obtenerCache(farmaciaId, kModuloSeguridad);
-    if (!cache)
-        return false;
-    const Json &hash = json::campo(*cache, kClaveHashPin);
-    return hash.is_string() && _pinCoincide(pin, json::texto(hash));
-}
-
 QString ConfiguracionOfflineDb::_textoPin(const Json &valor) {
     if (valor.is_null())
         return QString();
     return json::texto(valor).trimmed();
 }
 
-QString ConfiguracionOfflineDb::_hashPin(const QString &pin) {
-    QByteArray sal(kBytesSal, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(sal.data()), kBytesSal / 4);
-    const QByteArray clave = derivar(pin.trimmed(), sal, kIteraciones);
-    return QStringLiteral("pbkdf2_sha256$%1$%2$%3")
-        .arg(kIteraciones)
-        .arg(QString::fromLatin1(sal.toBase64()), QString::fromLatin1(clave.toBase64()));
+Json ConfiguracionOfflineDb::_sinPinEnClaro(const Json &modulo, const QString &nombre, const QString &digest) {
+    const Json mapa = modulo.is_object() ? modulo : Json::object();
+    if (nombre != kModuloSeguridad || !mapa.contains(kClavePin))
+        return mapa;
+    Json resultado = Json::object();
+    for (const auto &[clave, valor] : mapa.items()) {
+        if (clave == kClaveHashPin)
+            continue;
+        if (clave == kClavePin) {
+            if (!digest.isEmpty())
+                resultado[kClaveHashPin] = digest;
+            continue;
+        }
+        resultado[clave] = valor;
+    }
+    return resultado;
 }
 
-bool ConfiguracionOfflineDb::_pinCoincide(const QString &pin, const QString &hash) {
-    const QStringList partes = hash.split(QLatin1Char('$'));
-    if (partes.size() != 4 || partes.at(0) != QLatin1String("pbkdf2_sha256"))
-        return false;
-    bool ok = false;
-    const int iteraciones = partes.at(1).toInt(&ok);
-    if (!ok || iteraciones < 1 || iteraciones > kIteracionesMaximas)
-        return false;
-    const QByteArray sal = QByteArray::fromBase64(partes.at(2).toLatin1());
-    const QByteArray esperada = QByteArray::fromBase64(partes.at(3).toLatin1());
-    const QString limpio = pin.trimmed();
-    if (sal.isEmpty() || esperada.size() != kBytesClave || limpio.isEmpty())
-        return false;
-    return igualesEnTiempoConstante(derivar(limpio, sal, iteraciones), esperada);
+bool ConfiguracionOfflineDb::marcarRechazada(int farmaciaId, const QString &nombre, const QString &error,
+                                             const QString &enviado) {
+    return LocalDb::enTransaccion(database(), [&] {
+        const QString cuando = ahora();
+        LocalDb::ejecutar(database(),
+                          QStringLiteral("INSERT INTO configuracion_rechazos"
+                                         " (farmacia_id, modulo, error, data_json, rechazado_en)"
+                                         " VALUES (?, ?, ?, ?, ?)"
+                                         " ON CONFLICT (farmacia_id, modulo) DO UPDATE SET"
+                                         " error = excluded.error, data_json = excluded.data_json,"
+                                         " rechazado_en = excluded.rechazado_en"),
+                          {farmaciaId, nombre, error, enviado, cuando});
+        QSqlQuery borrada = LocalDb::ejecutar(
+            database(),
+            QStringLiteral("DELETE FROM configuracion_offline"
+                           " WHERE farmacia_id = ? AND modulo = ? AND pendiente_sync = 1 AND data_json = ?"),
+            {farmaciaId, nombre, enviado});
+        return borrada.numRowsAffected() > 0;
+    });
+}
+
+std::optional<Json> ConfiguracionOfflineDb::ultimoRechazo(int farmaciaId, const QString &nombre) {
+    QSqlQuery q = LocalDb::ejecutar(database(),
+                                    QStringLiteral("SELECT error, rechazado_en FROM configuracion_rechazos"
+                                                   " WHERE farmacia_id = ? AND modulo = ?"),
+                                    {farmaciaId, nombre});
+    if (!q.next())
+        return std::nullopt;
+    return Json{{"modulo", nombre},
+                {"farmacia_id", farmaciaId},
+                {"error", q.value(0).toString()},
+                {"rechazado_en", q.value(1).toString()}};
+}
+
+void ConfiguracionOfflineDb::borrarRechazo(int farmaciaId, const QString &nombre) {
+    LocalDb::ejecutar(database(),
+                      QStringLiteral("DELETE FROM configuracion_rechazos WHERE farmacia_id = ? AND modulo = ?"),
+                      {farmaciaId, nombre});
+}
+
+void ConfiguracionOfflineDb::olvidarFarmacia(int farmaciaId) {
+    LocalDb::enTransaccion(database(), [&] {
+        LocalDb::ejecutar(database(), QStringLiteral("DELETE FROM configuracion_offline WHERE farmacia_id = ?"),
+                          {farmaciaId});
+        LocalDb::ejecutar(database(), QStringLiteral("DELETE FROM configuracion_rechazos WHERE farmacia_id = ?"),
+                          {farmaciaId});
+    });
 }

@@ -5,8 +5,9 @@
 // ("boticel_configuracion_cache.db"). Synchronous over the local SQLite
 // file; failures throw LocalDbError and the callers decide what they mean.
 //
-// The critical PIN ("pin_critico" of "seguridad") never reaches the file: a
-// salted PBKDF2 hash is stored under "pin_critico_hash" in its place.
+// The critical PIN ("pin_critico" of "seguridad") never reaches the file:
+// callers put its DigestPin under "pin_critico_hash" in its place
+// (_sinPinEnClaro), and a clear PIN given here is dropped.
 
 #include "core/json.h"
 
@@ -36,8 +37,17 @@ public:
                                    const std::optional<QString> &enviado = std::nullopt);
     static int contarPendientes();
 
-    // Whether `pin`, trimmed, is the critical PIN cached for the pharmacy.
-    static bool verificarPinCritico(int farmaciaId, const QString &pin);
+    // A queued save the server turned down: records `error` as the module's
+    // last refusal and, while the row still holds `enviado` (the encoded
+    // "data" of the listed row), drops the row, so it is neither sent again
+    // nor served as a copy. False when a newer save replaced the row.
+    static bool marcarRechazada(int farmaciaId, const QString &nombre, const QString &error, const QString &enviado);
+    // {"modulo", "farmacia_id", "error", "rechazado_en"}, or nothing.
+    static std::optional<Json> ultimoRechazo(int farmaciaId, const QString &nombre);
+    static void borrarRechazo(int farmaciaId, const QString &nombre);
+
+    // Every row and refusal of the pharmacy.
+    static void olvidarFarmacia(int farmaciaId);
 
     static inline const QString kModuloSeguridad = QStringLiteral("seguridad");
     static constexpr const char *kClavePin = "pin_critico";
@@ -45,8 +55,7 @@ public:
 
     // The PIN's text as the cache reads it: trimmed, empty when missing.
     static QString _textoPin(const Json &valor);
-    // "pbkdf2_sha256$<iterations>$<salt>$<key>", salt and key in base64.
-    static QString _hashPin(const QString &pin);
-    // Compares in constant time; a malformed hash never matches.
-    static bool _pinCoincide(const QString &pin, const QString &hash);
+    // The map as it may be written: for "seguridad", the clear PIN gives way,
+    // in its place, to `digest` (nothing when `digest` is empty).
+    static Json _sinPinEnClaro(const Json &modulo, const QString &nombre, const QString &digest);
 };

@@ -6,6 +6,7 @@
 #include "services/api_sesion.h"
 #include "services/api_usuario_actual.h"
 #include "services/auth_session_storage.h"
+#include "services/config_sync_service.h"
 #include "services/pines_locales.h"
 #include "services/preferencias.h"
 
@@ -253,19 +254,37 @@ QCoro::Task<QString> FarmaciaSesionService::nombreFarmacia() {
 }
 
 QCoro::Task<> FarmaciaSesionService::olvidarInstalacion() {
+    // The installed pharmacy and the current one, whose settings this PC keeps;
+    // rows saved while no pharmacy was known belong to this installation too.
+    QList<int> farmacias{0, ApiService::farmaciaActualId()};
+    const Json owner = leerObjetoPreferencia(_keyOwner());
+    for (const char *clave : {"farmacia_id", "tenant_id"})
+        farmacias << textoUsable(json::campo(owner, clave)).toInt();
     {
         const auto preferencias = Preferencias::abrir();
         for (const QString &clave : {_keyInstalada(), _keyOwner(), _keyPins(), _keyUsuariosSeleccion(),
                                      _keyFotosPerfil(), _keyRespuestasSecretas()})
             preferencias->remove(clave);
     }
-    // The sign-out runs even when the secure store fails, and the failure is
-    // reported afterwards.
+    // The sign-out runs even when a local store fails, and the first failure
+    // is reported afterwards.
     std::exception_ptr error;
     try {
         co_await PinesLocales::olvidarTodos();
     } catch (...) {
         error = std::current_exception();
+    }
+    QList<int> olvidadas;
+    for (const int farmacia : farmacias) {
+        if (farmacia < 0 || olvidadas.contains(farmacia))
+            continue;
+        olvidadas << farmacia;
+        try {
+            co_await ConfigSyncService::olvidarFarmacia(farmacia);
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
     }
     co_await ApiService::cerrarSesion();
     co_await AuthSessionStorage::olvidarUsuarioDelToken();

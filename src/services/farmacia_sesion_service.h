@@ -42,8 +42,9 @@ public:
     // signed-in user. Also records that the stored token is that user's.
     static QCoro::Task<> guardarInstalacionDesdeLogin(Json respuestaLogin);
     static QCoro::Task<QString> nombreFarmacia();
-    // Forgets the installation and every local PIN, then signs out on the
-    // server. The device id and the working branch stay.
+    // Forgets the installation, every local PIN and what this PC keeps of the
+    // pharmacy's settings (cache, queued saves, critical PIN), then signs out
+    // on the server. The device id and the working branch stay.
     static QCoro::Task<> olvidarInstalacion();
 
     // Users. The server's lists are waited for at most `limiteServidor`;

@@ -2,74 +2,27 @@
 
 #include "core/app_config.h"
 #include "core/json.h"
+#include "services/digest_pin.h"
 #include "services/preferencias.h"
 #include "services/secure_store.h"
 
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QCryptographicHash>
-#include <QFuture>
 #include <QObject>
-#include <QPasswordDigestor>
-#include <QPromise>
-#include <QRandomGenerator>
-#include <QThreadPool>
 
-#include <algorithm>
-#include <atomic>
-#include <functional>
-#include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
-const QString kFormato = QStringLiteral("pbkdf2_sha256");
-constexpr int kIteraciones = 60000; // about a tenth of a second per digest on an ordinary PC
-constexpr int kMinIteraciones = 1000;
-constexpr int kMaxIteraciones = 10000000;
-constexpr qsizetype kBytesSal = 16;
-constexpr qsizetype kBytesClave = 32;
 // 30 ids of 32 characters keep a page near 1 KB, inside what the Windows
 // credential store accepts for one entry even when it counts UTF-16.
 constexpr qsizetype kIdsPorPagina = 30;
-
-std::atomic<int> &iteracionesActuales() {
-    static std::atomic<int> n{kIteraciones};
-    return n;
-}
 
 QByteArray secreto(const QString &claveIdentidad, const QString &pin) {
     // The key is part of the secret, so a digest copied under another user's
     // key never matches there.
     return (claveIdentidad + QLatin1Char('|') + pin.trimmed()).toUtf8();
-}
-
-bool igualesEnTiempoConstante(const QByteArray &a, const QByteArray &b) {
-    if (a.size() != b.size())
-        return false;
-    volatile unsigned char diferencia = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diferencia = diferencia | static_cast<unsigned char>(a[i] ^ b[i]);
-    return diferencia == 0;
-}
-
-std::optional<QByteArray> base64Estricto(const QString &texto) {
-    auto resultado = QByteArray::fromBase64Encoding(texto.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (resultado.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
-        return std::nullopt;
-    return *resultado;
-}
-
-// Runs the slow derivations away from the event loop.
-template <typename R> QFuture<R> enSegundoPlano(std::function<R()> trabajo) {
-    auto promesa = std::make_shared<QPromise<R>>();
-    QFuture<R> futuro = promesa->future();
-    promesa->start();
-    QThreadPool::globalInstance()->start([promesa, trabajo = std::move(trabajo)] {
-        promesa->addResult(trabajo());
-        promesa->finish();
-    });
-    return futuro;
 }
 
 // The index is read, changed and written back across several awaits; two
@@ -181,53 +134,19 @@ QString PinesLocales::_claveEntrada(const QString &claveIdentidad) {
     return _prefijo() + QLatin1Char('.') + _idEntrada(claveIdentidad);
 }
 
-int PinesLocales::_iteraciones() {
-    return iteracionesActuales().load();
-}
-
-void PinesLocales::_fijarIteracionesParaPruebas(int iteraciones) {
-    iteracionesActuales().store(std::clamp(iteraciones, kMinIteraciones, kMaxIteraciones));
-}
-
-QString PinesLocales::_digest(const QString &claveIdentidad, const QString &pin) {
-    QByteArray sal(kBytesSal, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(sal.begin(), sal.end());
-    const int iteraciones = _iteraciones();
-    const QByteArray derivada = QPasswordDigestor::deriveKeyPbkdf2(
-        QCryptographicHash::Sha256, secreto(claveIdentidad, pin), sal, iteraciones, kBytesClave);
-    return kFormato + QLatin1Char('$') + QString::number(iteraciones) + QLatin1Char('$') +
-           QString::fromLatin1(sal.toBase64()) + QLatin1Char('$') + QString::fromLatin1(derivada.toBase64());
-}
-
-bool PinesLocales::_coincideDigest(const QString &digest, const QString &claveIdentidad, const QString &pin) {
-    const QStringList partes = digest.trimmed().split(QLatin1Char('$'));
-    if (partes.size() != 4 || partes.at(0) != kFormato)
-        return false;
-    bool ok = false;
-    const int iteraciones = partes.at(1).toInt(&ok);
-    if (!ok || iteraciones < kMinIteraciones || iteraciones > kMaxIteraciones)
-        return false;
-    const std::optional<QByteArray> sal = base64Estricto(partes.at(2));
-    const std::optional<QByteArray> esperada = base64Estricto(partes.at(3));
-    if (!sal || sal->size() < kBytesSal || !esperada || esperada->size() != kBytesClave)
-        return false;
-    const QByteArray derivada = QPasswordDigestor::deriveKeyPbkdf2(
-        QCryptographicHash::Sha256, secreto(claveIdentidad, pin), *sal, iteraciones, kBytesClave);
-    return igualesEnTiempoConstante(derivada, *esperada);
-}
-
 QCoro::Task<> PinesLocales::guardar(QStringList claves, QString pin) {
     pin = pin.trimmed();
     claves = limpias(claves);
     if (pin.isEmpty() || claves.isEmpty())
         co_return;
 
-    QList<QFuture<QString>> derivaciones;
+    // Started together, so the pool derives them side by side.
+    std::vector<QCoro::Task<QString>> derivaciones;
     for (const QString &clave : claves)
-        derivaciones << enSegundoPlano<QString>([clave, pin] { return _digest(clave, pin); });
+        derivaciones.push_back(DigestPin::derivarAparte(secreto(clave, pin)));
     QStringList digests;
-    for (const QFuture<QString> &derivacion : derivaciones) {
-        const QString digest = co_await derivacion;
+    for (QCoro::Task<QString> &derivacion : derivaciones) {
+        const QString digest = co_await std::move(derivacion);
         digests << digest;
     }
 
@@ -264,10 +183,9 @@ QCoro::Task<bool> PinesLocales::coincide(QStringList claves, QString pin) {
         const std::optional<QString> digest = co_await SecureStore::leer(std::move(entrada));
         if (!digest)
             continue;
-        const QString guardado = *digest;
-        const QFuture<bool> comparacion =
-            enSegundoPlano<bool>([guardado, clave, pin] { return _coincideDigest(guardado, clave, pin); });
-        if (co_await comparacion)
+        QString guardado = *digest;
+        QByteArray buscado = secreto(clave, pin);
+        if (co_await DigestPin::coincideAparte(std::move(guardado), std::move(buscado)))
             co_return true;
     }
     co_return false;

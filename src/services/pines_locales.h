@@ -6,9 +6,8 @@
 // index of the entries, in pages of bounded size, lets every one of them be
 // found again and deleted.
 //
-// A digest is PBKDF2-HMAC-SHA256 of the identity key and the PIN with a
-// random salt of its own, slow on purpose; it is only ever compared in
-// constant time, and no other form of digest is accepted.
+// A digest is the DigestPin of the identity key and the PIN, derived and
+// compared on the thread pool; no other form of digest is accepted.
 
 #include <QCoro/QCoroTask>
 #include <QSet>
@@ -39,12 +38,4 @@ public:
     static QString _prefijo();                                // namespaced "usuario_pins_v2"
     static QString _idEntrada(const QString &claveIdentidad); // fixed-length id of a key's entry
     static QString _claveEntrada(const QString &claveIdentidad);
-
-    // The slow derivation itself, safe to run on any thread.
-    static QString _digest(const QString &claveIdentidad, const QString &pin);
-    static bool _coincideDigest(const QString &digest, const QString &claveIdentidad, const QString &pin);
-
-    static int _iteraciones();
-    // Test-only: a cheaper derivation for tests that store many PINs.
-    static void _fijarIteracionesParaPruebas(int iteraciones);
 };

@@ -1,7 +1,8 @@
 // Settings modules: server first, the local copy without server, saves
-// queued without connection and sent later, and the critical PIN kept out of
-// the cache file. Stand-in server, a temporary folder per test and the
-// throwaway keyring of with_keyring.sh.
+// queued without connection and sent later under their own pharmacy, saves
+// the server turns down, and the critical PIN kept out of the cache file.
+// Stand-in server, a temporary folder per test and the throwaway keyring of
+// with_keyring.sh.
 
 #include "core/app_config.h"
 #include "services/api_respuesta.h"
@@ -10,13 +11,18 @@
 #include "services/configuracion_offline_db.h"
 #include "services/local_db.h"
 #include "services/secure_store.h"
+#include "support/digest_prueba.h"
 #include "support/test_env.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -42,9 +48,24 @@ QString cacheTexto(int farmacia, const QString &modulo) {
     return copia ? QString::fromStdString(copia->dump()) : QStringLiteral("none");
 }
 
+QString hashGuardado(int farmacia) {
+    const std::optional<Json> fila = Db::obtenerCache(farmacia, QStringLiteral("seguridad"));
+    return fila ? json::texto(json::campo(*fila, "pin_critico_hash")) : QString();
+}
+
 bool pinCritico(const QString &pin) {
     return QCoro::waitFor(ConfigSyncService::verificarPinCritico(pin));
 }
+
+// Every path whose reply carried this status and body.
+struct Respuesta {
+    int status = 200;
+    QByteArray cuerpo; // JSON unless it does not open with "{"
+    ScriptedReply guion() const {
+        return cuerpo.startsWith('{') ? ScriptedReply::json(Json::parse(cuerpo.constData()), status)
+                                      : ScriptedReply::raw(status, cuerpo, "text/html");
+    }
+};
 
 } // namespace
 
@@ -91,6 +112,7 @@ class TestConfigSync final : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        usarPocasIteraciones();
         QVERIFY(testenv::usarServidor(server));
         _fijarSalidaLog([this](const QString &linea) { logs << linea; });
     }
@@ -107,7 +129,10 @@ private Q_SLOTS:
             QCoro::waitFor(SecureStore::borrar(ConfigSyncService::_clavePinSeguro(farmacia)));
     }
 
-    void cleanup() { LocalDb::cerrarTodas(); }
+    void cleanup() {
+        DigestPin::_observarCalculosParaPruebas({});
+        LocalDb::cerrarTodas();
+    }
 
     void read_data() {
         QTest::addColumn<QString>("sembrado"); // empty: no stored copy
@@ -228,33 +253,202 @@ private Q_SLOTS:
         QCOMPARE(filas.dump(), parse(R"([{"modulo":"impresoras","farmacia_id":7,"data":{"copias":2}}])").dump());
     }
 
-    void syncCountsAndUsesTheRowsPharmacy() {
+    void syncCountsAndDropsTheRefusedRow() {
         for (const char *modulo : {"impuestos", "descuentos", "impresoras"})
             Db::guardarPendiente(Json{{"modulo", modulo}}, 7, QString::fromLatin1(modulo));
-        aplicarUsuarioActual(usuario(9));
         server.setFallback([](const RecordedRequest &r) {
-            if (r.path.contains("descuentos"))
+            if (r.method == "POST" && r.path.contains("descuentos"))
                 return ScriptedReply::json(Json{{"ok", false}, {"error", "No"}}, 400);
             return ScriptedReply::json(Json{{"ok", true}, {"data", Json::object()}});
         });
 
         const Json r = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
 
-        QCOMPARE(r.dump(), std::string(R"({"ok":false,"sincronizadas":2,"errores":1,"pendientes":1})"));
-        QCOMPARE(server.requests().size(), 3);
+        QCOMPARE(r.dump(), std::string(R"({"ok":false,"sincronizadas":2,"errores":1,"pendientes":0})"));
+        QCOMPARE(server.requests().size(), 4); // three saves and the read of the refused module
         for (const RecordedRequest &req : server.requests()) {
             QVERIFY2(req.rawPath.endsWith("/7"), req.rawPath.constData());
-            QCOMPARE(req.json().at("farmacia_id").get<int>(), 7);
+            if (req.method == "POST")
+                QCOMPARE(req.json().at("farmacia_id").get<int>(), 7);
         }
-        QCOMPARE(Db::listarPendientes().size(), std::size_t(1));
-        QCOMPARE(Db::listarPendientes()[0].at("modulo").get<std::string>(), std::string("descuentos"));
+        QCOMPARE(Db::contarPendientes(), 0);
         // Synchronised rows keep their data as saved.
         QCOMPARE(cacheTexto(7, QStringLiteral("impuestos")), QStringLiteral(R"({"modulo":"impuestos"})"));
 
         server.clearRequests();
         const Json otra = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
-        QCOMPARE(otra.dump(), std::string(R"({"ok":false,"sincronizadas":0,"errores":1,"pendientes":1})"));
-        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(otra.dump(), std::string(R"({"ok":true,"sincronizadas":0,"errores":0,"pendientes":0})"));
+        QCOMPARE(server.requests().size(), 0);
+    }
+
+    // What the server answers a queued save: a refusal drops the row, keeps
+    // the error and reads the server's copy again; anything that is not an
+    // answer on the save's merits leaves it queued as it was.
+    void queuedSaveTheServerAnswers_data() {
+        QTest::addColumn<int>("status"); // 0: nothing listens
+        QTest::addColumn<QByteArray>("cuerpo");
+        QTest::addColumn<bool>("rechazo");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("400") << 400 << QByteArray(R"({"ok":false,"error":"Copias fuera de rango"})") << true
+                             << "Copias fuera de rango";
+        QTest::newRow("403 sin permiso") << 403 << QByteArray(R"({"ok":false,"error":"Modulo bloqueado"})") << true
+                                         << "Modulo bloqueado";
+        QTest::newRow("404 sin json") << 404 << QByteArray("Not Found") << true << "Not Found";
+        QTest::newRow("200 ok falso") << 200 << QByteArray(R"({"ok":false,"error":"Impresora desconocida"})")
+                                      << true << "Impresora desconocida";
+        QTest::newRow("sin servidor") << 0 << QByteArray() << false << "";
+        QTest::newRow("500") << 500 << QByteArray(R"({"ok":false,"error":"Error interno"})") << false << "";
+        QTest::newRow("503 sin json") << 503 << QByteArray("Service Unavailable") << false << "";
+        QTest::newRow("522") << 522 << QByteArray("error code: 522") << false << "";
+        QTest::newRow("401 sesion") << 401 << QByteArray(R"({"ok":false,"error":"Token vencido"})") << false << "";
+        QTest::newRow("403 sesion") << 403 << QByteArray(R"({"ok":false,"error":"Sesion expirada"})") << false << "";
+        QTest::newRow("429") << 429 << QByteArray(R"({"ok":false,"error":"Demasiadas solicitudes"})") << false
+                             << "";
+        QTest::newRow("200 sin json") << 200 << QByteArray("<html>portal</html>") << false << "";
+    }
+    void queuedSaveTheServerAnswers() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, cuerpo);
+        QFETCH(bool, rechazo);
+        QFETCH(QString, error);
+        const QString impresoras = QStringLiteral("impresoras");
+        servidor(QStringLiteral("apagado"));
+        QCoro::waitFor(ConfigSyncService::guardarModulo(Json{{"copias", 9}}, impresoras));
+        QCOMPARE(Db::contarPendientes(), 1);
+
+        if (status > 0) {
+            servidor(QStringLiteral("ok"));
+            const Respuesta alGuardar{status, cuerpo};
+            server.setFallback([alGuardar](const RecordedRequest &r) {
+                if (r.method == "POST")
+                    return alGuardar.guion();
+                return ScriptedReply::json(Json{{"ok", true}, {"data", Json{{"copias", 1}}}});
+            });
+        }
+        server.clearRequests();
+        const Json r = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+
+        QCOMPARE(r.at("errores").get<int>(), 1);
+        if (!rechazo) {
+            QCOMPARE(r.at("pendientes").get<int>(), 1);
+            QCOMPARE(cacheTexto(7, impresoras), QStringLiteral(R"({"copias":9})"));
+            QVERIFY(Db::estaPendiente(7, impresoras));
+            QVERIFY(ConfigSyncService::ultimoRechazo(impresoras).is_null());
+            QCOMPARE(logs, QStringList());
+            if (status > 0) {
+                QCOMPARE(server.requests().size(), 1);
+                QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+                QCOMPARE(server.requests().size(), 2);
+            }
+            return;
+        }
+
+        QCOMPARE(r.at("pendientes").get<int>(), 0);
+        // The server's copy, read again, is what the page gets now.
+        QCOMPARE(server.count("/api/configuracion/modulo/impresoras/7"), 2);
+        QCOMPARE(server.last().method, QByteArray("GET"));
+        QCOMPARE(cacheTexto(7, impresoras), QStringLiteral(R"({"copias":1})"));
+        const Json rechazado = ConfigSyncService::ultimoRechazo(impresoras);
+        QCOMPARE(json::texto(json::campo(rechazado, "error")), error);
+        QCOMPARE(json::campo(rechazado, "farmacia_id"), Json(7));
+        QVERIFY(!json::texto(json::campo(rechazado, "rechazado_en")).isEmpty());
+        QCOMPARE(logs, QStringList{"CONFIGURACION RECHAZADA POR EL SERVIDOR: impresoras de la farmacia 7: " + error});
+
+        // Not sent again at the next health check.
+        server.clearRequests();
+        const Json otra = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+        QCOMPARE(otra.dump(), std::string(R"({"ok":true,"sincronizadas":0,"errores":0,"pendientes":0})"));
+        QCOMPARE(server.requests().size(), 0);
+
+        // The refusal stays for the page until a save of the module is accepted.
+        aplicarUsuarioActual(usuario(9));
+        QVERIFY(ConfigSyncService::ultimoRechazo(impresoras).is_null());
+        aplicarUsuarioActual(usuario(7));
+        QVERIFY(!ConfigSyncService::ultimoRechazo(impresoras).is_null());
+        servidor(QStringLiteral("ok"), Json{{"copias", 2}});
+        QCoro::waitFor(ConfigSyncService::guardarModulo(Json{{"copias", 2}}, impresoras));
+        QVERIFY(ConfigSyncService::ultimoRechazo(impresoras).is_null());
+    }
+
+    // With the server's copy out of reach, the refused copy is still never
+    // served as the module.
+    void refusedCopyIsNotServed() {
+        const QString impresoras = QStringLiteral("impresoras");
+        Db::guardarPendiente(Json{{"copias", 9}}, 7, impresoras);
+        server.setFallback([](const RecordedRequest &r) {
+            if (r.method == "POST")
+                return ScriptedReply::json(Json{{"ok", false}, {"error", "No"}}, 400);
+            return ScriptedReply::json(Json{{"ok", false}, {"error", "Caido"}}, 500);
+        });
+        QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+
+        QCOMPARE(cacheTexto(7, impresoras), QStringLiteral("none"));
+        servidor(QStringLiteral("apagado"));
+        const Json r = QCoro::waitFor(ConfigSyncService::obtenerModulo(kDefaults, impresoras));
+        QCOMPARE(r.at("ok").get<bool>(), false);
+        QCOMPARE(r.at("data").dump(), kDefaults.dump());
+    }
+
+    // A newer save made while the refused one was on its way is a new
+    // decision: it stays queued, and the server's copy does not replace it.
+    void refusalDuringANewerSaveKeepsTheNewerSave() {
+        const QString impresoras = QStringLiteral("impresoras");
+        Db::guardarPendiente(Json{{"copias", 2}}, 7, impresoras);
+        server.setFallback([impresoras](const RecordedRequest &r) {
+            if (r.method == "POST") {
+                Db::guardarPendiente(Json{{"copias", 3}}, 7, impresoras);
+                return ScriptedReply::json(Json{{"ok", false}, {"error", "No"}}, 400);
+            }
+            return ScriptedReply::json(Json{{"ok", true}, {"data", Json{{"copias", 1}}}});
+        });
+        const Json r = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+        QCOMPARE(r.at("pendientes").get<int>(), 1);
+        QCOMPARE(cacheTexto(7, impresoras), QStringLiteral(R"({"copias":3})"));
+        QCOMPARE(json::texto(json::campo(ConfigSyncService::ultimoRechazo(impresoras), "error")), QStringLiteral("No"));
+    }
+
+    // A queued save goes out only while its own pharmacy is current, and a
+    // row of no pharmacy never does.
+    void queuedSavesGoOutOnlyUnderTheirPharmacy() {
+        Db::guardarPendiente(Json{{"de", 7}}, 7, QStringLiteral("impuestos"));
+        Db::guardarPendiente(Json{{"de", 9}}, 9, QStringLiteral("impuestos"));
+        Db::guardarPendiente(Json{{"de", 0}}, 0, QStringLiteral("descuentos"));
+
+        // Pharmacy 9 first: the row of 7 waits; then 7 sends its own.
+        for (const auto &[farmacia, quedan] : {std::pair{9, 2}, std::pair{7, 1}}) {
+            server.clearRequests();
+            aplicarUsuarioActual(usuario(farmacia));
+            const Json r = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+            QCOMPARE(r.dump(), Json({{"ok", true}, {"sincronizadas", 1}, {"errores", 0}, {"pendientes", quedan}}).dump());
+            QCOMPARE(server.requests().size(), 1);
+            QCOMPARE(server.last().rawPath, "/api/configuracion/modulo/impuestos/" + QByteArray::number(farmacia));
+            QCOMPARE(server.last().json().at("de").get<int>(), farmacia);
+            QVERIFY(Db::estaPendiente(7, QStringLiteral("impuestos")) == (farmacia == 9));
+        }
+        QVERIFY(Db::estaPendiente(0, QStringLiteral("descuentos")));
+    }
+
+    void forgettingAPharmacyLeavesTheOthers() {
+        const QString seguridad = QStringLiteral("seguridad");
+        servidor(QStringLiteral("ok"), kSeguridad);
+        QCoro::waitFor(ConfigSyncService::obtenerModulo(Json::object(), seguridad));
+        servidor(QStringLiteral("apagado"));
+        QCoro::waitFor(ConfigSyncService::guardarModulo(Json{{"copias", 2}}, QStringLiteral("impresoras")));
+        Db::marcarRechazada(7, QStringLiteral("impuestos"), QStringLiteral("No"), QStringLiteral("{}"));
+        Db::guardarPendiente(Json{{"de", 9}}, 9, QStringLiteral("impresoras"));
+        QCoro::waitFor(SecureStore::escribir(ConfigSyncService::_clavePinSeguro(9), QStringLiteral("1111")));
+
+        QCoro::waitFor(ConfigSyncService::olvidarFarmacia(7));
+
+        for (const char *modulo : {"seguridad", "impresoras", "impuestos"}) {
+            QCOMPARE(cacheTexto(7, QString::fromLatin1(modulo)), QStringLiteral("none"));
+            QVERIFY(!Db::ultimoRechazo(7, QString::fromLatin1(modulo)));
+        }
+        QCOMPARE(pinSeguro(7), std::optional<QString>());
+        QVERIFY(!pinCritico(QStringLiteral("739182")));
+        QCOMPARE(Db::contarPendientes(), 1);
+        QCOMPARE(cacheTexto(9, QStringLiteral("impresoras")), QStringLiteral(R"({"de":9})"));
+        QCOMPARE(pinSeguro(9), std::optional<QString>(QStringLiteral("1111")));
     }
 
     // The user saves again while the queued copy is on its way: the newer
@@ -338,7 +532,7 @@ private Q_SLOTS:
             claves << QString::fromStdString(clave);
         QCOMPARE(claves, QStringList({"usar_pin_critico", "pin_critico_hash", "pin_critico_configurado",
                                       "intentos_permitidos"}));
-        QVERIFY(fila.at("pin_critico_hash").get<std::string>().starts_with("pbkdf2_sha256$100000$"));
+        QVERIFY(DigestPin::coincide(hashGuardado(7), "739182"));
         QCOMPARE(pinSeguro(7), std::optional<QString>(QStringLiteral("739182")));
 
         QVERIFY(pinCritico(QStringLiteral("739182")));
@@ -433,25 +627,75 @@ private Q_SLOTS:
         QCOMPARE(cacheTexto(7, seguridad), QString::fromStdString(sinPin.dump()));
     }
 
-    void pinHashIsSalted() {
-        const QString a = Db::_hashPin(QStringLiteral("1234"));
-        const QString b = Db::_hashPin(QStringLiteral("1234"));
-        QVERIFY(a != b);
-        QVERIFY(Db::_pinCoincide(QStringLiteral("1234"), a) && Db::_pinCoincide(QStringLiteral(" 1234\n"), b));
-        QVERIFY(!Db::_pinCoincide(QStringLiteral("12345"), a));
+    // The digest is derived only when the PIN changed, and never on the
+    // window's thread.
+    void criticalPinDigestOnlyWhenThePinChanged() {
+        const QString seguridad = QStringLiteral("seguridad");
+        QMutex cerrojo;
+        QList<QThread *> hilos;
+        DigestPin::_observarCalculosParaPruebas([&] {
+            const QMutexLocker bloqueo(&cerrojo);
+            hilos << QThread::currentThread();
+        });
+
+        servidor(QStringLiteral("ok"), kSeguridad);
+        QCoro::waitFor(ConfigSyncService::obtenerModulo(Json::object(), seguridad));
+        const QString primero = hashGuardado(7);
+        QVERIFY(pinCritico(QStringLiteral("739182")));
+
+        QCoro::waitFor(ConfigSyncService::obtenerModulo(Json::object(), seguridad));
+        QCoro::waitFor(ConfigSyncService::guardarModulo(kSeguridad, seguridad));
+        QCOMPARE(hashGuardado(7), primero);
+
+        Json otro = kSeguridad;
+        otro["pin_critico"] = "246810";
+        servidor(QStringLiteral("ok"), otro);
+        QCoro::waitFor(ConfigSyncService::obtenerModulo(Json::object(), seguridad));
+        QVERIFY(hashGuardado(7) != primero);
+        QVERIFY(pinCritico(QStringLiteral("246810")));
+        QVERIFY(!pinCritico(QStringLiteral("739182")));
+
+        servidor(QStringLiteral("apagado"));
+        QCoro::waitFor(ConfigSyncService::obtenerModulo(Json::object(), seguridad));
+
+        DigestPin::_observarCalculosParaPruebas({});
+        QVERIFY(hilos.size() >= 5);
+        for (QThread *hilo : hilos)
+            QVERIFY(hilo != QCoreApplication::instance()->thread());
     }
 
-    void pinHashIsStrict_data() {
-        QTest::addColumn<QString>("hash");
-        QTest::newRow("vacio") << "";
-        QTest::newRow("otro algoritmo") << "md5$1$c2Fs$aGFzaA==";
-        QTest::newRow("sin iteraciones") << "pbkdf2_sha256$$c2FsdA==$aGFzaA==";
-        QTest::newRow("clave corta") << "pbkdf2_sha256$1000$c2FsdA==$aGFzaA==";
-        QTest::newRow("iteraciones enormes") << "pbkdf2_sha256$999999999$c2FsdA==$aGFzaA==";
+    // A "pin_critico_hash" row as earlier versions wrote it still answers, and
+    // a read bringing the same PIN keeps it.
+    void criticalPinHashStoredEarlierStillMatches() {
+        const QString seguridad = QStringLiteral("seguridad");
+        const QString antiguo = QStringLiteral(
+            "pbkdf2_sha256$100000$ZGVmZ2hpamtsbW5vcHFycw==$e+z21xfXqBeeVVyhUBkX+ikfo150UiKna1BaLvz7+wM=");
+        Db::guardarCache(Json{{"usar_pin_critico", true}, {"pin_critico_hash", antiguo.toStdString()}}, 7, seguridad);
+        QVERIFY(pinCritico(QStringLiteral("739182")));
+        QVERIFY(!pinCritico(QStringLiteral("739183")));
+
+        servidor(QStringLiteral("ok"), kSeguridad);
+        QCoro::waitFor(ConfigSyncService::obtenerModulo(Json::object(), seguridad));
+        QCOMPARE(hashGuardado(7), antiguo);
     }
-    void pinHashIsStrict() {
-        QFETCH(QString, hash);
-        QVERIFY(!Db::_pinCoincide(QStringLiteral("1234"), hash));
+
+    void criticalPinDigestWithOneByteChanged_data() { filasDeUnByteCambiado(); }
+    void criticalPinDigestWithOneByteChanged() {
+        QFETCH(int, indice);
+        const QString seguridad = QStringLiteral("seguridad");
+        servidor(QStringLiteral("ok"), kSeguridad);
+        QCoro::waitFor(ConfigSyncService::obtenerModulo(Json::object(), seguridad));
+        QVERIFY(pinCritico(QStringLiteral("739182")));
+
+        Json fila = *Db::obtenerCache(7, seguridad);
+        fila["pin_critico_hash"] = conByteCambiado(hashGuardado(7), indice).toStdString();
+        Db::guardarCache(fila, 7, seguridad);
+
+        QVERIFY(!pinCritico(QStringLiteral("739182")));
+        // Nor is the secure store's PIN handed out against it.
+        servidor(QStringLiteral("apagado"));
+        const Json r = QCoro::waitFor(ConfigSyncService::obtenerModulo(Json::object(), seguridad));
+        QVERIFY(!r.at("data").contains("pin_critico"));
     }
 
     void cleanupTestCase() {

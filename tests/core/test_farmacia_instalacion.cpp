@@ -2,6 +2,9 @@
 // with their cache, profile photos, and forgetting the installation.
 
 #include "core/farmacia_prueba.h"
+#include "services/config_sync_service.h"
+#include "services/configuracion_offline_db.h"
+#include "services/local_db.h"
 
 using namespace prueba;
 using namespace std::chrono_literals;
@@ -314,9 +317,30 @@ private Q_SLOTS:
         QCoro::waitFor(AuthSessionStorage::saveToken(QStringLiteral("tok")));
         QCoro::waitFor(AuthSessionStorage::marcarUsuarioDelToken(QStringLiteral("id:1")));
         ApiService::aplicarUsuarioActual(kOwner);
+        // The pharmacy's settings: a cached module, a queued save, a refusal,
+        // a save of no pharmacy, its critical PIN; and another pharmacy's row.
+        LocalDb::fijarCarpeta(almacenes.carpeta->path());
+        ConfiguracionOfflineDb::guardarCache(j(R"({"copias":1})"), 33, QStringLiteral("impresoras"));
+        ConfiguracionOfflineDb::guardarPendiente(j(R"({"iva":16})"), 33, QStringLiteral("impuestos"));
+        ConfiguracionOfflineDb::marcarRechazada(33, QStringLiteral("descuentos"), QStringLiteral("No"), "{}");
+        ConfiguracionOfflineDb::guardarPendiente(j(R"({"iva":8})"), 0, QStringLiteral("impuestos"));
+        ConfiguracionOfflineDb::guardarPendiente(j(R"({"copias":4})"), 44, QStringLiteral("impresoras"));
+        const QString pinCritico = ConfigSyncService::_clavePinSeguro(33);
+        QCoro::waitFor(SecureStore::escribir(pinCritico, QStringLiteral("739182")));
 
         testenv::usarServidorApagado();
         QCoro::waitFor(FarmaciaSesionService::olvidarInstalacion());
+
+        for (const int farmacia : {0, 33}) {
+            for (const char *modulo : {"impresoras", "impuestos", "descuentos"}) {
+                QVERIFY(!ConfiguracionOfflineDb::obtenerCache(farmacia, QString::fromLatin1(modulo)));
+                QVERIFY(!ConfiguracionOfflineDb::ultimoRechazo(farmacia, QString::fromLatin1(modulo)));
+            }
+        }
+        QCOMPARE(ConfiguracionOfflineDb::contarPendientes(), 1);
+        QVERIFY(ConfiguracionOfflineDb::estaPendiente(44, QStringLiteral("impresoras")));
+        QVERIFY(!QCoro::waitFor(SecureStore::leer(pinCritico)).has_value());
+        LocalDb::cerrarTodas();
 
         const auto despues = Preferencias::abrir();
         for (const QString &quitada :

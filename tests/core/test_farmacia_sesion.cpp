@@ -3,6 +3,7 @@
 // token is kept when a user enters.
 
 #include "core/farmacia_prueba.h"
+#include "support/digest_prueba.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -251,12 +252,13 @@ private Q_SLOTS:
     }
 
     void digestForm() {
+        const IteracionesReales reales;
         const Json luis = j(R"({"id":5,"usuario":"luis"})");
         guardarPinSinServidor(server, QStringLiteral("4821"), luis);
         const QString primero = QCoro::waitFor(SecureStore::leer(PinesLocales::_claveEntrada("id:5"))).value_or("");
         const QString otraClave =
             QCoro::waitFor(SecureStore::leer(PinesLocales::_claveEntrada("usuario:luis"))).value_or("");
-        QVERIFY2(primero.startsWith(QStringLiteral("pbkdf2_sha256$60000$")), qPrintable(primero));
+        QVERIFY2(primero.startsWith(QStringLiteral("pbkdf2_sha256$100000$")), qPrintable(primero));
         QVERIFY(!primero.contains(QStringLiteral("4821")));
         // Every digest has its own salt, even for the same PIN.
         QVERIFY(primero.section('$', 2, 2) != otraClave.section('$', 2, 2));
@@ -266,16 +268,35 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(FarmaciaSesionService::_validarPinLocal(luis, QStringLiteral("4821"))));
     }
 
+    // A local PIN digest as earlier versions stored it still opens its card.
+    void digestStoredEarlierStillOpens() {
+        QCoro::waitFor(SecureStore::escribir(
+            PinesLocales::_claveEntrada("id:5"),
+            QStringLiteral(
+                "pbkdf2_sha256$60000$AQIDBAUGBwgJCgsMDQ4PEA==$dwVV5OvcnC1Jjl92kQN6aPVKeAPiWn5MFI6RSGFnYGA=")));
+        QVERIFY(QCoro::waitFor(FarmaciaSesionService::_validarPinLocal(j(R"({"id":5})"), QStringLiteral("4821"))));
+        QVERIFY(!QCoro::waitFor(FarmaciaSesionService::_validarPinLocal(j(R"({"id":5})"), QStringLiteral("4822"))));
+    }
+
+    void digestWithOneByteChangedDoesNotOpen_data() { filasDeUnByteCambiado(); }
+    void digestWithOneByteChangedDoesNotOpen() {
+        QFETCH(int, indice);
+        const Json luis = j(R"({"id":5})");
+        guardarPinSinServidor(server, QStringLiteral("4821"), luis);
+        QVERIFY(QCoro::waitFor(FarmaciaSesionService::_validarPinLocal(luis, QStringLiteral("4821"))));
+        const QString entrada = PinesLocales::_claveEntrada("id:5");
+        const QString digest = QCoro::waitFor(SecureStore::leer(entrada)).value_or("");
+        QCoro::waitFor(SecureStore::escribir(entrada, conByteCambiado(digest, indice)));
+        QVERIFY(!QCoro::waitFor(FarmaciaSesionService::_validarPinLocal(luis, QStringLiteral("4821"))));
+    }
+
     // Two saves at once must not lose each other's entries from the index,
     // or forgetting the installation could not find them.
     void concurrentSavesKeepEveryEntry() {
-        const int iteraciones = PinesLocales::_iteraciones();
-        PinesLocales::_fijarIteracionesParaPruebas(1000);
         QCoro::Task<> primero = PinesLocales::guardar({QStringLiteral("id:21")}, QStringLiteral("1111"));
         QCoro::Task<> segundo = PinesLocales::guardar({QStringLiteral("id:22")}, QStringLiteral("2222"));
         QCoro::waitFor(primero);
         QCoro::waitFor(segundo);
-        PinesLocales::_fijarIteracionesParaPruebas(iteraciones);
         QCOMPARE(QCoro::waitFor(PinesLocales::indice()),
                  (QSet<QString>{PinesLocales::_idEntrada("id:21"), PinesLocales::_idEntrada("id:22")}));
         QCoro::waitFor(PinesLocales::olvidarTodos());
@@ -352,8 +373,6 @@ private Q_SLOTS:
 
     // Runs last: the keyring it leaves behind is slow to empty.
     void hundredUsersFitTheCredentialStore() {
-        const int iteraciones = PinesLocales::_iteraciones();
-        PinesLocales::_fijarIteracionesParaPruebas(1000);
         testenv::usarServidorApagado();
         for (int i = 1; i <= 100; ++i) {
             const Json usuario{
@@ -362,7 +381,6 @@ private Q_SLOTS:
             const QString pin = QStringLiteral("7%1").arg(i, 3, 10, QLatin1Char('0'));
             QCoro::waitFor(FarmaciaSesionService::guardarPinUsuarioActualizado(pin, usuario));
         }
-        PinesLocales::_fijarIteracionesParaPruebas(iteraciones);
 
         const QStringList entradas = QCoro::waitFor(PinesLocales::_entradasSeguras());
         QVERIFY(entradas.size() > 200);

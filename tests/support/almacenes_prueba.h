@@ -1,12 +1,14 @@
 #pragma once
 
 // Fresh local state for one test function: preferences in a new folder under
-// the test's throwaway HOME, no PIN digests, no token, nobody signed in.
+// the test's throwaway HOME, no PIN digests, no token, nobody signed in, and
+// cheap digests for the PINs the test stores.
 
 #include "services/api_usuario_actual.h"
 #include "services/auth_session_storage.h"
 #include "services/pines_locales.h"
 #include "services/preferencias.h"
+#include "support/digest_prueba.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -21,6 +23,7 @@ struct Almacenes {
     std::unique_ptr<QTemporaryDir> carpeta;
 
     void reiniciar() {
+        usarPocasIteraciones();
         carpeta = std::make_unique<QTemporaryDir>(QDir::homePath() + QStringLiteral("/prefs-XXXXXX"));
         QVERIFY(carpeta->isValid());
         Preferencias::_usarArchivoDePruebas(carpeta->filePath(QStringLiteral("boticel.ini")));
