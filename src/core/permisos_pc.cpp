@@ -1,7 +1,7 @@
 #include "core/permisos_pc.h"
 
 #include "core/lectores.h"
-#include "services/api_usuario_actual.h"
+#include "services/api/api_usuario_actual.h"
 
 namespace permisos {
 

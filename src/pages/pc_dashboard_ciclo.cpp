@@ -4,7 +4,7 @@
 #include "core/permisos_pc.h"
 #include "pages/pc_dashboard_inventario_carga.h"
 #include "pages/pc_dashboard_state.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/config_sync_service.h"
 #include "services/configuracion_offline_db.h"
 #include "services/farmacia_sesion_service.h"

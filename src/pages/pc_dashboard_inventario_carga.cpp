@@ -4,9 +4,9 @@
 #include "core/permisos_pc.h"
 #include "core/productos_pc.h"
 #include "pages/pc_dashboard_state.h"
-#include "services/api_inventario.h"
-#include "services/api_sesion.h"
-#include "services/api_usuario_actual.h"
+#include "services/api/api_inventario.h"
+#include "services/api/api_sesion.h"
+#include "services/api/api_usuario_actual.h"
 
 #include <QHash>
 

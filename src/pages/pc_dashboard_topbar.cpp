@@ -2,7 +2,7 @@
 
 #include "core/lectores.h"
 #include "pages/pc_dashboard_state.h"
-#include "services/api_usuario_actual.h"
+#include "services/api/api_usuario_actual.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/iconos.h"
 #include "widgets/paleta.h"

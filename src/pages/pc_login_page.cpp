@@ -1,6 +1,6 @@
 #include "pages/pc_login_page.h"
 
-#include "services/api_sesion.h"
+#include "services/api/api_sesion.h"
 #include "services/farmacia_sesion_service.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/iconos.h"

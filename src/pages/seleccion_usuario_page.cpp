@@ -2,8 +2,8 @@
 
 #include "core/con_limite.h"
 #include "pages/seleccion_usuario_piezas.h"
-#include "services/api_llamada.h"
-#include "services/api_usuario_actual.h"
+#include "services/api/api_llamada.h"
+#include "services/api/api_usuario_actual.h"
 #include "services/farmacia_sesion_service.h"
 #include "services/notificaciones_background_service.h"
 #include "services/ventas_offline_db.h"

@@ -1,9 +1,9 @@
 #include "services/inventario_offline_db.h"
 
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 
 #include "core/app_config.h"
-#include "services/api_usuario_actual.h"
+#include "services/api/api_usuario_actual.h"
 #include "services/local_db.h"
 
 #include <QDateTime>

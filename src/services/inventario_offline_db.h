@@ -5,7 +5,7 @@
 // background. Nothing in the program reads it back yet.
 
 #include "core/json.h"
-#include "services/api_llamada.h"
+#include "services/api/api_llamada.h"
 
 #include <QCoro/QCoroTask>
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
 #include "services/sincronizador_ventas.h"
 
-#include "services/api_usuario_actual.h"
-#include "services/api_ventas.h"
+#include "services/api/api_usuario_actual.h"
+#include "services/api/api_ventas.h"
 #include "services/ventas_offline_db.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "services/ventas_offline_db.h"
 
-#include "services/api_usuario_actual.h"
+#include "services/api/api_usuario_actual.h"
 #include "services/local_db.h"
 
 #include <QDateTime>

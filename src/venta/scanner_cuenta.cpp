@@ -1,7 +1,7 @@
 #include "venta/scanner_cuenta.h"
 
 #include "core/lectores.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "venta/cola_codigos.h"
 
 ScannerCuenta::ScannerCuenta(ColaCodigos &cola, QObject *parent) : QObject(parent), _cola(&cola) {}

@@ -1,6 +1,6 @@
 #include "widgets/confirmar_pin_dialog.h"
 
-#include "services/api_sesion.h"
+#include "services/api/api_sesion.h"
 #include "services/config_sync_service.h"
 #include "services/configuracion_offline_db.h"
 #include "widgets/bottom_sheet.h"

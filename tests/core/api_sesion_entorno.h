@@ -4,7 +4,7 @@
 // stand-in server with a per-test script, a signed-in administrator, a stored
 // token, and every wrapper callable by name with fixed arguments.
 
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/auth_session_storage.h"
 #include "services/secure_store.h"
 #include "support/test_env.h"

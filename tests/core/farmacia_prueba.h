@@ -5,7 +5,7 @@
 // and a stand-in server that accepts PIN saves and activity marks.
 
 #include "core/app_config.h"
-#include "services/api_usuario_actual.h"
+#include "services/api/api_usuario_actual.h"
 #include "services/auth_session_storage.h"
 #include "services/farmacia_sesion_service.h"
 #include "services/pines_locales.h"

@@ -2,8 +2,8 @@
 // prescription wrappers, asserted on the wire against the stand-in server.
 
 #include "core/app_config.h"
-#include "services/api_configuracion.h"
-#include "services/api_usuario_actual.h"
+#include "services/api/api_configuracion.h"
+#include "services/api/api_usuario_actual.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTask>

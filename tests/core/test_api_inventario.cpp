@@ -2,7 +2,7 @@
 // stand-in server: what goes on the wire, and what each answers on success,
 // refusal, a reply that is not JSON and no connection at all.
 
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTask>

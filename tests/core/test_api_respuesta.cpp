@@ -2,9 +2,9 @@
 // the stand-in server.
 
 #include "core/app_config.h"
-#include "services/api_llamada.h"
-#include "services/api_respuesta.h"
-#include "services/api_usuario_actual.h"
+#include "services/api/api_llamada.h"
+#include "services/api/api_respuesta.h"
+#include "services/api/api_usuario_actual.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTask>

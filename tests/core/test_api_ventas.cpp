@@ -1,7 +1,7 @@
 // The sale, cash-closing, report, client and scan-queue routines on the wire
 // and in their results, against the stand-in server.
 
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "support/test_env.h"
 
 #include <QElapsedTimer>

@@ -5,8 +5,8 @@
 // with_keyring.sh.
 
 #include "core/app_config.h"
-#include "services/api_respuesta.h"
-#include "services/api_usuario_actual.h"
+#include "services/api/api_respuesta.h"
+#include "services/api/api_usuario_actual.h"
 #include "services/config_sync_service.h"
 #include "services/configuracion_offline_db.h"
 #include "services/local_db.h"

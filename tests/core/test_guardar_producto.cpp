@@ -1,8 +1,8 @@
 // The product save: how a product is normalised and classified before it
 // goes to the server, and the texts of its answer.
 
-#include "services/api_inventario.h"
-#include "services/api_usuario_actual.h"
+#include "services/api/api_inventario.h"
+#include "services/api/api_usuario_actual.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTask>

@@ -1,9 +1,9 @@
 // Request stamping, the public sign-in paths, and the token and device id in
 // the real secure store (a throwaway keyring, see with_keyring.sh).
 
-#include "services/api_llamada.h"
+#include "services/api/api_llamada.h"
 #include "services/auth_session_storage.h"
-#include "services/authenticated_http_client.h"
+#include "services/api/authenticated_http_client.h"
 #include "services/secure_store.h"
 #include "support/test_env.h"
 

@@ -1,7 +1,7 @@
 // The local inventory copy: its refresh from the server, the per-pharmacy
 // replacement and the picture cache.
 
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/inventario_offline_db.h"
 #include "services/local_db.h"
 #include "support/test_env.h"

@@ -3,7 +3,7 @@
 // open and the chain rights.
 
 #include "core/permisos_pc.h"
-#include "services/api_usuario_actual.h"
+#include "services/api/api_usuario_actual.h"
 
 #include <QStringList>
 #include <QTest>

@@ -1,7 +1,7 @@
 // The offline sales store and its synchroniser, against the stand-in server
 // and a fresh database folder per test.
 
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "services/local_db.h"
 #include "services/sincronizador_ventas.h"
 #include "services/ventas_offline_db.h"

@@ -1,6 +1,6 @@
 // The current user record and the tenant rules every request follows.
 
-#include "services/api_usuario_actual.h"
+#include "services/api/api_usuario_actual.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTask>

@@ -6,7 +6,7 @@
 // find the dialogs and pages a user would see.
 
 #include "core/app_config.h"
-#include "services/api_usuario_actual.h"
+#include "services/api/api_usuario_actual.h"
 #include "services/auth_session_storage.h"
 #include "services/farmacia_sesion_service.h"
 #include "services/pines_locales.h"

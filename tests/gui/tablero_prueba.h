@@ -6,7 +6,7 @@
 #include "pages/pc_dashboard_page.h"
 #include "pages/pc_dashboard_rail.h"
 #include "pages/pc_dashboard_state.h"
-#include "services/api_usuario_actual.h"
+#include "services/api/api_usuario_actual.h"
 
 #include <QApplication>
 #include <QStringList>

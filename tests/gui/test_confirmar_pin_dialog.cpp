@@ -4,7 +4,7 @@
 // sheet, "Cancelar", one check at a time and the wait after repeated wrong
 // answers.
 
-#include "services/api_usuario_actual.h"
+#include "services/api/api_usuario_actual.h"
 #include "services/local_db.h"
 #include "support/almacenes_prueba.h"
 #include "support/stand_in_server.h"

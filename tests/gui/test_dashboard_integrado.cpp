@@ -5,7 +5,7 @@
 #include "pages/pc_dashboard_ciclo.h"
 #include "pages/pc_dashboard_page.h"
 #include "pages/pc_dashboard_state.h"
-#include "services/api_usuario_actual.h"
+#include "services/api/api_usuario_actual.h"
 #include "services/auth_session_storage.h"
 #include "services/local_db.h"
 #include "services/preferencias.h"

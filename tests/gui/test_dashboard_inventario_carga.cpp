@@ -4,8 +4,8 @@
 
 #include "pages/pc_dashboard_inventario_carga.h"
 #include "pages/pc_dashboard_state.h"
-#include "services/api_llamada.h"
-#include "services/api_usuario_actual.h"
+#include "services/api/api_llamada.h"
+#include "services/api/api_usuario_actual.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTask>

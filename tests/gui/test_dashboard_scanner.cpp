@@ -6,7 +6,7 @@
 #include "core/espera_unica.h"
 #include "pages/pc_dashboard_ciclo.h"
 #include "pages/pc_dashboard_state.h"
-#include "services/api_usuario_actual.h"
+#include "services/api/api_usuario_actual.h"
 #include "services/auth_session_storage.h"
 #include "services/local_db.h"
 #include "services/preferencias.h"

@@ -4,7 +4,7 @@
 
 #include "gui/inicio_prueba.h"
 #include "pages/pc_login_page.h"
-#include "services/api_respuesta.h"
+#include "services/api/api_respuesta.h"
 #include "support/servidor_demo.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"

@@ -4,7 +4,7 @@
 
 #include "gui/inicio_prueba.h"
 #include "pages/seleccion_usuario_page.h"
-#include "services/api_sesion.h"
+#include "services/api/api_sesion.h"
 #include "services/local_db.h"
 #include "services/notificaciones_background_service.h"
 #include "services/ventas_offline_db.h"

@@ -4,7 +4,7 @@
 // the test's throwaway HOME, no PIN digests, no token, nobody signed in, and
 // cheap digests for the PINs the test stores.
 
-#include "services/api_usuario_actual.h"
+#include "services/api/api_usuario_actual.h"
 #include "services/auth_session_storage.h"
 #include "services/pines_locales.h"
 #include "services/preferencias.h"

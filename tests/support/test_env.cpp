@@ -1,7 +1,7 @@
 #include "support/test_env.h"
 
 #include "core/app_config.h"
-#include "services/api_llamada.h"
+#include "services/api/api_llamada.h"
 
 #include <QTcpServer>
 

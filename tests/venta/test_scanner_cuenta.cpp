@@ -2,7 +2,7 @@
 // asks, what it queues and in which order, and that it never overlaps.
 
 #include "core/espera_unica.h"
-#include "services/api_service.h"
+#include "services/api/api_service.h"
 #include "support/test_env.h"
 #include "venta/cola_codigos.h"
 #include "venta/scanner_cuenta.h"

@@ -1,7 +1,7 @@
-#include "services/api_inventario.h"
+#include "services/api/api_inventario.h"
 
-#include "services/api_respuesta.h"
-#include "services/api_usuario_actual.h"
+#include "services/api/api_respuesta.h"
+#include "services/api/api_usuario_actual.h"
 #include "services/medicamentos_controlados_service.h"
 
 #include <array>

@@ -5,7 +5,7 @@
 // the queue of codes scanned for this PC.
 
 #include "core/json.h"
-#include "services/api_llamada.h"
+#include "services/api/api_llamada.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -6,7 +6,7 @@
 // few declarative lines over `_solicitarMapa` or `_solicitarLista`.
 
 #include "core/json.h"
-#include "services/api_respuesta.h"
+#include "services/api/api_respuesta.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "services/authenticated_http_client.h"
+#include "services/api/authenticated_http_client.h"
 
 #include "services/auth_session_storage.h"
 

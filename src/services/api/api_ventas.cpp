@@ -1,7 +1,7 @@
-#include "services/api_ventas.h"
+#include "services/api/api_ventas.h"
 
-#include "services/api_respuesta.h"
-#include "services/api_usuario_actual.h"
+#include "services/api/api_respuesta.h"
+#include "services/api/api_usuario_actual.h"
 
 #include <cstdint>
 #include <stdexcept>

@@ -4,7 +4,7 @@
 // every request is scoped to.
 
 #include "core/json.h"
-#include "services/api_llamada.h"
+#include "services/api/api_llamada.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "services/api_usuario_actual.h"
+#include "services/api/api_usuario_actual.h"
 
 namespace ApiService {
 

@@ -7,7 +7,7 @@
 // false with an "error" text, lists answer empty rows.
 
 #include "core/json.h"
-#include "services/api_llamada.h"
+#include "services/api/api_llamada.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

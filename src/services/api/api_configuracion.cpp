@@ -1,6 +1,6 @@
-#include "services/api_configuracion.h"
+#include "services/api/api_configuracion.h"
 
-#include "services/api_usuario_actual.h"
+#include "services/api/api_usuario_actual.h"
 
 #include <QFile>
 

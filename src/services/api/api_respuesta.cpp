@@ -1,4 +1,4 @@
-#include "services/api_respuesta.h"
+#include "services/api/api_respuesta.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

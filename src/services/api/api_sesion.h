@@ -6,7 +6,7 @@
 // lists, false or the empty text.
 
 #include "core/json.h"
-#include "services/api_llamada.h"
+#include "services/api/api_llamada.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "services/api_sesion.h"
+#include "services/api/api_sesion.h"
 
-#include "services/api_respuesta.h"
-#include "services/api_usuario_actual.h"
+#include "services/api/api_respuesta.h"
+#include "services/api/api_usuario_actual.h"
 #include "services/auth_session_storage.h"
 
 #include <QStringList>

@@ -5,7 +5,7 @@
 // with an "error" to show, list routines an empty `filas`.
 
 #include "core/json.h"
-#include "services/api_llamada.h"
+#include "services/api/api_llamada.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "services/api_llamada.h"
+#include "services/api/api_llamada.h"
 
 #include "core/app_config.h"
 #include "core/espera_unica.h"
-#include "services/api_usuario_actual.h"
-#include "services/authenticated_http_client.h"
+#include "services/api/api_usuario_actual.h"
+#include "services/api/authenticated_http_client.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QDeadlineTimer>
