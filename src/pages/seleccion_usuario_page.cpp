@@ -6,7 +6,7 @@
 #include "services/api/api_usuario_actual.h"
 #include "services/farmacia_sesion_service.h"
 #include "services/notificaciones_background_service.h"
-#include "services/ventas_offline_db.h"
+#include "services/almacenes/ventas_offline_db.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/iconos.h"
 #include "widgets/indicador_progreso.h"

@@ -6,9 +6,9 @@
 #include "services/api/api_sesion.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/auth_session_storage.h"
-#include "services/config_sync_service.h"
+#include "services/almacenes/config_sync_service.h"
 #include "services/pines_locales.h"
-#include "services/preferencias.h"
+#include "services/almacenes/preferencias.h"
 
 #include <QUrl>
 

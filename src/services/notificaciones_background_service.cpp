@@ -1,7 +1,7 @@
 #include "services/notificaciones_background_service.h"
 
 #include "core/app_config.h"
-#include "services/preferencias.h"
+#include "services/almacenes/preferencias.h"
 
 QString BackgroundNotificationsService::keyActivas() {
     return AppConfig::namespacedKey(QStringLiteral("background_notifications_enabled_v1"));

@@ -3,7 +3,7 @@
 #include "core/app_config.h"
 #include "core/json.h"
 #include "services/digest_pin.h"
-#include "services/preferencias.h"
+#include "services/almacenes/preferencias.h"
 #include "services/secure_store.h"
 
 #include <QCoro/QCoroSignal>

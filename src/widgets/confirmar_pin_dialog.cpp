@@ -1,8 +1,8 @@
 #include "widgets/confirmar_pin_dialog.h"
 
 #include "services/api/api_sesion.h"
-#include "services/config_sync_service.h"
-#include "services/configuracion_offline_db.h"
+#include "services/almacenes/config_sync_service.h"
+#include "services/almacenes/configuracion_offline_db.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/iconos.h"
 #include "widgets/indicador_progreso.h"

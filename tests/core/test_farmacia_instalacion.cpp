@@ -2,9 +2,9 @@
 // with their cache, profile photos, and forgetting the installation.
 
 #include "core/farmacia_prueba.h"
-#include "services/config_sync_service.h"
-#include "services/configuracion_offline_db.h"
-#include "services/local_db.h"
+#include "services/almacenes/config_sync_service.h"
+#include "services/almacenes/configuracion_offline_db.h"
+#include "services/almacenes/local_db.h"
 
 using namespace prueba;
 using namespace std::chrono_literals;

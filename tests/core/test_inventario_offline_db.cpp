@@ -2,8 +2,8 @@
 // replacement and the picture cache.
 
 #include "services/api/api_service.h"
-#include "services/inventario_offline_db.h"
-#include "services/local_db.h"
+#include "services/almacenes/inventario_offline_db.h"
+#include "services/almacenes/local_db.h"
 #include "support/test_env.h"
 
 #include <QTemporaryDir>

@@ -2,9 +2,9 @@
 // and a fresh database folder per test.
 
 #include "services/api/api_service.h"
-#include "services/local_db.h"
-#include "services/sincronizador_ventas.h"
-#include "services/ventas_offline_db.h"
+#include "services/almacenes/local_db.h"
+#include "services/almacenes/sincronizador_ventas.h"
+#include "services/almacenes/ventas_offline_db.h"
 #include "support/test_env.h"
 
 #include <QRegularExpression>

@@ -10,7 +10,7 @@
 #include "services/auth_session_storage.h"
 #include "services/farmacia_sesion_service.h"
 #include "services/pines_locales.h"
-#include "services/preferencias.h"
+#include "services/almacenes/preferencias.h"
 #include "support/almacenes_prueba.h"
 #include "support/test_env.h"
 #include "widgets/snack_bar.h"

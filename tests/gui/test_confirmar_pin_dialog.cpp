@@ -5,7 +5,7 @@
 // answers.
 
 #include "services/api/api_usuario_actual.h"
-#include "services/local_db.h"
+#include "services/almacenes/local_db.h"
 #include "support/almacenes_prueba.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"

@@ -7,8 +7,8 @@
 #include "pages/pc_dashboard_state.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/auth_session_storage.h"
-#include "services/local_db.h"
-#include "services/preferencias.h"
+#include "services/almacenes/local_db.h"
+#include "services/almacenes/preferencias.h"
 #include "support/test_env.h"
 #include "widgets/page_host.h"
 

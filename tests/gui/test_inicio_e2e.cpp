@@ -12,7 +12,7 @@
 #include "pages/pc_desktop_app.h"
 #include "pages/pc_login_page.h"
 #include "pages/seleccion_usuario_page.h"
-#include "services/local_db.h"
+#include "services/almacenes/local_db.h"
 #include "support/servidor_demo.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"

@@ -7,7 +7,7 @@
 #include "services/api/api_usuario_actual.h"
 #include "services/auth_session_storage.h"
 #include "services/pines_locales.h"
-#include "services/preferencias.h"
+#include "services/almacenes/preferencias.h"
 #include "support/digest_prueba.h"
 
 #include <QCoro/QCoroTask>

@@ -1,10 +1,10 @@
-#include "services/inventario_offline_db.h"
+#include "services/almacenes/inventario_offline_db.h"
 
 #include "services/api/api_service.h"
 
 #include "core/app_config.h"
 #include "services/api/api_usuario_actual.h"
-#include "services/local_db.h"
+#include "services/almacenes/local_db.h"
 
 #include <QDateTime>
 

@@ -1,10 +1,10 @@
-#include "services/config_sync_service.h"
+#include "services/almacenes/config_sync_service.h"
 
 #include "core/app_config.h"
 #include "services/api/api_configuracion.h"
 #include "services/api/api_respuesta.h"
 #include "services/api/api_usuario_actual.h"
-#include "services/configuracion_offline_db.h"
+#include "services/almacenes/configuracion_offline_db.h"
 #include "services/digest_pin.h"
 #include "services/secure_store.h"
 

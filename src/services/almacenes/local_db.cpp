@@ -1,4 +1,4 @@
-#include "services/local_db.h"
+#include "services/almacenes/local_db.h"
 
 #include <QDir>
 #include <QSqlError>

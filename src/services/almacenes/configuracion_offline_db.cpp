@@ -1,6 +1,6 @@
-#include "services/configuracion_offline_db.h"
+#include "services/almacenes/configuracion_offline_db.h"
 
-#include "services/local_db.h"
+#include "services/almacenes/local_db.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "services/ventas_offline_db.h"
+#include "services/almacenes/ventas_offline_db.h"
 
 #include "services/api/api_usuario_actual.h"
-#include "services/local_db.h"
+#include "services/almacenes/local_db.h"
 
 #include <QDateTime>
 #include <QSqlRecord>

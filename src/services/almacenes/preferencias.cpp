@@ -1,4 +1,4 @@
-#include "services/preferencias.h"
+#include "services/almacenes/preferencias.h"
 
 namespace {
 QString &archivoDePruebas() {

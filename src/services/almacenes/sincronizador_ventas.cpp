@@ -1,8 +1,8 @@
-#include "services/sincronizador_ventas.h"
+#include "services/almacenes/sincronizador_ventas.h"
 
 #include "services/api/api_usuario_actual.h"
 #include "services/api/api_ventas.h"
-#include "services/ventas_offline_db.h"
+#include "services/almacenes/ventas_offline_db.h"
 
 #include <optional>
 
