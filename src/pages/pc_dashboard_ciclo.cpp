@@ -1,13 +1,13 @@
 #include "pages/pc_dashboard_ciclo.h"
 
 #include "core/lectores.h"
-#include "core/permisos_pc.h"
+#include "services/sesion/permisos_pc.h"
 #include "pages/pc_dashboard_inventario_carga.h"
 #include "pages/pc_dashboard_state.h"
 #include "services/api/api_service.h"
 #include "services/almacenes/config_sync_service.h"
 #include "services/almacenes/configuracion_offline_db.h"
-#include "services/farmacia_sesion_service.h"
+#include "services/sesion/farmacia_sesion_service.h"
 #include "venta/scanner_cuenta.h"
 #include "widgets/page_host.h"
 

@@ -1,6 +1,6 @@
 #include "pages/pc_dashboard_contenido.h"
 
-#include "core/permisos_pc.h"
+#include "services/sesion/permisos_pc.h"
 #include "pages/pc_dashboard_page.h"
 #include "pages/pc_dashboard_state.h"
 #include "widgets/dashboard_kit.h"

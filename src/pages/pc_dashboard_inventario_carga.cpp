@@ -1,7 +1,7 @@
 #include "pages/pc_dashboard_inventario_carga.h"
 
 #include "core/lectores.h"
-#include "core/permisos_pc.h"
+#include "services/sesion/permisos_pc.h"
 #include "core/productos_pc.h"
 #include "pages/pc_dashboard_state.h"
 #include "services/api/api_inventario.h"

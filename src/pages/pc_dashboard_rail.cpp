@@ -1,6 +1,6 @@
 #include "pages/pc_dashboard_rail.h"
 
-#include "core/permisos_pc.h"
+#include "services/sesion/permisos_pc.h"
 #include "core/productos_pc.h"
 #include "pages/pc_dashboard_state.h"
 #include "widgets/assets.h"

@@ -1,7 +1,7 @@
 #include "pages/pc_login_page.h"
 
 #include "services/api/api_sesion.h"
-#include "services/farmacia_sesion_service.h"
+#include "services/sesion/farmacia_sesion_service.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/iconos.h"
 #include "widgets/indicador_progreso.h"

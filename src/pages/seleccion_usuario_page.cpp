@@ -4,7 +4,7 @@
 #include "pages/seleccion_usuario_piezas.h"
 #include "services/api/api_llamada.h"
 #include "services/api/api_usuario_actual.h"
-#include "services/farmacia_sesion_service.h"
+#include "services/sesion/farmacia_sesion_service.h"
 #include "services/notificaciones_background_service.h"
 #include "services/almacenes/ventas_offline_db.h"
 #include "widgets/dashboard_kit.h"

@@ -16,7 +16,7 @@
 
 #include "core/json.h"
 #include "pages/seleccion_usuario_piezas.h"
-#include "services/farmacia_sesion_service.h"
+#include "services/sesion/farmacia_sesion_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "core/espera_unica.h"
 #include "core/fuente_foto.h"
-#include "services/farmacia_sesion_service.h"
+#include "services/sesion/farmacia_sesion_service.h"
 #include "widgets/iconos.h"
 #include "widgets/imagen_red.h"
 #include "widgets/paleta.h"

@@ -5,8 +5,8 @@
 // token, and every wrapper callable by name with fixed arguments.
 
 #include "services/api/api_service.h"
-#include "services/auth_session_storage.h"
-#include "services/secure_store.h"
+#include "services/sesion/auth_session_storage.h"
+#include "services/sesion/secure_store.h"
 #include "support/test_env.h"
 
 #include <QHash>

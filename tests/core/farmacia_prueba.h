@@ -6,11 +6,11 @@
 
 #include "core/app_config.h"
 #include "services/api/api_usuario_actual.h"
-#include "services/auth_session_storage.h"
-#include "services/farmacia_sesion_service.h"
-#include "services/pines_locales.h"
+#include "services/sesion/auth_session_storage.h"
+#include "services/sesion/farmacia_sesion_service.h"
+#include "services/sesion/pines_locales.h"
 #include "services/almacenes/preferencias.h"
-#include "services/secure_store.h"
+#include "services/sesion/secure_store.h"
 #include "support/almacenes_prueba.h"
 #include "support/test_env.h"
 

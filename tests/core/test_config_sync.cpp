@@ -10,7 +10,7 @@
 #include "services/almacenes/config_sync_service.h"
 #include "services/almacenes/configuracion_offline_db.h"
 #include "services/almacenes/local_db.h"
-#include "services/secure_store.h"
+#include "services/sesion/secure_store.h"
 #include "support/digest_prueba.h"
 #include "support/test_env.h"
 

@@ -1,7 +1,7 @@
 // The one PIN digest: its stored form, the digests earlier versions stored,
 // strict reading, the constant-time compare and the thread it runs on.
 
-#include "services/digest_pin.h"
+#include "services/sesion/digest_pin.h"
 #include "support/digest_prueba.h"
 
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 // the real secure store (a throwaway keyring, see with_keyring.sh).
 
 #include "services/api/api_llamada.h"
-#include "services/auth_session_storage.h"
+#include "services/sesion/auth_session_storage.h"
 #include "services/api/authenticated_http_client.h"
-#include "services/secure_store.h"
+#include "services/sesion/secure_store.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroNetworkReply>

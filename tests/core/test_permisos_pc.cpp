@@ -2,7 +2,7 @@
 // every way a flag can arrive from the server, the sections each user may
 // open and the chain rights.
 
-#include "core/permisos_pc.h"
+#include "services/sesion/permisos_pc.h"
 #include "services/api/api_usuario_actual.h"
 
 #include <QStringList>

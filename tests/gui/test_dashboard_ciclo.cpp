@@ -7,7 +7,7 @@
 #include "pages/pc_dashboard_ciclo.h"
 #include "pages/pc_dashboard_state.h"
 #include "services/api/api_usuario_actual.h"
-#include "services/auth_session_storage.h"
+#include "services/sesion/auth_session_storage.h"
 #include "services/almacenes/configuracion_offline_db.h"
 #include "services/almacenes/local_db.h"
 #include "services/almacenes/preferencias.h"

@@ -6,7 +6,7 @@
 #include "pages/pc_dashboard_page.h"
 #include "pages/pc_dashboard_state.h"
 #include "services/api/api_usuario_actual.h"
-#include "services/auth_session_storage.h"
+#include "services/sesion/auth_session_storage.h"
 #include "services/almacenes/local_db.h"
 #include "services/almacenes/preferencias.h"
 #include "support/test_env.h"

@@ -1,7 +1,7 @@
 // The page host, the snack bar, the bottom sheet and the network picture,
 // driven in an offscreen window.
 
-#include "services/auth_session_storage.h"
+#include "services/sesion/auth_session_storage.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
 #include "support/widgets_prueba.h"

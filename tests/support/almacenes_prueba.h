@@ -5,8 +5,8 @@
 // cheap digests for the PINs the test stores.
 
 #include "services/api/api_usuario_actual.h"
-#include "services/auth_session_storage.h"
-#include "services/pines_locales.h"
+#include "services/sesion/auth_session_storage.h"
+#include "services/sesion/pines_locales.h"
 #include "services/almacenes/preferencias.h"
 #include "support/digest_prueba.h"
 

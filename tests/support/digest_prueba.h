@@ -4,7 +4,7 @@
 // digest's own form holds IteracionesReales, and a stored digest with one
 // byte of its key changed.
 
-#include "services/digest_pin.h"
+#include "services/sesion/digest_pin.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,8 +5,8 @@
 #include "services/api/api_respuesta.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/almacenes/configuracion_offline_db.h"
-#include "services/digest_pin.h"
-#include "services/secure_store.h"
+#include "services/sesion/digest_pin.h"
+#include "services/sesion/secure_store.h"
 
 #include <exception>
 #include <optional>

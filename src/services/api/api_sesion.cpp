@@ -2,7 +2,7 @@
 
 #include "services/api/api_respuesta.h"
 #include "services/api/api_usuario_actual.h"
-#include "services/auth_session_storage.h"
+#include "services/sesion/auth_session_storage.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "services/api/authenticated_http_client.h"
 
-#include "services/auth_session_storage.h"
+#include "services/sesion/auth_session_storage.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

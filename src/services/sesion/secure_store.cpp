@@ -1,4 +1,4 @@
-#include "services/secure_store.h"
+#include "services/sesion/secure_store.h"
 
 #include <QCoro/QCoroSignal>
 #include <QTimer>

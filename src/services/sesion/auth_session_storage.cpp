@@ -1,7 +1,7 @@
-#include "services/auth_session_storage.h"
+#include "services/sesion/auth_session_storage.h"
 
 #include "core/app_config.h"
-#include "services/secure_store.h"
+#include "services/sesion/secure_store.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCryptographicHash>

@@ -1,13 +1,13 @@
-#include "services/farmacia_sesion_service.h"
+#include "services/sesion/farmacia_sesion_service.h"
 
 #include "core/app_config.h"
 #include "core/con_limite.h"
 #include "core/fuente_foto.h"
 #include "services/api/api_sesion.h"
 #include "services/api/api_usuario_actual.h"
-#include "services/auth_session_storage.h"
+#include "services/sesion/auth_session_storage.h"
 #include "services/almacenes/config_sync_service.h"
-#include "services/pines_locales.h"
+#include "services/sesion/pines_locales.h"
 #include "services/almacenes/preferencias.h"
 
 #include <QUrl>

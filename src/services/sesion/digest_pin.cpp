@@ -1,4 +1,4 @@
-#include "services/digest_pin.h"
+#include "services/sesion/digest_pin.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCryptographicHash>

@@ -1,10 +1,10 @@
-#include "services/pines_locales.h"
+#include "services/sesion/pines_locales.h"
 
 #include "core/app_config.h"
 #include "core/json.h"
-#include "services/digest_pin.h"
+#include "services/sesion/digest_pin.h"
 #include "services/almacenes/preferencias.h"
-#include "services/secure_store.h"
+#include "services/sesion/secure_store.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCryptographicHash>

@@ -1,4 +1,4 @@
-#include "core/permisos_pc.h"
+#include "services/sesion/permisos_pc.h"
 
 #include "core/lectores.h"
 #include "services/api/api_usuario_actual.h"
