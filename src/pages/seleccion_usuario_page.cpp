@@ -5,7 +5,7 @@
 #include "services/api/api_llamada.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/sesion/farmacia_sesion_service.h"
-#include "services/notificaciones_background_service.h"
+#include "services/notificaciones/notificaciones_background_service.h"
 #include "services/almacenes/ventas_offline_db.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/iconos.h"

@@ -1,7 +1,7 @@
 // The controlled-substance classifier: whole-word matching on folded text,
 // the order of its term list, and how a product is marked.
 
-#include "services/medicamentos_controlados_service.h"
+#include "services/medicamentos/medicamentos_controlados_service.h"
 
 #include <QTest>
 

@@ -6,7 +6,7 @@
 #include "pages/seleccion_usuario_page.h"
 #include "services/api/api_sesion.h"
 #include "services/almacenes/local_db.h"
-#include "services/notificaciones_background_service.h"
+#include "services/notificaciones/notificaciones_background_service.h"
 #include "services/almacenes/ventas_offline_db.h"
 #include "support/servidor_demo.h"
 #include "support/stand_in_server.h"

@@ -2,7 +2,7 @@
 
 #include "services/api/api_respuesta.h"
 #include "services/api/api_usuario_actual.h"
-#include "services/medicamentos_controlados_service.h"
+#include "services/medicamentos/medicamentos_controlados_service.h"
 
 #include <array>
 #include <cmath>

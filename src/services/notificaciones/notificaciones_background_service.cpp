@@ -1,4 +1,4 @@
-#include "services/notificaciones_background_service.h"
+#include "services/notificaciones/notificaciones_background_service.h"
 
 #include "core/app_config.h"
 #include "services/almacenes/preferencias.h"

@@ -1,4 +1,4 @@
-#include "services/medicamentos_controlados_service.h"
+#include "services/medicamentos/medicamentos_controlados_service.h"
 
 #include <array>
 
