@@ -1,6 +1,6 @@
 #include "pages/pc_dashboard_seccion_clientes.h"
 
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/state.h"
 
 SeccionClientes::SeccionClientes(PcDashboardPage &pagina, QWidget *parent)
     : SeccionProvisional(pagina,

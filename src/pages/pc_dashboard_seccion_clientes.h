@@ -2,7 +2,7 @@
 
 // The clients section's view.
 
-#include "pages/pc_dashboard_seccion.h"
+#include "pages/dashboard/seccion.h"
 
 class SeccionClientes final : public SeccionProvisional {
     Q_OBJECT

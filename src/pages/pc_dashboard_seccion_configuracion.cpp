@@ -1,7 +1,7 @@
 #include "pages/pc_dashboard_seccion_configuracion.h"
 
 #include "core/app_config.h"
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/state.h"
 
 SeccionConfiguracion::SeccionConfiguracion(PcDashboardPage &pagina, QWidget *parent)
     : SeccionProvisional(pagina,

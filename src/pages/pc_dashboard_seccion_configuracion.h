@@ -2,7 +2,7 @@
 
 // The settings section's view.
 
-#include "pages/pc_dashboard_seccion.h"
+#include "pages/dashboard/seccion.h"
 
 class SeccionConfiguracion final : public SeccionProvisional {
     Q_OBJECT

@@ -1,8 +1,8 @@
 #include "pages/pc_dashboard_seccion_controlados.h"
 
 #include "pages/medicamentos_controlados_page.h"
-#include "pages/pc_dashboard_page.h"
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/pc_dashboard_page.h"
+#include "pages/dashboard/state.h"
 
 QWidget *_controladosView(PcDashboardPage &pagina) {
     PcDashboardPageState &estado = pagina.estado();

@@ -1,6 +1,6 @@
 #include "pages/pc_dashboard_seccion_inventario.h"
 
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/state.h"
 
 SeccionInventario::SeccionInventario(PcDashboardPage &pagina, QWidget *parent)
     : SeccionProvisional(pagina,

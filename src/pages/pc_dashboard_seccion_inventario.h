@@ -2,7 +2,7 @@
 
 // The inventory section's view.
 
-#include "pages/pc_dashboard_seccion.h"
+#include "pages/dashboard/seccion.h"
 
 class SeccionInventario final : public SeccionProvisional {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "pages/pc_dashboard_seccion_multisucursal.h"
 
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/state.h"
 
 SeccionMultisucursal::SeccionMultisucursal(PcDashboardPage &pagina, QWidget *parent)
     : SeccionProvisional(pagina,

@@ -2,7 +2,7 @@
 
 // The multi-branch board's view.
 
-#include "pages/pc_dashboard_seccion.h"
+#include "pages/dashboard/seccion.h"
 
 class SeccionMultisucursal final : public SeccionProvisional {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "pages/pc_dashboard_seccion_proveedores.h"
 
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/state.h"
 
 SeccionProveedores::SeccionProveedores(PcDashboardPage &pagina, const QString &titulo, QWidget *parent)
     : SeccionProvisional(pagina,

@@ -3,7 +3,7 @@
 // The suppliers section's view; the purchases section shows it under its own
 // title.
 
-#include "pages/pc_dashboard_seccion.h"
+#include "pages/dashboard/seccion.h"
 
 class SeccionProveedores final : public SeccionProvisional {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "pages/pc_dashboard_seccion_reportes.h"
 
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/state.h"
 
 SeccionReportes::SeccionReportes(PcDashboardPage &pagina, QWidget *parent)
     : SeccionProvisional(pagina,

@@ -2,7 +2,7 @@
 
 // The reports section's view.
 
-#include "pages/pc_dashboard_seccion.h"
+#include "pages/dashboard/seccion.h"
 
 class SeccionReportes final : public SeccionProvisional {
     Q_OBJECT

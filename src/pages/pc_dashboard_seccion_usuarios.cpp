@@ -1,6 +1,6 @@
 #include "pages/pc_dashboard_seccion_usuarios.h"
 
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/state.h"
 
 SeccionUsuarios::SeccionUsuarios(PcDashboardPage &pagina, QWidget *parent)
     : SeccionProvisional(pagina,

@@ -2,7 +2,7 @@
 
 // The users section's view: users and active sessions.
 
-#include "pages/pc_dashboard_seccion.h"
+#include "pages/dashboard/seccion.h"
 
 class SeccionUsuarios final : public SeccionProvisional {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "pages/pc_dashboard_seccion_ventas.h"
 
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/state.h"
 
 SeccionVentas::SeccionVentas(PcDashboardPage &pagina, QWidget *parent)
     : SeccionProvisional(pagina,

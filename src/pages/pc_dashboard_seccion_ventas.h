@@ -2,7 +2,7 @@
 
 // The sales section's view.
 
-#include "pages/pc_dashboard_seccion.h"
+#include "pages/dashboard/seccion.h"
 
 class SeccionVentas final : public SeccionProvisional {
     Q_OBJECT

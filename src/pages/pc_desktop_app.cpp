@@ -1,7 +1,7 @@
 #include "pages/pc_desktop_app.h"
 
-#include "pages/pc_dashboard_ciclo.h"
-#include "pages/pc_dashboard_page.h"
+#include "pages/dashboard/ciclo.h"
+#include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/pc_login_page.h"
 #include "widgets/iconos.h"
 #include "widgets/page_host.h"

@@ -3,9 +3,9 @@
 // What the dashboard frame tests share: the dashboard shown offscreen with
 // no server behind it, filled directly, and the users they sign in.
 
-#include "pages/pc_dashboard_page.h"
-#include "pages/pc_dashboard_rail.h"
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/pc_dashboard_page.h"
+#include "pages/dashboard/rail.h"
+#include "pages/dashboard/state.h"
 #include "services/api/api_usuario_actual.h"
 
 #include <QApplication>

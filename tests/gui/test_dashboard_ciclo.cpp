@@ -4,8 +4,8 @@
 // the logout and the end of the dashboard.
 
 #include "core/app_config.h"
-#include "pages/pc_dashboard_ciclo.h"
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/ciclo.h"
+#include "pages/dashboard/state.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/sesion/auth_session_storage.h"
 #include "services/almacenes/configuracion_offline_db.h"

@@ -2,9 +2,9 @@
 // the stand-in server: the start loads everything, "Recargar" loads again and
 // "Cerrar sesion" ends the turn and hands back to the start-up gate.
 
-#include "pages/pc_dashboard_ciclo.h"
-#include "pages/pc_dashboard_page.h"
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/ciclo.h"
+#include "pages/dashboard/pc_dashboard_page.h"
+#include "pages/dashboard/state.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/sesion/auth_session_storage.h"
 #include "services/almacenes/local_db.h"

@@ -2,8 +2,8 @@
 // rows, the branch of the first inventory request, the inventory load of a
 // branch or of the whole chain, and the multi-branch board.
 
-#include "pages/pc_dashboard_inventario_carga.h"
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/inventario_carga.h"
+#include "pages/dashboard/state.h"
 #include "services/api/api_llamada.h"
 #include "services/api/api_usuario_actual.h"
 #include "support/test_env.h"

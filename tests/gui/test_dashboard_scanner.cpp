@@ -4,8 +4,8 @@
 // in arrival order.
 
 #include "core/espera_unica.h"
-#include "pages/pc_dashboard_ciclo.h"
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/ciclo.h"
+#include "pages/dashboard/state.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/sesion/auth_session_storage.h"
 #include "services/almacenes/local_db.h"

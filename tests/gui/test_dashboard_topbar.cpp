@@ -4,8 +4,8 @@
 
 #include "core/app_config.h"
 #include "gui/tablero_prueba.h"
-#include "pages/pc_dashboard_contenido.h"
-#include "pages/pc_dashboard_topbar.h"
+#include "pages/dashboard/contenido.h"
+#include "pages/dashboard/topbar.h"
 #include "support/test_env.h"
 #include "support/widgets_prueba.h"
 #include "widgets/dashboard_piezas.h"

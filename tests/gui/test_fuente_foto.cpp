@@ -3,7 +3,7 @@
 // on a network share, whichever slashes it begins with.
 
 #include "core/app_config.h"
-#include "pages/pc_dashboard_topbar.h"
+#include "pages/dashboard/topbar.h"
 #include "pages/seleccion_usuario_piezas.h"
 #include "widgets/dashboard_piezas.h"
 

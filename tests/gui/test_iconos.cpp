@@ -4,8 +4,8 @@
 // glyph of that name and renders; the screens draw no symbol from another font.
 
 #include "gui/tablero_prueba.h"
-#include "pages/pc_dashboard_ia_flotante.h"
-#include "pages/pc_dashboard_topbar.h"
+#include "pages/dashboard/ia_flotante.h"
+#include "pages/dashboard/topbar.h"
 #include "pages/pc_login_page.h"
 #include "pages/seleccion_usuario_piezas.h"
 #include "support/test_env.h"

@@ -6,9 +6,9 @@
 // closing the window from each of the pages of the start road.
 
 #include "gui/inicio_prueba.h"
-#include "pages/pc_dashboard_ciclo.h"
-#include "pages/pc_dashboard_page.h"
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/ciclo.h"
+#include "pages/dashboard/pc_dashboard_page.h"
+#include "pages/dashboard/state.h"
 #include "pages/pc_desktop_app.h"
 #include "pages/pc_login_page.h"
 #include "pages/seleccion_usuario_page.h"

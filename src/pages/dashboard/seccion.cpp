@@ -1,8 +1,8 @@
-#include "pages/pc_dashboard_seccion.h"
+#include "pages/dashboard/seccion.h"
 
 #include "core/lectores.h"
-#include "pages/pc_dashboard_page.h"
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/pc_dashboard_page.h"
+#include "pages/dashboard/state.h"
 #include "widgets/dashboard_kit.h"
 
 #include <QVBoxLayout>

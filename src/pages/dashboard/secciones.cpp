@@ -1,10 +1,10 @@
-#include "pages/pc_dashboard_secciones.h"
+#include "pages/dashboard/secciones.h"
 
-#include "pages/pc_dashboard_page.h"
+#include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/pc_dashboard_seccion_clientes.h"
 #include "pages/pc_dashboard_seccion_configuracion.h"
 #include "pages/pc_dashboard_seccion_controlados.h"
-#include "pages/pc_dashboard_seccion_inicio.h"
+#include "pages/dashboard/seccion_inicio.h"
 #include "pages/pc_dashboard_seccion_inventario.h"
 #include "pages/pc_dashboard_seccion_multisucursal.h"
 #include "pages/pc_dashboard_seccion_proveedores.h"

@@ -1,6 +1,6 @@
-#include "pages/pc_dashboard_ia_flotante.h"
+#include "pages/dashboard/ia_flotante.h"
 
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/state.h"
 #include "widgets/iconos.h"
 #include "widgets/paleta.h"
 #include "widgets/texto_recortado.h"

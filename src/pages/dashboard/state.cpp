@@ -1,4 +1,4 @@
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/state.h"
 
 PcDashboardPageState::PcDashboardPageState(QObject *parent) : QObject(parent) {
     mensajesChatIa.push_back({QStringLiteral("Hola, soy ZQ IA. Preguntame sobre inventario, ventas, clientes, soporte o "

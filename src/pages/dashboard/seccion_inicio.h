@@ -2,7 +2,7 @@
 
 // The home section's view.
 
-#include "pages/pc_dashboard_seccion.h"
+#include "pages/dashboard/seccion.h"
 
 class SeccionInicio final : public SeccionProvisional {
     Q_OBJECT

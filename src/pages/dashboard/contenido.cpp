@@ -1,8 +1,8 @@
-#include "pages/pc_dashboard_contenido.h"
+#include "pages/dashboard/contenido.h"
 
 #include "services/sesion/permisos_pc.h"
-#include "pages/pc_dashboard_page.h"
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/pc_dashboard_page.h"
+#include "pages/dashboard/state.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/iconos.h"
 #include "widgets/paleta.h"

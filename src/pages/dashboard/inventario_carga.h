@@ -9,7 +9,7 @@
 // overlapping runs of one load, the newer result wins.
 
 #include "core/json.h"
-#include "pages/pc_dashboard_turnos.h"
+#include "pages/dashboard/turnos.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,9 +1,9 @@
-#include "pages/pc_dashboard_ciclo.h"
+#include "pages/dashboard/ciclo.h"
 
 #include "core/lectores.h"
 #include "services/sesion/permisos_pc.h"
-#include "pages/pc_dashboard_inventario_carga.h"
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/inventario_carga.h"
+#include "pages/dashboard/state.h"
 #include "services/api/api_service.h"
 #include "services/almacenes/config_sync_service.h"
 #include "services/almacenes/configuracion_offline_db.h"

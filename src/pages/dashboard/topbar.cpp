@@ -1,7 +1,7 @@
-#include "pages/pc_dashboard_topbar.h"
+#include "pages/dashboard/topbar.h"
 
 #include "core/lectores.h"
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/state.h"
 #include "services/api/api_usuario_actual.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/iconos.h"

@@ -1,8 +1,8 @@
-#include "pages/pc_dashboard_rail.h"
+#include "pages/dashboard/rail.h"
 
 #include "services/sesion/permisos_pc.h"
 #include "core/productos_pc.h"
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/state.h"
 #include "widgets/assets.h"
 #include "widgets/iconos.h"
 #include "widgets/paleta.h"

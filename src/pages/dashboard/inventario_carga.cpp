@@ -1,9 +1,9 @@
-#include "pages/pc_dashboard_inventario_carga.h"
+#include "pages/dashboard/inventario_carga.h"
 
 #include "core/lectores.h"
 #include "services/sesion/permisos_pc.h"
 #include "core/productos_pc.h"
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/state.h"
 #include "services/api/api_inventario.h"
 #include "services/api/api_sesion.h"
 #include "services/api/api_usuario_actual.h"

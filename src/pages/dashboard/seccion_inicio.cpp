@@ -1,6 +1,6 @@
-#include "pages/pc_dashboard_seccion_inicio.h"
+#include "pages/dashboard/seccion_inicio.h"
 
-#include "pages/pc_dashboard_state.h"
+#include "pages/dashboard/state.h"
 
 SeccionInicio::SeccionInicio(PcDashboardPage &pagina, QWidget *parent)
     : SeccionProvisional(pagina,

@@ -11,7 +11,7 @@
 // frame's own test (when given) holds.
 
 #include "core/json.h"
-#include "pages/pc_dashboard_turnos.h"
+#include "pages/dashboard/turnos.h"
 #include "venta/cola_codigos.h"
 #include "venta/puente_scanner.h"
 
