@@ -3,13 +3,13 @@
 // of precedence, the badges, the global search and the rail's scroll button.
 
 #include "gui/tablero_prueba.h"
-#include "pages/medicamentos_controlados_page.h"
+#include "pages/asistente/medicamentos_controlados_page.h"
 #include "pages/dashboard/contenido.h"
 #include "pages/dashboard/ia_flotante.h"
 #include "pages/dashboard/seccion.h"
 #include "pages/dashboard/seccion_inicio.h"
-#include "pages/pc_dashboard_seccion_inventario.h"
-#include "pages/pc_dashboard_seccion_proveedores.h"
+#include "pages/inventario/seccion_inventario.h"
+#include "pages/inventario/seccion_proveedores.h"
 #include "pages/dashboard/topbar.h"
 #include "support/test_env.h"
 #include "support/widgets_prueba.h"

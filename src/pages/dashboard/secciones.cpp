@@ -1,16 +1,16 @@
 #include "pages/dashboard/secciones.h"
 
 #include "pages/dashboard/pc_dashboard_page.h"
-#include "pages/pc_dashboard_seccion_clientes.h"
-#include "pages/pc_dashboard_seccion_configuracion.h"
-#include "pages/pc_dashboard_seccion_controlados.h"
+#include "pages/venta/seccion_clientes.h"
+#include "pages/administracion/seccion_configuracion.h"
+#include "pages/asistente/seccion_controlados.h"
 #include "pages/dashboard/seccion_inicio.h"
-#include "pages/pc_dashboard_seccion_inventario.h"
-#include "pages/pc_dashboard_seccion_multisucursal.h"
-#include "pages/pc_dashboard_seccion_proveedores.h"
-#include "pages/pc_dashboard_seccion_reportes.h"
-#include "pages/pc_dashboard_seccion_usuarios.h"
-#include "pages/pc_dashboard_seccion_ventas.h"
+#include "pages/inventario/seccion_inventario.h"
+#include "pages/inventario/seccion_multisucursal.h"
+#include "pages/inventario/seccion_proveedores.h"
+#include "pages/venta/seccion_reportes.h"
+#include "pages/administracion/seccion_usuarios.h"
+#include "pages/venta/seccion_ventas.h"
 
 void registrarSeccionesPc(PcDashboardPage &pagina) {
     pagina.registrarSeccion(PcSection::inicio, &_inicioView);

@@ -1,4 +1,4 @@
-#include "pages/pc_dashboard_seccion_multisucursal.h"
+#include "pages/inventario/seccion_multisucursal.h"
 
 #include "pages/dashboard/state.h"
 

@@ -1,4 +1,4 @@
-#include "pages/pc_dashboard_seccion_configuracion.h"
+#include "pages/administracion/seccion_configuracion.h"
 
 #include "core/app_config.h"
 #include "pages/dashboard/state.h"

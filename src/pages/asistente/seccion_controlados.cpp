@@ -1,6 +1,6 @@
-#include "pages/pc_dashboard_seccion_controlados.h"
+#include "pages/asistente/seccion_controlados.h"
 
-#include "pages/medicamentos_controlados_page.h"
+#include "pages/asistente/medicamentos_controlados_page.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
 

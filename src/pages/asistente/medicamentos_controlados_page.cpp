@@ -1,4 +1,4 @@
-#include "pages/medicamentos_controlados_page.h"
+#include "pages/asistente/medicamentos_controlados_page.h"
 
 #include "widgets/dashboard_kit.h"
 

@@ -1,4 +1,4 @@
-#include "pages/pc_dashboard_seccion_inventario.h"
+#include "pages/inventario/seccion_inventario.h"
 
 #include "pages/dashboard/state.h"
 

@@ -1,4 +1,4 @@
-#include "pages/pc_dashboard_seccion_clientes.h"
+#include "pages/venta/seccion_clientes.h"
 
 #include "pages/dashboard/state.h"
 

@@ -1,4 +1,4 @@
-#include "pages/pc_dashboard_seccion_ventas.h"
+#include "pages/venta/seccion_ventas.h"
 
 #include "pages/dashboard/state.h"
 

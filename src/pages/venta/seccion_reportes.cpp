@@ -1,4 +1,4 @@
-#include "pages/pc_dashboard_seccion_reportes.h"
+#include "pages/venta/seccion_reportes.h"
 
 #include "pages/dashboard/state.h"
 

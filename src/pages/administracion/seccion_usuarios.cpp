@@ -1,4 +1,4 @@
-#include "pages/pc_dashboard_seccion_usuarios.h"
+#include "pages/administracion/seccion_usuarios.h"
 
 #include "pages/dashboard/state.h"
 

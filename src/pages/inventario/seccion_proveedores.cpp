@@ -1,4 +1,4 @@
-#include "pages/pc_dashboard_seccion_proveedores.h"
+#include "pages/inventario/seccion_proveedores.h"
 
 #include "pages/dashboard/state.h"
 
