@@ -1,4 +1,4 @@
-#include "pages/pc_desktop_app.h"
+#include "pages/inicio/pc_desktop_app.h"
 
 #include <QApplication>
 

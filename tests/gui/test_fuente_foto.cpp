@@ -4,7 +4,7 @@
 
 #include "core/app_config.h"
 #include "pages/dashboard/topbar.h"
-#include "pages/seleccion_usuario_piezas.h"
+#include "pages/inicio/seleccion_usuario_piezas.h"
 #include "widgets/dashboard_piezas.h"
 
 #include <QDir>

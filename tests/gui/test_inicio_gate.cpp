@@ -3,7 +3,7 @@
 // lookups.
 
 #include "gui/inicio_prueba.h"
-#include "pages/seleccion_usuario_page.h"
+#include "pages/inicio/seleccion_usuario_page.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
 

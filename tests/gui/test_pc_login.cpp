@@ -3,7 +3,7 @@
 // that replaces it, and its two layouts.
 
 #include "gui/inicio_prueba.h"
-#include "pages/pc_login_page.h"
+#include "pages/inicio/pc_login_page.h"
 #include "services/api/api_respuesta.h"
 #include "support/servidor_demo.h"
 #include "support/stand_in_server.h"

@@ -3,7 +3,7 @@
 // right and a wrong PIN, one check at a time, and "Cambiar farmacia".
 
 #include "gui/inicio_prueba.h"
-#include "pages/seleccion_usuario_page.h"
+#include "pages/inicio/seleccion_usuario_page.h"
 #include "services/api/api_sesion.h"
 #include "services/almacenes/local_db.h"
 #include "services/notificaciones/notificaciones_background_service.h"

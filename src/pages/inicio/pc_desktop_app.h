@@ -4,7 +4,7 @@
 // pages whose home is the start-up gate. The dashboard's logout comes back
 // here and replaces every page with a new gate that allows no direct start.
 
-#include "pages/seleccion_usuario_page.h"
+#include "pages/inicio/seleccion_usuario_page.h"
 
 #include <QCoro/QCoroTask>
 #include <QMainWindow>

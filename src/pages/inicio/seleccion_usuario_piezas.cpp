@@ -1,4 +1,4 @@
-#include "pages/seleccion_usuario_piezas.h"
+#include "pages/inicio/seleccion_usuario_piezas.h"
 
 #include "core/espera_unica.h"
 #include "core/fuente_foto.h"

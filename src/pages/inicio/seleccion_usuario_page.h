@@ -15,7 +15,7 @@
 // forgets the installation and leads to the login page.
 
 #include "core/json.h"
-#include "pages/seleccion_usuario_piezas.h"
+#include "pages/inicio/seleccion_usuario_piezas.h"
 #include "services/sesion/farmacia_sesion_service.h"
 
 #include <QCoro/QCoroTask>

@@ -1,4 +1,4 @@
-#include "pages/pc_login_page.h"
+#include "pages/inicio/pc_login_page.h"
 
 #include "services/api/api_sesion.h"
 #include "services/sesion/farmacia_sesion_service.h"

@@ -1,8 +1,8 @@
-#include "pages/pc_desktop_app.h"
+#include "pages/inicio/pc_desktop_app.h"
 
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/pc_dashboard_page.h"
-#include "pages/pc_login_page.h"
+#include "pages/inicio/pc_login_page.h"
 #include "widgets/iconos.h"
 #include "widgets/page_host.h"
 #include "widgets/paleta.h"

@@ -1,7 +1,7 @@
-#include "pages/seleccion_usuario_page.h"
+#include "pages/inicio/seleccion_usuario_page.h"
 
 #include "core/con_limite.h"
-#include "pages/seleccion_usuario_piezas.h"
+#include "pages/inicio/seleccion_usuario_piezas.h"
 #include "services/api/api_llamada.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/sesion/farmacia_sesion_service.h"
