@@ -2,7 +2,7 @@
 // told, one sign-in at a time, the installation it stores and the dashboard
 // that replaces it, and its two layouts.
 
-#include "gui/inicio_prueba.h"
+#include "pages/inicio/inicio_prueba.h"
 #include "pages/inicio/pc_login_page.h"
 #include "services/api/api_respuesta.h"
 #include "support/servidor_demo.h"

@@ -1,7 +1,7 @@
 // The installation and its owner, the users offered on the selection screen
 // with their cache, profile photos, and forgetting the installation.
 
-#include "core/farmacia_prueba.h"
+#include "services/sesion/farmacia_prueba.h"
 #include "services/almacenes/config_sync_service.h"
 #include "services/almacenes/configuracion_offline_db.h"
 #include "services/almacenes/local_db.h"

@@ -2,7 +2,7 @@
 // the direct start only with the user's own token, and the time limits of its
 // lookups.
 
-#include "gui/inicio_prueba.h"
+#include "pages/inicio/inicio_prueba.h"
 #include "pages/inicio/seleccion_usuario_page.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"

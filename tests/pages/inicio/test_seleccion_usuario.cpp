@@ -2,7 +2,7 @@
 // dialog's rules, the cards and the grid at its breakpoints, entering with a
 // right and a wrong PIN, one check at a time, and "Cambiar farmacia".
 
-#include "gui/inicio_prueba.h"
+#include "pages/inicio/inicio_prueba.h"
 #include "pages/inicio/seleccion_usuario_page.h"
 #include "services/api/api_sesion.h"
 #include "services/almacenes/local_db.h"

@@ -5,7 +5,7 @@
 // administrator straight away while the token is still that user's; and
 // closing the window from each of the pages of the start road.
 
-#include "gui/inicio_prueba.h"
+#include "pages/inicio/inicio_prueba.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"

@@ -2,7 +2,7 @@
 // server could not answer), the digests in the real secure store, and whose
 // token is kept when a user enters.
 
-#include "core/farmacia_prueba.h"
+#include "services/sesion/farmacia_prueba.h"
 #include "support/digest_prueba.h"
 
 #include <QCryptographicHash>
