@@ -1,7 +1,6 @@
 #include "pages/pc_dashboard_secciones.h"
 
 #include "pages/pc_dashboard_page.h"
-#include "pages/pc_dashboard_seccion_clientes.h"
 #include "pages/pc_dashboard_seccion_configuracion.h"
 #include "pages/pc_dashboard_seccion_controlados.h"
 #include "pages/pc_dashboard_seccion_inicio.h"
@@ -11,6 +10,7 @@
 #include "pages/pc_dashboard_seccion_reportes.h"
 #include "pages/pc_dashboard_seccion_usuarios.h"
 #include "pages/pc_dashboard_seccion_ventas.h"
+#include "pages/venta/clientes_view.h"
 
 void registrarSeccionesPc(PcDashboardPage &pagina) {
     pagina.registrarSeccion(PcSection::inicio, &_inicioView);
