@@ -117,8 +117,6 @@ QCoro::Task<std::optional<AltaHecha>> pedirAlta(PcDashboardPage &pagina, const F
     QObject::connect(dialogo, &FormularioAltaDialog::guardarPedido, dialogo,
                      [d = QPointer<FormularioAltaDialog>(dialogo), p = QPointer<PcDashboardPage>(&pagina), &forma,
                       hecha] { (void)guardarDesde(d, p, &forma, hecha); });
-    if (QWidget *primero = dialogo->campo(0))
-        primero->setFocus();
     auto cierre = abrirYEsperar(dialogo);
     co_await cierre;
     std::optional<AltaHecha> resultado = *hecha;
@@ -173,6 +171,7 @@ FormularioAltaDialog::FormularioAltaDialog(QWidget *parent, const QString &titul
     desplazable->setWidget(contenido);
     desplazable->setWidgetResizable(true);
     desplazable->setFrameShape(QFrame::NoFrame);
+    desplazable->setFocusPolicy(Qt::NoFocus);
     desplazable->setFixedWidth(640);
     desplazable->setMinimumHeight(std::min(contenido->sizeHint().height() + 4, 420));
     columna->addWidget(desplazable, 1);
@@ -191,6 +190,12 @@ FormularioAltaDialog::FormularioAltaDialog(QWidget *parent, const QString &titul
 
     connect(_cancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(_guardar, &QPushButton::clicked, this, &FormularioAltaDialog::guardarPedido);
+}
+
+void FormularioAltaDialog::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    if (!_campos.isEmpty())
+        _campos.first()->setFocus(Qt::OtherFocusReason);
 }
 
 QString FormularioAltaDialog::texto(qsizetype i) const {

@@ -45,6 +45,10 @@ public:
 Q_SIGNALS:
     void guardarPedido();
 
+protected:
+    // The first field has the focus when the dialog opens.
+    void showEvent(QShowEvent *event) override;
+
 private:
     QList<QWidget *> _campos;
     QPushButton *_cancelar;

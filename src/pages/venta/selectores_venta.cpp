@@ -53,8 +53,8 @@ void SelectorVentaPc::refrescar() {
         _campo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         _campo->setMinimumContentsLength(8);
         _campo->setMinimumHeight(40);
-        connect(_campo, &QComboBox::activated, this, [this](int indice) {
-            const QVariant id = _campo->itemData(indice);
+        connect(_campo, &QComboBox::activated, this, [this, campo = _campo](int indice) {
+            const QVariant id = campo->itemData(indice);
             if (id.isValid())
                 elegir(id.toLongLong());
         });

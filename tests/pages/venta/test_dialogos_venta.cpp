@@ -135,6 +135,7 @@ private Q_SLOTS:
         QCOMPARE(dialogo->windowTitle(), QStringLiteral("Nueva sucursal"));
         QCOMPARE(dialogo->campo(0)->objectName(), QStringLiteral("sucursalNombre"));
         QCOMPARE(dialogo->campo(4)->objectName(), QStringLiteral("sucursalNotas"));
+        QTRY_COMPARE(dialogo->focusWidget(), dialogo->campo(0));
 
         // Blanks are no name: red, and nothing goes out.
         escribir(dialogo, 0, QStringLiteral("   "));
