@@ -1,5 +1,7 @@
 #include "core/lectores.h"
 
+#include "core/dinero.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
@@ -121,11 +123,7 @@ QString _normalizarTextoPc(const QString &texto) {
 }
 
 QString _dinero(double monto) {
-    QString cifra = QString::number(finitoOCero(monto), 'f', 2);
-    // A tiny negative amount rounds to zero; it is shown without a sign.
-    if (cifra == QLatin1String("-0.00"))
-        cifra = QStringLiteral("0.00");
-    return QLatin1Char('$') + cifra;
+    return Dinero::deMonto(monto).texto();
 }
 
 Json _filtrar(const Json &registros, const QString &busqueda) {

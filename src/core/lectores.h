@@ -38,7 +38,8 @@ Json _lista(const Json &valor);
 QString _normalizarTextoPc(const QString &texto);
 
 // "$" and the amount with two decimals, no thousands separator: "$1234.50",
-// "$-5.00". An amount that is not a number shows as "$0.00".
+// "$-5.00". Rounded to cents as Dinero reads it (2.675 shows "$2.68"); an
+// amount that is not a number shows as "$0.00".
 QString _dinero(double monto);
 
 // The records (maps) of `registros` whose values, joined with blanks, contain

@@ -166,12 +166,17 @@ PaymentMethodRow::PaymentMethodRow(const PaymentMethodData &datos, QWidget *pare
     auto *fila = new QHBoxLayout(this);
     fila->setContentsMargins(0, 0, 0, 0);
     fila->setSpacing(10);
-    fila->addWidget(new InsigniaIcono(std::nullopt, datos.color, datos.color, 10, 5, this), 0, Qt::AlignVCenter);
+    const QColor color(datos.color);
+    fila->addWidget(new InsigniaIcono(std::nullopt, color, color, 10, 5, this), 0, Qt::AlignVCenter);
     fila->addWidget(etiquetaRecortada(datos.nombre, 1, 14, QFont::ExtraBold, paleta::textoOscuro, this), 1);
     fila->addWidget(_monto);
     _cuota->setFixedWidth(44);
     _cuota->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     fila->addWidget(_cuota);
+}
+
+QString PaymentMethodRow::_formatMoneyStatic(Dinero monto) {
+    return monto.texto();
 }
 
 QString PaymentMethodRow::_formatMoneyStatic(double monto) {

@@ -5,7 +5,9 @@
 // method row and the "Actividad reciente" panel. Each shows only what it is
 // given.
 
+#include "core/dinero.h"
 #include "core/json.h"
+#include "venta/ventas_hoy.h"
 #include "widgets/dashboard_piezas.h"
 #include "widgets/tarjeta.h"
 #include "widgets/texto_recortado.h"
@@ -93,19 +95,15 @@ private:
     QList<double> _valores;
 };
 
-// One payment group of today's sales.
-struct PaymentMethodData {
-    QString nombre;
-    double monto = 0.0;
-    double porcentaje = 0.0; // share of the day's total, 0 to 1
-    QColor color;
-};
+// One payment group of today's sales, as the day's figures build it.
+using PaymentMethodData = venta::PaymentMethodData;
 
 // A dot in the group's colour, the name, the amount and, at the right, the share in percent.
 class PaymentMethodRow final : public QWidget {
     Q_OBJECT
 public:
     explicit PaymentMethodRow(const PaymentMethodData &datos, QWidget *parent = nullptr);
+    static QString _formatMoneyStatic(Dinero monto);
     static QString _formatMoneyStatic(double monto);
     static QString textoPorcentaje(double fraccion); // 0.335 gives "34%"
     QString textoMonto() const;

@@ -56,6 +56,13 @@ struct Icono {
     X(imagenRota, "broken_image", 0xE3AD)                                                                              \
     X(busquedaVacia, "search_off", 0xEA76)                                                                             \
     X(candado, "lock", 0xE897)                                                                                         \
+    X(tienda, "store", 0xE8D1)                                                                                         \
+    X(agregar, "add", 0xE145)                                                                                          \
+    X(telefono, "phone", 0xE0CD)                                                                                       \
+    X(ubicacion, "place", 0xE55F)                                                                                      \
+    X(credencial, "badge", 0xEA67)                                                                                     \
+    X(notas, "edit_note", 0xE745)                                                                                      \
+    X(guardar, "save", 0xE161)                                                                                         \
     X(confirmar, "check", 0xE5CA)                                                                                      \
     X(volver, "arrow_back", 0xE5C4)                                                                                    \
     X(informacion, "info", 0xE88E)                                                                                     \

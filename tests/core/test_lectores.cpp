@@ -189,7 +189,7 @@ private Q_SLOTS:
         QTest::newRow("negativo") << -5.0 << "$-5.00";
         QTest::newRow("negativo con decimales") << -1234.567 << "$-1234.57";
         QTest::newRow("negativo casi cero") << -0.001 << "$0.00";
-        QTest::newRow("redondeo") << 2.675 << "$2.67"; // 2.675 is 2.67499... as a double
+        QTest::newRow("redondeo") << 2.675 << "$2.68"; // rounded as written, not as the double 2.67499...
         QTest::newRow("millones sin separador") << 1234567.0 << "$1234567.00";
         QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << "$0.00";
         QTest::newRow("infinito") << std::numeric_limits<double>::infinity() << "$0.00";

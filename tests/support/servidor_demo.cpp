@@ -1,8 +1,11 @@
 #include "support/servidor_demo.h"
 
+#include "core/lectores.h"
+
 #include <QDateTime>
 #include <QUuid>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -138,12 +141,18 @@ Json venta(qint64 id, int hace, double total, const char *metodo, const Servidor
 Json ventas() {
     const auto &caja = ServidorDemo::cajero();
     const auto &admin = ServidorDemo::administrador();
-    return Json::array({
+    Json lista = Json::array({
         venta(104, 25, 104.0, "tarjeta", caja, "Loratadina 10 mg 10 tabletas", 2, 52.0),
         venta(103, 95, 44.0, "efectivo", caja, "Suero oral 500 ml", 2, 22.0),
         venta(102, 180, 48.0, "transferencia", admin, "Ibuprofeno 400 mg 10 tabletas", 1, 48.0),
         venta(101, 240, 71.0, "efectivo", caja, "Paracetamol 500 mg 10 tabletas", 2, 35.5),
     });
+    // Cancelled: it stays in the history and out of today's figures.
+    Json cancelada = venta(100, 250, 52.0, "tarjeta", caja, "Loratadina 10 mg 10 tabletas", 1, 52.0);
+    cancelada["estado"] = "cancelada";
+    cancelada["cancelada"] = true;
+    lista.push_back(std::move(cancelada));
+    return lista;
 }
 
 Json clientes() {
@@ -191,6 +200,24 @@ ScriptedReply contestar(const Json &cuerpo, int status = 200) {
     return ScriptedReply::json(cuerpo, status);
 }
 
+// Keeps a record made of the body's name and `claves` under the next id, and
+// answers it as the server does ("cliente_id" and "cliente", for instance).
+ScriptedReply registrarAlta(Json &lista, const Json &cuerpo, std::initializer_list<const char *> claves,
+                            const std::string &tipo, const char *sinNombre) {
+    const QString nombre = lectores::_texto(json::campo(cuerpo, "nombre"));
+    if (nombre.isEmpty())
+        return contestar(Json{{"ok", false}, {"error", sinNombre}}, 400);
+    qint64 mayor = 0;
+    for (const Json &fila : lista)
+        mayor = std::max(mayor, lectores::_entero(json::campo(fila, "id")));
+    Json registro{{"id", mayor + 1}, {"nombre", nombre}};
+    for (const char *clave : claves)
+        registro[clave] = json::campo(cuerpo, clave);
+    registro["farmacia_id"] = ServidorDemo::farmaciaId;
+    lista.push_back(registro);
+    return contestar(respuesta({{(tipo + "_id").c_str(), registro["id"]}, {tipo.c_str(), registro}}));
+}
+
 bool esPublica(const QString &ruta) {
     for (const char *publica : {"/api/health", "/api/config/public", "/api/login", "/api/logout",
                                 "/api/usuarios/pin/verificar", "/api/usuarios/seleccion"}) {
@@ -228,7 +255,7 @@ QString ServidorDemo::nombreFarmacia() {
     return QStringLiteral("Farmacia Demo Centro");
 }
 
-ServidorDemo::ServidorDemo(StandInServer &server) {
+ServidorDemo::ServidorDemo(StandInServer &server) : _clientes(clientes()), _sucursales(sucursales()) {
     _pins.insert(administrador().id, administrador().pin);
     _pins.insert(cajero().id, cajero().pin);
     server.setFallback([this](const RecordedRequest &peticion) { return responder(peticion); });
@@ -302,7 +329,11 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
     if (ruta == QLatin1String("/api/ventas/historial"))
         return contestar(respuesta({{"ventas", ventas()}}));
     if (ruta == QLatin1String("/api/clientes/listar"))
-        return contestar(respuesta({{"clientes", clientes()}}));
+        return contestar(respuesta({{"clientes", _clientes}}));
+    if (ruta == QLatin1String("/api/clientes/guardar") && metodo == "POST")
+        return registrarAlta(_clientes, peticion.json(),
+                             {"telefono", "email", "direccion", "rfc", "credito_activo", "saldo_credito"}, "cliente",
+                             "El nombre del cliente es obligatorio");
     if (ruta == QLatin1String("/api/proveedores/listar"))
         return contestar(respuesta({{"proveedores", proveedores()}}));
     if (ruta == QLatin1String("/api/soporte/tickets/listar"))
@@ -317,7 +348,11 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
     if (ruta == QLatin1String("/api/imagenes-producto/pendientes"))
         return contestar(respuesta({{"imagenes", Json::array()}}));
     if (ruta == QLatin1String("/api/sucursales/listar"))
-        return contestar(respuesta({{"sucursales", sucursales()}}));
+        return contestar(respuesta({{"sucursales", _sucursales}}));
+    if (ruta == QLatin1String("/api/sucursales/guardar") && metodo == "POST")
+        return registrarAlta(_sucursales, peticion.json(),
+                             {"telefono", "direccion", "encargado", "notas", "activa", "matriz"}, "sucursal",
+                             "El nombre de la sucursal es obligatorio");
     if (ruta == QLatin1String("/api/configuracion/farmacia")) {
         const Json configuracion{{"nombre_farmacia", nombreFarmacia()},
                                  {"direccion", "Av. Juarez 100, Centro"},

@@ -2,11 +2,14 @@
 
 // The sample pharmacy on the stand-in server: one pharmacy with two branches,
 // an administrator and a cashier with known passwords and PINs, a few
-// products, clients and sales. It answers what the start (sign-in, users,
-// PINs, activity, logout) and the dashboard's full load ask, keeps the tokens
-// it hands out and refuses protected paths without one of them. The demo
-// program (tools/demo_server) and the end-to-end tests use it alike.
+// products, clients and today's sales (one of them cancelled). It answers
+// what the start (sign-in, users, PINs, activity, logout) and the dashboard's
+// full load ask, keeps the tokens it hands out and refuses protected paths
+// without one of them. Clients and branches created from the sales section
+// are kept in memory for the run. The demo program (tools/demo_server) and
+// the end-to-end tests use it alike.
 
+#include "core/json.h"
 #include "support/stand_in_server.h"
 
 #include <QHash>
@@ -46,6 +49,8 @@ private:
     QString emitirToken(qint64 usuarioId);
 
     QHash<QString, qint64> _tokens;
+    Json _clientes;
+    Json _sucursales;
     QHash<qint64, QString> _pins;
     int _emitidos = 0;
 };

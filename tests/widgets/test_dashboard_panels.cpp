@@ -112,7 +112,7 @@ private Q_SLOTS:
     void filaDeMetodoDePago() {
         QFETCH(double, fraccion);
         QFETCH(QString, cuota);
-        PaymentMethodRow fila({QStringLiteral("Tarjeta"), 1234.5, fraccion, QColor(paleta::azul)});
+        PaymentMethodRow fila({QStringLiteral("Tarjeta"), Dinero::deCentavos(123450), fraccion, paleta::azul});
         QCOMPARE(fila.textoCuota(), cuota);
         QCOMPARE(fila.textoMonto(), QStringLiteral("$1234.50"));
         QCOMPARE(PaymentMethodRow::_formatMoneyStatic(-5), QStringLiteral("$-5.00"));

@@ -381,6 +381,7 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         guardarLista(e.sugerenciasIa, sugerencias);
         guardarLista(e.imagenesPendientes, imagenes);
         guardarLista(e.listaSucursales, sucursales);
+        e.listaSucursalesCargada = sucursales.ok;
         guardarLista(e.listaRecetas, recetas);
         guardarLista(e.sesionesActivas, sesiones);
         guardarLista(e.notificacionesAdmin, notificaciones);

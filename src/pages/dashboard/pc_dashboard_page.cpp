@@ -9,6 +9,8 @@
 #include "pages/dashboard/secciones.h"
 #include "pages/dashboard/state.h"
 #include "pages/dashboard/topbar.h"
+#include "pages/venta/venta_pc.h"
+#include "venta/selecciones_venta.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/page_host.h"
 #include "widgets/paleta.h"
@@ -40,6 +42,8 @@ PcDashboardPage::PcDashboardPage(QWidget *parent)
 
     _ciclo = std::make_unique<PcDashboardCiclo>(*_estado);
     _ciclo->enganches.snack = [this](const QString &texto, bool error) { _snack(texto, error); };
+    _selecciones = _seleccionesVentaPc(*this);
+    _ciclo->enganches.prepararSeleccionesVentaPc = [this] { return _selecciones->_prepararSeleccionesVentaPc(); };
     alRecargar = [this] { _ciclo->cargarTodo(); };
     alCerrarSesion = [this] { _ciclo->cerrarSesion(); };
     alCambiarAMultisucursal = [this] { _ciclo->inventario().cargarMultisucursalPc(true); };

@@ -22,6 +22,10 @@ class PcDashboardRail;
 class PcDashboardTopbar;
 class QLineEdit;
 
+namespace venta {
+class SeleccionesVentaPc;
+}
+
 class PcDashboardPage final : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +43,9 @@ public:
     // page built without a server (a test of the frame) never starts it.
     PcDashboardCiclo &ciclo() const { return *_ciclo; }
     void iniciarAlMostrarse() { _iniciarAlMostrarse = true; }
+
+    // The working branch and the client of the sale.
+    venta::SeleccionesVentaPc &selecciones() const { return *_selecciones; }
 
     // Hooks of the lifecycle, set to the lifecycle's own operations; a hook
     // left empty does nothing.
@@ -82,6 +89,7 @@ private:
 
     PcDashboardPageState *_estado;
     std::unique_ptr<PcDashboardCiclo> _ciclo;
+    venta::SeleccionesVentaPc *_selecciones = nullptr;
     bool _iniciarAlMostrarse = false;
     bool _cicloIniciado = false;
     bool _compacto = false;

@@ -1,7 +1,6 @@
 #include "pages/dashboard/secciones.h"
 
 #include "pages/dashboard/pc_dashboard_page.h"
-#include "pages/venta/seccion_clientes.h"
 #include "pages/administracion/seccion_configuracion.h"
 #include "pages/asistente/seccion_controlados.h"
 #include "pages/dashboard/seccion_inicio.h"
@@ -11,6 +10,7 @@
 #include "pages/venta/seccion_reportes.h"
 #include "pages/administracion/seccion_usuarios.h"
 #include "pages/venta/seccion_ventas.h"
+#include "pages/venta/clientes_view.h"
 
 void registrarSeccionesPc(PcDashboardPage &pagina) {
     pagina.registrarSeccion(PcSection::inicio, &_inicioView);

@@ -11,9 +11,12 @@
 // positions, timers and the scanner endpoint belong to the widgets and the
 // lifecycle that own them, not here.
 
+#include "core/dinero.h"
 #include "core/json.h"
 #include "core/pc_section.h"
+#include "venta/ventas_hoy.h"
 
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -57,6 +60,9 @@ public:
     Json sugerenciasIa = Json::array();
     Json imagenesPendientes = Json::array();
     Json listaSucursales = Json::array();
+    // The last load that reached the server got the branch list (the sale's
+    // branch rules trust a list that came in).
+    bool listaSucursalesCargada = false;
 
     // Assistant: the floating chat.
     bool chatIaFlotanteAbierto = false;
@@ -76,6 +82,17 @@ public:
     Json sucursalVentaPc; // null: none chosen
     Json carritoPc = Json::array();
     Json colaVentasOffline = Json::array();
+    // What the sale search field and the quantity field hold.
+    QString busquedaVenta;
+    QString cantidadVenta = QStringLiteral("1");
+
+    // Today's figures from the loaded sales history, computed on every read.
+    Json ventasHoyLista() const;
+    Dinero ventasHoy() const;
+    qint64 ticketsHoy() const;
+    Dinero ticketPromedioHoy() const;
+    Dinero ventasTotal() const;
+    QList<venta::PaymentMethodData> metodosPagoHoy() const;
 
     // Printing settings as applied to tickets.
     QString impresionTamanoTicket = QStringLiteral("58mm");

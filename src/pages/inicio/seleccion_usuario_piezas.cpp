@@ -3,6 +3,7 @@
 #include "core/espera_unica.h"
 #include "core/fuente_foto.h"
 #include "services/sesion/farmacia_sesion_service.h"
+#include "widgets/dialogo_modal.h"
 #include "widgets/iconos.h"
 #include "widgets/imagen_red.h"
 #include "widgets/paleta.h"
@@ -83,41 +84,12 @@ private:
     QString _inicial;
 };
 
-QPushButton *botonDialogo(const QString &texto, const QString &nombre, bool principal, QWidget *parent) {
-    auto *boton = new QPushButton(texto, parent);
-    boton->setObjectName(nombre);
-    boton->setAutoDefault(false);
-    boton->setCursor(Qt::PointingHandCursor);
-    boton->setMinimumHeight(38);
-    boton->setStyleSheet(principal
-                             ? QStringLiteral("QPushButton { background: #2563EB; color: white; border: none;"
-                                              " border-radius: 10px; padding: 0 18px; font-weight: 600; }")
-                             : QStringLiteral("QPushButton { background: transparent; color: #2563EB; border: none;"
-                                              " padding: 0 14px; font-weight: 600; }"));
-    return boton;
-}
-
 QLabel *etiquetaPlana(const QString &texto, QWidget *parent) {
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(texto);
     label->setWordWrap(true);
     return label;
-}
-
-// Shows `dialogo` window-modal and completes with its result code once it
-// has closed (rejected when it is destroyed first). The dialog is deleted
-// afterwards.
-QCoro::Task<int> abrirYEsperar(QDialog *dialogo) {
-    EsperaUnica<int> fin;
-    QObject::connect(dialogo, &QDialog::finished, dialogo, [fin](int resultado) mutable { fin.completar(resultado); });
-    QObject::connect(dialogo, &QObject::destroyed, [fin]() mutable { fin.completar(QDialog::Rejected); });
-    QPointer<QDialog> vivo(dialogo);
-    dialogo->open();
-    const int resultado = co_await fin;
-    if (vivo)
-        vivo->deleteLater();
-    co_return resultado;
 }
 
 } // namespace

@@ -1,0 +1,86 @@
+#pragma once
+
+// The selections of the sale on the dashboard: the working branch and the
+// client of the sale, chosen again after every full load that reached the
+// server, changed by the selectors and after a branch or a client was
+// created. It works on the dashboard's own fields, handed in once, and
+// reaches the rest of the dashboard through the hooks below; each one left
+// unset does nothing.
+//
+// After every awaited call nothing is touched unless the dashboard is still
+// shown.
+
+#include "core/json.h"
+#include "venta/alta_servidor.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace venta {
+
+// The colour of a feedback message: green, red or amber.
+enum class Tono { exito, error, aviso };
+
+// The dashboard fields the selections read and write.
+struct CamposVenta {
+    Json &listaSucursales;
+    const Json &listaClientes;
+    Json &sucursalVentaPc; // null: none chosen
+    Json &clienteVentaPc;  // null: none chosen, the general client
+    Json &carritoPc;
+    QString &busquedaVenta; // the text of the sale search field
+    QString &cantidadVenta; // the text of the quantity field
+    // The last full load that reached the server got the branch list.
+    const bool &listaSucursalesCargada;
+};
+
+class SeleccionesVentaPc final : public QObject {
+    Q_OBJECT
+public:
+    explicit SeleccionesVentaPc(CamposVenta campos, QObject *parent = nullptr);
+
+    std::function<bool()> sigueMostrado;                // unset: as long as this object lives
+    std::function<void()> notificar;                    // one rebuild of the screen
+    std::function<QCoro::Task<>()> recargarInventario;  // the working branch's inventory, silently
+    std::function<QCoro::Task<>()> cargarTodo;          // the full load; never raises
+    std::function<void(const QString &, Tono)> mensaje; // the dashboard's feedback
+
+    // Readers of the selections.
+    qint64 sucursalVentaPcId() const;
+    QString sucursalVentaPcNombre() const;
+    bool inventarioGeneralPcSeleccionado() const;
+    qint64 clienteVentaPcId() const;
+    QString clienteVentaPcNombre() const;
+    Json _sucursalesVentaPcDisponibles() const;
+    Json _clientesVentaPcDisponibles() const;
+
+    // After a full load that reached the server: the client back to the
+    // general client and the working branch chosen again by its rules.
+    QCoro::Task<> _prepararSeleccionesVentaPc();
+    // Makes the entry the working branch: the client, the cart, the search
+    // and the quantity start over, the id is remembered and that branch's
+    // inventory is loaded.
+    QCoro::Task<> _seleccionarSucursalVentaPc(Json sucursal);
+    // The offered client with that id (else that name) becomes the client of
+    // the sale; nothing happens when there is none.
+    void _seleccionarClienteVentaPc(qint64 id, const QString &nombre = QString());
+
+    // After the server created a branch or a client: the full load, then the
+    // new record is chosen (by id, else by the typed name) and the outcome
+    // told: green when chosen, amber when saved but not found.
+    QCoro::Task<> sucursalCreada(AltaEnServidor alta, QString nombre);
+    QCoro::Task<> clienteCreado(AltaEnServidor alta, QString nombre);
+
+private:
+    bool mostrado() const;
+    void avisar(const QString &texto, Tono tono) const;
+    void rehacer() const;
+    QCoro::Task<> recargarTodo();
+
+    CamposVenta _campos;
+};
+
+} // namespace venta

@@ -1,0 +1,20 @@
+#pragma once
+
+// What the program's small dialogs share: their action buttons, and waiting
+// on a dialog without a nested event loop.
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+class QDialog;
+class QPushButton;
+class QWidget;
+
+// An action of a dialog's button row: filled blue for the main one, plain
+// blue text otherwise; both grey out while disabled.
+QPushButton *botonDialogo(const QString &texto, const QString &nombre, bool principal, QWidget *parent);
+
+// Shows `dialogo` window-modal and completes with its result code once it
+// has closed (rejected when it is destroyed first). The dialog is deleted
+// afterwards.
+QCoro::Task<int> abrirYEsperar(QDialog *dialogo);

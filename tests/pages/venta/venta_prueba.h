@@ -1,0 +1,40 @@
+#pragma once
+
+// What the tests of the sale's widgets share: the stand-in behind the server
+// routines with the preferences and local stores in a throwaway folder, and
+// the dashboard opened on the sales section.
+
+#include "pages/dashboard/tablero_prueba.h"
+#include "services/api/api_llamada.h"
+#include "services/almacenes/local_db.h"
+#include "services/almacenes/preferencias.h"
+#include "support/test_env.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace ventaprueba {
+
+inline bool usarEntorno(StandInServer &server, const QTemporaryDir &carpeta) {
+    if (!carpeta.isValid() || !testenv::usarServidor(server))
+        return false;
+    Preferencias::_usarArchivoDePruebas(carpeta.filePath(QStringLiteral("boticel.ini")));
+    LocalDb::fijarCarpeta(carpeta.path());
+    ApiService::_fijarSalidaLog([](const QString &) {});
+    return true;
+}
+
+// The dashboard of `quien` on the sales section, with `sucursales` loaded and
+// the first of them as the working branch.
+inline std::unique_ptr<PcDashboardPage> enVentas(const Json &quien, const Json &sucursales) {
+    ApiService::aplicarUsuarioActual(quien);
+    auto pagina = tablero::abrir();
+    pagina->estado().listaSucursales = sucursales;
+    pagina->estado().sucursalVentaPc = sucursales.empty() ? Json() : sucursales[0];
+    pagina->cambiarSeccion(PcSection::ventas);
+    tablero::asentar();
+    return pagina;
+}
+
+} // namespace ventaprueba
