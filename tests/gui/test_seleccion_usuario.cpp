@@ -449,6 +449,28 @@ private Q_SLOTS:
         QTRY_VERIFY(!seleccion->ocupado());
     }
 
+    // "Cambiar farmacia" with a secure store that fails part-way still leaves
+    // for the login page, and says what could not be erased.
+    void cambiarFarmaciaConAlmacenQueFalla() {
+        instalarDemo();
+        abrirSeleccion();
+        QTRY_VERIFY(!seleccion->cargando());
+        FalloAlmacenSeguro falla(FalloAlmacenSeguro::al(SecureStore::Operacion::Borrar, PinesLocales::_prefijo()));
+        seleccion->findChild<QAction *>(QStringLiteral("cambiarFarmacia"))->trigger();
+        QTRY_VERIFY(dialogoVisible(QStringLiteral("cambiarFarmaciaDialog")));
+        pulsar(QStringLiteral("cambiarFarmaciaDialog"), QStringLiteral("cambiarContinuar"));
+
+        QTRY_COMPARE(actual(), QStringLiteral("login"));
+        const QString texto = textoSnack(host.get());
+        QVERIFY2(texto.startsWith(QStringLiteral("No se pudo borrar todo lo guardado en este equipo: "
+                                                 "SecureStorageException: delete ") +
+                                  PinesLocales::_prefijo()),
+                 qPrintable(texto));
+        QCOMPARE(fondoSnack(host.get()), QColor(paleta::rojo));
+        QVERIFY(!QCoro::waitFor(FarmaciaSesionService::tieneInstalacion()));
+        QCOMPARE(server.count(QStringLiteral("/api/logout")), 1);
+    }
+
     // While one PIN is being checked, another card opens nothing.
     void unaComprobacionALaVez() {
         instalarDemo();
