@@ -197,7 +197,7 @@ private Q_SLOTS:
         AppConfig::usarServidorDePruebas(server.origin());
         _fijarEscalaLimites(1.0);
         aplicarUsuarioActual(kAdmin);
-        server.clearRequests();
+        server.reset();
         server.setFallback([](const RecordedRequest &) { return ScriptedReply::json(Json{{"ok", true}}); });
         logs.clear();
     }

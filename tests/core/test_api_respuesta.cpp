@@ -46,7 +46,7 @@ private Q_SLOTS:
         _fijarSalidaLog([this](const QString &l) { lineasLog << l; });
     }
     void init() {
-        server.clearRequests();
+        server.reset();
         lineasLog.clear();
         aplicarUsuarioActual(Json());
     }

@@ -39,7 +39,7 @@ private Q_SLOTS:
     void init() {
         almacenes.reiniciar();
         testenv::usarServidor(server);
-        server.clearRequests();
+        server.reset();
         for (const QString &ruta : {kSeleccion, kListar})
             server.on("GET", ruta, ScriptedReply::json(Json{{"ok", false}}, 500));
         aceptarGuardadoYActividad(server);

@@ -37,7 +37,7 @@ private Q_SLOTS:
     void init() {
         almacenes.reiniciar();
         testenv::usarServidor(server);
-        server.clearRequests();
+        server.reset();
         aceptarGuardadoYActividad(server);
         instalar(kOwner);
     }

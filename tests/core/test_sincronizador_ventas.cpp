@@ -86,7 +86,7 @@ private Q_SLOTS:
         LocalDb::fijarCarpeta(carpeta->path());
         QVERIFY(testenv::usarServidor(server, 0.05));
         aplicarUsuarioActual(Json::parse(R"({"id":7,"nombre":"Ana","rol":"cajero","farmacia_id":9,"sucursal_id":2})"));
-        server.clearRequests();
+        server.reset();
         aceptarVentas();
     }
 

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 using namespace inicio_prueba;
 
 namespace {
@@ -84,7 +86,7 @@ int marcasEnUso(const StandInServer &server, bool enUso) {
 class TestInicioE2e final : public QObject {
     Q_OBJECT
     StandInServer server;
-    ServidorDemo demo{server};
+    std::optional<ServidorDemo> demo;
     Almacenes almacenes;
     QTemporaryDir bases;
 
@@ -108,7 +110,8 @@ private Q_SLOTS:
 
     void init() {
         almacenes.reiniciar();
-        server.clearRequests();
+        server.reset();
+        demo.emplace(server);
     }
 
     void caminoDeInicio() {
@@ -192,7 +195,7 @@ private Q_SLOTS:
     // the dashboard; closing the window tells the server first.
     void reinicioDeAdministradorSolo() {
         // The sample pharmacy with its administrator alone.
-        const ScriptedReply todos = demo.responder(RecordedRequest{.method = "GET", .path = "/api/usuarios/seleccion"});
+        const ScriptedReply todos = demo->responder(RecordedRequest{.method = "GET", .path = "/api/usuarios/seleccion"});
         Json usuarios = json::campo(json::desdeBytes(todos.body), "usuarios");
         usuarios.erase(1);
         const Json soloAdmin{{"ok", true}, {"usuarios", usuarios}};

@@ -84,7 +84,7 @@ private Q_SLOTS:
 
     void init() {
         almacenes.reiniciar();
-        server.clearRequests();
+        server.reset();
         server.on("POST", QStringLiteral("/api/usuarios/actividad"), ScriptedReply::json(Json{{"ok", true}}));
         server.on("GET", QStringLiteral("/api/usuarios/listar"),
                   ScriptedReply::json(Json{{"ok", true}, {"usuarios", Json::array()}}));

@@ -58,6 +58,7 @@ class TestNavegacion final : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(testenv::usarServidor(server)); }
+    void init() { server.reset(); }
 
     void pilaDePaginas() {
         PageHost host;

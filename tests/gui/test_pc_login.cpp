@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <optional>
+
 using namespace inicio_prueba;
 
 namespace {
@@ -33,7 +35,7 @@ QWidget *pagina(const char *nombre) {
 class TestPcLogin final : public QObject {
     Q_OBJECT
     StandInServer server;
-    ServidorDemo demo{server};
+    std::optional<ServidorDemo> demo;
     Almacenes almacenes;
     std::unique_ptr<PageHost> host;
     QPointer<PcLoginPage> login;
@@ -68,8 +70,9 @@ private Q_SLOTS:
     void init() {
         almacenes.reiniciar();
         testenv::usarServidor(server);
-        server.clearRequests();
-        server.on("POST", QStringLiteral("/api/login"), [this](const RecordedRequest &r) { return demo.responder(r); });
+        server.reset();
+        demo.emplace(server);
+        server.on("POST", QStringLiteral("/api/login"), [this](const RecordedRequest &r) { return demo->responder(r); });
     }
 
     void cleanup() {
@@ -165,7 +168,7 @@ private Q_SLOTS:
     // A second Enter or click while the sign-in runs sends nothing more.
     void unInicioALaVez() {
         server.on("POST", QStringLiteral("/api/login"), [this](const RecordedRequest &r) {
-            ScriptedReply respuesta = demo.responder(r);
+            ScriptedReply respuesta = demo->responder(r);
             respuesta.delayMs = 400;
             return respuesta;
         });
@@ -185,7 +188,7 @@ private Q_SLOTS:
 
     void paginaCerradaDuranteElInicio() {
         server.on("POST", QStringLiteral("/api/login"), [this](const RecordedRequest &r) {
-            ScriptedReply respuesta = demo.responder(r);
+            ScriptedReply respuesta = demo->responder(r);
             respuesta.delayMs = 300;
             return respuesta;
         });

@@ -62,7 +62,7 @@ void pulsar(const QString &dialogo, const QString &boton) {
 class TestSeleccionUsuario final : public QObject {
     Q_OBJECT
     StandInServer server;
-    ServidorDemo demo{server};
+    std::optional<ServidorDemo> demo;
     Almacenes almacenes;
     std::unique_ptr<PageHost> host;
     QPointer<SeleccionUsuarioPage> seleccion;
@@ -101,7 +101,8 @@ private Q_SLOTS:
 
     void init() {
         almacenes.reiniciar();
-        server.clearRequests();
+        server.reset();
+        demo.emplace(server);
     }
 
     void cleanup() {
@@ -381,7 +382,7 @@ private Q_SLOTS:
 
     void usuariosTardios() {
         instalarDemo();
-        ScriptedReply tarde = demo.responder(RecordedRequest{.method = "GET", .path = "/api/usuarios/seleccion"});
+        ScriptedReply tarde = demo->responder(RecordedRequest{.method = "GET", .path = "/api/usuarios/seleccion"});
         tarde.delayMs = 1200;
         server.on("GET", QStringLiteral("/api/usuarios/seleccion"), tarde);
         abrirSeleccion(LimitesInicio{.usuarios = 250ms});
@@ -475,7 +476,7 @@ private Q_SLOTS:
     void unaComprobacionALaVez() {
         instalarDemo();
         server.on("POST", QStringLiteral("/api/usuarios/pin/verificar"), [this](const RecordedRequest &r) {
-            ScriptedReply respuesta = demo.responder(r);
+            ScriptedReply respuesta = demo->responder(r);
             respuesta.delayMs = 500;
             return respuesta;
         });
