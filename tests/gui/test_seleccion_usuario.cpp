@@ -175,7 +175,8 @@ private Q_SLOTS:
             QVERIFY(error->isVisible());
             QCOMPARE(error->text(), QStringLiteral("Usa un PIN de 4 a 6 digitos."));
             QVERIFY(dialogoVisible(QStringLiteral("pinDialog")));
-            QTest::qWait(50);
+            // An answer would come through the event loop: nothing pending brings one.
+            QCoreApplication::processEvents();
             QVERIFY(!resultado);
             // The error stays until the dialog closes; a valid PIN then closes it.
             QTest::keyClicks(campoPin(), QStringLiteral("4567"));
@@ -296,7 +297,9 @@ private Q_SLOTS:
             QTRY_COMPARE(tarjeta.foto(), QUrl::fromLocalFile(ruta));
             QTRY_VERIFY(tarjeta.findChild<ImagenRed *>() && tarjeta.findChild<ImagenRed *>()->isVisible());
         } else {
-            QTest::qWait(50);
+            // The card's own lookup, run again to its end, finds no photo either.
+            (void)QCoro::waitFor(FarmaciaSesionService::fotoPerfilUsuario(tarjeta.usuario()));
+            QCoreApplication::processEvents();
             QVERIFY(tarjeta.foto().isEmpty());
             QVERIFY(!tarjeta.findChild<ImagenRed *>());
         }
@@ -432,7 +435,8 @@ private Q_SLOTS:
         pulsar(QStringLiteral("pinDialog"), cancela ? QStringLiteral("pinCancelar") : QStringLiteral("pinEntrar"));
 
         if (cancela) {
-            QTest::qWait(150);
+            // A check would keep the screen busy until its answer and its snack.
+            QTRY_VERIFY(!seleccion->ocupado());
             QVERIFY(textoSnack(seleccion).isEmpty());
             QCOMPARE(server.count(QStringLiteral("/api/usuarios/pin/verificar")), 0);
         } else {
@@ -475,22 +479,20 @@ private Q_SLOTS:
     // While one PIN is being checked, another card opens nothing.
     void unaComprobacionALaVez() {
         instalarDemo();
-        server.on("POST", QStringLiteral("/api/usuarios/pin/verificar"), [this](const RecordedRequest &r) {
-            ScriptedReply respuesta = demo->responder(r);
-            respuesta.delayMs = 500;
-            return respuesta;
-        });
+        server.hold(QStringLiteral("/api/usuarios/pin/verificar"));
         abrirSeleccion();
         QTRY_VERIFY(tarjeta(ServidorDemo::cajero().nombre));
         QTest::mouseClick(tarjeta(ServidorDemo::cajero().nombre), Qt::LeftButton);
         QTRY_VERIFY(campoPin());
         QTest::keyClicks(campoPin(), ServidorDemo::cajero().pin);
         QTest::keyClick(campoPin(), Qt::Key_Return);
-        QTRY_COMPARE(server.count(QStringLiteral("/api/usuarios/pin/verificar")), 1);
+        QTRY_COMPARE(server.heldCount(QStringLiteral("/api/usuarios/pin/verificar")), 1);
 
         QTest::mouseClick(tarjeta(ServidorDemo::administrador().nombre), Qt::LeftButton);
-        QTest::qWait(100);
+        QCoreApplication::processEvents();
         QVERIFY(!dialogoVisible(QStringLiteral("pinDialog")));
+        QVERIFY(seleccion->ocupado());
+        QVERIFY(server.release(QStringLiteral("/api/usuarios/pin/verificar")));
         QTRY_COMPARE(actual(), QStringLiteral("dashboard"));
         QCOMPARE(server.count(QStringLiteral("/api/usuarios/pin/verificar")), 1);
         QCOMPARE(ApiService::usuarioActualId(), int(ServidorDemo::cajero().id));
@@ -520,7 +522,7 @@ private Q_SLOTS:
                continuar ? QStringLiteral("cambiarContinuar") : QStringLiteral("cambiarCancelar"));
 
         if (!continuar) {
-            QTest::qWait(150);
+            QTRY_VERIFY(seleccion && !seleccion->ocupado());
             QCOMPARE(actual(), QStringLiteral("seleccionUsuarioPage"));
             QVERIFY(QCoro::waitFor(FarmaciaSesionService::tieneInstalacion()));
             QCOMPARE(server.count(QStringLiteral("/api/logout")), 0);
