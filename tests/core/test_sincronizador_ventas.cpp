@@ -243,14 +243,15 @@ private Q_SLOTS:
     void segundaLlamadaMientrasCorre() {
         VentasOfflineDb::agregarPendiente(ventaBuena());
         VentasOfflineDb::agregarPendiente(ventaBuena());
-        ScriptedReply lenta = ScriptedReply::json(Json{{"ok", true}, {"venta_id", 1}});
-        lenta.delayMs = 200;
-        server.on("POST", kRegistrar, lenta);
+        server.on("POST", kRegistrar, ScriptedReply::json(Json{{"ok", true}, {"venta_id", 1}}));
+        server.hold(kRegistrar);
 
         QCoro::Task<Json> primera = SincronizadorVentas::sincronizarPendientes();
-        QTRY_COMPARE(server.count(kRegistrar), 1);
+        QTRY_COMPARE(server.heldCount(kRegistrar), 1);
         QCOMPARE(volcado(sincronizar()), volcado(Json::parse(R"({"ok":false,"sincronizadas":0,"pendientes":2,
                      "mensaje":"Ya hay una sincronización en proceso"})")));
+        server.stopHolding(kRegistrar);
+        QVERIFY(server.release(kRegistrar));
         QCOMPARE(volcado(QCoro::waitFor(std::move(primera))),
                  volcado(Json::parse(R"({"ok":true,"sincronizadas":2,"errores":0,"pendientes":0})")));
         QCOMPARE(server.count(kRegistrar), 2);
