@@ -133,23 +133,19 @@ int StandInServer::heldCount(const QString &path) const {
         std::count_if(_held.cbegin(), _held.cend(), [&](const Held &h) { return h.request.path == path; }));
 }
 
-bool StandInServer::release(const QString &path) {
+bool StandInServer::release(const QString &path) { return releaseOldest(path, nullptr); }
+
+bool StandInServer::release(const QString &path, ScriptedReply instead) { return releaseOldest(path, &instead); }
+
+bool StandInServer::releaseOldest(const QString &path, const ScriptedReply *instead) {
     const auto it = std::find_if(_held.begin(), _held.end(), [&](const Held &h) { return h.request.path == path; });
     if (it == _held.end())
         return false;
     const Held held = *it;
     _held.erase(it);
     if (held.socket)
-        send(held.socket, held.request, held.reply);
+        send(held.socket, held.request, instead ? *instead : held.reply);
     return true;
-}
-
-bool StandInServer::release(const QString &path, ScriptedReply instead) {
-    const auto it = std::find_if(_held.begin(), _held.end(), [&](const Held &h) { return h.request.path == path; });
-    if (it == _held.end())
-        return false;
-    it->reply = std::move(instead);
-    return release(path);
 }
 
 void StandInServer::releaseAll() {

@@ -113,6 +113,7 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const RecordedRequest &request);
+    bool releaseOldest(const QString &path, const ScriptedReply *instead);
     void send(QTcpSocket *socket, const RecordedRequest &request, const ScriptedReply &reply);
     void write(QTcpSocket *socket, const RecordedRequest &request, const ScriptedReply &reply);
 
