@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 bool RecordedRequest::hasHeader(const QByteArray &name) const {
     for (const auto &[n, v] : headers) {
         if (n.compare(name, Qt::CaseInsensitive) == 0)
@@ -75,10 +77,15 @@ ScriptedReply ScriptedReply::dropped() {
     return r;
 }
 
-StandInServer::StandInServer(QObject *parent) : QObject(parent) {
-    _fallback = [](const RecordedRequest &) {
-        return ScriptedReply::json(Json{{"ok", false}, {"error", "Ruta no encontrada"}}, 404);
-    };
+namespace {
+
+ScriptedReply rutaNoEncontrada(const RecordedRequest &) {
+    return ScriptedReply::json(Json{{"ok", false}, {"error", "Ruta no encontrada"}}, 404);
+}
+
+} // namespace
+
+StandInServer::StandInServer(QObject *parent) : QObject(parent), _fallback(&rutaNoEncontrada) {
     connect(&_server, &QTcpServer::newConnection, this, &StandInServer::onNewConnection);
 }
 
@@ -107,6 +114,44 @@ void StandInServer::on(const QByteArray &method, const QString &path, Handler ha
 }
 
 void StandInServer::setFallback(Handler handler) { _fallback = std::move(handler); }
+
+void StandInServer::reset() {
+    _handlers.clear();
+    _fallback = &rutaNoEncontrada;
+    _requests.clear();
+    _holding.clear();
+    _held.clear();
+    _sent.clear();
+}
+
+void StandInServer::hold(const QString &path) { _holding.insert(path); }
+
+void StandInServer::stopHolding(const QString &path) { _holding.remove(path); }
+
+int StandInServer::heldCount(const QString &path) const {
+    return static_cast<int>(
+        std::count_if(_held.cbegin(), _held.cend(), [&](const Held &h) { return h.request.path == path; }));
+}
+
+bool StandInServer::release(const QString &path) { return releaseOldest(path, nullptr); }
+
+bool StandInServer::release(const QString &path, ScriptedReply instead) { return releaseOldest(path, &instead); }
+
+bool StandInServer::releaseOldest(const QString &path, const ScriptedReply *instead) {
+    const auto it = std::find_if(_held.begin(), _held.end(), [&](const Held &h) { return h.request.path == path; });
+    if (it == _held.end())
+        return false;
+    const Held held = *it;
+    _held.erase(it);
+    if (held.socket)
+        send(held.socket, held.request, instead ? *instead : held.reply);
+    return true;
+}
+
+void StandInServer::releaseAll() {
+    while (!_held.isEmpty())
+        release(_held.first().request.path);
+}
 
 QList<RecordedRequest> StandInServer::requestsTo(const QString &path) const {
     QList<RecordedRequest> found;
@@ -180,7 +225,14 @@ void StandInServer::answer(QTcpSocket *socket, const RecordedRequest &request) {
     if (!handler)
         handler = _fallback;
     const ScriptedReply reply = handler(request);
+    if (_holding.contains(request.path)) {
+        _held.append(Held{socket, request, reply});
+        return;
+    }
+    send(socket, request, reply);
+}
 
+void StandInServer::send(QTcpSocket *socket, const RecordedRequest &request, const ScriptedReply &reply) {
     if (reply.neverAnswer)
         return;
     if (reply.dropConnection) {
@@ -188,13 +240,16 @@ void StandInServer::answer(QTcpSocket *socket, const RecordedRequest &request) {
         return;
     }
     if (reply.delayMs > 0) {
-        QTimer::singleShot(reply.delayMs, socket, [socket, reply] { write(socket, reply); });
+        QTimer::singleShot(reply.delayMs, socket, [this, socket, request, reply] { write(socket, request, reply); });
         return;
     }
-    write(socket, reply);
+    write(socket, request, reply);
 }
 
-void StandInServer::write(QTcpSocket *socket, const ScriptedReply &reply) {
+void StandInServer::write(QTcpSocket *socket, const RecordedRequest &request, const ScriptedReply &reply) {
+    // The client may have given up (its time limit) while the reply waited.
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
     for (const auto &[name, value] : reply.headers)
         out += name + ": " + value + "\r\n";
@@ -203,4 +258,6 @@ void StandInServer::write(QTcpSocket *socket, const ScriptedReply &reply) {
     out += reply.body;
     socket->write(out);
     socket->disconnectFromHost();
+    ++_sent[request.path];
+    Q_EMIT replySent(request, reply.status);
 }

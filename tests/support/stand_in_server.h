@@ -2,7 +2,10 @@
 
 // A scriptable HTTP/1.1 server on 127.0.0.1 that stands in for the central
 // server inside a test. Each path is scripted (status, headers, body, delay,
-// never answer, drop the connection) and every request is recorded.
+// never answer, drop the connection) and every request is recorded. A path's
+// replies can be held until the test releases them, and the server says when
+// a request arrived and when a reply went out, so a test waits on those
+// events instead of on the clock.
 
 #include "core/json.h"
 
@@ -10,6 +13,8 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTcpServer>
 
@@ -67,24 +72,57 @@ public:
     // What unscripted paths get (404 JSON by default).
     void setFallback(Handler handler);
 
+    // Back to a fresh server: no scripts, the 404 fallback, no recorded
+    // requests or sent replies, nothing held. Replies still held are
+    // forgotten (their requests stay unanswered, as with silent()).
+    void reset();
+
+    // Replies to requests for `path` that arrive from now on (any method)
+    // wait until released; the scripted reply is chosen when the request
+    // arrives. stopHolding() answers later requests at once again; replies
+    // already held keep waiting.
+    void hold(const QString &path);
+    void stopHolding(const QString &path);
+    int heldCount(const QString &path) const;
+    // Sends the oldest held reply to `path` (or `instead` of it); false when
+    // none is held.
+    bool release(const QString &path);
+    bool release(const QString &path, ScriptedReply instead);
+    void releaseAll();
+
     QList<RecordedRequest> requests() const { return _requests; }
     QList<RecordedRequest> requestsTo(const QString &path) const;
     int count(const QString &path) const { return static_cast<int>(requestsTo(path).size()); }
+    // Replies that went out to requests for `path` (written to a connection
+    // that was still open).
+    int sentCount(const QString &path) const { return _sent.value(path); }
     RecordedRequest last() const { return _requests.isEmpty() ? RecordedRequest{} : _requests.last(); }
     void clearRequests() { _requests.clear(); }
 
 Q_SIGNALS:
     void requestReceived(const RecordedRequest &request);
+    void replySent(const RecordedRequest &request, int status);
 
 private:
+    struct Held {
+        QPointer<QTcpSocket> socket;
+        RecordedRequest request;
+        ScriptedReply reply;
+    };
+
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const RecordedRequest &request);
-    static void write(QTcpSocket *socket, const ScriptedReply &reply);
+    bool releaseOldest(const QString &path, const ScriptedReply *instead);
+    void send(QTcpSocket *socket, const RecordedRequest &request, const ScriptedReply &reply);
+    void write(QTcpSocket *socket, const RecordedRequest &request, const ScriptedReply &reply);
 
     QTcpServer _server;
     QHash<QString, Handler> _handlers; // "METHOD path"
     Handler _fallback;
     QList<RecordedRequest> _requests;
     QHash<QTcpSocket *, QByteArray> _buffers;
+    QSet<QString> _holding;
+    QList<Held> _held;
+    QHash<QString, int> _sent;
 };

@@ -58,6 +58,7 @@ class TestNavegacion final : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(testenv::usarServidor(server)); }
+    void init() { server.reset(); }
 
     void pilaDePaginas() {
         PageHost host;
@@ -92,7 +93,8 @@ private Q_SLOTS:
         // No nested loop: the call came back while the page is still open.
         QVERIFY(!resultado);
         QCOMPARE(host.current(), detalle);
-        QTest::qWait(20);
+        // The result is handed over through the event loop: nothing pending brings it.
+        QCoreApplication::processEvents();
         QVERIFY(!resultado);
 
         QVERIFY(host.pop(QVariant(QStringLiteral("guardado"))));
@@ -239,7 +241,7 @@ private Q_SLOTS:
         // Not dismissible: Escape and a click outside leave it open.
         QTest::keyClick(hoja, Qt::Key_Escape);
         QTest::mouseClick(hoja, Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         QVERIFY(hoja && hoja->isVisible());
         QVERIFY(!resultado);
 

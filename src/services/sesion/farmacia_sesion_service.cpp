@@ -684,12 +684,19 @@ QCoro::Task<> FarmaciaSesionService::activarUsuario(Json usuario) {
 
 QCoro::Task<> FarmaciaSesionService::cerrarUsuarioActual() {
     co_await ApiService::marcarUsuarioActualEnUso(false);
+    // Each is tried even when the other fails: a token the store could not
+    // delete must at least stop counting as this user's.
     std::exception_ptr error;
     try {
         co_await AuthSessionStorage::clearToken();
-        co_await AuthSessionStorage::olvidarUsuarioDelToken();
     } catch (...) {
         error = std::current_exception();
+    }
+    try {
+        co_await AuthSessionStorage::olvidarUsuarioDelToken();
+    } catch (...) {
+        if (!error)
+            error = std::current_exception();
     }
     ApiService::aplicarUsuarioActual(Json());
     if (error)

@@ -34,11 +34,26 @@ SecureStoreError errorDe(const char *operacion, const QString &key, const QKeych
                                 .toStdString());
 }
 
+SecureStore::FalloDePruebas &falloDePruebas() {
+    static SecureStore::FalloDePruebas falla;
+    return falla;
+}
+
+void fallarSiSePide(SecureStore::Operacion operacion, const char *nombre, const QString &key) {
+    if (falloDePruebas() && falloDePruebas()(operacion, key))
+        throw SecureStoreError(QStringLiteral("SecureStorageException: %1 %2: fallo de prueba")
+                                   .arg(QString::fromLatin1(nombre), key)
+                                   .toStdString());
+}
+
 } // namespace
+
+void SecureStore::_fijarFalloDePruebas(FalloDePruebas falla) { falloDePruebas() = std::move(falla); }
 
 QString SecureStore::servicio() { return QStringLiteral("Boticel PC"); }
 
 QCoro::Task<std::optional<QString>> SecureStore::leer(QString key) {
+    fallarSiSePide(Operacion::Leer, "read", key);
     JobPtr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(servicio()));
     job->setKey(key);
     co_await ejecutar(job.get());
@@ -50,6 +65,7 @@ QCoro::Task<std::optional<QString>> SecureStore::leer(QString key) {
 }
 
 QCoro::Task<> SecureStore::escribir(QString key, QString value) {
+    fallarSiSePide(Operacion::Escribir, "write", key);
     JobPtr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(servicio()));
     job->setKey(key);
     job->setTextData(value);
@@ -59,6 +75,7 @@ QCoro::Task<> SecureStore::escribir(QString key, QString value) {
 }
 
 QCoro::Task<> SecureStore::borrar(QString key) {
+    fallarSiSePide(Operacion::Borrar, "delete", key);
     JobPtr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(servicio()));
     job->setKey(key);
     co_await ejecutar(job.get());

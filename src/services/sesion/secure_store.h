@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -27,4 +28,12 @@ public:
     static QCoro::Task<> borrar(QString key);
 
     static QString servicio(); // the service name the entries are filed under
+
+    enum class Operacion { Leer, Escribir, Borrar };
+    // Test seam: while set, every operation on a key for which `falla`
+    // answers true throws SecureStoreError without reaching the store, so
+    // the paths that must survive a failing store can be tested. Unset (an
+    // empty function) nothing fails on purpose.
+    using FalloDePruebas = std::function<bool(Operacion operacion, const QString &key)>;
+    static void _fijarFalloDePruebas(FalloDePruebas falla);
 };

@@ -4,13 +4,15 @@
 // the logout and the end of the dashboard.
 
 #include "core/app_config.h"
+#include "core/espera_unica.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/state.h"
-#include "services/api/api_usuario_actual.h"
-#include "services/sesion/auth_session_storage.h"
 #include "services/almacenes/configuracion_offline_db.h"
 #include "services/almacenes/local_db.h"
 #include "services/almacenes/preferencias.h"
+#include "services/api/api_usuario_actual.h"
+#include "services/sesion/auth_session_storage.h"
+#include "support/almacenes_prueba.h"
 #include "support/test_env.h"
 #include "widgets/page_host.h"
 
@@ -107,17 +109,10 @@ struct Guion {
     QString generacion = QStringLiteral("vieja");
     bool salud = true;
     QSet<QString> fallan;            // answered 500
-    QHash<QString, int> retrasoMs;   // delayed
     bool actividadSilenciosa = false;
     Json medicamentos;               // null: one row of the generation
 
     ScriptedReply responder(const RecordedRequest &r) const {
-        ScriptedReply respuesta = cuerpo(r);
-        respuesta.delayMs = retrasoMs.value(r.path, 0);
-        return respuesta;
-    }
-
-    ScriptedReply cuerpo(const RecordedRequest &r) const {
         const std::string g = generacion.toStdString();
         if (r.path == kSalud)
             return salud ? ScriptedReply::json(Json{{"ok", true}}) : ScriptedReply::raw(503, "caido");
@@ -163,10 +158,23 @@ QCoro::Task<> contar(int *veces) {
     co_return;
 }
 
+QCoro::Task<> nada() {
+    co_return;
+}
+
 QCoro::Task<> fallarCon(QString texto) {
     throw std::runtime_error(texto.toStdString());
     co_return;
 }
+
+// A step of the load that waits until the test opens the gate.
+QCoro::Task<> esperarCompuerta(EsperaUnica<bool> compuerta) {
+    co_await compuerta;
+}
+
+const QString kHistorial = QStringLiteral("/api/ventas/historial");
+const QString kInventario = QStringLiteral("/api/inventario/listar");
+const QString kTablero = QStringLiteral("/api/multisucursal/tablero");
 
 } // namespace
 
@@ -203,11 +211,12 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(testenv::usarServidor(server));
         ApiService::_fijarSalidaLog([](const QString &) {});
-        server.setFallback([this](const RecordedRequest &r) { return guion.responder(r); });
     }
 
     void init() {
         testenv::usarServidor(server);
+        server.reset();
+        server.setFallback([this](const RecordedRequest &r) { return guion.responder(r); });
         carpeta = std::make_unique<QTemporaryDir>();
         QVERIFY(carpeta->isValid());
         Preferencias::_usarArchivoDePruebas(carpeta->filePath(QStringLiteral("boticel.ini")));
@@ -317,17 +326,18 @@ private Q_SLOTS:
     void cargasQueSeSolapan() {
         nuevoCiclo();
         // The first load waits for its sales history; a second one starts and ends meanwhile.
-        guion.retrasoMs.insert(QStringLiteral("/api/ventas/historial"), 1500);
+        server.hold(kHistorial);
         auto vieja = ciclo->cargarTodo();
-        QTRY_COMPARE(server.count("/api/ventas/historial"), 1);
+        QTRY_COMPARE(server.heldCount(kHistorial), 1);
         QTRY_COMPARE(server.count("/api/notificaciones/admin"), 1);
+        server.stopHolding(kHistorial);
         guion.generacion = QStringLiteral("nueva");
-        guion.retrasoMs.clear();
         QCoro::waitFor(ciclo->cargarTodo());
         QVERIFY(estado->cargando == false);
         QCOMPARE(generacion(estado->historialVentas), QStringLiteral("nueva"));
         const int inventariosAntes = server.count("/api/inventario/listar");
 
+        QVERIFY(server.release(kHistorial));
         QCoro::waitFor(std::move(vieja));
         for (const Carga &c : kCargas) {
             if (*c.campo)
@@ -336,6 +346,100 @@ private Q_SLOTS:
         QCOMPARE(generacion(estado->tableroMultisucursal), QStringLiteral("nueva"));
         // Nor does it go on to load the inventory again.
         QCOMPARE(server.count("/api/inventario/listar"), inventariosAntes);
+        QVERIFY(!estado->cargando);
+    }
+
+    // A load started earlier whose health check says "no server" only after
+    // a newer load found the server and stored its lists changes nothing.
+    void cargaViejaSinServidorTrasUnaNueva() {
+        nuevoCiclo();
+        server.hold(kSalud);
+        auto vieja = ciclo->cargarTodo();
+        QTRY_COMPARE(server.heldCount(kSalud), 1);
+        server.stopHolding(kSalud);
+        guion.generacion = QStringLiteral("nueva");
+        QCoro::waitFor(ciclo->cargarTodo());
+        QVERIFY(estado->servidorOnline);
+
+        QVERIFY(server.release(kSalud, ScriptedReply::raw(503, "caido")));
+        QCoro::waitFor(std::move(vieja));
+        QVERIFY(estado->servidorOnline);
+        QVERIFY(!estado->modoOffline);
+        QVERIFY(!estado->cargando);
+        QCOMPARE(estado->errorCarga, QString());
+        QCOMPARE(generacion(estado->historialVentas), QStringLiteral("nueva"));
+    }
+
+    // The older of two loads ends first, in each of its three ways: the
+    // spinner stays up and no error shows while the newer one runs, whose
+    // result then lands.
+    void cargaViejaTerminaPrimero_data() {
+        QTest::addColumn<QString>("final"); // how the older load ends
+        QTest::newRow("con servidor") << "servidor";
+        QTest::newRow("sin servidor") << "sin servidor";
+        QTest::newRow("con error") << "error";
+    }
+    void cargaViejaTerminaPrimero() {
+        QFETCH(QString, final);
+        nuevoCiclo();
+        int preparaciones = 0;
+        ciclo->enganches.prepararSeleccionesVentaPc = [&] {
+            return ++preparaciones == 1 && final == QLatin1String("error") ? fallarCon(QStringLiteral("vieja")) : nada();
+        };
+        server.hold(kSalud);
+        auto vieja = ciclo->cargarTodo();
+        QTRY_COMPARE(server.heldCount(kSalud), 1);
+        server.stopHolding(kSalud);
+        server.hold(kHistorial);
+        auto nueva = ciclo->cargarTodo();
+        QTRY_COMPARE(server.heldCount(kHistorial), 1);
+        server.stopHolding(kHistorial);
+
+        if (final == QLatin1String("sin servidor"))
+            QVERIFY(server.release(kSalud, ScriptedReply::raw(503, "caido")));
+        else
+            QVERIFY(server.release(kSalud));
+        QCoro::waitFor(std::move(vieja));
+        QVERIFY(estado->cargando);
+        QCOMPARE(estado->errorCarga, QString());
+
+        guion.generacion = QStringLiteral("nueva");
+        QVERIFY(server.release(kHistorial));
+        QCoro::waitFor(std::move(nueva));
+        QVERIFY(!estado->cargando);
+        QCOMPARE(estado->errorCarga, QString());
+        QVERIFY(estado->servidorOnline);
+        QVERIFY(!estado->modoOffline);
+    }
+
+    // An older load that landed and is still on its later steps when a newer
+    // one lands stops there: it neither prepares the sale again nor loads the
+    // inventory or the board over the newer result.
+    void cargaViejaNoSigueTrasLaNueva() {
+        nuevoCiclo();
+        EsperaUnica<bool> compuerta;
+        int preparaciones = 0;
+        ciclo->enganches.prepararSeleccionesVentaPc = [&] {
+            return ++preparaciones == 1 ? esperarCompuerta(compuerta) : nada();
+        };
+        auto vieja = ciclo->cargarTodo();
+        QTRY_COMPARE(preparaciones, 1);
+        QCOMPARE(generacion(estado->historialVentas), QStringLiteral("vieja"));
+        QCOMPARE(server.count(kInventario), 1);
+
+        guion.generacion = QStringLiteral("nueva");
+        QCoro::waitFor(ciclo->cargarTodo());
+        QCOMPARE(preparaciones, 2);
+        const int inventarios = server.count(kInventario);
+        const int tableros = server.count(kTablero);
+        QCOMPARE(tableros, 1);
+
+        compuerta.completar(true);
+        QCoro::waitFor(std::move(vieja));
+        QCOMPARE(preparaciones, 2);
+        QCOMPARE(server.count(kInventario), inventarios);
+        QCOMPARE(server.count(kTablero), tableros);
+        QCOMPARE(generacion(estado->productosInventario), QStringLiteral("nueva"));
         QVERIFY(!estado->cargando);
     }
 
@@ -410,11 +514,8 @@ private Q_SLOTS:
         QCOMPARE(cerrados, 1);
         QVERIFY(!ciclo->timerVerificarServidor() && !ciclo->timerScannerCuenta() && !ciclo->timerUsuarioEnUso());
         QCOMPARE(marcas(false), 1);
-        const int consultasAlTerminar = consultas;
-        const int saludAlTerminar = server.count(kSalud);
-        QTest::qWait(700);
-        QCOMPARE(consultas, consultasAlTerminar);
-        QCOMPARE(server.count(kSalud), saludAlTerminar);
+        // No timer is left to tick.
+        QVERIFY(ciclo->findChildren<QTimer *>().isEmpty());
         ciclo.reset();
         QCOMPARE(cerrados, 1);
     }
@@ -471,10 +572,12 @@ private Q_SLOTS:
         host.push(new QWidget);
         ciclo->usarPageHost(&host);
         auto *pagina = new QWidget;
+        // A load clears the error first thing: while it stays, none has started.
+        estado->errorCarga = QStringLiteral("previo");
         auto apertura = ciclo->abrirPaginaPc(pagina);
         QTRY_COMPARE(host.count(), 2);
         QCOMPARE(host.current(), pagina);
-        QTest::qWait(50);
+        QCOMPARE(estado->errorCarga, QStringLiteral("previo"));
         QCOMPARE(server.count(kSalud), 0);
         QVERIFY(host.pop());
         QCoro::waitFor(std::move(apertura));
@@ -495,12 +598,27 @@ private Q_SLOTS:
         QVERIFY(ApiService::usuarioActual().is_null());
         QCOMPARE(QCoro::waitFor(AuthSessionStorage::token()), QString());
         QVERIFY(ciclo->terminado());
-        const int enUso = marcas(true);
-        QTest::qWait(400);
-        QCOMPARE(marcas(true), enUso);
+        // The heartbeat's timer went with the turn.
+        QVERIFY(!ciclo->timerUsuarioEnUso());
+        QVERIFY(ciclo->findChildren<QTimer *>().isEmpty());
         ciclo.reset();
         QCoro::waitFor(PcDashboardCiclo::esperarMarcasFinales());
         // Marked as no longer in use once; the end of the dashboard found nobody to mark.
+        QCOMPARE(marcas(false), 1);
+    }
+
+    // The secure store cannot delete the token: the turn ends and the gate
+    // comes back all the same.
+    void cerrarSesionConAlmacenQueFalla() {
+        nuevoCiclo();
+        QList<bool> vueltas;
+        ciclo->setVolverAlInicio([&](bool directo) { vueltas << directo; });
+        pruebas::FalloAlmacenSeguro falla(
+            pruebas::FalloAlmacenSeguro::al(SecureStore::Operacion::Borrar, AuthSessionStorage::_tokenKey()));
+        QCoro::waitFor(ciclo->cerrarSesion());
+        QCOMPARE(vueltas, QList<bool>{false});
+        QVERIFY(ApiService::usuarioActual().is_null());
+        QVERIFY(ciclo->terminado());
         QCOMPARE(marcas(false), 1);
     }
 
@@ -514,29 +632,36 @@ private Q_SLOTS:
         nuevoCiclo(PcDashboardPeriodos{
             .verificarServidor = 1h, .scannerCuenta = 1h, .usuarioEnUso = 1h, .esperaMarcaFinal = 1500ms});
         guion.actividadSilenciosa = silenciosa;
-        guion.retrasoMs.insert(kActividad, 200);
+        server.hold(kActividad);
         QElapsedTimer reloj;
         reloj.start();
         auto fin = ciclo->terminar();
         ciclo.reset(); // the window goes; the wait does not depend on it
-        bool listo = false;
-        QCoro::connect(std::move(fin), this, [&] { listo = true; });
-        QCoro::waitFor(PcDashboardCiclo::esperarMarcasFinales());
-        const qint64 ms = reloj.elapsed();
-        QTRY_VERIFY(listo);
+        qint64 listo = -1, todas = -1;
+        QCoro::connect(std::move(fin), this, [&] { listo = reloj.elapsed(); });
+        QCoro::connect(PcDashboardCiclo::esperarMarcasFinales(), this, [&] { todas = reloj.elapsed(); });
+        QTRY_COMPARE(server.heldCount(kActividad), 1);
         QCOMPARE(marcas(false), 1);
-        if (silenciosa)
-            QVERIFY2(ms >= 1450 && ms < 4000, qPrintable(QString::number(ms)));
-        else
-            QVERIFY2(ms >= 150 && ms < 1300, qPrintable(QString::number(ms)));
+        if (!silenciosa) {
+            // Both waits end with the reply, long before the limit.
+            QVERIFY2(listo < 0 && todas < 0, qPrintable(QString::number(reloj.elapsed())));
+            QVERIFY(server.release(kActividad));
+            QTRY_VERIFY(listo >= 0 && todas >= 0);
+            QVERIFY2(todas < 1300, qPrintable(QString::number(todas)));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(listo >= 0 && todas >= 0, 4000);
+        QVERIFY2(todas >= 1450 && todas < 4000, qPrintable(QString::number(todas)));
+        QVERIFY(listo >= 1450);
     }
 
     void terminadoAMitadDeCargaNoCambiaNada() {
         nuevoCiclo();
-        guion.retrasoMs.insert(QStringLiteral("/api/ventas/historial"), 400);
+        server.hold(kHistorial);
         auto carga = ciclo->cargarTodo();
-        QTRY_COMPARE(server.count("/api/ventas/historial"), 1);
+        QTRY_COMPARE(server.heldCount(kHistorial), 1);
         (void)ciclo->terminar();
+        QVERIFY(server.release(kHistorial));
         QCoro::waitFor(std::move(carga));
         QCOMPARE(generacion(estado->historialVentas), QStringLiteral("vacia"));
         QCOMPARE(generacion(estado->productosInventario), QStringLiteral("vacia"));

@@ -54,6 +54,7 @@ class TestDashboardFrame final : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(testenv::usarServidor(server)); }
+    void init() { server.reset(); }
     void cleanup() { ApiService::aplicarUsuarioActual(nullptr); }
 
     void entradasDelRail_data() {

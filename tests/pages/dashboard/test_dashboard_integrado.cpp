@@ -1,6 +1,7 @@
 // The real dashboard page with its lifecycle, shown in a page host against
 // the stand-in server: the start loads everything, "Recargar" loads again and
-// "Cerrar sesion" ends the turn and hands back to the start-up gate.
+// "Cerrar sesion" ends the turn and hands back to the start-up gate; the
+// page keeps the periods and the end wait it is built with.
 
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/pc_dashboard_page.h"
@@ -13,9 +14,11 @@
 #include "widgets/page_host.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 class TestDashboardIntegrado final : public QObject {
@@ -36,19 +39,24 @@ private Q_SLOTS:
         Preferencias::_usarArchivoDePruebas(carpeta.filePath(QStringLiteral("boticel.ini")));
         LocalDb::fijarCarpeta(carpeta.path());
         ApiService::_fijarSalidaLog([](const QString &) {});
+    }
+
+    void init() {
+        server.reset();
         server.setFallback([](const RecordedRequest &r) {
             if (r.path == QLatin1String("/api/inventario/listar"))
                 return ScriptedReply::json(Json::parse(
                     R"({"ok":true,"medicamentos":[{"id":5,"nombre":"Paracetamol","existencia":2,"farmacia_id":9}]})"));
             return ScriptedReply::json(Json{{"ok", true}});
         });
-    }
-
-    void startReloadAndLogout() {
         QCoro::waitFor(AuthSessionStorage::saveToken(QStringLiteral("tok-ana")));
         ApiService::aplicarUsuarioActual(
             Json::parse(R"({"id":1,"nombre":"Ana","correo":"ana@farmacia.mx","rol":"admin","farmacia_id":9})"));
+    }
 
+    void cleanup() { QCoro::waitFor(PcDashboardCiclo::esperarMarcasFinales()); }
+
+    void startReloadAndLogout() {
         PageHost host;
         auto *pagina = new PcDashboardPage;
         pagina->iniciarAlMostrarse();
@@ -74,6 +82,43 @@ private Q_SLOTS:
         QCOMPARE(*volvio, false);
         QVERIFY(ApiService::usuarioActual().is_null());
         QCOMPARE(QCoro::waitFor(AuthSessionStorage::token()), QString());
+    }
+
+    // A health check every 15 s, a scan-queue fetch every second, a heartbeat
+    // every 30 s; at its end the page's in-use mark is waited for 2 s at most.
+    void periodosDelTablero() {
+        PageHost host;
+        host.push(new QWidget);
+        auto *pagina = new PcDashboardPage;
+        pagina->iniciarAlMostrarse();
+        host.push(pagina);
+        host.resize(1280, 800);
+        host.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!pagina->estado().cargando, 10000);
+
+        const PcDashboardCiclo &ciclo = pagina->ciclo();
+        const std::pair<QTimer *, int> esperados[] = {{ciclo.timerVerificarServidor(), 15000},
+                                                      {ciclo.timerScannerCuenta(), 1000},
+                                                      {ciclo.timerUsuarioEnUso(), 30000}};
+        for (const auto &[timer, ms] : esperados) {
+            QVERIFY(timer);
+            QCOMPARE(timer->interval(), ms);
+            QVERIFY(timer->isActive());
+            QVERIFY(!timer->isSingleShot());
+        }
+
+        const QString actividad = QStringLiteral("/api/usuarios/actividad");
+        server.hold(actividad);
+        QElapsedTimer reloj;
+        connect(pagina, &QObject::destroyed, this, [&reloj] { reloj.start(); });
+        QVERIFY(host.pop());
+        QTRY_COMPARE(server.heldCount(actividad), 1);
+        QVERIFY(reloj.isValid());
+        qint64 fin = -1;
+        QCoro::connect(PcDashboardCiclo::esperarMarcasFinales(), this, [&] { fin = reloj.elapsed(); });
+        QTRY_VERIFY_WITH_TIMEOUT(fin >= 0, 5000);
+        QVERIFY2(fin >= 1850 && fin < 2800, qPrintable(QString::number(fin)));
+        server.releaseAll();
     }
 };
 

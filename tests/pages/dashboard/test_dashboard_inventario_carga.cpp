@@ -54,6 +54,7 @@ private Q_SLOTS:
 
     void init() {
         testenv::usarServidor(server);
+        server.reset();
         server.setFallback([](const RecordedRequest &) { return ScriptedReply::json(Json{{"ok", true}}); });
         responder(kSalud, Json{{"ok", true}});
         ApiService::aplicarUsuarioActual(J(R"({"id":1,"rol":"admin","farmacia_id":9,"sucursal_id":3})"));
@@ -67,10 +68,6 @@ private Q_SLOTS:
     void cleanup() {
         carga.reset();
         estado.reset();
-        // Later tests script the same paths afresh.
-        for (const char *ruta : {"/api/inventario/listar", "/api/sucursales/inventario/5", "/api/sucursales/listar",
-                                 "/api/multisucursal/solicitudes", "/api/multisucursal/tablero", "/api/health"})
-            server.onAny(QString::fromLatin1(ruta), ScriptedReply::json(Json{{"ok", true}}));
     }
 
     void normalizar_data() {
@@ -190,21 +187,86 @@ private Q_SLOTS:
         QCOMPARE(estado->productosInventario.size(), std::size_t(1));
     }
 
-    void inventariosQueSeSolapan() {
+    // Answers the inventory of branch 5 as the older generation, any other as the newer.
+    void inventarioPorSucursal() {
         server.on("*", kListar, [](const RecordedRequest &r) {
             const bool vieja = r.queryValue("sucursal_id") == QLatin1String("5");
-            ScriptedReply respuesta = ScriptedReply::json(Json{
+            return ScriptedReply::json(Json{
                 {"ok", true}, {"medicamentos", Json::array({{{"id", 1}, {"nombre", vieja ? "vieja" : "nueva"}}})}});
-            respuesta.delayMs = vieja ? 600 : 0;
-            return respuesta;
         });
+    }
+
+    QString nombreCargado() const {
+        return estado->productosInventario.empty() ? QString() : d(estado->productosInventario[0]["nombre"]);
+    }
+
+    void inventariosQueSeSolapan() {
+        inventarioPorSucursal();
+        server.hold(kListar);
         estado->sucursalVentaPc = J(R"({"id":5})");
         auto vieja = carga->cargarInventarioPc(true);
-        QTRY_COMPARE(server.count(kListar), 1);
+        QTRY_COMPARE(server.heldCount(kListar), 1);
+        server.stopHolding(kListar);
         estado->sucursalVentaPc = J(R"({"id":6})");
         QCoro::waitFor(carga->cargarInventarioPc(true));
+        QVERIFY(server.release(kListar));
         QCoro::waitFor(std::move(vieja));
-        QCOMPARE(d(estado->productosInventario[0]["nombre"]), QStringLiteral("\"nueva\""));
+        QCOMPARE(nombreCargado(), QStringLiteral("\"nueva\""));
+    }
+
+    // An older load whose health check finds no server only after a newer
+    // one loaded the inventory leaves the dashboard online.
+    void inventarioViejoSinServidorTrasUnoNuevo() {
+        inventarioPorSucursal();
+        server.hold(kSalud);
+        auto vieja = carga->cargarInventarioPc(true);
+        QTRY_COMPARE(server.heldCount(kSalud), 1);
+        server.stopHolding(kSalud);
+        estado->sucursalVentaPc = J(R"({"id":6})");
+        QCoro::waitFor(carga->cargarInventarioPc(true));
+        QVERIFY(server.release(kSalud, ScriptedReply::json(Json{{"ok", false}}, 503)));
+        QCoro::waitFor(std::move(vieja));
+        QVERIFY(estado->servidorOnline);
+        QVERIFY(!estado->modoOffline);
+        QCOMPARE(nombreCargado(), QStringLiteral("\"nueva\""));
+    }
+
+    // The older of two loads ends first, in each of its ways: the newer one
+    // still runs, so the busy flag stays up, and its result then lands.
+    void inventarioViejoTerminaPrimero_data() {
+        QTest::addColumn<QString>("final");
+        QTest::newRow("con servidor") << "servidor";
+        QTest::newRow("sin servidor") << "sin servidor";
+        QTest::newRow("falla la lista") << "falla";
+    }
+    void inventarioViejoTerminaPrimero() {
+        QFETCH(QString, final);
+        inventarioPorSucursal();
+        if (final == QLatin1String("falla"))
+            responder(kListar, J(R"({"ok":false,"error":"caido"})"), 500);
+        server.hold(kSalud);
+        estado->sucursalVentaPc = J(R"({"id":5})");
+        auto vieja = carga->cargarInventarioPc();
+        QTRY_COMPARE(server.heldCount(kSalud), 1);
+        server.stopHolding(kSalud);
+        server.hold(kListar);
+        estado->sucursalVentaPc = J(R"({"id":6})");
+        auto nueva = carga->cargarInventarioPc();
+        QTRY_COMPARE(server.heldCount(kListar), 1);
+        server.stopHolding(kListar);
+
+        if (final == QLatin1String("sin servidor"))
+            QVERIFY(server.release(kSalud, ScriptedReply::json(Json{{"ok", false}}, 503)));
+        else
+            QVERIFY(server.release(kSalud));
+        QCoro::waitFor(std::move(vieja));
+        QVERIFY(estado->cargandoInventario);
+
+        QVERIFY(server.release(kListar, ScriptedReply::json(J(R"({"ok":true,"medicamentos":[{"id":1,"nombre":"nueva"}]})"))));
+        QCoro::waitFor(std::move(nueva));
+        QVERIFY(!estado->cargandoInventario);
+        QCOMPARE(nombreCargado(), QStringLiteral("\"nueva\""));
+        QVERIFY(estado->servidorOnline);
     }
 
     void multisucursal_data() {
@@ -244,15 +306,14 @@ private Q_SLOTS:
         estado->listaSucursales = J(R"([{"id":1}])");
         responder("/api/multisucursal/tablero", J(R"({"ok":false,"error":"Tablero no disponible"})"), 500);
         responder("/api/sucursales/listar", J(R"({"ok":false})"), 500);
-        server.on("*", "/api/multisucursal/solicitudes", [](const RecordedRequest &) {
-            ScriptedReply r = ScriptedReply::json(Json{{"ok", true}, {"solicitudes", Json::array()}});
-            r.delayMs = 300;
-            return r;
-        });
+        responder("/api/multisucursal/solicitudes", J(R"({"ok":true,"solicitudes":[]})"));
+        server.hold(QStringLiteral("/api/multisucursal/solicitudes"));
         auto primera = carga->cargarMultisucursalPc();
         QVERIFY(estado->cargandoMultisucursal);
         // A second one asked for while the board loads is skipped, unless silent.
         QCoro::waitFor(carga->cargarMultisucursalPc());
+        QTRY_COMPARE(server.heldCount(QStringLiteral("/api/multisucursal/solicitudes")), 1);
+        QVERIFY(server.release(QStringLiteral("/api/multisucursal/solicitudes")));
         QCoro::waitFor(std::move(primera));
         QCOMPARE(server.count("/api/multisucursal/tablero"), 1);
         QCOMPARE(d(estado->tableroMultisucursal), QStringLiteral(R"({"previo":true})"));
@@ -260,6 +321,27 @@ private Q_SLOTS:
         QCOMPARE(d(estado->solicitudesMultisucursal), QStringLiteral("[]"));
         QCOMPARE(estado->mensajeMultisucursal, QStringLiteral("Tablero no disponible"));
         QVERIFY(!estado->cargandoMultisucursal);
+    }
+
+    // Of two board loads, the older one ending first leaves the busy flag to
+    // the newer one, whose lists then land.
+    void multisucursalViejaTerminaPrimero() {
+        const QString solicitudes = QStringLiteral("/api/multisucursal/solicitudes");
+        responder(solicitudes, J(R"({"ok":true,"solicitudes":[{"id":1}]})"));
+        server.hold(solicitudes);
+        auto vieja = carga->cargarMultisucursalPc(true);
+        QTRY_COMPARE(server.heldCount(solicitudes), 1);
+        auto nueva = carga->cargarMultisucursalPc(true);
+        QTRY_COMPARE(server.heldCount(solicitudes), 2);
+        server.stopHolding(solicitudes);
+
+        QVERIFY(server.release(solicitudes));
+        QCoro::waitFor(std::move(vieja));
+        QVERIFY(estado->cargandoMultisucursal);
+        QVERIFY(server.release(solicitudes, ScriptedReply::json(J(R"({"ok":true,"solicitudes":[{"id":2}]})"))));
+        QCoro::waitFor(std::move(nueva));
+        QVERIFY(!estado->cargandoMultisucursal);
+        QCOMPARE(d(estado->solicitudesMultisucursal), QStringLiteral(R"([{"id":2}])"));
     }
 };
 

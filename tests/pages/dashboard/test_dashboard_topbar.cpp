@@ -63,6 +63,7 @@ class TestDashboardTopbar final : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(testenv::usarServidor(server)); }
+    void init() { server.reset(); }
     void cleanup() { ApiService::aplicarUsuarioActual(nullptr); }
 
     void disposicionPorAncho_data() {

@@ -31,6 +31,7 @@ inline Json j(const char *texto) {
 }
 
 using Almacenes = pruebas::Almacenes;
+using pruebas::FalloAlmacenSeguro;
 
 // Installs the PC as a sign-in of `owner` leaves it, with `token` stored as
 // that user's.

@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 using namespace inicio_prueba;
 
 namespace {
@@ -104,7 +106,7 @@ private:
 class TestInicioE2e final : public QObject {
     Q_OBJECT
     StandInServer server;
-    ServidorDemo demo{server};
+    std::optional<ServidorDemo> demo;
     Almacenes almacenes;
     QTemporaryDir bases;
 
@@ -140,9 +142,8 @@ private Q_SLOTS:
 
     void init() {
         almacenes.reiniciar();
-        server.clearRequests();
-        server.on("POST", QStringLiteral("/api/usuarios/actividad"),
-                  [this](const RecordedRequest &peticion) { return demo.responder(peticion); });
+        server.reset();
+        demo.emplace(server);
     }
 
     void caminoDeInicio() {
@@ -226,7 +227,7 @@ private Q_SLOTS:
     // the dashboard; closing the window tells the server first.
     void reinicioDeAdministradorSolo() {
         // The sample pharmacy with its administrator alone.
-        const ScriptedReply todos = demo.responder(RecordedRequest{.method = "GET", .path = "/api/usuarios/seleccion"});
+        const ScriptedReply todos = demo->responder(RecordedRequest{.method = "GET", .path = "/api/usuarios/seleccion"});
         Json usuarios = json::campo(json::desdeBytes(todos.body), "usuarios");
         usuarios.erase(1);
         const Json soloAdmin{{"ok", true}, {"usuarios", usuarios}};
@@ -273,7 +274,7 @@ private Q_SLOTS:
         const bool conDashboard = pagina == QLatin1String("dashboard");
         // The end mark is answered late, so the window is seen waiting for it.
         server.on("POST", QStringLiteral("/api/usuarios/actividad"), [this](const RecordedRequest &peticion) {
-            ScriptedReply respuesta = demo.responder(peticion);
+            ScriptedReply respuesta = demo->responder(peticion);
             if (!peticion.json().value("en_uso", true))
                 respuesta.delayMs = 300;
             return respuesta;

@@ -2,13 +2,13 @@
 // the direct start only with the user's own token, and the time limits of its
 // lookups.
 
+#include "core/espera_unica.h"
 #include "pages/inicio/inicio_prueba.h"
 #include "pages/inicio/seleccion_usuario_page.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTimer>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
 
@@ -62,10 +62,17 @@ struct Gate {
     }
 };
 
-QCoro::Task<bool> instalacionLenta() {
-    co_await QCoro::sleepFor(2500ms);
-    co_return true;
+QCoro::Task<bool> esperarRespuesta(EsperaUnica<bool> respuesta) {
+    co_return co_await respuesta;
 }
+
+// A preferences store that answers only when the test lets it.
+struct InstalacionRetenida {
+    EsperaUnica<bool> respuesta;
+    FuentesInicio fuentes() const {
+        return FuentesInicio{.tieneInstalacion = [r = respuesta] { return esperarRespuesta(r); }};
+    }
+};
 
 QCoro::Task<bool> instalacionQueFalla() {
     co_await QCoro::sleepFor(10ms);
@@ -85,7 +92,7 @@ private Q_SLOTS:
     void init() {
         almacenes.reiniciar();
         QVERIFY(testenv::usarServidor(server));
-        server.clearRequests();
+        server.reset();
         server.on("POST", QStringLiteral("/api/usuarios/actividad"), ScriptedReply::json(Json{{"ok", true}}));
         server.on("GET", QStringLiteral("/api/usuarios/listar"),
                   ScriptedReply::json(Json{{"ok", true}, {"usuarios", Json::array()}}));
@@ -203,14 +210,15 @@ private Q_SLOTS:
 
     void cargandoMientrasDecide() {
         instalarConLogin(admin());
-        FuentesInicio lenta{.tieneInstalacion = &instalacionLenta};
+        InstalacionRetenida lenta;
         Gate g;
-        g.construir(true, LimitesInicio{.instalacion = 4000ms}, lenta);
+        g.construir(true, LimitesInicio{.instalacion = 4000ms}, lenta.fuentes());
         auto *tarjeta = g.gate->findChild<_InicioLoading *>(QStringLiteral("inicioLoading"));
         QVERIFY(tarjeta);
         QCOMPARE(tarjeta->texto(), QStringLiteral("Preparando Boticel..."));
         QVERIFY(tarjeta->isVisible());
         QVERIFY(!g.gate->paginaElegida());
+        lenta.respuesta.completar(true);
     }
 
     // A preferences store that is late or fails leads to the login page even
@@ -223,13 +231,16 @@ private Q_SLOTS:
     void instalacionTardiaOFallida() {
         QFETCH(bool, falla);
         instalarConLogin(admin());
-        FuentesInicio fuentes{.tieneInstalacion = falla ? &instalacionQueFalla : &instalacionLenta};
-        QElapsedTimer reloj;
-        reloj.start();
+        // The late store has not answered when the limit decides.
+        InstalacionRetenida lenta;
+        const FuentesInicio fuentes =
+            falla ? FuentesInicio{.tieneInstalacion = &instalacionQueFalla} : lenta.fuentes();
         Gate g;
         g.construir(true, LimitesInicio{.instalacion = 300ms}, fuentes);
         QTRY_COMPARE_WITH_TIMEOUT(g.elegida(), QStringLiteral("login"), 2000);
-        QVERIFY(reloj.elapsed() < 2400); // decided by the limit, not by the late answer
+        lenta.respuesta.completar(true);
+        QCoreApplication::processEvents();
+        QCOMPARE(g.elegida(), QStringLiteral("login"));
         QCOMPARE(server.count(QStringLiteral("/api/usuarios/actividad")), 0);
     }
 
@@ -237,21 +248,21 @@ private Q_SLOTS:
     // answer starts nobody.
     void listaTardiaVaALaSeleccion() {
         instalarConLogin(admin());
-        ScriptedReply tarde = ScriptedReply::json(Json{{"ok", true}, {"usuarios", Json::array({admin()})}});
-        tarde.delayMs = 1500;
-        server.on("GET", QStringLiteral("/api/usuarios/seleccion"), tarde);
+        const QString ruta = QStringLiteral("/api/usuarios/seleccion");
+        server.on("GET", ruta, ScriptedReply::json(Json{{"ok", true}, {"usuarios", Json::array({admin()})}}));
+        server.hold(ruta);
 
-        QElapsedTimer reloj;
-        reloj.start();
         Gate g;
         g.construir(true, LimitesInicio{.usuarioDirecto = 300ms});
         QTRY_COMPARE_WITH_TIMEOUT(g.elegida(), QStringLiteral("seleccionUsuarioPage"), 1400);
-        QVERIFY(reloj.elapsed() < 1500);
+        QVERIFY(server.heldCount(ruta) >= 1);
 
-        // The screen loads the list itself; by then the late answer has come too.
+        // The late answer goes out first; the screen then loads the list itself.
+        server.stopHolding(ruta);
+        server.releaseAll();
         auto *seleccion = qobject_cast<SeleccionUsuarioPage *>(g.gate->paginaElegida());
         QTRY_VERIFY_WITH_TIMEOUT(!seleccion->cargando(), 4000);
-        QTest::qWait(300);
+        QVERIFY(server.sentCount(ruta) >= 2);
         QCOMPARE(g.dashboards, 0);
         QCOMPARE(server.count(QStringLiteral("/api/usuarios/actividad")), 0);
     }
@@ -278,11 +289,6 @@ private Q_SLOTS:
             QCoro::waitFor(InicioFarmaciaInstalada::_estadoInicialSeguro(permitir, LimitesInicio{}));
         QCOMPARE(estado.instalada, esperadaInstalada);
         QCOMPARE(estado.inicioDirecto, esperadoDirecto);
-    }
-
-    void cleanupTestCase() {
-        // Late tasks of the limit tests end before the server goes.
-        QTest::qWait(2600);
     }
 };
 

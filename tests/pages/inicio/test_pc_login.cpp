@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <optional>
+
 using namespace inicio_prueba;
 
 namespace {
@@ -33,7 +35,7 @@ QWidget *pagina(const char *nombre) {
 class TestPcLogin final : public QObject {
     Q_OBJECT
     StandInServer server;
-    ServidorDemo demo{server};
+    std::optional<ServidorDemo> demo;
     Almacenes almacenes;
     std::unique_ptr<PageHost> host;
     QPointer<PcLoginPage> login;
@@ -68,8 +70,9 @@ private Q_SLOTS:
     void init() {
         almacenes.reiniciar();
         testenv::usarServidor(server);
-        server.clearRequests();
-        server.on("POST", QStringLiteral("/api/login"), [this](const RecordedRequest &r) { return demo.responder(r); });
+        server.reset();
+        demo.emplace(server);
+        server.on("POST", QStringLiteral("/api/login"), [this](const RecordedRequest &r) { return demo->responder(r); });
     }
 
     void cleanup() {
@@ -97,9 +100,9 @@ private Q_SLOTS:
         boton("entrarButton")->click();
         QCOMPARE(textoSnack(login), QStringLiteral("Escribe correo y contrasena."));
         QCOMPARE(fondoSnack(login), QColor(paleta::rojo));
-        QTest::qWait(100);
-        QVERIFY(server.requests().isEmpty());
+        // A sign-in marks the page busy the moment it starts.
         QVERIFY(!login->cargando());
+        QVERIFY(server.requests().isEmpty());
     }
 
     void fallos_data() {
@@ -164,11 +167,7 @@ private Q_SLOTS:
 
     // A second Enter or click while the sign-in runs sends nothing more.
     void unInicioALaVez() {
-        server.on("POST", QStringLiteral("/api/login"), [this](const RecordedRequest &r) {
-            ScriptedReply respuesta = demo.responder(r);
-            respuesta.delayMs = 400;
-            return respuesta;
-        });
+        server.hold(QStringLiteral("/api/login"));
         abrir();
         escribir(QStringLiteral("admin"), QStringLiteral("admin123"));
         QTest::keyClick(campo("passwordField"), Qt::Key_Return);
@@ -178,22 +177,23 @@ private Q_SLOTS:
         QCOMPARE(boton("entrarButton")->text(), QStringLiteral("Conectando..."));
         QTest::keyClick(campo("passwordField"), Qt::Key_Return);
         QCoro::waitFor(login->iniciarSesion());
+        QTRY_COMPARE(server.heldCount(QStringLiteral("/api/login")), 1);
+        QVERIFY(server.release(QStringLiteral("/api/login")));
         QTRY_COMPARE(actual(), QStringLiteral("dashboard"));
         QCOMPARE(server.count(QStringLiteral("/api/login")), 1);
         QCOMPARE(dashboards, 1);
     }
 
     void paginaCerradaDuranteElInicio() {
-        server.on("POST", QStringLiteral("/api/login"), [this](const RecordedRequest &r) {
-            ScriptedReply respuesta = demo.responder(r);
-            respuesta.delayMs = 300;
-            return respuesta;
-        });
+        server.hold(QStringLiteral("/api/login"));
         abrir();
         escribir(QStringLiteral("admin"), QStringLiteral("admin123"));
-        boton("entrarButton")->click();
+        auto inicio = login->iniciarSesion();
+        QTRY_COMPARE(server.heldCount(QStringLiteral("/api/login")), 1);
         host.reset();
-        QTest::qWait(600);
+        QVERIFY(server.release(QStringLiteral("/api/login")));
+        // The sign-in ends once the late reply has been read.
+        QCoro::waitFor(std::move(inicio));
         QVERIFY(!QCoro::waitFor(FarmaciaSesionService::tieneInstalacion()));
         QCOMPARE(dashboards, 0);
     }
@@ -202,7 +202,7 @@ private Q_SLOTS:
         abrir();
         boton("googleButton")->click();
         QCOMPARE(textoSnack(login), QStringLiteral("El inicio con Google aun no esta disponible en Boticel PC."));
-        QTest::qWait(50);
+        QVERIFY(!login->cargando());
         QVERIFY(server.requests().isEmpty());
     }
 

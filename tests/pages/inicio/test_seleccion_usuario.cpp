@@ -65,7 +65,7 @@ void pulsar(const QString &dialogo, const QString &boton) {
 class TestSeleccionUsuario final : public QObject {
     Q_OBJECT
     StandInServer server;
-    ServidorDemo demo{server};
+    std::optional<ServidorDemo> demo;
     Almacenes almacenes;
     std::unique_ptr<PageHost> host;
     QPointer<SeleccionUsuarioPage> seleccion;
@@ -108,7 +108,8 @@ private Q_SLOTS:
         QVERIFY(carpetaLocal.isValid());
         LocalDb::fijarCarpeta(carpetaLocal.path());
         QVERIFY(testenv::usarServidor(server));
-        server.clearRequests();
+        server.reset();
+        demo.emplace(server);
     }
 
     void cleanup() {
@@ -181,7 +182,8 @@ private Q_SLOTS:
             QVERIFY(error->isVisible());
             QCOMPARE(error->text(), QStringLiteral("Usa un PIN de 4 a 6 digitos."));
             QVERIFY(dialogoVisible(QStringLiteral("pinDialog")));
-            QTest::qWait(50);
+            // An answer would come through the event loop: nothing pending brings one.
+            QCoreApplication::processEvents();
             QVERIFY(!resultado);
             // The error stays until the dialog closes; a valid PIN then closes it.
             QTest::keyClicks(campoPin(), QStringLiteral("4567"));
@@ -302,7 +304,9 @@ private Q_SLOTS:
             QTRY_COMPARE(tarjeta.foto(), QUrl::fromLocalFile(ruta));
             QTRY_VERIFY(tarjeta.findChild<ImagenRed *>() && tarjeta.findChild<ImagenRed *>()->isVisible());
         } else {
-            QTest::qWait(50);
+            // The card's own lookup, run again to its end, finds no photo either.
+            (void)QCoro::waitFor(FarmaciaSesionService::fotoPerfilUsuario(tarjeta.usuario()));
+            QCoreApplication::processEvents();
             QVERIFY(tarjeta.foto().isEmpty());
             QVERIFY(!tarjeta.findChild<ImagenRed *>());
         }
@@ -388,7 +392,7 @@ private Q_SLOTS:
 
     void usuariosTardios() {
         instalarDemo();
-        ScriptedReply tarde = demo.responder(RecordedRequest{.method = "GET", .path = "/api/usuarios/seleccion"});
+        ScriptedReply tarde = demo->responder(RecordedRequest{.method = "GET", .path = "/api/usuarios/seleccion"});
         tarde.delayMs = 1200;
         server.on("GET", QStringLiteral("/api/usuarios/seleccion"), tarde);
         abrirSeleccion(LimitesInicio{.usuarios = 250ms});
@@ -469,7 +473,8 @@ private Q_SLOTS:
         pulsar(QStringLiteral("pinDialog"), cancela ? QStringLiteral("pinCancelar") : QStringLiteral("pinEntrar"));
 
         if (cancela) {
-            QTest::qWait(150);
+            // A check would keep the screen busy until its answer and its snack.
+            QTRY_VERIFY(!seleccion->ocupado());
             QVERIFY(textoSnack(seleccion).isEmpty());
             QCOMPARE(server.count(QStringLiteral("/api/usuarios/pin/verificar")), 0);
         } else {
@@ -487,25 +492,45 @@ private Q_SLOTS:
         QTRY_VERIFY(!seleccion->ocupado());
     }
 
+    // "Cambiar farmacia" with a secure store that fails part-way still leaves
+    // for the login page, and says what could not be erased.
+    void cambiarFarmaciaConAlmacenQueFalla() {
+        instalarDemo();
+        abrirSeleccion();
+        QTRY_VERIFY(!seleccion->cargando());
+        FalloAlmacenSeguro falla(FalloAlmacenSeguro::al(SecureStore::Operacion::Borrar, PinesLocales::_prefijo()));
+        seleccion->findChild<QAction *>(QStringLiteral("cambiarFarmacia"))->trigger();
+        QTRY_VERIFY(dialogoVisible(QStringLiteral("cambiarFarmaciaDialog")));
+        pulsar(QStringLiteral("cambiarFarmaciaDialog"), QStringLiteral("cambiarContinuar"));
+
+        QTRY_COMPARE(actual(), QStringLiteral("login"));
+        const QString texto = textoSnack(host.get());
+        QVERIFY2(texto.startsWith(QStringLiteral("No se pudo borrar todo lo guardado en este equipo: "
+                                                 "SecureStorageException: delete ") +
+                                  PinesLocales::_prefijo()),
+                 qPrintable(texto));
+        QCOMPARE(fondoSnack(host.get()), QColor(paleta::rojo));
+        QVERIFY(!QCoro::waitFor(FarmaciaSesionService::tieneInstalacion()));
+        QCOMPARE(server.count(QStringLiteral("/api/logout")), 1);
+    }
+
     // While one PIN is being checked, another card opens nothing.
     void unaComprobacionALaVez() {
         instalarDemo();
-        server.on("POST", QStringLiteral("/api/usuarios/pin/verificar"), [this](const RecordedRequest &r) {
-            ScriptedReply respuesta = demo.responder(r);
-            respuesta.delayMs = 500;
-            return respuesta;
-        });
+        server.hold(QStringLiteral("/api/usuarios/pin/verificar"));
         abrirSeleccion();
         QTRY_VERIFY(tarjeta(ServidorDemo::cajero().nombre));
         QTest::mouseClick(tarjeta(ServidorDemo::cajero().nombre), Qt::LeftButton);
         QTRY_VERIFY(campoPin());
         QTest::keyClicks(campoPin(), ServidorDemo::cajero().pin);
         QTest::keyClick(campoPin(), Qt::Key_Return);
-        QTRY_COMPARE(server.count(QStringLiteral("/api/usuarios/pin/verificar")), 1);
+        QTRY_COMPARE(server.heldCount(QStringLiteral("/api/usuarios/pin/verificar")), 1);
 
         QTest::mouseClick(tarjeta(ServidorDemo::administrador().nombre), Qt::LeftButton);
-        QTest::qWait(100);
+        QCoreApplication::processEvents();
         QVERIFY(!dialogoVisible(QStringLiteral("pinDialog")));
+        QVERIFY(seleccion->ocupado());
+        QVERIFY(server.release(QStringLiteral("/api/usuarios/pin/verificar")));
         QTRY_COMPARE(actual(), QStringLiteral("dashboard"));
         QCOMPARE(server.count(QStringLiteral("/api/usuarios/pin/verificar")), 1);
         QCOMPARE(ApiService::usuarioActualId(), int(ServidorDemo::cajero().id));
@@ -535,7 +560,7 @@ private Q_SLOTS:
                continuar ? QStringLiteral("cambiarContinuar") : QStringLiteral("cambiarCancelar"));
 
         if (!continuar) {
-            QTest::qWait(150);
+            QTRY_VERIFY(seleccion && !seleccion->ocupado());
             QCOMPARE(actual(), QStringLiteral("seleccionUsuarioPage"));
             QVERIFY(QCoro::waitFor(FarmaciaSesionService::tieneInstalacion()));
             QCOMPARE(server.count(QStringLiteral("/api/logout")), 0);

@@ -122,8 +122,8 @@ private Q_SLOTS:
         QVERIFY(dir->isValid());
         LocalDb::fijarCarpeta(dir->path());
         aplicarUsuarioActual(usuario(7));
+        server.reset();
         servidor(QStringLiteral("ok"));
-        server.clearRequests();
         logs.clear();
         for (int farmacia : {7, 9})
             QCoro::waitFor(SecureStore::borrar(ConfigSyncService::_clavePinSeguro(farmacia)));

@@ -79,7 +79,7 @@ private Q_SLOTS:
         QVERIFY(carpeta->isValid());
         LocalDb::fijarCarpeta(carpeta->path());
         QVERIFY(testenv::usarServidor(server));
-        server.clearRequests();
+        server.reset();
         server.setFallback([](const RecordedRequest &) { return ScriptedReply::json(Json{{"ok", false}}, 404); });
         lineasLog.clear();
         usarFarmacia(9);

@@ -86,7 +86,7 @@ private Q_SLOTS:
         LocalDb::fijarCarpeta(carpeta->path());
         QVERIFY(testenv::usarServidor(server, 0.05));
         aplicarUsuarioActual(Json::parse(R"({"id":7,"nombre":"Ana","rol":"cajero","farmacia_id":9,"sucursal_id":2})"));
-        server.clearRequests();
+        server.reset();
         aceptarVentas();
     }
 
@@ -243,14 +243,15 @@ private Q_SLOTS:
     void segundaLlamadaMientrasCorre() {
         VentasOfflineDb::agregarPendiente(ventaBuena());
         VentasOfflineDb::agregarPendiente(ventaBuena());
-        ScriptedReply lenta = ScriptedReply::json(Json{{"ok", true}, {"venta_id", 1}});
-        lenta.delayMs = 200;
-        server.on("POST", kRegistrar, lenta);
+        server.on("POST", kRegistrar, ScriptedReply::json(Json{{"ok", true}, {"venta_id", 1}}));
+        server.hold(kRegistrar);
 
         QCoro::Task<Json> primera = SincronizadorVentas::sincronizarPendientes();
-        QTRY_COMPARE(server.count(kRegistrar), 1);
+        QTRY_COMPARE(server.heldCount(kRegistrar), 1);
         QCOMPARE(volcado(sincronizar()), volcado(Json::parse(R"({"ok":false,"sincronizadas":0,"pendientes":2,
                      "mensaje":"Ya hay una sincronización en proceso"})")));
+        server.stopHolding(kRegistrar);
+        QVERIFY(server.release(kRegistrar));
         QCOMPARE(volcado(QCoro::waitFor(std::move(primera))),
                  volcado(Json::parse(R"({"ok":true,"sincronizadas":2,"errores":0,"pendientes":0})")));
         QCOMPARE(server.count(kRegistrar), 2);

@@ -150,10 +150,7 @@ struct EntornoSesion {
     QStringList logs;
 
     bool arrancar() {
-        if (!server.listen())
-            return false;
-        server.setFallback([this](const RecordedRequest &r) { return guion.responder(r); });
-        return true;
+        return server.listen();
     }
 
     // Each case starts with an empty script, the administrator signed in and
@@ -161,8 +158,9 @@ struct EntornoSesion {
     bool prepararCaso() {
         if (!testenv::usarServidor(server))
             return false;
-        server.clearRequests();
+        server.reset();
         guion.reiniciar();
+        server.setFallback([this](const RecordedRequest &r) { return guion.responder(r); });
         guardarToken(QStringLiteral("tok-previo"));
         aplicarUsuarioActual(admin());
         logs.clear();

@@ -197,7 +197,7 @@ private Q_SLOTS:
         AppConfig::usarServidorDePruebas(server.origin());
         _fijarEscalaLimites(1.0);
         aplicarUsuarioActual(kAdmin);
-        server.clearRequests();
+        server.reset();
         server.setFallback([](const RecordedRequest &) { return ScriptedReply::json(Json{{"ok", true}}); });
         logs.clear();
     }
@@ -478,37 +478,25 @@ private Q_SLOTS:
     }
 
     // Uploads wait for the reply's headers within their limit and for the
-    // body without one; JSON requests wait for the whole reply.
-    void limitsEndAtHeadersForUploads_data() {
-        QTest::addColumn<QString>("rutina");
-        QTest::addColumn<bool>("esperaCuerpo");
-        QTest::newRow("quitar fondo") << "quitarFondo" << true;
-        QTest::newRow("analizar receta") << "analizar" << true;
-        QTest::newRow("guardar receta json") << "guardarReceta" << false;
-    }
+    // body without one; JSON requests wait for the whole reply. All at once.
     void limitsEndAtHeadersForUploads() {
-        QFETCH(QString, rutina);
-        QFETCH(bool, esperaCuerpo);
         CuerpoLento lento(600);
         AppConfig::usarServidorDePruebas(lento.origin());
         _fijarEscalaLimites(0.01); // 90 s -> 900 ms, 120 s -> 1.2 s, 20 s -> 200 ms
         const QString ruta = archivo(QStringLiteral("foto.jpg"), "jpeg");
+        const auto medidas = testenv::medirALaVez({
+            [ruta] { return quitarFondoLogoFarmacia(ruta); },
+            [ruta] { return analizarReceta(ruta); },
+            [] { return guardarReceta("f", "m", "n", "p"); },
+        });
 
-        Json r;
-        if (rutina == "quitarFondo")
-            r = QCoro::waitFor(quitarFondoLogoFarmacia(ruta));
-        else if (rutina == "analizar")
-            r = QCoro::waitFor(analizarReceta(ruta));
-        else
-            r = QCoro::waitFor(guardarReceta("f", "m", "n", "p"));
-
-        if (esperaCuerpo) {
-            QCOMPARE(r.dump(), std::string(R"({"ok":true,"lento":true})"));
-        } else {
-            QCOMPARE(r.at("ok").dump(), "false");
-            QVERIFY(QString::fromStdString(r.at("error").get<std::string>())
-                        .startsWith("Error guardando receta: TimeoutException"));
-        }
+        const char *subidas[] = {"quitar fondo", "analizar receta"};
+        for (std::size_t i = 0; i < std::size(subidas); ++i)
+            QVERIFY2(medidas.at(i).first.dump() == R"({"ok":true,"lento":true})", subidas[i]);
+        const Json &receta = medidas.at(2).first;
+        QCOMPARE(receta.at("ok").dump(), "false");
+        QVERIFY(QString::fromStdString(receta.at("error").get<std::string>())
+                    .startsWith("Error guardando receta: TimeoutException"));
     }
 
     void uploadWithoutHeadersTimesOut() {

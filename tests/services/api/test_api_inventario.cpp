@@ -6,7 +6,6 @@
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTask>
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <functional>
@@ -456,14 +455,14 @@ class TestApiInventario final : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(testenv::usarServidor(server));
-        server.setFallback([this](const RecordedRequest &) { return guion; });
         _fijarSalidaLog([this](const QString &linea) { lineas << linea; });
     }
 
     void init() {
         testenv::usarServidor(server);
         aplicarUsuarioActual(kUsuario);
-        server.clearRequests();
+        server.reset();
+        server.setFallback([this](const RecordedRequest &) { return guion; });
         lineas.clear();
     }
 
@@ -681,19 +680,14 @@ private Q_SLOTS:
         testenv::usarServidor(server, escala);
         responder(ScriptedReply::silent());
         const auto todos = casos();
-        QElapsedTimer reloj;
-        reloj.start();
-        std::vector<std::pair<QString, QCoro::Task<qint64>>> tareas;
+        std::vector<testenv::Llamada> llamadas;
+        for (const auto &[nombre, caso] : todos)
+            llamadas.push_back(caso.llamar);
+        const auto medidas = testenv::medirALaVez(llamadas);
+        auto medida = medidas.cbegin();
         for (const auto &[nombre, caso] : todos) {
-            auto medir = [](Llamada llamar, const QElapsedTimer *r) -> QCoro::Task<qint64> {
-                co_await llamar();
-                co_return r->elapsed();
-            };
-            tareas.emplace_back(nombre, medir(caso.llamar, &reloj));
-        }
-        for (auto &[nombre, tarea] : tareas) {
-            const qint64 ms = QCoro::waitFor(tarea);
-            const qint64 limite = static_cast<qint64>(todos.at(nombre).limiteSeg * 1000 * escala);
+            const qint64 ms = (medida++)->second;
+            const qint64 limite = static_cast<qint64>(caso.limiteSeg * 1000 * escala);
             QVERIFY2(ms >= limite * 95 / 100 && ms < limite + 400,
                      qPrintable(QStringLiteral("%1: %2 ms, limite %3 ms").arg(nombre).arg(ms).arg(limite)));
         }

@@ -46,7 +46,7 @@ private Q_SLOTS:
         _fijarSalidaLog([this](const QString &l) { lineasLog << l; });
     }
     void init() {
-        server.clearRequests();
+        server.reset();
         lineasLog.clear();
         aplicarUsuarioActual(Json());
     }
@@ -244,14 +244,18 @@ private Q_SLOTS:
     }
 
     void limitCoversWholeExchangeAndNoLimitWaits() {
-        ScriptedReply lenta = ScriptedReply::json(Json{{"ok", true}});
-        lenta.delayMs = 1000;
-        server.onAny(QStringLiteral("/api/lenta"), lenta);
+        const QString lenta = QStringLiteral("/api/lenta");
+        server.onAny(lenta, ScriptedReply::json(Json{{"ok", true}}));
+        server.hold(lenta);
         _fijarEscalaLimites(0.02);
-        const Json conLimite = QCoro::waitFor(llamar({.peticion = {.ruta = QStringLiteral("/api/lenta")}}));
+        const Json conLimite = QCoro::waitFor(llamar({.peticion = {.ruta = lenta}}));
         QCOMPARE(json::texto(conLimite["error"]), kTextoSinConexion);
-        const Json sinLimite = QCoro::waitFor(llamar({.peticion = {.ruta = QStringLiteral("/api/lenta"), .limite = 0ms}}));
-        QCOMPARE(sinLimite["ok"], Json(true));
+        // Without a limit the call is still waiting when the reply goes out, however late.
+        auto sinLimite = llamar({.peticion = {.ruta = lenta, .limite = 0ms}});
+        QTRY_COMPARE(server.heldCount(lenta), 2);
+        QVERIFY(server.release(lenta));
+        QVERIFY(server.release(lenta));
+        QCOMPARE(QCoro::waitFor(std::move(sinLimite))["ok"], Json(true));
         _fijarEscalaLimites(1.0);
     }
 

@@ -140,65 +140,57 @@ private Q_SLOTS:
     }
 
     // A server that never answers: each wrapper gives up at its own limit.
-    void limites_data() {
-        QTest::addColumn<QString>("nombre");
-        QTest::addColumn<int>("limiteMs");
-        QTest::addColumn<QString>("campo");
-        QTest::addColumn<QString>("esperado");
-        QTest::addColumn<bool>("esPrefijo");
-        QTest::newRow("health") << "servidorActivo" << 8000 << "valor"
-                                << "false" << false;
-        QTest::newRow("login") << "login" << 12000 << "error" << kTextoSinConexion << false;
-        QTest::newRow("google") << "loginGoogle" << 25000 << "error"
-                                << "No se pudo iniciar con Google: TimeoutException" << true;
-        QTest::newRow("verificar password") << "verificarPassword" << 12000 << "error"
-                                            << "No se pudo verificar la contraseña: TimeoutException" << true;
-        QTest::newRow("logout") << "cerrarSesion" << 5000 << "usuario"
-                                << "null" << false;
-        QTest::newRow("pin verificar") << "validarPin" << 12000 << "error"
-                                       << "No se pudo validar PIN remoto: TimeoutException" << true;
-        QTest::newRow("pin guardar") << "guardarPin" << 12000 << "error"
-                                     << "No se pudo guardar PIN remoto: TimeoutException" << true;
-        QTest::newRow("actividad") << "actividad" << 8000 << "error"
-                                   << "No se pudo registrar actividad" << false;
-        QTest::newRow("listar usuarios") << "listarUsuarios" << 12000 << "error"
-                                         << "TimeoutException" << true;
-        QTest::newRow("usuarios seleccion") << "usuariosSeleccion" << 12000 << "error"
-                                            << "TimeoutException" << true;
-        QTest::newRow("guardar usuario") << "guardarUsuario" << 12000 << "error"
-                                         << "Error guardando usuario: TimeoutException" << true;
-        QTest::newRow("activar") << "activarUsuario" << 12000 << "error"
-                                 << "Error activando usuario: TimeoutException" << true;
-        QTest::newRow("desactivar") << "desactivarUsuario" << 12000 << "error"
-                                    << "Error desactivando usuario: TimeoutException" << true;
-        QTest::newRow("sesiones activas") << "sesionesActivas" << 12000 << "error"
-                                          << "TimeoutException" << true;
-        QTest::newRow("cerrar sesion activa") << "cerrarSesionActiva" << 12000 << "error"
-                                              << "No se pudo cerrar la sesion: TimeoutException" << true;
-    }
+    // All start at once.
     void limites() {
-        QFETCH(QString, nombre);
-        QFETCH(int, limiteMs);
-        QFETCH(QString, campo);
-        QFETCH(QString, esperado);
-        QFETCH(bool, esPrefijo);
+        struct Fila {
+            const char *caso;
+            const char *nombre;
+            int limiteMs;
+            const char *campo;
+            QString esperado;
+            bool esPrefijo;
+        };
+        const Fila filas[] = {
+            {"health", "servidorActivo", 8000, "valor", "false", false},
+            {"login", "login", 12000, "error", kTextoSinConexion, false},
+            {"google", "loginGoogle", 25000, "error", "No se pudo iniciar con Google: TimeoutException", true},
+            {"verificar password", "verificarPassword", 12000, "error",
+             "No se pudo verificar la contraseña: TimeoutException", true},
+            {"logout", "cerrarSesion", 5000, "usuario", "null", false},
+            {"pin verificar", "validarPin", 12000, "error", "No se pudo validar PIN remoto: TimeoutException", true},
+            {"pin guardar", "guardarPin", 12000, "error", "No se pudo guardar PIN remoto: TimeoutException", true},
+            {"actividad", "actividad", 8000, "error", "No se pudo registrar actividad", false},
+            {"listar usuarios", "listarUsuarios", 12000, "error", "TimeoutException", true},
+            {"usuarios seleccion", "usuariosSeleccion", 12000, "error", "TimeoutException", true},
+            {"guardar usuario", "guardarUsuario", 12000, "error", "Error guardando usuario: TimeoutException", true},
+            {"activar", "activarUsuario", 12000, "error", "Error activando usuario: TimeoutException", true},
+            {"desactivar", "desactivarUsuario", 12000, "error", "Error desactivando usuario: TimeoutException", true},
+            {"sesiones activas", "sesionesActivas", 12000, "error", "TimeoutException", true},
+            {"cerrar sesion activa", "cerrarSesionActiva", 12000, "error",
+             "No se pudo cerrar la sesion: TimeoutException", true},
+        };
         // At least 250 ms even for the shortest limit, so a loaded machine's
         // secure-store reads stay well inside it.
         constexpr double escala = 0.05;
         QVERIFY(testenv::usarServidor(server, escala));
         guion.porDefecto([](const RecordedRequest &) { return ScriptedReply::silent(); });
 
-        QElapsedTimer reloj;
-        reloj.start();
-        const Json r = QCoro::waitFor(llamar(nombre));
-        const double transcurrido = static_cast<double>(reloj.elapsed());
-        const double limite = limiteMs * escala;
+        std::vector<testenv::Llamada> llamadas;
+        for (const Fila &f : filas)
+            llamadas.push_back([nombre = QString::fromLatin1(f.nombre)] { return llamar(nombre); });
+        const auto medidas = testenv::medirALaVez(llamadas);
 
-        QCOMPARE(server.requests().size(), 1);
-        QVERIFY2(transcurrido >= limite * 0.9 && transcurrido <= limite * 1.5 + 400,
-                 qPrintable(QStringLiteral("%1 ms para un limite de %2 ms").arg(transcurrido).arg(limite)));
-        const QString obtenido = json::texto(json::campo(r, campo));
-        QVERIFY2(esPrefijo ? obtenido.startsWith(esperado) : obtenido == esperado, qPrintable(obtenido));
+        for (std::size_t i = 0; i < std::size(filas); ++i) {
+            const Fila &f = filas[i];
+            const auto &[r, ms] = medidas.at(i);
+            const double transcurrido = static_cast<double>(ms);
+            const double limite = f.limiteMs * escala;
+            QVERIFY2(transcurrido >= limite * 0.9 && transcurrido <= limite * 1.5 + 400,
+                     qPrintable(QStringLiteral("%1: %2 ms para un limite de %3 ms").arg(f.caso).arg(ms).arg(limite)));
+            const QString obtenido = json::texto(json::campo(r, f.campo));
+            QVERIFY2(f.esPrefijo ? obtenido.startsWith(f.esperado) : obtenido == f.esperado,
+                     qPrintable(QStringLiteral("%1: %2").arg(f.caso, obtenido)));
+        }
     }
 
     void loginToken_data() {

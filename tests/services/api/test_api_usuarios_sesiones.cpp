@@ -124,15 +124,16 @@ private Q_SLOTS:
         QFETCH(QString, despues);
         QFETCH(bool, fusiona);
         const Json respuesta = J(R"({"ok":true,"usuario":{"id":1,"puede_vender":true,"rol":"admin"}})");
-        ScriptedReply tarde = ScriptedReply::json(respuesta, status);
-        tarde.delayMs = 150;
-        guion.on("POST", "/api/usuarios/actividad", tarde);
+        const QString actividad = QStringLiteral("/api/usuarios/actividad");
+        guion.on("POST", actividad, ScriptedReply::json(respuesta, status));
+        server.hold(actividad);
 
         QCoro::Task<Json> tarea = marcarUsuarioActualEnUso();
-        QTRY_COMPARE(server.count(QStringLiteral("/api/usuarios/actividad")), 1);
+        QTRY_COMPARE(server.heldCount(actividad), 1);
         if (!despues.isEmpty())
             aplicarUsuarioActual(J(despues));
         const Json esperadoSinFusion = usuarioActual();
+        QVERIFY(server.release(actividad));
         const Json r = QCoro::waitFor(tarea);
 
         QCOMPARE(d(r), d(respuesta));

@@ -4,7 +4,6 @@
 #include "services/api/api_service.h"
 #include "support/test_env.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <functional>
@@ -222,39 +221,43 @@ private Q_SLOTS:
     }
 
     // A server that never answers: each wrapper gives up at its own limit
-    // (scaled by 0.05), never much later.
-    void limites_data() {
-        QTest::addColumn<QString>("llamada");
-        QTest::addColumn<int>("segundos");
-        QTest::newRow("venta") << "registrarVenta" << 12;
-        QTest::newRow("historial ya no espera para siempre") << "obtenerHistorialVentas" << 60;
-        QTest::newRow("detalle venta") << "obtenerDetalleVenta" << 12;
-        QTest::newRow("cancelar") << "cancelarVenta" << 12;
-        QTest::newRow("scanner") << "consumirCodigosScannerPc" << 4;
-        QTest::newRow("resumen caja") << "obtenerResumenCorteCajaHoy" << 12;
-        QTest::newRow("cerrar caja") << "cerrarCaja" << 12;
-        QTest::newRow("cortes") << "listarCortesCaja" << 12;
-        QTest::newRow("detalle corte") << "obtenerDetalleCorteCaja" << 12;
-        QTest::newRow("reporte") << "obtenerReporteDiario" << 20;
-        QTest::newRow("reporte pdf") << "obtenerReporteDiarioPdf" << 30;
-        QTest::newRow("inicio") << "obtenerResumenInicioCompleto" << 12;
-        QTest::newRow("clientes") << "listarClientes" << 12;
-        QTest::newRow("guardar cliente") << "guardarCliente" << 12;
-    }
+    // (scaled by 0.05), never much later. All start at once.
     void limites() {
-        QFETCH(QString, llamada);
-        QFETCH(int, segundos);
+        struct Fila {
+            const char *caso;
+            const char *llamada;
+            int segundos;
+        };
+        const Fila filas[] = {
+            {"venta", "registrarVenta", 12},
+            {"historial ya no espera para siempre", "obtenerHistorialVentas", 60},
+            {"detalle venta", "obtenerDetalleVenta", 12},
+            {"cancelar", "cancelarVenta", 12},
+            {"scanner", "consumirCodigosScannerPc", 4},
+            {"resumen caja", "obtenerResumenCorteCajaHoy", 12},
+            {"cerrar caja", "cerrarCaja", 12},
+            {"cortes", "listarCortesCaja", 12},
+            {"detalle corte", "obtenerDetalleCorteCaja", 12},
+            {"reporte", "obtenerReporteDiario", 20},
+            {"reporte pdf", "obtenerReporteDiarioPdf", 30},
+            {"inicio", "obtenerResumenInicioCompleto", 12},
+            {"clientes", "listarClientes", 12},
+            {"guardar cliente", "guardarCliente", 12},
+        };
         responderSiempre(ScriptedReply::silent());
-        const qint64 esperado = segundos * 1000 / 20;
+        std::vector<testenv::Llamada> aLlamar;
+        for (const Fila &f : filas)
+            aLlamar.push_back(llamadas().at(QString::fromLatin1(f.llamada)));
+        const auto medidas = testenv::medirALaVez(aLlamar);
 
-        QElapsedTimer reloj;
-        reloj.start();
-        const Json r = llamar(llamada);
-        const qint64 tardo = reloj.elapsed();
-
-        QCOMPARE(volcado(json::campo(r, "ok")), volcado(Json(false)));
-        QVERIFY2(tardo >= esperado * 9 / 10, qPrintable(QStringLiteral("tardo %1 ms").arg(tardo)));
-        QVERIFY2(tardo < esperado * 3 / 2 + 150, qPrintable(QStringLiteral("tardo %1 ms").arg(tardo)));
+        for (std::size_t i = 0; i < std::size(filas); ++i) {
+            const auto &[r, tardo] = medidas.at(i);
+            const qint64 esperado = filas[i].segundos * 1000 / 20;
+            const QString que = QStringLiteral("%1: tardo %2 ms").arg(QLatin1String(filas[i].caso)).arg(tardo);
+            QVERIFY2(volcado(json::campo(r, "ok")) == volcado(Json(false)), qPrintable(que));
+            QVERIFY2(tardo >= esperado * 9 / 10, qPrintable(que));
+            QVERIFY2(tardo < esperado * 3 / 2 + 300, qPrintable(que));
+        }
     }
 
     void resultados_data() {

@@ -34,13 +34,13 @@ class TestGuardarProducto final : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(testenv::usarServidor(server));
-        server.setFallback([this](const RecordedRequest &) { return guion; });
         _fijarSalidaLog([](const QString &) {});
     }
 
     void init() {
         aplicarUsuarioActual(j(R"({"id":5,"nombre":"Ana","rol":"encargado","farmacia_id":9,"sucursal_id":2})"));
-        server.clearRequests();
+        server.reset();
+        server.setFallback([this](const RecordedRequest &) { return guion; });
     }
 
     // The body the product save sends, for the current user of pharmacy 9

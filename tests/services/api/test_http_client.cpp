@@ -36,6 +36,10 @@ class TestHttpClient final : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(testenv::usarServidor(server));
+    }
+
+    void init() {
+        server.reset();
         server.setFallback([](const RecordedRequest &) { return ScriptedReply::json(Json{{"ok", true}}); });
     }
 

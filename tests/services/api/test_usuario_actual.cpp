@@ -19,7 +19,7 @@ private Q_SLOTS:
     void init() {
         aplicarUsuarioActual(Json());
         _olvidarFarmaciaIdCache();
-        server.clearRequests();
+        server.reset();
     }
 
     void ids_data() {

@@ -32,6 +32,7 @@ inline QString clave(const char *nombre) {
 }
 
 using Almacenes = pruebas::Almacenes;
+using pruebas::FalloAlmacenSeguro;
 
 // Writes the installation as the login page leaves it.
 inline void instalar(const Json &owner) {

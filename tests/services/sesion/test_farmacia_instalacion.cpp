@@ -43,7 +43,7 @@ private Q_SLOTS:
     void init() {
         almacenes.reiniciar();
         testenv::usarServidor(server);
-        server.clearRequests();
+        server.reset();
         for (const QString &ruta : {kSeleccion, kListar})
             server.on("GET", ruta, ScriptedReply::json(Json{{"ok", false}}, 500));
         aceptarGuardadoYActividad(server);
@@ -254,6 +254,37 @@ private Q_SLOTS:
         QCOMPARE(json::campo(owner, "puede_gestionar_usuarios"), Json(true));
         QCOMPARE(json::campo(owner, "pin_configurado"), Json(true));
         QCOMPARE(json::campo(owner, "farmacia_id"), Json(33));
+    }
+
+    // A secure store that fails part-way: the installation is forgotten and
+    // the user signed out all the same, then the store's error is passed on.
+    void forgettingWhenTheSecureStoreFails_data() {
+        QTest::addColumn<QString>("clave");
+        QTest::newRow("una entrada de PIN") << PinesLocales::_claveEntrada(QStringLiteral("id:2"));
+        QTest::newRow("el indice de PINs") << PinesLocales::_prefijo();
+        QTest::newRow("el usuario del token") << AuthSessionStorage::_tokenUsuarioKey();
+    }
+    void forgettingWhenTheSecureStoreFails() {
+        QFETCH(QString, clave);
+        instalar(kOwner);
+        guardarPinSinServidor(server, QStringLiteral("2468"), j(R"({"id":2,"nombre":"Beto"})"));
+        QCoro::waitFor(AuthSessionStorage::saveToken(QStringLiteral("tok")));
+        QCoro::waitFor(AuthSessionStorage::marcarUsuarioDelToken(QStringLiteral("id:1")));
+        ApiService::aplicarUsuarioActual(kOwner);
+        server.clearRequests();
+
+        QString error;
+        {
+            FalloAlmacenSeguro falla(FalloAlmacenSeguro::al(SecureStore::Operacion::Borrar, clave));
+            error = pruebas::errorAlTerminar(FarmaciaSesionService::olvidarInstalacion());
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("SecureStorageException: delete ") + clave), qPrintable(error));
+        QCOMPARE(server.count(QStringLiteral("/api/logout")), 1);
+        QCOMPARE(QCoro::waitFor(AuthSessionStorage::token()), QString());
+        QVERIFY(ApiService::usuarioActual().is_null());
+        QCOMPARE(ApiService::farmaciaActualId(), 0);
+        QVERIFY(!QCoro::waitFor(FarmaciaSesionService::tieneInstalacion()));
+        QVERIFY(!QCoro::waitFor(FarmaciaSesionService::usuarioBaseInstalacion()).is_object());
     }
 
     void photoFromTheRecord_data() {

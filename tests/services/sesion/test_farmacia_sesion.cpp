@@ -9,6 +9,8 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include <algorithm>
+
 using namespace prueba;
 
 namespace {
@@ -36,7 +38,7 @@ private Q_SLOTS:
     void init() {
         almacenes.reiniciar();
         testenv::usarServidor(server);
-        server.clearRequests();
+        server.reset();
         aceptarGuardadoYActividad(server);
         instalar(kOwner);
     }
@@ -221,6 +223,65 @@ private Q_SLOTS:
         QCOMPARE(token(), QString());
         QCOMPARE(server.last().path, QStringLiteral("/api/usuarios/actividad"));
         QVERIFY(!server.last().hasHeader("Authorization"));
+    }
+
+    // The end of a turn with a secure store that fails: the in-use mark goes
+    // out and the user is forgotten first, the stored token is no longer
+    // anyone's, and then the store's error is passed on.
+    void endOfTurnWhenTheSecureStoreFails_data() {
+        QTest::addColumn<QString>("clave");
+        QTest::newRow("el token") << AuthSessionStorage::_tokenKey();
+        QTest::newRow("el usuario del token") << AuthSessionStorage::_tokenUsuarioKey();
+    }
+    void endOfTurnWhenTheSecureStoreFails() {
+        QFETCH(QString, clave);
+        const Json ana = j(R"({"id":11,"usuario":"ana","nombre":"Ana"})");
+        server.on("POST", kVerificar, ScriptedReply::json(j(R"({"ok":true,"token":"tok-ana","usuario":{"id":11}})")));
+        QCoro::waitFor(FarmaciaSesionService::activarUsuario(entrar(ana, QStringLiteral("1111"))));
+        QVERIFY(tokenDe(ana));
+        server.clearRequests();
+
+        QString error;
+        {
+            FalloAlmacenSeguro falla(FalloAlmacenSeguro::al(SecureStore::Operacion::Borrar, clave));
+            error = pruebas::errorAlTerminar(FarmaciaSesionService::cerrarUsuarioActual());
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("SecureStorageException: delete ") + clave), qPrintable(error));
+        const QList<RecordedRequest> marcas = server.requestsTo(QStringLiteral("/api/usuarios/actividad"));
+        QCOMPARE(marcas.size(), 1);
+        QCOMPARE(marcas.first().json().value("en_uso", true), false);
+        QVERIFY(ApiService::usuarioActual().is_null());
+        // Whatever stayed in the store, no later start takes it for Ana's.
+        QVERIFY(!tokenDe(ana));
+    }
+
+    // The server said yes, but this PC cannot keep what goes with it: the
+    // user enters all the same and the failure is logged.
+    void keepingFailsButTheServersYesStands_data() {
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<QString>("registro");
+        QTest::newRow("los digestos del PIN")
+            << PinesLocales::_prefijo() << "No se pudo guardar el PIN en este equipo: SecureStorageException: write ";
+        QTest::newRow("el usuario del token") << AuthSessionStorage::_tokenUsuarioKey()
+                                              << "No se pudo registrar el usuario del token: "
+                                                 "SecureStorageException: write ";
+    }
+    void keepingFailsButTheServersYesStands() {
+        QFETCH(QString, clave);
+        QFETCH(QString, registro);
+        QStringList lineas;
+        ApiService::_fijarSalidaLog([&lineas](const QString &linea) { lineas << linea; });
+        const Json ana = j(R"({"id":11,"usuario":"ana","nombre":"Ana"})");
+        server.on("POST", kVerificar, ScriptedReply::json(j(R"({"ok":true,"token":"tok-ana","usuario":{"id":11}})")));
+        Json aceptada;
+        {
+            FalloAlmacenSeguro falla(FalloAlmacenSeguro::al(SecureStore::Operacion::Escribir, clave));
+            aceptada = entrar(ana, QStringLiteral("1111"));
+        }
+        ApiService::_fijarSalidaLog({});
+        QCOMPARE(FarmaciaSesionService::usuarioKey(aceptada), QStringLiteral("id:11"));
+        QVERIFY2(std::any_of(lineas.cbegin(), lineas.cend(), [&](const QString &l) { return l.startsWith(registro); }),
+                 qPrintable(lineas.join(QLatin1Char('\n'))));
     }
 
     void activationAndEndOfTurn() {
