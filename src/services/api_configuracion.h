@@ -20,8 +20,8 @@ QCoro::Task<Json> obtenerConfiguracionFarmacia();
 QCoro::Task<Json> guardarConfiguracionFarmacia(Json configuracion, Json propietarioUsuarioId = nullptr);
 
 // `farmaciaId` below 1 means the current pharmacy.
-QCoro::Task<Json> obtenerConfiguracionModulo(QString modulo, int farmaciaId = 0);
-QCoro::Task<Json> guardarConfiguracionModulo(QString modulo, Json configuracion, int farmaciaId = 0);
+QCoro::Task<Json> obtenerConfiguracionModulo(QString modulo, qint64 farmaciaId = 0);
+QCoro::Task<Json> guardarConfiguracionModulo(QString modulo, Json configuracion, qint64 farmaciaId = 0);
 
 // Multipart upload of a picture file; answers the decoded reply as it came.
 QCoro::Task<Json> quitarFondoLogoFarmacia(QString rutaArchivo);
@@ -48,6 +48,6 @@ QCoro::Task<Json> guardarReceta(QString folio, QString medico, QString notas, QS
 QCoro::Task<Json> analizarReceta(QString rutaFoto);
 QCoro::Task<Json> registrarProductoSolicitado(int cantidadSolicitada, QString categoria, QString clienteNombre,
                                               QString clienteTelefono, QString nombreProducto, QString notas,
-                                              int sucursalId);
+                                              qint64 sucursalId);
 
 } // namespace ApiService
