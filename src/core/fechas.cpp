@@ -5,7 +5,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include <cstdlib>
+#include <limits>
 
 namespace fechas {
 
@@ -24,13 +24,23 @@ struct Campos {
     qint64 milis = 0;
 };
 
+// Digits beyond what qint64 holds read as its end of the same sign, so the
+// range guard refuses them like any other part that is too large.
 std::optional<qint64> enteroTexto(const QString &texto) {
     static const QRegularExpression entero(QStringLiteral(R"(^[+-]?\d+$)"));
     if (!entero.match(texto).hasMatch())
         return std::nullopt;
     bool ok = false;
     const qint64 n = texto.toLongLong(&ok, 10);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
+    if (ok)
+        return n;
+    return texto.startsWith(QLatin1Char('-')) ? std::numeric_limits<qint64>::min()
+                                              : std::numeric_limits<qint64>::max();
+}
+
+// Without std::llabs, which is undefined for the smallest qint64.
+bool dentroDe(qint64 valor, qint64 limite) {
+    return valor >= -limite && valor <= limite;
 }
 
 // The instant of the fields, rolled over the way a calendar does (day 32 of
@@ -39,9 +49,9 @@ std::optional<qint64> enteroTexto(const QString &texto) {
 std::optional<QDateTime> componer(const Campos &c, std::optional<int> zona) {
     constexpr qint64 limite = 100000000; // keeps the arithmetic far from overflow
     for (const qint64 v : {c.anio, c.mes, c.dia, c.hora, c.minuto, c.segundo})
-        if (std::llabs(v) > limite)
+        if (!dentroDe(v, limite))
             return std::nullopt;
-    if (c.anio == 0 || std::llabs(c.anio) > 99999)
+    if (c.anio == 0 || !dentroDe(c.anio, 99999))
         return std::nullopt;
     QDate fecha = QDate(static_cast<int>(c.anio), 1, 1).addMonths(static_cast<int>(c.mes - 1));
     const qint64 segundos = c.hora * 3600 + c.minuto * 60 + c.segundo;

@@ -9,6 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <initializer_list>
+
 using Json = nlohmann::ordered_json;
 
 namespace nlohmann {
@@ -34,11 +37,25 @@ QString texto(const Json &valor);
 const Json &campo(const Json &registro, const char *clave);
 const Json &campo(const Json &registro, const QString &clave);
 
+// The value of the first of `claves` that is present and not null; null when
+// none is. Never the field named "".
+const Json &primeroNoNulo(const Json &registro, std::initializer_list<const char *> claves);
+
+// The value's text form (see texto), or `siFalta` when it is missing or null.
+QString textoDe(const Json &valor, const QString &siFalta = QString());
+
 // Compact UTF-8 JSON of `valor`, in its key order.
 QByteArray aBytes(const Json &valor);
 
-// Parses UTF-8 JSON; a discarded value (is_discarded()) when it is not JSON.
-Json desdeBytes(const QByteArray &bytes);
+// Deepest nesting of lists and maps a parse accepts. Deeper text is refused
+// before it is built: copying, printing or comparing such a tree recurses
+// once per level and would run out of stack.
+inline constexpr std::size_t kProfundidadMaxima = 64;
+
+// Parses UTF-8 JSON; a discarded value (is_discarded()) when it is not JSON
+// or nests deeper than kProfundidadMaxima. `demasiadoProfundo`, when given,
+// tells the second case apart.
+Json desdeBytes(const QByteArray &bytes, bool *demasiadoProfundo = nullptr);
 
 inline std::string clave(const QString &s) { return s.toStdString(); }
 

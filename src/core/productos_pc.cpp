@@ -15,22 +15,10 @@ using lectores::_entero;
 using lectores::_numero;
 using lectores::_texto;
 
-namespace {
+using json::primeroNoNulo;
 
-// The first key whose value is not null.
-const Json &primeroNoNulo(const Json &registro, std::initializer_list<const char *> claves) {
-    for (const char *clave : claves) {
-        const Json &v = json::campo(registro, clave);
-        if (!v.is_null())
-            return v;
-    }
-    return json::campo(registro, "");
-}
-
-} // namespace
-
-int _productoId(const Json &producto) {
-    return static_cast<int>(_entero(primeroNoNulo(producto, {"id", "medicamento_id", "producto_id"})));
+qint64 _productoId(const Json &producto) {
+    return _entero(primeroNoNulo(producto, {"id", "medicamento_id", "producto_id"}));
 }
 
 QString _codigoProducto(const Json &producto) {
@@ -60,10 +48,9 @@ double _precioProducto(const Json &producto) {
                                             "precio_venta_unidad", "precio_por_pieza"}));
 }
 
-int _stock(const Json &producto) {
-    return static_cast<int>(
-        _entero(primeroNoNulo(producto, {"existencia", "stock", "cantidad", "stock_sucursal", "cantidad_disponible",
-                                         "existencia_actual", "cantidad_actual", "piezas", "piezas_disponibles"})));
+qint64 _stock(const Json &producto) {
+    return _entero(primeroNoNulo(producto, {"existencia", "stock", "cantidad", "stock_sucursal", "cantidad_disponible",
+                                            "existencia_actual", "cantidad_actual", "piezas", "piezas_disponibles"}));
 }
 
 double _stockMinimo(const Json &producto) {

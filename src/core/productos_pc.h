@@ -10,11 +10,11 @@
 
 namespace productos {
 
-int _productoId(const Json &producto);
+qint64 _productoId(const Json &producto);
 QString _codigoProducto(const Json &producto);
 QString _nombreProducto(const Json &producto); // "Producto" when none
 double _precioProducto(const Json &producto);
-int _stock(const Json &producto);
+qint64 _stock(const Json &producto);
 // Minimum stock: "stock_minimo", else "stock_min", else 5.
 double _stockMinimo(const Json &producto);
 QString _imagenProductoUrl(const Json &producto);

@@ -80,6 +80,15 @@ private Q_SLOTS:
         QTest::newRow("palabra") << "hola" << ninguna;
         QTest::newRow("anio cero") << "15 ene 0" << ninguna;
         QTest::newRow("numero suelto") << "1705312200" << ninguna;
+        // Parts past the range guard, the ends of qint64 included, give no
+        // date rather than wrapping around.
+        QTest::newRow("hora minima de 64 bits") << "1 ene 2024 -9223372036854775808" << ninguna;
+        QTest::newRow("hora maxima de 64 bits") << "1 ene 2024 9223372036854775807" << ninguna;
+        QTest::newRow("hora que no cabe en 64 bits") << "1 ene 2024 99999999999999999999" << ninguna;
+        QTest::newRow("minutos pasado el limite") << "1 ene 2024 0:-100000001" << ninguna;
+        QTest::newRow("segundos minimos de 64 bits") << "1 ene 2024 0:0:-9223372036854775808" << ninguna;
+        QTest::newRow("dia minimo de 64 bits") << "-9223372036854775808 ene 2024" << ninguna;
+        QTest::newRow("anio minimo de 64 bits") << "1 ene -9223372036854775808" << ninguna;
     }
     void leer() {
         QFETCH(QString, texto);

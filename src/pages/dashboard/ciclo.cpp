@@ -68,10 +68,7 @@ QCoro::Task<QVariant> empujarEnHost(QPointer<PageHost> host, QWidget *pagina) {
     co_return co_await cierre;
 }
 
-bool okVerdadero(const Json &respuesta) {
-    const Json &ok = json::campo(respuesta, "ok");
-    return ok.is_boolean() && ok.get<bool>();
-}
+using ApiService::okVerdadero;
 
 int pendientesDeConfiguracion() {
     try {
@@ -322,7 +319,7 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         }
 
         // All sixteen go out at once; each task runs from its call on.
-        const int sucursal = _inventario->_sucursalInicialPcId();
+        const qint64 sucursal = _inventario->_sucursalInicialPcId();
         auto tResumenInicio = ApiService::obtenerResumenInicioCompleto();
         auto tMedicamentos = ApiService::obtenerMedicamentos(sucursal);
         auto tHistorial = ApiService::obtenerHistorialVentas(100);

@@ -9,8 +9,10 @@
 #include "services/api/api_usuario_actual.h"
 
 #include <QHash>
+#include <QtNumeric>
 
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -23,6 +25,13 @@ bool tieneNombrePropio(const Json &fila) {
             return true;
     }
     return false;
+}
+
+qint64 sumaDeExistencias(qint64 a, qint64 b) {
+    qint64 suma = 0;
+    if (qAddOverflow(a, b, &suma))
+        return a > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return suma;
 }
 
 } // namespace
@@ -39,7 +48,7 @@ Json PcDashboardInventarioCarga::_normalizarInventarioPc(const Json &filas) {
     for (const Json &fila : filas) {
         if (!fila.is_object())
             continue;
-        const int id = productos::_productoId(fila);
+        const qint64 id = productos::_productoId(fila);
         const QString codigo = productos::_codigoProducto(fila);
         if (id == 0 && codigo.isEmpty() && !tieneNombrePropio(fila))
             continue;
@@ -61,7 +70,7 @@ Json PcDashboardInventarioCarga::_consolidarInventarioGeneralPc(const Json &prod
     QHash<QString, qsizetype> posicion;
     for (const Json &p : productos) {
         const QString codigo = lectores::_normalizarTextoPc(productos::_codigoProducto(p));
-        const int id = productos::_productoId(p);
+        const qint64 id = productos::_productoId(p);
         const QString clave = !codigo.isEmpty() ? QStringLiteral("c:") + codigo
                               : id > 0          ? QStringLiteral("i:") + QString::number(id)
                                                 : QString();
@@ -72,7 +81,7 @@ Json PcDashboardInventarioCarga::_consolidarInventarioGeneralPc(const Json &prod
             continue;
         }
         Json &primero = resultado[static_cast<std::size_t>(posicion.value(clave))];
-        primero["existencia"] = productos::_stock(primero) + productos::_stock(p);
+        primero["existencia"] = sumaDeExistencias(productos::_stock(primero), productos::_stock(p));
     }
     return resultado;
 }
@@ -84,17 +93,17 @@ bool PcDashboardInventarioCarga::_inventarioGeneralPcActivo() const {
            permisos::puedeVerInventarioGeneralPc();
 }
 
-int PcDashboardInventarioCarga::_sucursalInicialPcId() const {
+qint64 PcDashboardInventarioCarga::_sucursalInicialPcId() const {
     if (_inventarioGeneralPcActivo())
         return 0;
     if (_estado) {
         const qint64 trabajo = lectores::_entero(json::campo(_estado->sucursalVentaPc, "id"));
         if (trabajo > 0)
-            return static_cast<int>(trabajo);
+            return trabajo;
     }
-    if (const int propia = permisos::sucursalUsuarioPcId(); propia > 0)
+    if (const qint64 propia = permisos::sucursalUsuarioPcId(); propia > 0)
         return propia;
-    return std::max(0, ApiService::sucursalActualId());
+    return std::max<qint64>(0, ApiService::sucursalActualId());
 }
 
 void PcDashboardInventarioCarga::_reemplazarInventario(Json productos) {
@@ -138,7 +147,7 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso) {
         }
 
         const bool general = _inventarioGeneralPcActivo();
-        const int sucursal = general ? 0 : _sucursalInicialPcId();
+        const qint64 sucursal = general ? 0 : _sucursalInicialPcId();
         auto pedido = ApiService::obtenerMedicamentos(sucursal);
         ApiService::ListaApi filas = co_await pedido;
         if (filas.ok && filas.filas.empty() && !general && sucursal > 0) {

@@ -34,12 +34,13 @@ public:
     // "existencia") per map row that names a product, sorted by name.
     static Json _normalizarInventarioPc(const Json &filas);
     // The rows of one product (same code, else same id) as one row holding
-    // the sum of their stock, in the order of their first row.
+    // the sum of their stock (held at the ends of qint64 rather than wrapping
+    // round), in the order of their first row.
     static Json _consolidarInventarioGeneralPc(const Json &productos);
 
     // The branch of the inventory to load; 0 for the general inventory or
     // when no branch is known.
-    int _sucursalInicialPcId() const;
+    qint64 _sucursalInicialPcId() const;
     // The working branch is the general inventory and the user may see it.
     bool _inventarioGeneralPcActivo() const;
 

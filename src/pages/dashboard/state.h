@@ -111,8 +111,8 @@ public:
     bool procesandoMultisucursal = false;
     QString mensajeMultisucursal;
     QString mensajeProductoCercano;
-    int sucursalBusquedaCercanaId = 0;
-    int sucursalInventarioConsultaId = 0;
+    qint64 sucursalBusquedaCercanaId = 0;
+    qint64 sucursalInventarioConsultaId = 0;
     Json solicitudesMultisucursal = Json::array();
     Json resultadosProductoCercano = Json::array();
     Json inventarioSucursalConsulta = Json::array();

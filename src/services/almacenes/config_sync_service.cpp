@@ -20,10 +20,7 @@ using Db = ConfiguracionOfflineDb;
 const QString kTextoServidorInalcanzable =
     QStringLiteral("Sin conexión a internet. Revisa internet o espera a que el servidor vuelva.");
 
-bool okVerdadero(const Json &respuesta) {
-    const Json &ok = json::campo(respuesta, "ok");
-    return ok.is_boolean() && ok.get<bool>();
-}
+using ApiService::okVerdadero;
 
 Json objeto(const Json &valor) {
     return valor.is_object() ? valor : Json::object();

@@ -53,7 +53,7 @@ QString rutaImagen(const Json &producto) {
     return QString();
 }
 
-QStringList rutasSinImagen(int farmacia) {
+QStringList rutasSinImagen(qint64 farmacia) {
     QSqlQuery q = LocalDb::ejecutar(InventarioOfflineDb::database(),
                                     QStringLiteral("SELECT DISTINCT p.imagen_ruta FROM productos p "
                                                    "WHERE p.farmacia_id = ? AND p.imagen_ruta <> '' "
@@ -67,7 +67,7 @@ QStringList rutasSinImagen(int farmacia) {
     return rutas;
 }
 
-void guardarImagen(int farmacia, const QString &ruta, const ApiService::RespuestaHttp &reply) {
+void guardarImagen(qint64 farmacia, const QString &ruta, const ApiService::RespuestaHttp &reply) {
     LocalDb::ejecutar(InventarioOfflineDb::database(),
                       QStringLiteral("INSERT OR REPLACE INTO imagenes (farmacia_id, ruta, tipo_contenido, bytes, "
                                      "guardada_en) VALUES (?, ?, ?, ?, ?)"),
@@ -111,7 +111,7 @@ QCoro::Task<> InventarioOfflineDb::sincronizarDesdeServidor() {
 }
 
 void InventarioOfflineDb::reemplazarProductos(const Json &productos) {
-    const int farmacia = ApiService::farmaciaActualId();
+    const qint64 farmacia = ApiService::farmaciaActualId();
     if (farmacia < 1)
         return;
     const QSqlDatabase db = database();
@@ -123,7 +123,7 @@ void InventarioOfflineDb::reemplazarProductos(const Json &productos) {
         for (const Json &producto : productos) {
             if (!producto.is_object())
                 continue;
-            const int productoId = ApiService::_intDesde(
+            const qint64 productoId = ApiService::_intDesde(
                 producto, {QStringLiteral("id"), QStringLiteral("medicamento_id"), QStringLiteral("producto_id")});
             LocalDb::ejecutar(db,
                               QStringLiteral("INSERT INTO productos (farmacia_id, orden, producto_id, imagen_ruta, "
@@ -135,7 +135,7 @@ void InventarioOfflineDb::reemplazarProductos(const Json &productos) {
 }
 
 QCoro::Task<> InventarioOfflineDb::cachearImagenesFaltantes() {
-    const int farmacia = ApiService::farmaciaActualId();
+    const qint64 farmacia = ApiService::farmaciaActualId();
     if (farmacia < 1)
         co_return;
     QString falla;

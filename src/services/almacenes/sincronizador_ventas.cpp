@@ -26,9 +26,7 @@ double realDe(const Json &valor) {
     return ok ? d : 0.0;
 }
 
-QString textoDe(const Json &valor, const QString &defecto = QString()) {
-    return valor.is_null() ? defecto : json::texto(valor);
-}
+using json::textoDe;
 
 ApiService::DatosRegistroVenta ventaDeFila(const Json &fila, Json items) {
     const auto campo = [&fila](const char *clave) -> const Json & { return json::campo(fila, clave); };
@@ -44,8 +42,8 @@ ApiService::DatosRegistroVenta ventaDeFila(const Json &fila, Json items) {
         .clienteId = clienteId,
         .clienteNombre = textoDe(campo("cliente_nombre"), QStringLiteral("Cliente general")),
         .uuidVentaLocal = textoDe(campo("uuid_venta_local")),
-        .farmaciaId = static_cast<int>(enteroDe(campo("farmacia_id")).value_or(ApiService::farmaciaActualId())),
-        .sucursalId = static_cast<int>(enteroDe(campo("sucursal_id")).value_or(0)),
+        .farmaciaId = enteroDe(campo("farmacia_id")).value_or(ApiService::farmaciaActualId()),
+        .sucursalId = enteroDe(campo("sucursal_id")).value_or(0),
         .subtotal = realDe(campo("subtotal_sin_impuesto")),
         .impuestoTotal = realDe(campo("impuesto_total")),
         .total = realDe(total),
@@ -56,10 +54,7 @@ ApiService::DatosRegistroVenta ventaDeFila(const Json &fila, Json items) {
     };
 }
 
-bool aceptada(const Json &respuesta) {
-    const Json &ok = json::campo(respuesta, "ok");
-    return ok.is_boolean() && ok.get<bool>();
-}
+using ApiService::okVerdadero;
 
 qint64 ventaIdDe(const Json &respuesta) {
     return enteroDe(json::campo(json::campo(respuesta, "data"), "venta_id")).value_or(0);
@@ -137,7 +132,7 @@ QCoro::Task<Json> SincronizadorVentas::sincronizarPendientes() {
             }
             ApiService::DatosRegistroVenta venta = ventaDeFila(fila, std::move(items));
             const Json respuesta = co_await ApiService::registrarVenta(std::move(venta));
-            if (aceptada(respuesta)) {
+            if (okVerdadero(respuesta)) {
                 VentasOfflineDb::marcarSincronizada(id, ventaIdDe(respuesta));
                 ++conteo.sincronizadas;
             } else {

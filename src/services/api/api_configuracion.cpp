@@ -10,21 +10,11 @@ namespace ApiService {
 
 namespace {
 
-Query queryFarmacia() {
-    return {{QStringLiteral("farmacia_id"), QString::number(farmaciaActualId())}};
-}
-
 Query queryTenantCon(std::initializer_list<std::pair<QString, QString>> extra) {
     Query query = queryTenantActual();
     for (const auto &par : extra)
         query.append(par);
     return query;
-}
-
-// The current user's raw value under `clave`; `porDefecto` only when it is missing or null.
-Json valorUsuario(const char *clave, const Json &porDefecto = nullptr) {
-    const Json &valor = json::campo(usuarioActual(), clave);
-    return valor.is_null() ? porDefecto : valor;
 }
 
 bool esTrueEstricto(const Json &valor) {
@@ -44,18 +34,16 @@ Json objetoOVacio(const Json &valor) {
     return valor.is_object() ? valor : Json::object();
 }
 
-QString rutaModulo(const QString &modulo, int farmaciaId) {
-    const int id = farmaciaId > 0 ? farmaciaId : farmaciaActualId();
-    return QStringLiteral("/api/configuracion/modulo/") + _segmento(modulo) + QLatin1Char('/') + _segmento(id);
+Ruta rutaModulo(const QString &modulo, qint64 farmaciaId) {
+    const qint64 id = farmaciaId > 0 ? farmaciaId : farmaciaActualId();
+    return _ruta(QStringLiteral("/api/configuracion/modulo/{}/{}"), {modulo, id});
 }
 
-LlamadaMapa llamadaGuardarModulo(const QString &modulo, Json configuracion, int farmaciaId) {
-    const int id = farmaciaId > 0 ? farmaciaId : farmaciaActualId();
+LlamadaMapa llamadaGuardarModulo(const QString &modulo, Json configuracion, qint64 farmaciaId) {
+    const qint64 id = farmaciaId > 0 ? farmaciaId : farmaciaActualId();
     Json cuerpo = objetoOVacio(configuracion);
     cuerpo["farmacia_id"] = id;
-    cuerpo["usuario_id"] = valorUsuario("id");
-    cuerpo["usuario_nombre"] = valorUsuario("nombre", "Administrador");
-    cuerpo["usuario_rol"] = valorUsuario("rol", "admin");
+    agregarUsuarioOperacion(cuerpo, true, "Administrador", "admin");
     return LlamadaMapa{
         .peticion = {.metodo = "POST", .ruta = rutaModulo(modulo, id), .cuerpo = std::move(cuerpo)},
         .alExito =
@@ -111,7 +99,7 @@ QCoro::Task<Json> subirImagen(QString ruta, const QString &rutaArchivo, Query ca
     try {
         llamada.peticion.archivos.push_back(leerImagen(rutaArchivo));
     } catch (const std::exception &e) {
-        return yaResuelta(Json{{"ok", false}, {"error", prefijo + QString::fromUtf8(e.what())}});
+        return yaResuelta(Json{{"ok", false}, {"error", prefijo + _textoExcepcion(e)}});
     }
     return _solicitarMapa(std::move(llamada));
 }
@@ -120,7 +108,7 @@ QCoro::Task<Json> subirImagen(QString ruta, const QString &rutaArchivo, Query ca
 
 QCoro::Task<Json> obtenerConfiguracionFarmacia() {
     return _solicitarMapa({
-        .peticion = {.ruta = QStringLiteral("/api/configuracion/farmacia"), .query = queryFarmacia()},
+        .peticion = {.ruta = QStringLiteral("/api/configuracion/farmacia"), .query = queryFarmaciaActual()},
         .alExito =
             [](const Json &r, const RespuestaHttp &) {
                 return Json{{"ok", true}, {"configuracion", json::campo(r, "configuracion")}};
@@ -131,7 +119,7 @@ QCoro::Task<Json> obtenerConfiguracionFarmacia() {
 
 QCoro::Task<Json> guardarConfiguracionFarmacia(Json configuracion, Json propietarioUsuarioId) {
     Json cuerpo = objetoOVacio(configuracion);
-    const Json idUsuario = valorUsuario("id");
+    const Json idUsuario = valorUsuarioActual("id");
     const Json propietarioPropio = json::campo(cuerpo, "propietario_usuario_id");
     cuerpo["usuario_id"] = idUsuario;
     if (!propietarioUsuarioId.is_null())
@@ -141,7 +129,7 @@ QCoro::Task<Json> guardarConfiguracionFarmacia(Json configuracion, Json propieta
     return _solicitarMapa({
         .peticion = {.metodo = "POST",
                      .ruta = QStringLiteral("/api/configuracion/farmacia"),
-                     .query = queryFarmacia(),
+                     .query = queryFarmaciaActual(),
                      .cuerpo = conTenant(cuerpo)},
         .alExito =
             [](const Json &r, const RespuestaHttp &) {
@@ -151,7 +139,7 @@ QCoro::Task<Json> guardarConfiguracionFarmacia(Json configuracion, Json propieta
     });
 }
 
-QCoro::Task<Json> obtenerConfiguracionModulo(QString modulo, int farmaciaId) {
+QCoro::Task<Json> obtenerConfiguracionModulo(QString modulo, qint64 farmaciaId) {
     LlamadaMapa llamada{
         .peticion = {.ruta = rutaModulo(modulo, farmaciaId)},
         .alExito =
@@ -174,11 +162,11 @@ QCoro::Task<Json> obtenerConfiguracionModulo(QString modulo, int farmaciaId) {
     co_return resultado;
 }
 
-QCoro::Task<Json> guardarConfiguracionModulo(QString modulo, Json configuracion, int farmaciaId) {
+QCoro::Task<Json> guardarConfiguracionModulo(QString modulo, Json configuracion, qint64 farmaciaId) {
     return _solicitarMapa(llamadaGuardarModulo(modulo, std::move(configuracion), farmaciaId));
 }
 
-QCoro::Task<GuardadoModulo> _guardarConfiguracionModuloConEstado(QString modulo, Json configuracion, int farmaciaId) {
+QCoro::Task<GuardadoModulo> _guardarConfiguracionModuloConEstado(QString modulo, Json configuracion, qint64 farmaciaId) {
     GuardadoModulo resultado;
     LlamadaMapa llamada = llamadaGuardarModulo(modulo, std::move(configuracion), farmaciaId);
     // Called while the request below is awaited, so the frame's local is there.
@@ -192,7 +180,7 @@ QCoro::Task<GuardadoModulo> _guardarConfiguracionModuloConEstado(QString modulo,
 
 QCoro::Task<Json> quitarFondoLogoFarmacia(QString rutaArchivo) {
     return subirImagen(QStringLiteral("/api/logos/quitar-fondo"), std::move(rutaArchivo),
-                       {{QStringLiteral("farmacia_id"), QString::number(farmaciaActualId())}}, 90s,
+                       queryFarmaciaActual(), 90s,
                        QStringLiteral("Error quitando fondo del logo: "));
 }
 
@@ -212,8 +200,7 @@ QCoro::Task<Json> marcarNotificacionAdminLeida(QString notificacionId) {
         return yaResuelta(sinPermiso());
     return _solicitarMapa({
         .peticion = {.metodo = "PUT",
-                     .ruta = QStringLiteral("/api/notificaciones/admin/") + _segmento(notificacionId) +
-                             QStringLiteral("/leer"),
+                     .ruta = _ruta(QStringLiteral("/api/notificaciones/admin/{}/leer"), {notificacionId}),
                      .encabezados = Encabezados::Ambos},
         .rechazo = FormaRechazo::Respuesta,
         .fallo = FormaFallo::TextoConPrefijo,
@@ -245,7 +232,7 @@ QCoro::Task<Json> crearTicketSoporte(QString asunto, QString canal, QString cate
                          {"contacto", contacto},
                          {"usuario_id", usuarioActualId()},
                          {"usuario_nombre", nombreUsuarioActual()},
-                         {"usuario_rol", valorUsuario("rol", "usuario")},
+                         {"usuario_rol", valorUsuarioActual("rol", "usuario")},
                          {"origen", "app"}};
     return _solicitarMapa({
         .peticion = {.metodo = "POST",
@@ -312,10 +299,10 @@ QCoro::Task<Json> enviarMensajeIA(QString mensaje, Json historial) {
             cuerpo["sucursal_id"] = sucursalActualId();
         cuerpo["usuario_id"] = usuarioActualId();
         cuerpo["usuario_nombre"] = nombreUsuarioActual();
-        cuerpo["usuario_rol"] = valorUsuario("rol", "usuario");
+        cuerpo["usuario_rol"] = valorUsuarioActual("rol", "usuario");
         for (const char *bandera :
              {"es_propietario_farmacia", "puede_ver_reportes", "puede_ver_movimientos", "puede_gestionar_usuarios"})
-            cuerpo[bandera] = esTrueEstricto(valorUsuario(bandera));
+            cuerpo[bandera] = esTrueEstricto(valorUsuarioActual(bandera));
         cuerpo["historial"] = std::move(enviado);
 
         Peticion peticion{
@@ -327,7 +314,7 @@ QCoro::Task<Json> enviarMensajeIA(QString mensaje, Json historial) {
         const Json &respuesta = json::campo(decodificada, "respuesta");
         co_return Json{{"ok", true}, {"respuesta", respuesta.is_null() ? Json("") : respuesta}};
     } catch (const std::exception &e) {
-        co_return Json{{"ok", false}, {"error", _mensajeIaLimpio(QString::fromUtf8(e.what()))}};
+        co_return Json{{"ok", false}, {"error", _mensajeIaLimpio(_textoExcepcion(e))}};
     } catch (...) {
         co_return Json{{"ok", false}, {"error", _mensajeIaLimpio(QString())}};
     }
@@ -349,33 +336,29 @@ QCoro::Task<ListaApi> listarRecetas() {
                           .query = {{QStringLiteral("limite"), QStringLiteral("80")}},
                           .limite = 20s};
         const RespuestaHttp reply = co_await _enviar(std::move(peticion));
-        const Json decodificada = _decodeResponse(reply);
+        Json decodificada = _decodeResponse(reply);
         if (!_pasaExito(Exito::Status200YOk, reply, decodificada)) {
-            const Json &error = json::campo(decodificada, "error");
-            resultado.error = error.is_null() ? kRespuestaInvalida : json::texto(error);
+            resultado.error = json::textoDe(json::campo(decodificada, "error"), kRespuestaInvalida);
             co_return resultado;
         }
-        const Json &recetas = json::campo(decodificada, "recetas");
-        const Json &lista = recetas.is_null() ? json::campo(decodificada, "items") : recetas;
+        Json lista = std::move(decodificada[json::campo(decodificada, "recetas").is_null() ? "items" : "recetas"]);
         if (!lista.is_null() && !lista.is_array())
             throw std::runtime_error("type '" + std::string(lista.type_name()) + "' is not a list");
         if (lista.is_array())
-            resultado.filas = lista;
+            resultado.filas = std::move(lista);
         resultado.ok = true;
     } catch (const std::exception &e) {
-        resultado = ListaApi{.error = QString::fromUtf8(e.what())};
+        resultado = ListaApi{.error = _textoExcepcion(e)};
     }
     co_return resultado;
 }
 
 QCoro::Task<Json> guardarReceta(QString folio, QString medico, QString notas, QString paciente) {
-    const Json cuerpo = {{"paciente", paciente.trimmed()},
-                         {"medico", medico.trimmed()},
-                         {"folio", folio.trimmed()},
-                         {"notas", notas.trimmed()},
-                         {"usuario_id", valorUsuario("id")},
-                         {"usuario_nombre", valorUsuario("nombre", "Administrador")},
-                         {"usuario_rol", valorUsuario("rol", "admin")}};
+    Json cuerpo = {{"paciente", paciente.trimmed()},
+                   {"medico", medico.trimmed()},
+                   {"folio", folio.trimmed()},
+                   {"notas", notas.trimmed()}};
+    agregarUsuarioOperacion(cuerpo, true, "Administrador", "admin");
     return _solicitarMapa({
         .peticion = {.metodo = "POST", .ruta = QStringLiteral("/api/recetas/guardar"), .cuerpo = cuerpo, .limite = 20s},
         .rechazo = FormaRechazo::Respuesta,
@@ -385,8 +368,8 @@ QCoro::Task<Json> guardarReceta(QString folio, QString medico, QString notas, QS
 }
 
 QCoro::Task<Json> analizarReceta(QString rutaFoto) {
-    const Json id = valorUsuario("id");
-    const Json nombre = valorUsuario("nombre", "Administrador");
+    const Json id = valorUsuarioActual("id");
+    const Json nombre = valorUsuarioActual("nombre", "Administrador");
     return subirImagen(QStringLiteral("/api/recetas/analizar"), std::move(rutaFoto),
                        {{QStringLiteral("usuario_id"), id.is_null() ? QString() : json::texto(id)},
                         {QStringLiteral("usuario_nombre"), json::texto(nombre)}},
@@ -395,7 +378,7 @@ QCoro::Task<Json> analizarReceta(QString rutaFoto) {
 
 QCoro::Task<Json> registrarProductoSolicitado(int cantidadSolicitada, QString categoria, QString clienteNombre,
                                               QString clienteTelefono, QString nombreProducto, QString notas,
-                                              int sucursalId) {
+                                              qint64 sucursalId) {
     const Json cuerpo = {{"nombre_producto", nombreProducto.trimmed()},
                          {"categoria", categoria.trimmed()},
                          {"cantidad_solicitada", cantidadSolicitada < 1 ? 1 : cantidadSolicitada},

@@ -20,8 +20,8 @@ QCoro::Task<Json> obtenerConfiguracionFarmacia();
 QCoro::Task<Json> guardarConfiguracionFarmacia(Json configuracion, Json propietarioUsuarioId = nullptr);
 
 // `farmaciaId` below 1 means the current pharmacy.
-QCoro::Task<Json> obtenerConfiguracionModulo(QString modulo, int farmaciaId = 0);
-QCoro::Task<Json> guardarConfiguracionModulo(QString modulo, Json configuracion, int farmaciaId = 0);
+QCoro::Task<Json> obtenerConfiguracionModulo(QString modulo, qint64 farmaciaId = 0);
+QCoro::Task<Json> guardarConfiguracionModulo(QString modulo, Json configuracion, qint64 farmaciaId = 0);
 
 // The same save with the status of the server's reply (0 when none came) and
 // the reply as decoded, for the queue of saves, which must tell a refusal from
@@ -31,7 +31,7 @@ struct GuardadoModulo {
     int status = 0;
     Json decodificada;
 };
-QCoro::Task<GuardadoModulo> _guardarConfiguracionModuloConEstado(QString modulo, Json configuracion, int farmaciaId);
+QCoro::Task<GuardadoModulo> _guardarConfiguracionModuloConEstado(QString modulo, Json configuracion, qint64 farmaciaId);
 
 // Multipart upload of a picture file; answers the decoded reply as it came.
 QCoro::Task<Json> quitarFondoLogoFarmacia(QString rutaArchivo);
@@ -58,6 +58,6 @@ QCoro::Task<Json> guardarReceta(QString folio, QString medico, QString notas, QS
 QCoro::Task<Json> analizarReceta(QString rutaFoto);
 QCoro::Task<Json> registrarProductoSolicitado(int cantidadSolicitada, QString categoria, QString clienteNombre,
                                               QString clienteTelefono, QString nombreProducto, QString notas,
-                                              int sucursalId);
+                                              qint64 sucursalId);
 
 } // namespace ApiService

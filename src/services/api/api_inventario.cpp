@@ -14,10 +14,6 @@ namespace {
 
 const QString kFallbackGuardarProducto = QStringLiteral("No se pudo guardar el producto");
 
-QString textoDe(const std::exception &e) {
-    return QString::fromUtf8(e.what());
-}
-
 std::runtime_error tipoInesperado(const char *clave, const Json &valor, const char *esperado) {
     return std::runtime_error("\"" + std::string(clave) + "\": type '" + std::string(valor.type_name()) +
                               "' is not a " + esperado);
@@ -36,22 +32,6 @@ void fijar(Query &query, const QString &clave, const QString &valor) {
 
 void quitar(Query &query, const QString &clave) {
     query.removeIf([&clave](const std::pair<QString, QString> &par) { return par.first == clave; });
-}
-
-Query queryFarmacia() {
-    return {{QStringLiteral("farmacia_id"), QString::number(farmaciaActualId())}};
-}
-
-// The acting user as the current record holds it: "usuario_id" is its raw
-// "id" (null when none); name and role fall back only when null.
-void agregarUsuarioOperacion(Json &cuerpo, bool conId, const char *nombrePorDefecto, const char *rolPorDefecto) {
-    const Json &usuario = usuarioActual();
-    if (conId)
-        cuerpo["usuario_id"] = json::campo(usuario, "id");
-    const Json &nombre = json::campo(usuario, "nombre");
-    cuerpo["usuario_nombre"] = nombre.is_null() ? Json(nombrePorDefecto) : nombre;
-    const Json &rol = json::campo(usuario, "rol");
-    cuerpo["usuario_rol"] = rol.is_null() ? Json(rolPorDefecto) : rol;
 }
 
 // A write whose success is the reply map itself. The wrappers return the
@@ -73,8 +53,7 @@ Json envolverData(const Json &respuesta, const RespuestaHttp &) {
 }
 
 QString errorDeRechazo(const Json &decodificada) {
-    const Json &error = json::campo(decodificada, "error");
-    return error.is_null() ? kRespuestaInvalida : json::texto(error);
+    return json::textoDe(json::campo(decodificada, "error"), kRespuestaInvalida);
 }
 
 // A stock as a whole number: an integer text as it is, a decimal one
@@ -168,17 +147,11 @@ QString errorGuardarProducto(const Json &respuesta) {
     return kFallbackGuardarProducto;
 }
 
-// "." and ".." are path steps, not codes: the network layer would resolve
-// them and send the lookup to another endpoint.
-bool esPasoDeRuta(const QString &codigo) {
-    return codigo == QLatin1String(".") || codigo == QLatin1String("..");
-}
-
 } // namespace
 
 // Products.
 
-QCoro::Task<ListaApi> obtenerMedicamentos(int sucursalId) {
+QCoro::Task<ListaApi> obtenerMedicamentos(qint64 sucursalId) {
     Query query = queryTenantActual();
     if (sucursalId > 0)
         fijar(query, QStringLiteral("sucursal_id"), QString::number(sucursalId));
@@ -214,8 +187,8 @@ QCoro::Task<Json> guardarMedicamentoResultado(Json producto) {
         }
         co_return Json{{"ok", false}, {"error", errorGuardarProducto(respuesta)}, {"status_code", reply.status}};
     } catch (const std::exception &e) {
-        _log(QStringLiteral("ERROR GUARDANDO MEDICAMENTO: ") + textoDe(e));
-        co_return Json{{"ok", false}, {"error", _mensajeErrorConexion(textoDe(e), kFallbackGuardarProducto)}};
+        _log(QStringLiteral("ERROR GUARDANDO MEDICAMENTO: ") + _textoExcepcion(e));
+        co_return Json{{"ok", false}, {"error", _mensajeErrorConexion(_textoExcepcion(e), kFallbackGuardarProducto)}};
     } catch (...) {
         _log(QStringLiteral("ERROR GUARDANDO MEDICAMENTO: error desconocido"));
         co_return Json{{"ok", false}, {"error", kFallbackGuardarProducto}};
@@ -225,14 +198,13 @@ QCoro::Task<Json> guardarMedicamentoResultado(Json producto) {
 QCoro::Task<bool> guardarMedicamento(Json producto) {
     QCoro::Task<Json> guardado = guardarMedicamentoResultado(std::move(producto));
     const Json resultado = co_await guardado;
-    const Json &ok = json::campo(resultado, "ok");
-    co_return ok.is_boolean() && ok.get<bool>();
+    co_return okVerdadero(resultado);
 }
 
 QCoro::Task<Json> eliminarMedicamento(qint64 productoId) {
     return _solicitarMapa({
         .peticion = {.metodo = "DELETE",
-                     .ruta = QStringLiteral("/api/inventario/eliminar/") + _segmento(productoId),
+                     .ruta = _ruta(QStringLiteral("/api/inventario/eliminar/{}"), {productoId}),
                      .query = queryTenantActual()},
         .alExito = envolverData,
         .textoRechazo = QStringLiteral("No se pudo eliminar el medicamento"),
@@ -254,11 +226,9 @@ QCoro::Task<Json> agregarStock(QString codigo, int cantidad, QString caducidad, 
 }
 
 QCoro::Task<Json> buscarPorCodigo(QString codigo) {
-    if (esPasoDeRuta(codigo))
-        co_return Json();
     try {
         Peticion peticion{
-            .ruta = QStringLiteral("/api/inventario/buscar-codigo/") + _segmento(codigo),
+            .ruta = _ruta(QStringLiteral("/api/inventario/buscar-codigo/{}"), {codigo}),
             .query = queryTenantActual(),
         };
         const RespuestaHttp reply = co_await _enviar(std::move(peticion));
@@ -272,7 +242,7 @@ QCoro::Task<Json> buscarPorCodigo(QString codigo) {
             throw tipoInesperado("medicamento", medicamento, "map");
         co_return perteneceATenantActual(medicamento) ? medicamento : Json();
     } catch (const std::exception &e) {
-        _log(QStringLiteral("ERROR BUSCANDO POR CODIGO: ") + textoDe(e));
+        _log(QStringLiteral("ERROR BUSCANDO POR CODIGO: ") + _textoExcepcion(e));
     } catch (...) {
         _log(QStringLiteral("ERROR BUSCANDO POR CODIGO: error desconocido"));
     }
@@ -316,7 +286,7 @@ QCoro::Task<Json> guardarProveedor(ProveedorGuardar proveedor) {
 
 QCoro::Task<ListaApi> obtenerHistorialProveedor(qint64 proveedorId) {
     return _solicitarLista({
-        .peticion = {.ruta = QStringLiteral("/api/proveedores/historial/") + _segmento(proveedorId),
+        .peticion = {.ruta = _ruta(QStringLiteral("/api/proveedores/historial/{}"), {proveedorId}),
                      .query = queryTenantActual()},
         .clave = "productos",
         .lineaLog = QStringLiteral("ERROR OBTENIENDO HISTORIAL PROVEEDOR: "),
@@ -350,22 +320,22 @@ QCoro::Task<Json> registrarProductoProveedor(CompraProveedor compra) {
 QCoro::Task<ListaApi> listarSucursales() {
     ListaApi resultado;
     try {
-        Peticion peticion{.ruta = QStringLiteral("/api/sucursales/listar"), .query = queryFarmacia()};
+        Peticion peticion{.ruta = QStringLiteral("/api/sucursales/listar"), .query = queryFarmaciaActual()};
         const RespuestaHttp reply = co_await _enviar(std::move(peticion));
-        const Json respuesta = _decodeResponse(reply);
+        Json respuesta = _decodeResponse(reply);
         if (!_pasaExito(Exito::Status200YOk, reply, respuesta)) {
             _log(QStringLiteral("ERROR LISTANDO SUCURSALES SERVER: ") + json::texto(respuesta));
             resultado.error = errorDeRechazo(respuesta);
             co_return resultado;
         }
-        const Json &sucursales = json::campo(respuesta, "sucursales");
+        Json sucursales = std::move(respuesta["sucursales"]);
         if (!sucursales.is_null() && !sucursales.is_array())
             throw tipoInesperado("sucursales", sucursales, "list");
-        resultado.filas = filtrarTenantActual(sucursales);
+        resultado.filas = filtrarTenantActual(std::move(sucursales));
         resultado.ok = true;
     } catch (const std::exception &e) {
-        _log(QStringLiteral("ERROR LISTANDO SUCURSALES: ") + textoDe(e));
-        resultado = ListaApi{.error = textoDe(e)};
+        _log(QStringLiteral("ERROR LISTANDO SUCURSALES: ") + _textoExcepcion(e));
+        resultado = ListaApi{.error = _textoExcepcion(e)};
     } catch (...) {
         _log(QStringLiteral("ERROR LISTANDO SUCURSALES: error desconocido"));
         resultado = ListaApi{.error = QStringLiteral("error desconocido")};
@@ -397,25 +367,25 @@ QCoro::Task<Json> guardarSucursal(SucursalGuardar sucursal) {
 
 QCoro::Task<Json> activarSucursal(qint64 sucursalId) {
     return escribir({.metodo = "POST",
-                     .ruta = QStringLiteral("/api/sucursales/activar/") + _segmento(sucursalId),
-                     .query = queryFarmacia()},
+                     .ruta = _ruta(QStringLiteral("/api/sucursales/activar/{}"), {sucursalId}),
+                     .query = queryFarmaciaActual()},
                     QStringLiteral("No se pudo activar la sucursal"), QStringLiteral("Error activando sucursal: "));
 }
 
 QCoro::Task<Json> desactivarSucursal(qint64 sucursalId) {
     return escribir({.metodo = "POST",
-                     .ruta = QStringLiteral("/api/sucursales/desactivar/") + _segmento(sucursalId),
-                     .query = queryFarmacia()},
+                     .ruta = _ruta(QStringLiteral("/api/sucursales/desactivar/{}"), {sucursalId}),
+                     .query = queryFarmaciaActual()},
                     QStringLiteral("No se pudo desactivar la sucursal"),
                     QStringLiteral("Error desactivando sucursal: "));
 }
 
 QCoro::Task<ListaApi> listarInventarioSucursal(qint64 sucursalId, QString buscar) {
-    Query query = queryFarmacia();
+    Query query = queryFarmaciaActual();
     if (!buscar.trimmed().isEmpty())
         query.append({QStringLiteral("buscar"), buscar.trimmed()});
     return _solicitarLista({
-        .peticion = {.ruta = QStringLiteral("/api/sucursales/inventario/") + _segmento(sucursalId), .query = query},
+        .peticion = {.ruta = _ruta(QStringLiteral("/api/sucursales/inventario/{}"), {sucursalId}), .query = query},
         .clave = "inventario",
         .lineaLog = QStringLiteral("ERROR LISTANDO INVENTARIO SUCURSAL: "),
     });
@@ -429,8 +399,7 @@ QCoro::Task<Json> actualizarEstadoTransferenciaSucursal(QString estado, QString 
     cuerpo["notas_recepcion"] = notasRecepcion.trimmed();
     agregarUsuarioOperacion(cuerpo, true, "Administrador", "admin");
     return escribir({.metodo = "POST",
-                     .ruta = QStringLiteral("/api/sucursales/transferencias/") + _segmento(transferenciaId) +
-                             QStringLiteral("/estado"),
+                     .ruta = _ruta(QStringLiteral("/api/sucursales/transferencias/{}/estado"), {transferenciaId}),
                      .cuerpo = conTenant(cuerpo),
                      .limite = 15s},
                     QStringLiteral("No se pudo actualizar la transferencia"),
@@ -444,19 +413,19 @@ QCoro::Task<Json> obtenerTableroMultisucursal() {
         Peticion peticion{
             .ruta = QStringLiteral("/api/multisucursal/tablero"), .query = queryTenantActual(), .limite = 20s};
         const RespuestaHttp reply = co_await _enviar(std::move(peticion));
-        const Json respuesta = _decodeResponse(reply);
+        Json respuesta = _decodeResponse(reply);
         if (!_pasaExito(Exito::Status200YOk, reply, respuesta)) {
             const Json &error = json::campo(respuesta, "error");
             co_return Json{{"error", error.is_null() ? Json("No se pudo cargar multisucursal") : error}};
         }
-        const Json &tablero = json::campo(respuesta, "tablero");
+        Json tablero = std::move(respuesta["tablero"]);
         if (tablero.is_null())
             co_return Json::object();
         if (!tablero.is_object())
             throw tipoInesperado("tablero", tablero, "map");
-        co_return tablero;
+        co_return std::move(tablero);
     } catch (const std::exception &e) {
-        co_return Json{{"error", QStringLiteral("Error cargando multisucursal: ") + textoDe(e)}};
+        co_return Json{{"error", QStringLiteral("Error cargando multisucursal: ") + _textoExcepcion(e)}};
     } catch (...) {
         co_return Json{{"error", "Error cargando multisucursal: error desconocido"}};
     }
@@ -498,8 +467,7 @@ QCoro::Task<Json> cambiarEstadoSolicitudMultisucursal(CambioEstadoSolicitud camb
     cuerpo["notas_admin"] = cambio.notasAdmin.trimmed();
     agregarUsuarioOperacion(cuerpo, true, "Administrador", "admin");
     return escribir({.metodo = "POST",
-                     .ruta = QStringLiteral("/api/multisucursal/solicitudes/") + _segmento(cambio.solicitudId) +
-                             QStringLiteral("/estado"),
+                     .ruta = _ruta(QStringLiteral("/api/multisucursal/solicitudes/{}/estado"), {cambio.solicitudId}),
                      .cuerpo = conTenant(cuerpo),
                      .limite = 15s},
                     QStringLiteral("No se pudo actualizar la solicitud"),
@@ -534,22 +502,21 @@ QCoro::Task<Json> buscarProductoCercanoMultisucursal(QString buscar, qint64 sucu
             fijar(query, QStringLiteral("sucursal_id"), QString::number(sucursalId));
         Peticion peticion{.ruta = QStringLiteral("/api/multisucursal/producto-cercano"), .query = std::move(query)};
         const RespuestaHttp reply = co_await _enviar(std::move(peticion));
-        const Json respuesta = _decodeResponse(reply);
-        if (!_pasaExito(Exito::Status200YOk, reply, respuesta)) {
-            const Json &error = json::campo(respuesta, "error");
+        Json resultado = _decodeResponse(reply);
+        if (!_pasaExito(Exito::Status200YOk, reply, resultado)) {
+            const Json &error = json::campo(resultado, "error");
             co_return Json{{"ok", false},
                            {"error", error.is_null() ? Json("No se pudo buscar el producto") : error},
                            {"sucursales", Json::array()}};
         }
-        const Json &sucursales = json::campo(respuesta, "sucursales");
+        Json &sucursales = resultado["sucursales"];
         if (!sucursales.is_null() && !sucursales.is_array())
             throw tipoInesperado("sucursales", sucursales, "list");
-        Json resultado = respuesta;
-        resultado["sucursales"] = filtrarTenantActual(sucursales);
-        co_return resultado;
+        sucursales = filtrarTenantActual(std::move(sucursales));
+        co_return std::move(resultado);
     } catch (const std::exception &e) {
         co_return Json{{"ok", false},
-                       {"error", QStringLiteral("Error buscando producto cercano: ") + textoDe(e)},
+                       {"error", QStringLiteral("Error buscando producto cercano: ") + _textoExcepcion(e)},
                        {"sucursales", Json::array()}};
     } catch (...) {
         co_return Json{{"ok", false},

@@ -17,7 +17,7 @@ namespace ApiService {
 // Products.
 
 // `sucursalId` 0 asks an administrator's whole chain, anyone else's own branch.
-QCoro::Task<ListaApi> obtenerMedicamentos(int sucursalId = 0);
+QCoro::Task<ListaApi> obtenerMedicamentos(qint64 sucursalId = 0);
 // Normalises the product, marks it when it is a controlled medicine, scopes it
 // to the tenant and saves it. "ok" true carries "message" and "data".
 QCoro::Task<Json> guardarMedicamentoResultado(Json producto);

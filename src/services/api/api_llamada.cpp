@@ -51,7 +51,7 @@ QString textoErrorRed(QNetworkReply::NetworkError error, const QString &detalle)
 }
 
 QNetworkRequest prepararRequest(const Peticion &p) {
-    QByteArray direccion = (AppConfig::baseUrl() + p.ruta).toUtf8();
+    QByteArray direccion = (AppConfig::baseUrl() + p.ruta.texto).toUtf8();
     if (!p.query.isEmpty())
         direccion += '?' + _codificarQuery(p.query);
     QNetworkRequest request(QUrl::fromEncoded(direccion));
@@ -100,6 +100,10 @@ std::unique_ptr<QHttpMultiPart> armarMultipart(const Peticion &p) {
     return multipart;
 }
 
+ErrorPeticion errorRutaRehusada() {
+    return ErrorPeticion("Identificador invalido");
+}
+
 ErrorPeticion errorTiempo(std::chrono::milliseconds limite) {
     return ErrorPeticion(
         QStringLiteral("TimeoutException: a timeout occurred, no reply within %1 ms").arg(limite.count()).toStdString());
@@ -143,6 +147,8 @@ AuthenticatedHttpClient &_http() {
 
 QCoro::Task<RespuestaHttp> _enviar(Peticion peticion) {
     using std::chrono::milliseconds;
+    if (peticion.ruta.rehusada)
+        throw errorRutaRehusada();
     const milliseconds limite{
         static_cast<qint64>(static_cast<double>(peticion.limite.count()) * escalaLimites())};
     const bool conLimite = peticion.limite.count() > 0;
@@ -192,12 +198,36 @@ QCoro::Task<RespuestaHttp> _enviar(Peticion peticion) {
         }
         temporizador.start(std::max<qint64>(0, plazo.remainingTime()));
     }
+
+    // The body is taken as it arrives, and the reply is aborted as soon as it
+    // announces or brings more than the decoder would ever read.
+    QByteArray cuerpo;
+    bool excedido = false;
+    QObject lectura;
+    auto leer = [&cuerpo, &excedido, r = reply.get()] {
+        if (excedido)
+            return;
+        const bool anunciaDeMas = r->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kTamanoMaximoRespuesta;
+        if (!anunciaDeMas)
+            cuerpo += r->readAll();
+        if (anunciaDeMas || cuerpo.size() > kTamanoMaximoRespuesta) {
+            excedido = true;
+            cuerpo.clear();
+            r->abort();
+        }
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &lectura, leer);
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &lectura, leer);
+    leer();
     if (!reply->isFinished())
         co_await reply.get();
     temporizador.stop();
+    leer();
 
     if (expirado)
         throw errorTiempo(limite);
+    if (excedido)
+        throw ErrorPeticion(kRespuestaDemasiadoGrande.toStdString());
 
     // A reply with a status is a reply, whatever Qt thinks of 4xx and 5xx.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -208,20 +238,19 @@ QCoro::Task<RespuestaHttp> _enviar(Peticion peticion) {
     respuesta.status = status.toInt();
     for (const auto &[nombre, valor] : reply->rawHeaderPairs())
         respuesta.encabezados.insert(nombre.toLower(), valor);
-    respuesta.cuerpo = reply->readAll();
+    respuesta.cuerpo = std::move(cuerpo);
     co_return respuesta;
 }
 
 bool _pasaExito(Exito exito, const RespuestaHttp &reply, const Json &decodificada) {
-    const Json &ok = json::campo(decodificada, "ok");
-    const bool okVerdadero = ok.is_boolean() && ok.get<bool>();
+    const bool ok = okVerdadero(decodificada);
     switch (exito) {
     case Exito::Status200YOk:
-        return reply.status == 200 && okVerdadero;
+        return reply.status == 200 && ok;
     case Exito::OkSolo:
-        return okVerdadero;
+        return ok;
     case Exito::Status2xxYOk:
-        return reply.status >= 200 && reply.status <= 299 && okVerdadero;
+        return reply.status >= 200 && reply.status <= 299 && ok;
     case Exito::Status200Solo:
         return reply.status == 200;
     case Exito::Status200YPdf:
@@ -235,33 +264,38 @@ Json _rechazo(const Json &decodificada, const QString &fallback) {
     return Json{{"ok", false}, {"error", error.is_null() ? Json(fallback) : error}};
 }
 
-Json _respuestaOkFalse(const Json &decodificada, const QString &fallback) {
-    Json copia = decodificada.is_object() ? decodificada : Json::object();
-    const Json &error = json::campo(decodificada, "error");
-    copia["ok"] = false;
-    copia["error"] = error.is_null() ? Json(fallback) : error;
-    return copia;
+Json _respuestaOkFalse(Json decodificada, const QString &fallback) {
+    if (!decodificada.is_object())
+        decodificada = Json::object();
+    decodificada["ok"] = false;
+    Json &error = decodificada["error"];
+    if (error.is_null())
+        error = fallback;
+    return decodificada;
 }
 
 QCoro::Task<Json> _solicitarMapa(LlamadaMapa llamada) {
     try {
         const RespuestaHttp reply = co_await _enviar(std::move(llamada.peticion));
-        const Json decodificada = _decodeResponse(reply);
+        Json decodificada = _decodeResponse(reply);
         if (llamada.alRecibir)
             llamada.alRecibir(reply, decodificada);
-        if (_pasaExito(llamada.exito, reply, decodificada))
-            co_return llamada.alExito ? llamada.alExito(decodificada, reply) : decodificada;
+        if (_pasaExito(llamada.exito, reply, decodificada)) {
+            if (llamada.alExito)
+                co_return llamada.alExito(decodificada, reply);
+            co_return std::move(decodificada);
+        }
         switch (llamada.rechazo) {
         case FormaRechazo::Rechazo:
             co_return _rechazo(decodificada, llamada.textoRechazo);
         case FormaRechazo::RespuestaOkFalse:
-            co_return _respuestaOkFalse(decodificada, llamada.textoRechazo);
+            co_return _respuestaOkFalse(std::move(decodificada), llamada.textoRechazo);
         case FormaRechazo::Respuesta:
-            co_return decodificada;
+            break;
         }
-        co_return decodificada;
+        co_return std::move(decodificada);
     } catch (const std::exception &e) {
-        co_return resultadoFallo(llamada, QString::fromUtf8(e.what()));
+        co_return resultadoFallo(llamada, _textoExcepcion(e));
     } catch (...) {
         co_return resultadoFallo(llamada, QStringLiteral("error desconocido"));
     }
@@ -278,34 +312,61 @@ QCoro::Task<ListaApi> _solicitarLista(LlamadaLista llamada) {
     };
     try {
         const RespuestaHttp reply = co_await _enviar(std::move(llamada.peticion));
-        const Json decodificada = _decodeResponse(reply);
-        if (!_pasaExito(llamada.exito, reply, decodificada)) {
-            const Json &error = json::campo(decodificada, "error");
-            resultado.error = error.is_null() ? kRespuestaInvalida : json::texto(error);
+        bool rehusada = false;
+        Json decodificada = _decodeResponse(reply, &rehusada);
+        // A refused body is no answer at all, whatever the status said.
+        if (rehusada || !_pasaExito(llamada.exito, reply, decodificada)) {
+            resultado.error = json::textoDe(json::campo(decodificada, "error"), kRespuestaInvalida);
             co_return resultado;
         }
-        const Json &lista = json::campo(decodificada, llamada.clave.c_str());
+        if (!decodificada.is_object() || !decodificada.contains(llamada.clave)) {
+            resultado.ok = true;
+            co_return resultado;
+        }
+        Json lista = std::move(decodificada[llamada.clave]);
         if (lista.is_null()) {
             resultado.ok = true;
             co_return resultado;
         }
         if (!lista.is_array())
             throw std::runtime_error("type '" + std::string(lista.type_name()) + "' is not a list");
-        resultado.filas = llamada.filtrarTenant ? filtrarTenantActual(lista, llamada.permitirSinTenant) : lista;
+        resultado.filas =
+            llamada.filtrarTenant ? filtrarTenantActual(std::move(lista), llamada.permitirSinTenant) : std::move(lista);
         resultado.ok = true;
     } catch (const std::exception &e) {
-        fallar(QString::fromUtf8(e.what()));
+        fallar(_textoExcepcion(e));
     } catch (...) {
         fallar(QStringLiteral("error desconocido"));
     }
     co_return resultado;
 }
 
-QString _segmento(const QString &identificador) {
+std::optional<QString> _segmento(const QString &identificador) {
+    if (identificador.isEmpty() || identificador == QLatin1String(".") || identificador == QLatin1String(".."))
+        return std::nullopt;
     return QString::fromLatin1(QUrl::toPercentEncoding(identificador));
 }
 
-QString _segmento(qint64 identificador) { return QString::number(identificador); }
+Ruta _ruta(const QString &patron, std::initializer_list<Identificador> identificadores) {
+    Ruta ruta;
+    const auto *siguiente = identificadores.begin();
+    qsizetype desde = 0;
+    for (qsizetype hueco = patron.indexOf(QLatin1String("{}")); hueco >= 0;
+         hueco = patron.indexOf(QLatin1String("{}"), desde)) {
+        ruta.texto += QStringView(patron).mid(desde, hueco - desde);
+        desde = hueco + 2;
+        const std::optional<QString> segmento =
+            siguiente != identificadores.end() ? _segmento(siguiente++->texto) : std::nullopt;
+        if (!segmento)
+            ruta.rehusada = true;
+        else
+            ruta.texto += *segmento;
+    }
+    ruta.texto += QStringView(patron).mid(desde);
+    if (siguiente != identificadores.end())
+        ruta.rehusada = true;
+    return ruta;
+}
 
 QByteArray _codificarQuery(const Query &query) {
     QByteArrayList partes;
@@ -316,6 +377,8 @@ QByteArray _codificarQuery(const Query &query) {
         partes << componente(clave) + '=' + componente(valor);
     return partes.join('&');
 }
+
+QString _textoExcepcion(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
 void _log(const QString &linea) {
     if (salidaLog()) {

@@ -14,6 +14,8 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -48,9 +50,19 @@ struct ArchivoMultipart {
     QByteArray bytes;
 };
 
+// A request path, beginning "/api/". One built by _ruta is refused when an
+// identifier in it cannot stand as a path segment; a refused path is never
+// sent, and the wrapper answers its failure value.
+struct Ruta {
+    Ruta() = default;
+    Ruta(QString fija) : texto(std::move(fija)) {}
+    QString texto;
+    bool rehusada = false;
+};
+
 struct Peticion {
     QByteArray metodo = "GET";
-    QString ruta; // begins "/api/"; identifiers in it already encoded (see _segmento)
+    Ruta ruta;
     Query query;
     std::optional<Json> cuerpo;
     Encabezados encabezados = Encabezados::PorDefecto;
@@ -117,7 +129,9 @@ struct ListaApi {
 
 AuthenticatedHttpClient &_http();
 
-// Sends and waits within the limit. Throws ErrorPeticion when no reply came.
+// Sends and waits within the limit. Throws ErrorPeticion when no reply came,
+// when the path was refused (nothing is sent) and when the body grows past
+// kTamanoMaximoRespuesta (the reply is aborted there).
 QCoro::Task<RespuestaHttp> _enviar(Peticion peticion);
 
 QCoro::Task<Json> _solicitarMapa(LlamadaMapa llamada);
@@ -126,14 +140,28 @@ QCoro::Task<ListaApi> _solicitarLista(LlamadaLista llamada);
 bool _pasaExito(Exito exito, const RespuestaHttp &reply, const Json &decodificada);
 // "ok" false and "error": the reply's own "error" unless missing or null.
 Json _rechazo(const Json &decodificada, const QString &fallback);
-Json _respuestaOkFalse(const Json &decodificada, const QString &fallback);
+Json _respuestaOkFalse(Json decodificada, const QString &fallback);
 
-// An identifier as one percent-encoded path segment.
-QString _segmento(const QString &identificador);
-QString _segmento(qint64 identificador);
+// An identifier as one percent-encoded path segment; none for "", "." and
+// "..", which leave no segment or are taken as a step along the path (the
+// network layer resolves them even when encoded).
+std::optional<QString> _segmento(const QString &identificador);
+
+// What may fill a "{}" of a path: a text, or a whole number as its digits.
+struct Identificador {
+    Identificador(QString valor) : texto(std::move(valor)) {}
+    Identificador(qint64 numero) : texto(QString::number(numero)) {}
+    QString texto;
+};
+
+// `patron` with each "{}", in order, replaced by the identifier through
+// _segmento: _ruta("/api/ventas/{}/cancelar", {ventaId}).
+Ruta _ruta(const QString &patron, std::initializer_list<Identificador> identificadores);
 
 // The query as form components (UTF-8, a blank as "+"), in its order.
 QByteArray _codificarQuery(const Query &query);
+
+QString _textoExcepcion(const std::exception &e);
 
 // Console lines are the only log.
 void _log(const QString &linea);

@@ -17,8 +17,17 @@ bool contieneAlguno(const QString &texto, std::initializer_list<const char *> pa
     return false;
 }
 
-// Parses text as JSON; a discarded value when it is not JSON.
-Json parsear(const QString &texto) { return json::desdeBytes(texto.toUtf8()); }
+// Parses text as JSON; a discarded value when it is not JSON or nests too deep.
+Json parsear(const QString &texto, bool &profundo) {
+    bool esteProfundo = false;
+    Json valor = json::desdeBytes(texto.toUtf8(), &esteProfundo);
+    profundo = profundo || esteProfundo;
+    return valor;
+}
+
+Json mapaDeFallo(int status, const QString &error) {
+    return Json{{"ok", false}, {"status_code", status}, {"error", error}};
+}
 
 // The body decoded by the character set its content-type names, strictly:
 // nothing when the bytes are not valid in that set.
@@ -50,56 +59,68 @@ std::optional<QString> decodificarEstricto(const RespuestaHttp &reply) {
     return texto;
 }
 
-QString textoDeCampo(const Json &mapa, const char *clave) {
-    const Json &v = json::campo(mapa, clave);
-    return v.is_null() ? QString() : json::texto(v);
-}
-
 // A copy that keeps every key in its place, overwriting "ok", "status_code"
 // and "error" where present and appending them in that order where absent.
-Json conSesionCerrada(const Json &mapa, int status, const QString &error) {
-    Json copia = mapa.is_object() ? mapa : Json::object();
-    copia["ok"] = false;
-    copia["status_code"] = status;
-    copia["error"] = error;
-    return copia;
+Json conSesionCerrada(Json mapa, int status, const QString &error) {
+    if (!mapa.is_object())
+        mapa = Json::object();
+    mapa["ok"] = false;
+    mapa["status_code"] = status;
+    mapa["error"] = error;
+    return mapa;
 }
 
 } // namespace
 
-Json _decodeResponse(const RespuestaHttp &reply) {
-    Json valor = parsear(QString::fromUtf8(reply.cuerpo));
-    if (valor.is_discarded()) {
+Json _decodeResponse(const RespuestaHttp &reply, bool *rehusada) {
+    if (rehusada)
+        *rehusada = false;
+    auto rehusar = [&](const QString &error) {
+        if (rehusada)
+            *rehusada = true;
+        return mapaDeFallo(reply.status, error);
+    };
+    if (reply.cuerpo.size() > kTamanoMaximoRespuesta)
+        return rehusar(kRespuestaDemasiadoGrande);
+
+    bool profundo = false;
+    Json valor = parsear(QString::fromUtf8(reply.cuerpo), profundo);
+    if (valor.is_discarded() && !profundo) {
         if (const std::optional<QString> estricto = decodificarEstricto(reply))
-            valor = parsear(*estricto);
+            valor = parsear(*estricto, profundo);
     }
-    if (valor.is_discarded()) {
-        return Json{{"ok", false}, {"status_code", reply.status}, {"error", _mensajeErrorServidor(reply)}};
-    }
+    if (profundo)
+        return rehusar(kRespuestaInvalida);
+    if (valor.is_discarded())
+        return mapaDeFallo(reply.status, _mensajeErrorServidor(reply));
+
     Json mapa;
     if (valor.is_object()) {
         mapa = std::move(valor);
     } else {
-        mapa = Json{{"ok", false}, {"status_code", reply.status}, {"data", std::move(valor)},
-                    {"error", kRespuestaInvalida}};
+        mapa = Json::object();
+        mapa["ok"] = false;
+        mapa["status_code"] = reply.status;
+        mapa["data"] = std::move(valor);
+        mapa["error"] = kRespuestaInvalida;
     }
-    return _normalizarRespuestaSesion(reply, mapa);
+    return _normalizarRespuestaSesion(reply, std::move(mapa));
 }
 
-Json _normalizarRespuestaSesion(const RespuestaHttp &reply, const Json &mapa) {
+Json _normalizarRespuestaSesion(const RespuestaHttp &reply, Json mapa) {
     if (reply.status != 401 && reply.status != 403)
         return mapa;
     QStringList partes;
     for (const char *clave : {"error", "message", "mensaje", "detalle", "codigo", "code"})
-        partes << textoDeCampo(mapa, clave).toLower();
+        partes << json::textoDe(json::campo(mapa, clave)).toLower();
     const QString texto = partes.join(QLatin1Char(' '));
 
     if (contieneAlguno(texto, {"pin_incorrecto", "pin incorrecto", "pin inválido", "pin invalido"}))
         return mapa;
     if (contieneAlguno(texto, {"otro dispositivo", "otra sesion", "otra sesi"}))
-        return conSesionCerrada(mapa, reply.status, kSesionOtroDispositivo);
+        return conSesionCerrada(std::move(mapa), reply.status, kSesionOtroDispositivo);
     if (contieneAlguno(texto, {"token", "expir", "sesion", "sesi", "unauth", "forbidden"}))
-        return conSesionCerrada(mapa, reply.status, kSesionExpirada);
+        return conSesionCerrada(std::move(mapa), reply.status, kSesionExpirada);
     return mapa;
 }
 
@@ -136,6 +157,11 @@ QString _mensajeErrorServidor(const RespuestaHttp &reply) {
     if (limpio.size() <= 180)
         return limpio;
     return limpio.left(180) + QStringLiteral("...");
+}
+
+bool okVerdadero(const Json &respuesta) {
+    const Json &ok = json::campo(respuesta, "ok");
+    return ok.is_boolean() && ok.get<bool>();
 }
 
 bool _esErrorConexion(const QString &error) {

@@ -26,10 +26,22 @@ inline const QString kTextoSinConexion = QStringLiteral(
 inline const QString kRespuestaInvalida = QStringLiteral("Respuesta invalida del servidor.");
 inline const QString kSesionOtroDispositivo = QStringLiteral("Sesion cerrada: se inicio sesion en otro dispositivo.");
 inline const QString kSesionExpirada = QStringLiteral("Sesion cerrada o expirada. Vuelve a iniciar sesion.");
+inline const QString kRespuestaDemasiadoGrande = QStringLiteral("La respuesta del servidor es demasiado grande.");
 
-Json _decodeResponse(const RespuestaHttp &reply);
-Json _normalizarRespuestaSesion(const RespuestaHttp &reply, const Json &mapa);
+// The largest reply body read: far above the biggest inventory a pharmacy
+// chain lists (50,000 products are about 20 MiB of JSON).
+inline constexpr qsizetype kTamanoMaximoRespuesta = qsizetype(64) * 1024 * 1024;
+
+// Never fails. A body over kTamanoMaximoRespuesta or nested deeper than
+// json::kProfundidadMaxima is refused unread: "ok" false, "status_code" and
+// "error", with `rehusada` (when given) set so a caller can tell it from a
+// reply the server meant.
+Json _decodeResponse(const RespuestaHttp &reply, bool *rehusada = nullptr);
+Json _normalizarRespuestaSesion(const RespuestaHttp &reply, Json mapa);
 QString _mensajeErrorServidor(const RespuestaHttp &reply);
+
+// The map's "ok" is the boolean true; a text "true" or the number 1 is not.
+bool okVerdadero(const Json &respuesta);
 bool _esErrorConexion(const QString &error);
 QString _mensajeErrorConexion(const QString &error,
                               const QString &fallback = QStringLiteral("No se pudo procesar la solicitud"));

@@ -25,29 +25,9 @@ Json fallo(const QString &error) {
     return Json{{"ok", false}, {"error", error}};
 }
 
-QString textoDeExcepcion(const std::exception &e) {
-    return QString::fromUtf8(e.what());
-}
-
-bool okVerdadero(const Json &respuesta) {
-    const Json &ok = json::campo(respuesta, "ok");
-    return ok.is_boolean() && ok.get<bool>();
-}
-
 // A value's text, trimmed; a missing or null value is the empty text, not "null".
-QString textoDe(const Json &valor) {
-    return valor.is_null() ? QString() : json::texto(valor).trimmed();
-}
-
-// The first of `claves` whose value is not missing or null.
-const Json &primeroNoNulo(const Json &registro, std::initializer_list<const char *> claves) {
-    for (const char *clave : claves) {
-        const Json &valor = json::campo(registro, clave);
-        if (!valor.is_null())
-            return valor;
-    }
-    static const Json nulo;
-    return nulo;
+QString textoRecortado(const Json &valor) {
+    return json::textoDe(valor).trimmed();
 }
 
 // Adds `extra` to a copy of `base`, the values of `extra` winning, except that
@@ -65,7 +45,7 @@ Json fusionarConservandoId(const Json &base, const Json &extra) {
 }
 
 QString tokenDe(const Json &respuesta) {
-    return textoDe(json::campo(respuesta, "token"));
+    return textoRecortado(json::campo(respuesta, "token"));
 }
 
 struct Identidad {
@@ -75,8 +55,8 @@ struct Identidad {
 };
 
 Identidad identidadDe(const Json &registro) {
-    return {_enteroDe(json::campo(registro, "id")), textoDe(json::campo(registro, "usuario")).toLower(),
-            textoDe(json::campo(registro, "correo")).toLower()};
+    return {_enteroDe(json::campo(registro, "id")), textoRecortado(json::campo(registro, "usuario")).toLower(),
+            textoRecortado(json::campo(registro, "correo")).toLower()};
 }
 
 // The signed-in user's row of the user list: by id first, then by user name
@@ -122,8 +102,8 @@ QCoro::Task<> completarDesdeListaUsuarios() {
 
 QCoro::Task<Json> cuerpoPin(QString pin, Json usuario, bool conPregunta) {
     Json cuerpo = co_await AuthSessionStorage::sessionPayload();
-    cuerpo["usuario_id"] = _enteroDe(primeroNoNulo(usuario, {"id", "usuario_id"}));
-    cuerpo["usuario"] = textoDe(primeroNoNulo(usuario, {"usuario", "correo"})).toLower();
+    cuerpo["usuario_id"] = _enteroDe(json::primeroNoNulo(usuario, {"id", "usuario_id"}));
+    cuerpo["usuario"] = textoRecortado(json::primeroNoNulo(usuario, {"usuario", "correo"})).toLower();
     cuerpo["pin"] = pin.trimmed();
     if (conPregunta)
         cuerpo["pregunta_secreta"] = "";
@@ -144,24 +124,20 @@ const QStringList &clavesCorreo() {
 // Whether the user a heartbeat was sent for is still the current one. Two
 // known ids decide on their own; the user text only stands in when an id is
 // missing on either side.
-bool sigueSiendoElMismoUsuario(int usuarioId, const QString &usuarioTexto, int farmaciaId) {
+bool sigueSiendoElMismoUsuario(qint64 usuarioId, const QString &usuarioTexto, qint64 farmaciaId) {
     if (!usuarioActual().is_object() || farmaciaActualId() != farmaciaId)
         return false;
-    const int actual = usuarioActualId();
+    const qint64 actual = usuarioActualId();
     if (usuarioId > 0 && actual > 0)
         return usuarioId == actual;
     return !usuarioTexto.isEmpty() && usuarioTexto == _textoUsuarioActual(clavesUsuario());
 }
 
-Query queryFarmacia() {
-    return {{QStringLiteral("farmacia_id"), QString::number(farmaciaActualId())}};
-}
-
 QCoro::Task<Json> cambiarEstadoUsuario(QString accion, qint64 usuarioId, QString textoRechazo, QString prefijoFallo) {
     LlamadaMapa llamada{
         .peticion = {.metodo = "POST",
-                     .ruta = QStringLiteral("/api/usuarios/") + accion + QLatin1Char('/') + _segmento(usuarioId),
-                     .query = queryFarmacia(),
+                     .ruta = _ruta(QStringLiteral("/api/usuarios/") + accion + QStringLiteral("/{}"), {usuarioId}),
+                     .query = queryFarmaciaActual(),
                      .encabezados = Encabezados::SoloAccept},
         .exito = Exito::Status200YOk,
         .rechazo = FormaRechazo::Rechazo,
@@ -196,7 +172,7 @@ QCoro::Task<QString> obtenerGoogleDesktopClientId() {
             co_return QString();
         const Json r = _decodeResponse(reply);
         // An empty answer is cached too, which makes the next call ask again.
-        const QString id = textoDe(primeroNoNulo(r, {"google_desktop_client_id", "google_pc_client_id"}));
+        const QString id = textoRecortado(json::primeroNoNulo(r, {"google_desktop_client_id", "google_pc_client_id"}));
         googleDesktopClientId() = id;
         // Returned from a const copy: QCoro moves out of a non-const lvalue.
         co_return id;
@@ -218,6 +194,24 @@ Json usuarioDeInicio(const Json &respuesta) {
         usuario["configuracion_inicial_completa"] = bandera;
     return usuario;
 }
+
+// Sends a sign-in and, when the server accepts it, keeps the reply's token (a
+// reply without one must not leave an earlier user's token behind) and makes
+// the reply's user the current one, completed from the user list when asked
+// and from "/api/me".
+QCoro::Task<Json> iniciarSesionCon(Peticion peticion, bool completarConLista) {
+    const RespuestaHttp reply = co_await _enviar(std::move(peticion));
+    Json r = _decodeResponse(reply);
+    if (!okVerdadero(r))
+        co_return r;
+    QString token = tokenDe(r);
+    co_await AuthSessionStorage::saveToken(std::move(token));
+    aplicarUsuarioActual(usuarioDeInicio(r));
+    if (completarConLista)
+        co_await completarDesdeListaUsuarios();
+    co_await normalizarUsuarioActual();
+    co_return r;
+}
 } // namespace
 
 QCoro::Task<Json> login(QString identificador, QString password) {
@@ -232,21 +226,9 @@ QCoro::Task<Json> login(QString identificador, QString password) {
                           .cuerpo = std::move(cuerpo),
                           .encabezados = Encabezados::Ambos,
                           .limite = 12s};
-        const RespuestaHttp reply = co_await _enviar(std::move(peticion));
-        const Json r = _decodeResponse(reply);
-        if (!okVerdadero(r))
-            co_return r;
-
-        // A reply without a token must not leave an earlier user's token behind.
-        QString token = tokenDe(r);
-        co_await AuthSessionStorage::saveToken(std::move(token));
-        aplicarUsuarioActual(usuarioDeInicio(r));
-
-        co_await completarDesdeListaUsuarios();
-        co_await normalizarUsuarioActual();
-        co_return r;
+        co_return co_await iniciarSesionCon(std::move(peticion), true);
     } catch (const std::exception &e) {
-        co_return fallo(_mensajeErrorConexion(textoDeExcepcion(e)));
+        co_return fallo(_mensajeErrorConexion(_textoExcepcion(e)));
     } catch (...) {
         co_return fallo(_mensajeErrorConexion(QString()));
     }
@@ -266,18 +248,9 @@ QCoro::Task<Json> loginGoogleDesktopCode(QString code, QString codeVerifier, QSt
                           .cuerpo = std::move(cuerpo),
                           .encabezados = Encabezados::Ambos,
                           .limite = 25s};
-        const RespuestaHttp reply = co_await _enviar(std::move(peticion));
-        const Json r = _decodeResponse(reply);
-        if (!okVerdadero(r))
-            co_return r;
-
-        QString token = tokenDe(r);
-        co_await AuthSessionStorage::saveToken(std::move(token));
-        aplicarUsuarioActual(usuarioDeInicio(r));
-        co_await normalizarUsuarioActual();
-        co_return r;
+        co_return co_await iniciarSesionCon(std::move(peticion), false);
     } catch (const std::exception &e) {
-        co_return fallo(prefijo + textoDeExcepcion(e));
+        co_return fallo(prefijo + _textoExcepcion(e));
     } catch (...) {
         co_return fallo(prefijo + QStringLiteral("error desconocido"));
     }
@@ -293,7 +266,7 @@ QCoro::Task<Json> verificarPasswordActual(QString password) {
     const Json actual = usuarioActual();
     if (!actual.is_object())
         co_return fallo(kNoHayUsuario);
-    const QString identificador = textoDe(primeroNoNulo(actual, {"usuario", "correo", "email"}));
+    const QString identificador = textoRecortado(json::primeroNoNulo(actual, {"usuario", "correo", "email"}));
     if (identificador.isEmpty())
         co_return fallo(QStringLiteral("No se encontró el usuario actual"));
     if (password.trimmed().isEmpty())
@@ -348,7 +321,7 @@ QCoro::Task<Json> validarPinUsuarioServidor(QString pin, Json usuario) {
         co_return r;
     } catch (const std::exception &e) {
         co_return Json{
-            {"ok", false}, {"_status", 0}, {"error", "No se pudo validar PIN remoto: " + textoDeExcepcion(e)}};
+            {"ok", false}, {"_status", 0}, {"error", "No se pudo validar PIN remoto: " + _textoExcepcion(e)}};
     } catch (...) {
         co_return Json{{"ok", false}, {"_status", 0}, {"error", "No se pudo validar PIN remoto: error desconocido"}};
     }
@@ -370,7 +343,7 @@ QCoro::Task<Json> guardarPinUsuarioServidor(QString pin, Json usuario) {
             co_await AuthSessionStorage::saveToken(token);
         co_return r;
     } catch (const std::exception &e) {
-        co_return fallo(prefijo + textoDeExcepcion(e));
+        co_return fallo(prefijo + _textoExcepcion(e));
     } catch (...) {
         co_return fallo(prefijo + QStringLiteral("error desconocido"));
     }
@@ -379,9 +352,9 @@ QCoro::Task<Json> guardarPinUsuarioServidor(QString pin, Json usuario) {
 QCoro::Task<Json> marcarUsuarioActualEnUso(bool enUso) {
     try {
         Json cuerpo = co_await AuthSessionStorage::sessionPayload();
-        const int usuarioId = usuarioActualId();
+        const qint64 usuarioId = usuarioActualId();
         const QString usuarioTexto = _textoUsuarioActual(clavesUsuario());
-        const int farmaciaId = farmaciaActualId();
+        const qint64 farmaciaId = farmaciaActualId();
         if (usuarioId <= 0 && usuarioTexto.isEmpty())
             co_return fallo(kNoHayUsuario);
 
@@ -408,7 +381,7 @@ QCoro::Task<Json> marcarUsuarioActualEnUso(bool enUso) {
 }
 
 QCoro::Task<ListaApi> listarUsuarios(QString buscar) {
-    Query query = queryFarmacia();
+    Query query = queryFarmaciaActual();
     if (!buscar.trimmed().isEmpty())
         query.append({QStringLiteral("buscar"), buscar.trimmed()});
     LlamadaLista llamada{
@@ -426,7 +399,7 @@ QCoro::Task<ListaApi> listarUsuarios(QString buscar) {
 QCoro::Task<ListaApi> listarUsuariosSeleccion() {
     LlamadaLista llamada{
         .peticion = {.ruta = QStringLiteral("/api/usuarios/seleccion"),
-                     .query = queryFarmacia(),
+                     .query = queryFarmaciaActual(),
                      .encabezados = Encabezados::SoloAccept},
         .exito = Exito::Status200YOk,
         .clave = "usuarios",
@@ -497,13 +470,9 @@ QCoro::Task<Json> cerrarSesionActiva(QString sesionId) {
     const QString prefijo = QStringLiteral("No se pudo cerrar la sesion: ");
     if (!esAdmin())
         co_return fallo(kPermisoInsuficiente);
-    // Encoding keeps the id inside its segment, but "." and ".." would still
-    // be read as a step within the path, and nothing at all leaves no segment.
-    if (sesionId.isEmpty() || sesionId == QLatin1String(".") || sesionId == QLatin1String(".."))
-        co_return fallo(prefijo + QStringLiteral("identificador de sesion invalido"));
     LlamadaMapa llamada{
         .peticion = {.metodo = "POST",
-                     .ruta = QStringLiteral("/api/sesiones/") + _segmento(sesionId) + QStringLiteral("/cerrar"),
+                     .ruta = _ruta(QStringLiteral("/api/sesiones/{}/cerrar"), {sesionId}),
                      .query = queryTenantActual(),
                      .encabezados = Encabezados::Ambos},
         .exito = Exito::Status200Solo,

@@ -9,8 +9,8 @@ Json &registroActual() {
     return registro;
 }
 
-int &farmaciaRecordada() {
-    static int id = 0;
+qint64 &farmaciaRecordada() {
+    static qint64 id = 0;
     return id;
 }
 
@@ -42,12 +42,12 @@ void aplicarUsuarioActual(const Json &registro) {
         return;
     }
     registroActual() = registro;
-    const int farmacia = _intDesde(registro, clavesFarmacia());
+    const qint64 farmacia = _intDesde(registro, clavesFarmacia());
     if (farmacia > 0)
         farmaciaRecordada() = farmacia;
 }
 
-int _farmaciaIdCache() { return farmaciaRecordada(); }
+qint64 _farmaciaIdCache() { return farmaciaRecordada(); }
 
 void _olvidarFarmaciaIdCache() { farmaciaRecordada() = 0; }
 
@@ -59,18 +59,18 @@ qint64 _enteroDe(const Json &valor) {
     return ok ? n : 0;
 }
 
-int _intDesde(const Json &mapa, const QStringList &claves) {
+qint64 _intDesde(const Json &mapa, const QStringList &claves) {
     if (!mapa.is_object())
         return 0;
     for (const QString &clave : claves) {
         const qint64 n = _enteroDe(json::campo(mapa, clave));
         if (n > 0)
-            return static_cast<int>(n);
+            return n;
     }
     return 0;
 }
 
-int _intActual(const QStringList &claves) { return _intDesde(registroActual(), claves); }
+qint64 _intActual(const QStringList &claves) { return _intDesde(registroActual(), claves); }
 
 QString _textoUsuarioActual(const QStringList &claves) {
     for (const QString &clave : claves) {
@@ -84,8 +84,8 @@ QString _textoUsuarioActual(const QStringList &claves) {
     return QString();
 }
 
-int farmaciaActualId() {
-    const int id = _intActual(clavesFarmacia());
+qint64 farmaciaActualId() {
+    const qint64 id = _intActual(clavesFarmacia());
     if (id > 0) {
         farmaciaRecordada() = id;
         return id;
@@ -93,13 +93,25 @@ int farmaciaActualId() {
     return farmaciaRecordada();
 }
 
-int sucursalActualId() { return _intActual(clavesSucursal()); }
+qint64 sucursalActualId() { return _intActual(clavesSucursal()); }
 
-int usuarioActualId() { return _intActual({QStringLiteral("id"), QStringLiteral("usuario_id")}); }
+qint64 usuarioActualId() { return _intActual({QStringLiteral("id"), QStringLiteral("usuario_id")}); }
 
 QString nombreUsuarioActual() {
     return _textoUsuarioActual(
         {QStringLiteral("nombre"), QStringLiteral("usuario"), QStringLiteral("correo"), QStringLiteral("email")});
+}
+
+Json valorUsuarioActual(const char *clave, const Json &siFalta) {
+    const Json &valor = json::campo(registroActual(), clave);
+    return valor.is_null() ? siFalta : valor;
+}
+
+void agregarUsuarioOperacion(Json &cuerpo, bool conId, const char *nombrePorDefecto, const char *rolPorDefecto) {
+    if (conId)
+        cuerpo["usuario_id"] = json::campo(registroActual(), "id");
+    cuerpo["usuario_nombre"] = valorUsuarioActual("nombre", nombrePorDefecto);
+    cuerpo["usuario_rol"] = valorUsuarioActual("rol", rolPorDefecto);
 }
 
 bool _valorTrue(const Json &valor) {
@@ -141,10 +153,10 @@ bool puedeVerNotificacionesAdmin() {
 
 Query queryTenantActual() {
     Query query;
-    const int farmacia = farmaciaActualId();
+    const qint64 farmacia = farmaciaActualId();
     if (farmacia > 0)
         query.append({QStringLiteral("farmacia_id"), QString::number(farmacia)});
-    const int sucursal = sucursalActualId();
+    const qint64 sucursal = sucursalActualId();
     if (sucursal > 0)
         query.append({QStringLiteral("sucursal_id"), QString::number(sucursal)});
     const QString correo =
@@ -152,6 +164,10 @@ Query queryTenantActual() {
     if (!correo.isEmpty())
         query.append({QStringLiteral("correo"), correo});
     return query;
+}
+
+Query queryFarmaciaActual() {
+    return {{QStringLiteral("farmacia_id"), QString::number(farmaciaActualId())}};
 }
 
 Json conTenant(const Json &cuerpo) {
@@ -176,25 +192,25 @@ Json conTenant(const Json &cuerpo) {
 }
 
 bool perteneceATenantActual(const Json &fila, bool permitirSinTenant) {
-    const int farmaciaFila = _intDesde(fila, clavesFarmacia());
+    const qint64 farmaciaFila = _intDesde(fila, clavesFarmacia());
     if (farmaciaFila > 0)
         return farmaciaFila == farmaciaActualId();
-    const int duenoFila =
+    const qint64 duenoFila =
         _intDesde(fila, {QStringLiteral("usuario_id"), QStringLiteral("usuarioId"), QStringLiteral("user_id"),
                          QStringLiteral("creado_por_usuario_id"), QStringLiteral("propietario_usuario_id")});
-    const int usuario = _intActual({QStringLiteral("id")});
+    const qint64 usuario = _intActual({QStringLiteral("id")});
     if (duenoFila < 1 || usuario < 1)
         return permitirSinTenant;
     return duenoFila == usuario;
 }
 
-Json filtrarTenantActual(const Json &lista, bool permitirSinTenant) {
+Json filtrarTenantActual(Json lista, bool permitirSinTenant) {
     Json resultado = Json::array();
     if (!lista.is_array())
         return resultado;
-    for (const Json &fila : lista) {
+    for (Json &fila : lista) {
         if (fila.is_object() && perteneceATenantActual(fila, permitirSinTenant))
-            resultado.push_back(fila);
+            resultado.push_back(std::move(fila));
     }
     return resultado;
 }
@@ -219,9 +235,8 @@ QCoro::Task<Json> resolverUsuarioPorCorreo(Json registro) {
         p.limite = 8s;
         const RespuestaHttp reply = co_await _enviar(std::move(p));
         const Json decodificada = _decodeResponse(reply);
-        const Json &ok = json::campo(decodificada, "ok");
         const Json &usuario = json::campo(decodificada, "usuario");
-        if (reply.status == 200 && ok.is_boolean() && ok.get<bool>() && usuario.is_object())
+        if (reply.status == 200 && okVerdadero(decodificada) && usuario.is_object())
             co_return usuario;
     } catch (...) {
     }

@@ -17,20 +17,29 @@ namespace ApiService {
 const Json &usuarioActual();
 void aplicarUsuarioActual(const Json &registro);
 
-int farmaciaActualId();
-int sucursalActualId();
-int usuarioActualId();
+qint64 farmaciaActualId();
+qint64 sucursalActualId();
+qint64 usuarioActualId();
 QString nombreUsuarioActual();
 
+// The current user's raw value under `clave`; `siFalta` when it is missing or
+// null (an empty text stays empty).
+Json valorUsuarioActual(const char *clave, const Json &siFalta = nullptr);
+
+// Who acts, as a request body names them: "usuario_id" (with `conId`) the raw
+// "id", then "usuario_nombre" and "usuario_rol", the defaults only for a
+// missing or null value. Keys already in the body keep their place.
+void agregarUsuarioOperacion(Json &cuerpo, bool conId, const char *nombrePorDefecto, const char *rolPorDefecto);
+
 // The last pharmacy id above 0 seen in a current record; the logout clears it.
-int _farmaciaIdCache();
+qint64 _farmaciaIdCache();
 void _olvidarFarmaciaIdCache();
 
 // The whole number of a value: its text form, trimmed, as a decimal integer
 // with an optional sign; 0 when it does not parse ("3.0" does not).
 qint64 _enteroDe(const Json &valor);
-int _intActual(const QStringList &claves);
-int _intDesde(const Json &mapa, const QStringList &claves);
+qint64 _intActual(const QStringList &claves);
+qint64 _intDesde(const Json &mapa, const QStringList &claves);
 QString _textoUsuarioActual(const QStringList &claves);
 
 bool _valorTrue(const Json &valor);
@@ -40,8 +49,10 @@ bool esCajero();
 bool puedeVerNotificacionesAdmin();
 
 Query queryTenantActual();
+// "farmacia_id" alone, farmaciaActualId() as digits ("0" included).
+Query queryFarmaciaActual();
 Json conTenant(const Json &cuerpo);
-Json filtrarTenantActual(const Json &lista, bool permitirSinTenant = false);
+Json filtrarTenantActual(Json lista, bool permitirSinTenant = false);
 bool perteneceATenantActual(const Json &fila, bool permitirSinTenant = false);
 
 QCoro::Task<Json> resolverUsuarioPorCorreo(Json registro);

@@ -11,13 +11,6 @@ namespace ApiService {
 
 namespace {
 
-// A field of the current user, or `defecto` when it is missing or null (an
-// empty text goes out empty).
-Json delUsuario(const char *clave, const Json &defecto) {
-    const Json &valor = json::campo(usuarioActual(), clave);
-    return valor.is_null() ? defecto : valor;
-}
-
 Query tenantMas(const Query &extra) {
     Query query = queryTenantActual();
     query.append(extra);
@@ -30,23 +23,14 @@ Json mapaO(const Json &registro, const char *clave) {
     return valor.is_null() ? Json::object() : valor;
 }
 
-Json primeroPresente(const Json &registro, std::initializer_list<const char *> claves) {
-    for (const char *clave : claves) {
-        const Json &valor = json::campo(registro, clave);
-        if (!valor.is_null())
-            return valor;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 // The wrappers hand back the helper's task instead of awaiting it: GCC 12
 // corrupts a braced argument built inside a co_await expression.
 
 QCoro::Task<Json> registrarVenta(DatosRegistroVenta venta) {
-    const int farmacia = venta.farmaciaId >= 1 ? venta.farmaciaId : farmaciaActualId();
-    const int sucursal = venta.sucursalId >= 1 ? venta.sucursalId : sucursalActualId();
+    const qint64 farmacia = venta.farmaciaId >= 1 ? venta.farmaciaId : farmaciaActualId();
+    const qint64 sucursal = venta.sucursalId >= 1 ? venta.sucursalId : sucursalActualId();
     Json cuerpo = {
         {"items", venta.items},
         {"metodo_pago", venta.metodoPago},
@@ -64,10 +48,8 @@ QCoro::Task<Json> registrarVenta(DatosRegistroVenta venta) {
         {"descuento_tipo", venta.descuentoTipo},
         {"descuento_valor", venta.descuentoValor},
         {"descuento_motivo", venta.descuentoMotivo},
-        {"usuario_id", delUsuario("id", nullptr)},
-        {"usuario_nombre", delUsuario("nombre", "Caja")},
-        {"usuario_rol", delUsuario("rol", "caja")},
     };
+    agregarUsuarioOperacion(cuerpo, true, "Caja", "caja");
     return _solicitarMapa({
         .peticion = {.metodo = "POST", .ruta = QStringLiteral("/api/ventas/registrar"), .cuerpo = std::move(cuerpo)},
         .alExito =
@@ -93,15 +75,15 @@ QCoro::Task<ListaApi> obtenerHistorialVentas(int limite) {
 
 QCoro::Task<Json> obtenerDetalleVenta(qint64 ventaId) {
     return _solicitarMapa({
-        .peticion = {.ruta = QStringLiteral("/api/ventas/detalle/") + _segmento(ventaId),
+        .peticion = {.ruta = _ruta(QStringLiteral("/api/ventas/detalle/{}"), {ventaId}),
                      .query = queryTenantActual(),
                      .encabezados = Encabezados::Ninguno},
         .alExito =
             [](const Json &r, const RespuestaHttp &) {
                 const Json &venta = json::campo(r, "venta");
-                Json productos = primeroPresente(r, {"productos", "detalle", "items"});
+                Json productos = json::primeroNoNulo(r, {"productos", "detalle", "items"});
                 if (productos.is_null())
-                    productos = primeroPresente(venta, {"productos", "detalle", "items"});
+                    productos = json::primeroNoNulo(venta, {"productos", "detalle", "items"});
                 if (productos.is_null())
                     productos = Json::array();
                 return Json{{"ok", true}, {"venta", venta}, {"productos", productos}};
@@ -119,10 +101,10 @@ QCoro::Task<Json> cancelarVenta(QString motivo, QString tipo, qint64 ventaId) {
     cuerpo["motivo"] = motivo;
     cuerpo["usuario_id"] = usuarioActualId();
     cuerpo["usuario_nombre"] = nombreUsuarioActual();
-    cuerpo["usuario_rol"] = delUsuario("rol", "usuario");
+    cuerpo["usuario_rol"] = valorUsuarioActual("rol", "usuario");
     return _solicitarMapa({
         .peticion = {.metodo = "POST",
-                     .ruta = QStringLiteral("/api/ventas/") + _segmento(ventaId) + QStringLiteral("/cancelar"),
+                     .ruta = _ruta(QStringLiteral("/api/ventas/{}/cancelar"), {ventaId}),
                      .cuerpo = std::move(cuerpo)},
         .textoRechazo = QStringLiteral("No se pudo procesar la cancelacion"),
         .fallo = FormaFallo::TextoConexion,
@@ -133,7 +115,7 @@ QCoro::Task<ListaApi> consumirCodigosScannerPc() {
     const Json cuerpo = conTenant(Json{
         {"usuario_id", usuarioActualId()},
         {"usuario_nombre", nombreUsuarioActual()},
-        {"usuario", delUsuario("usuario", "")},
+        {"usuario", valorUsuarioActual("usuario", "")},
     });
     return _solicitarLista({
         .peticion =
@@ -159,12 +141,10 @@ QCoro::Task<Json> obtenerResumenCorteCajaHoy() {
 }
 
 QCoro::Task<Json> cerrarCaja(QString observaciones) {
-    const Json cuerpo = conTenant(Json{
-        {"usuario_id", delUsuario("id", nullptr)},
-        {"usuario_nombre", delUsuario("nombre", "Administrador")},
-        {"usuario_rol", delUsuario("rol", "admin")},
-        {"observaciones", observaciones},
-    });
+    Json operacion = Json::object();
+    agregarUsuarioOperacion(operacion, true, "Administrador", "admin");
+    operacion["observaciones"] = observaciones;
+    const Json cuerpo = conTenant(operacion);
     // A refusal keeps the reply's keys: "corte_existente_id" tells the panel
     // that today's register is already closed.
     return _solicitarMapa({
@@ -192,7 +172,7 @@ QCoro::Task<ListaApi> listarCortesCaja() {
 
 QCoro::Task<Json> obtenerDetalleCorteCaja(qint64 corteId) {
     return _solicitarMapa({
-        .peticion = {.ruta = QStringLiteral("/api/corte-caja/detalle/") + _segmento(corteId),
+        .peticion = {.ruta = _ruta(QStringLiteral("/api/corte-caja/detalle/{}"), {corteId}),
                      .query = queryTenantActual(),
                      .encabezados = Encabezados::Ninguno},
         .alExito =
@@ -256,7 +236,7 @@ QCoro::Task<Json> obtenerReporteDiarioPdf(std::optional<QDate> fecha) {
         const RespuestaHttp reply = co_await _enviar(std::move(peticion));
         co_return resultadoPdf(reply, dia);
     } catch (const std::exception &e) {
-        co_return falloPdf(QString::fromUtf8(e.what()));
+        co_return falloPdf(_textoExcepcion(e));
     } catch (...) {
         co_return falloPdf(QStringLiteral("error desconocido"));
     }
@@ -272,7 +252,7 @@ QByteArray bytesReportePdf(const Json &respuesta) {
 
 QCoro::Task<Json> obtenerResumenInicioCompleto() {
     return _solicitarMapa({
-        .peticion = {.ruta = QStringLiteral("/api/inicio/resumen-completo/") + _segmento(farmaciaActualId()),
+        .peticion = {.ruta = _ruta(QStringLiteral("/api/inicio/resumen-completo/{}"), {farmaciaActualId()}),
                      .encabezados = Encabezados::SoloAccept},
         .textoRechazo = QStringLiteral("No se pudo cargar inicio"),
         .fallo = FormaFallo::TextoConexion,
@@ -292,7 +272,7 @@ QCoro::Task<ListaApi> listarClientes() {
 
 QCoro::Task<Json> guardarCliente(DatosCliente cliente) {
     // No id is sent: every call creates a client.
-    const Json cuerpo = conTenant(Json{
+    Json datos{
         {"nombre", cliente.nombre},
         {"telefono", cliente.telefono},
         {"email", cliente.email},
@@ -301,9 +281,9 @@ QCoro::Task<Json> guardarCliente(DatosCliente cliente) {
         {"credito_activo", false},
         {"limite_credito", 0.0},
         {"saldo_credito", 0.0},
-        {"usuario_nombre", delUsuario("nombre", "Administrador")},
-        {"usuario_rol", delUsuario("rol", "admin")},
-    });
+    };
+    agregarUsuarioOperacion(datos, false, "Administrador", "admin");
+    const Json cuerpo = conTenant(datos);
     return _solicitarMapa({
         .peticion = {.metodo = "POST", .ruta = QStringLiteral("/api/clientes/guardar"), .cuerpo = cuerpo},
         .textoRechazo = QStringLiteral("No se pudo guardar el cliente"),

@@ -28,8 +28,8 @@ struct DatosRegistroVenta {
     QString clienteNombre;
     // The sale's own id, so the server can tell a sale sent twice.
     QString uuidVentaLocal;
-    int farmaciaId = 0; // below 1: the current pharmacy
-    int sucursalId = 0; // below 1: the user's branch
+    qint64 farmaciaId = 0; // below 1: the current pharmacy
+    qint64 sucursalId = 0; // below 1: the user's branch
     double subtotal = 0.0;
     double impuestoTotal = 0.0;
     double total = 0.0;

@@ -35,10 +35,7 @@ QString primerTexto(const Json &registro, std::initializer_list<const char *> cl
     return QString();
 }
 
-bool okVerdadero(const Json &respuesta) {
-    const Json &ok = json::campo(respuesta, "ok");
-    return ok.is_boolean() && ok.get<bool>();
-}
+using ApiService::okVerdadero;
 
 Json objetoO(const Json &valor) {
     return valor.is_object() ? valor : Json::object();

@@ -67,9 +67,7 @@ bool puedeVerInventarioGeneralPc() {
     return banderaUsuario("es_super_admin") || banderaUsuario("es_propietario_farmacia");
 }
 
-int sucursalUsuarioPcId() {
-    return static_cast<int>(lectores::_entero(json::campo(ApiService::usuarioActual(), "sucursal_id")));
-}
+qint64 sucursalUsuarioPcId() { return lectores::_entero(json::campo(ApiService::usuarioActual(), "sucursal_id")); }
 
 bool _puedeAbrirSeccionPc(PcSection seccion) {
     switch (seccion) {

@@ -39,7 +39,7 @@ bool puedeOperarMultisucursalPc();
 bool puedeVerInventarioGeneralPc();
 
 // The current user's "sucursal_id", 0 without one.
-int sucursalUsuarioPcId();
+qint64 sucursalUsuarioPcId();
 
 bool _puedeAbrirSeccionPc(PcSection seccion);
 

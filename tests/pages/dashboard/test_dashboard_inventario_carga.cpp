@@ -89,6 +89,9 @@ private Q_SLOTS:
                R"({"id":1,"nombre":"Ñandu","codigo":"2","precio_venta":0.0,"existencia":0}])";
         QTest::newRow("no es una lista") << R"({"id":1})"
                                          << "[]";
+        QTest::newRow("un campo sin nombre no es ninguna clave") << R"([{"nombre":"X","":7}])"
+                                                                 << R"([{"nombre":"X","":7,"id":0,"codigo":"",)"
+                                                                    R"("precio_venta":0.0,"existencia":0}])";
     }
     void normalizar() {
         QFETCH(QString, filas);
@@ -109,22 +112,53 @@ private Q_SLOTS:
         QCOMPARE(d(general[1]["existencia"]), QStringLiteral("3"));
     }
 
+    // Ids and sums past 32 bits stay whole; a sum past 64 bits stops at the
+    // end instead of wrapping to a negative stock.
+    void consolidarGeneralEn64Bits_data() {
+        QTest::addColumn<QString>("filas");
+        QTest::addColumn<QString>("esperado"); // id and stock of each consolidated row
+        QTest::newRow("suma pasado 32 bits") << R"([{"id":1,"codigo":"A","existencia":2147483647},
+                                                    {"id":2,"codigo":"A","existencia":1}])"
+                                             << "[[1,2147483648]]";
+        QTest::newRow("ids que difieren pasado 32 bits") << R"([{"id":4294967297,"nombre":"X","existencia":1},
+                                                               {"id":1,"nombre":"X","existencia":1}])"
+                                                         << "[[4294967297,1],[1,1]]";
+        QTest::newRow("suma pasado 64 bits") << R"([{"id":1,"codigo":"A","existencia":9223372036854775807},
+                                                    {"id":2,"codigo":"A","existencia":5}])"
+                                             << "[[1,9223372036854775807]]";
+        QTest::newRow("suma negativa pasado 64 bits")
+            << R"([{"id":1,"codigo":"A","existencia":-9223372036854775807},{"id":2,"codigo":"A","existencia":-5}])"
+            << "[[1,-9223372036854775808]]";
+    }
+    void consolidarGeneralEn64Bits() {
+        QFETCH(QString, filas);
+        QFETCH(QString, esperado);
+        const Json general = PcDashboardInventarioCarga::_consolidarInventarioGeneralPc(
+            PcDashboardInventarioCarga::_normalizarInventarioPc(Json::parse(filas.toStdString())));
+        Json vistos = Json::array();
+        for (const Json &p : general)
+            vistos.push_back(Json::array({p["id"], p["existencia"]}));
+        QCOMPARE(d(vistos), esperado);
+    }
+
     void sucursalInicial_data() {
         QTest::addColumn<QString>("usuario");
         QTest::addColumn<QString>("trabajo"); // the working branch, "null" for none
-        QTest::addColumn<int>("esperada");
+        QTest::addColumn<qint64>("esperada");
         const QString admin = R"({"id":1,"rol":"admin","sucursal_id":3})";
         const QString general = R"({"id":0,"nombre":"Inventario general","inventario_general":true})";
-        QTest::newRow("general para quien puede verlo") << admin << general << 0;
-        QTest::newRow("general para un cajero") << R"({"id":2,"rol":"cajero","sucursal_id":4})" << general << 4;
-        QTest::newRow("sucursal de trabajo") << admin << R"({"id":"5","nombre":"Centro"})" << 5;
-        QTest::newRow("sin sucursal de trabajo") << admin << "null" << 3;
+        QTest::newRow("general para quien puede verlo") << admin << general << qint64(0);
+        QTest::newRow("general para un cajero") << R"({"id":2,"rol":"cajero","sucursal_id":4})" << general << qint64(4);
+        QTest::newRow("sucursal de trabajo") << admin << R"({"id":"5","nombre":"Centro"})" << qint64(5);
+        QTest::newRow("sucursal de trabajo de 64 bits") << admin << R"({"id":"8589934597","nombre":"Norte"})"
+                                                        << qint64(8589934597);
+        QTest::newRow("sin sucursal de trabajo") << admin << "null" << qint64(3);
         QTest::newRow("solo sucursalId") << R"({"id":2,"rol":"cajero","sucursalId":"6"})"
-                                         << "null" << 6;
+                                         << "null" << qint64(6);
         QTest::newRow("ninguna") << R"({"id":2,"rol":"cajero"})"
-                                 << "null" << 0;
+                                 << "null" << qint64(0);
         QTest::newRow("sin usuario") << "null"
-                                     << "null" << 0;
+                                     << "null" << qint64(0);
     }
     void sucursalInicial() {
         QFETCH(QString, usuario);

@@ -369,6 +369,28 @@ private Q_SLOTS:
         QVERIFY(server.requests().at(2).rawQuery.isEmpty());
     }
 
+    // "..", "." or nothing as an identifier would leave its segment (PUT
+    // "/api/notificaciones/admin/../leer" reaches "/api/notificaciones/leer"):
+    // such a call sends nothing and answers its failure.
+    void identifierThatIsAPathStepSendsNothing_data() {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("dos puntos") << "..";
+        QTest::newRow("punto") << ".";
+        QTest::newRow("vacio") << "";
+    }
+    void identifierThatIsAPathStepSendsNothing() {
+        QFETCH(QString, id);
+        const Json marcada = QCoro::waitFor(marcarNotificacionAdminLeida(id));
+        QCOMPARE(marcada.dump(), Json({{"ok", false}, {"error", "Error marcando notificación: Identificador invalido"}}).dump());
+        const Json leido = QCoro::waitFor(obtenerConfiguracionModulo(id, 3));
+        QCOMPARE(leido["ok"], Json(false));
+        QCOMPARE(leido["error"], Json("Identificador invalido"));
+        QCOMPARE(leido["data"], Json::object());
+        const Json guardado = QCoro::waitFor(guardarConfiguracionModulo(id, Json::object(), 3));
+        QCOMPARE(guardado["ok"], Json(false));
+        QCOMPARE(server.requests().size(), 0);
+    }
+
     void moduleWithoutPharmacyUsesZero() {
         aplicarUsuarioActual(Json{{"id", 1}, {"rol", "admin"}});
         _olvidarFarmaciaIdCache();

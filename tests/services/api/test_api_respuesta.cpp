@@ -9,6 +9,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace ApiService;
@@ -30,6 +32,66 @@ const QString kServidorFallo =
 QByteArray esperadoError(int status, const QString &error) {
     return json::aBytes(Json{{"ok", false}, {"status_code", status}, {"error", error}});
 }
+
+// `niveles` lists nested inside one another, under "data" of a reply map.
+QByteArray anidado(int niveles) {
+    return "{\"ok\":true,\"data\":" + QByteArray(niveles, '[') + QByteArray(niveles, ']') + '}';
+}
+
+// A bare HTTP server for what the stand-in cannot send: a body that keeps
+// coming (no length, no end) or a length it never delivers. It never closes
+// the connection; only the client can end the exchange.
+class ServidorSinFin final : public QObject {
+public:
+    // `anunciado` > 0: a Content-Length of that many bytes and then only a
+    // few; 0: blanks in 1 MiB writes until `tope` bytes went out.
+    ServidorSinFin(qint64 anunciado, qint64 tope) : _anunciado(anunciado), _tope(tope) {
+        QObject::connect(&_servidor, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = _servidor.nextPendingConnection())
+                atender(s);
+        });
+        _servidor.listen(QHostAddress::LocalHost);
+    }
+    QString origen() const { return QStringLiteral("http://127.0.0.1:%1").arg(_servidor.serverPort()); }
+    bool clienteCerro() const { return _cerro; }
+
+private:
+    void atender(QTcpSocket *s) {
+        QByteArray cabecera = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+        if (_anunciado > 0)
+            cabecera += "Content-Length: " + QByteArray::number(_anunciado) + "\r\n";
+        cabecera += "\r\n";
+        QObject::connect(s, &QTcpSocket::disconnected, this, [this] { _cerro = true; });
+        auto respondio = std::make_shared<bool>(false);
+        auto enviados = std::make_shared<qint64>(0);
+        QObject::connect(s, &QTcpSocket::readyRead, this, [this, s, cabecera, respondio, enviados] {
+            if (!s->readAll().contains("\r\n\r\n") || *respondio)
+                return;
+            *respondio = true;
+            s->write(cabecera);
+            if (_anunciado > 0)
+                s->write("{\"ok\":");
+            else
+                seguir(s, *enviados);
+        });
+        QObject::connect(s, &QTcpSocket::bytesWritten, this, [this, s, enviados] {
+            if (_anunciado == 0 && s->bytesToWrite() == 0)
+                seguir(s, *enviados);
+        });
+    }
+    void seguir(QTcpSocket *s, qint64 &enviados) const {
+        if (enviados >= _tope || s->state() != QAbstractSocket::ConnectedState)
+            return;
+        const QByteArray bloque(1024 * 1024, ' ');
+        s->write(bloque);
+        enviados += bloque.size();
+    }
+
+    QTcpServer _servidor;
+    qint64 _anunciado;
+    qint64 _tope;
+    bool _cerro = false;
+};
 
 } // namespace
 
@@ -110,6 +172,107 @@ private Q_SLOTS:
         QFETCH(QByteArray, esperado);
         const Json mapa = _decodeResponse(respuesta(status, cuerpo, tipo));
         QCOMPARE(QString::fromStdString(mapa.dump()), QString::fromStdString(Json::parse(esperado).dump()));
+    }
+
+    // Up to 64 levels a reply is read; past that it is refused unbuilt, so a
+    // few kilobytes of brackets cannot exhaust the stack of whoever copies,
+    // prints or compares the tree.
+    void decodeBoundsNesting_data() {
+        QTest::addColumn<QByteArray>("cuerpo");
+        QTest::addColumn<bool>("leida");
+        QTest::newRow("64 niveles") << anidado(63) << true;
+        QTest::newRow("65 niveles") << anidado(64) << false;
+        QTest::newRow("3 KB de corchetes") << QByteArray(1500, '[') + QByteArray(1500, ']') << false;
+        // Deep enough to exhaust an 8 MiB stack when the tree is copied.
+        QTest::newRow("1 MB de corchetes") << QByteArray(500000, '[') + QByteArray(500000, ']') << false;
+        QTest::newRow("mapas en mapas") << QByteArray(10000, '{').replace("{", "{\"a\":") + "1" + QByteArray(10000, '}')
+                                        << false;
+    }
+    void decodeBoundsNesting() {
+        QFETCH(QByteArray, cuerpo);
+        QFETCH(bool, leida);
+        bool rehusada = true;
+        const Json mapa = _decodeResponse(respuesta(200, cuerpo), &rehusada);
+        QCOMPARE(rehusada, !leida);
+        if (leida) {
+            QCOMPARE(mapa["ok"], Json(true));
+            return;
+        }
+        QCOMPARE(QString::fromStdString(mapa.dump()), QString::fromUtf8(esperadoError(200, kRespuestaInvalida)));
+
+        // Through the wrappers: a failure value, never a crash.
+        server.onAny(QStringLiteral("/api/hondo"), ScriptedReply::raw(200, cuerpo, "application/json"));
+        const Json r = QCoro::waitFor(llamar({.peticion = {.ruta = QStringLiteral("/api/hondo")},
+                                              .exito = Exito::Status200Solo,
+                                              .rechazo = FormaRechazo::Respuesta}));
+        QCOMPARE(r["ok"], Json(false));
+        const ListaApi lista = QCoro::waitFor(_solicitarLista(
+            {.peticion = {.ruta = QStringLiteral("/api/hondo")}, .exito = Exito::Status200Solo, .clave = "data"}));
+        QVERIFY(!lista.ok);
+        QCOMPARE(lista.error, kRespuestaInvalida);
+        QCOMPARE(lista.filas, Json::array());
+    }
+
+    void decodeRefusesOversizedBody() {
+        bool rehusada = false;
+        const QByteArray cuerpo = "{\"ok\":true}" + QByteArray(kTamanoMaximoRespuesta, ' ');
+        const Json mapa = _decodeResponse(respuesta(200, cuerpo), &rehusada);
+        QVERIFY(rehusada);
+        QCOMPARE(QString::fromStdString(mapa.dump()), QString::fromUtf8(esperadoError(200, kRespuestaDemasiadoGrande)));
+    }
+
+    // The cap leaves room for the largest inventory a chain lists.
+    void largeInventoryPasses() {
+        QByteArray cuerpo = "{\"ok\":true,\"medicamentos\":[";
+        for (int i = 1; i <= 50000; ++i) {
+            if (i > 1)
+                cuerpo += ',';
+            cuerpo += "{\"id\":" + QByteArray::number(i) + ",\"farmacia_id\":9,\"sucursal_id\":2,\"codigo\":\"750" +
+                      QByteArray::number(1000000 + i) +
+                      "\",\"nombre\":\"Paracetamol 500 mg tabletas caja con 20 piezas lote " +
+                      QByteArray::number(i) +
+                      "\",\"descripcion\":\"Analgesico y antipiretico de venta libre, conservar en lugar fresco y seco\","
+                      "\"precio_venta\":35.5,\"precio_compra\":21.75,\"existencia\":120,\"stock_minimo\":10,"
+                      "\"caducidad\":\"2026-08-31\",\"lote\":\"L-2024-0815\",\"laboratorio\":\"Laboratorios del Centro\","
+                      "\"categoria\":\"Analgesicos\",\"imagen_url\":\"/uploads/productos/paracetamol-500.png\","
+                      "\"activo\":true,\"es_controlado\":false,\"actualizado_en\":\"2024-08-15T10:30:00Z\"}";
+        }
+        cuerpo += "]}";
+        QVERIFY2(cuerpo.size() > 20 * 1000 * 1000, QByteArray::number(cuerpo.size()).constData());
+        aplicarUsuarioActual(Json{{"id", 4}, {"farmacia_id", 9}});
+        server.onAny(QStringLiteral("/api/inventario"), ScriptedReply::raw(200, cuerpo, "application/json"));
+        const ListaApi r = QCoro::waitFor(_solicitarLista({.peticion = {.ruta = QStringLiteral("/api/inventario"),
+                                                                        .limite = 0ms},
+                                                           .exito = Exito::Status200Solo,
+                                                           .clave = "medicamentos",
+                                                           .filtrarTenant = true}));
+        QVERIFY(r.ok);
+        QCOMPARE(r.filas.size(), std::size_t(50000));
+        QCOMPARE(json::texto(r.filas.back()["id"]), QStringLiteral("50000"));
+    }
+
+    // The body is bounded while it arrives: a reply that announces too much
+    // is aborted at its headers, one that keeps sending at the cap, long
+    // before the time limit would end it.
+    void bodyBoundedWhileRead_data() {
+        QTest::addColumn<qint64>("anunciado");
+        QTest::newRow("anuncia de mas") << qint64(kTamanoMaximoRespuesta) + 1;
+        QTest::newRow("sigue enviando") << qint64(0);
+    }
+    void bodyBoundedWhileRead() {
+        QFETCH(qint64, anunciado);
+        ServidorSinFin sinFin(anunciado, qint64(kTamanoMaximoRespuesta) + 16 * 1024 * 1024);
+        AppConfig::usarServidorDePruebas(sinFin.origen());
+        const Json r = QCoro::waitFor(llamar({.peticion = {.ruta = QStringLiteral("/api/enorme")}}));
+        const ListaApi lista = QCoro::waitFor(_solicitarLista({.peticion = {.ruta = QStringLiteral("/api/enorme")},
+                                                               .clave = "x",
+                                                               .lineaLog = QStringLiteral("ERROR LISTANDO: ")}));
+        testenv::usarServidor(server);
+        QCOMPARE(r.dump(), Json({{"ok", false}, {"error", kRespuestaDemasiadoGrande}}).dump());
+        QVERIFY(!lista.ok);
+        QCOMPARE(lista.error, kRespuestaDemasiadoGrande);
+        QCOMPARE(lineasLog, QStringList{QStringLiteral("ERROR LISTANDO: ") + kRespuestaDemasiadoGrande});
+        QTRY_VERIFY(sinFin.clienteCerro());
     }
 
     void decodeKeepsIntegersApartFromDecimals() {
@@ -264,7 +427,7 @@ private Q_SLOTS:
         server.onAny(QStringLiteral("/api/cosa/a/b c"), ScriptedReply::json(Json{{"ok", true}}));
         const Json cuerpo = Json::parse(R"({"z":1,"a":"ñ","m":2.5})");
         QCoro::waitFor(llamar({.peticion = {.metodo = "POST",
-                                            .ruta = QStringLiteral("/api/cosa/") + _segmento(QStringLiteral("a/b c")),
+                                            .ruta = _ruta(QStringLiteral("/api/cosa/{}"), {QStringLiteral("a/b c")}),
                                             .query = {{QStringLiteral("q"), QStringLiteral("a b&c=ñ")},
                                                       {QStringLiteral("farmacia_id"), QStringLiteral("0")}},
                                             .cuerpo = cuerpo}}));
@@ -280,6 +443,47 @@ private Q_SLOTS:
         QVERIFY(!server.last().hasHeader("Content-Type"));
         // The shared client still adds its Accept.
         QCOMPARE(server.last().header("Accept"), QByteArray("application/json"));
+    }
+
+    // Every identifier goes into its path as one encoded segment; one that
+    // would be no segment or a step along the path refuses the whole path.
+    void rutas_data() {
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QString>("esperada"); // empty: refused
+        const QString p = QStringLiteral("/api/x/%1/y");
+        QTest::newRow("texto") << QStringList{"a/b c?#"} << p.arg("a%2Fb%20c%3F%23");
+        QTest::newRow("tres puntos") << QStringList{"..."} << p.arg("...");
+        QTest::newRow("puntos codificados") << QStringList{"%2E%2E"} << p.arg("%252E%252E");
+        QTest::newRow("punto y algo") << QStringList{"./"} << p.arg(".%2F");
+        QTest::newRow("dos puntos") << QStringList{".."} << QString();
+        QTest::newRow("punto") << QStringList{"."} << QString();
+        QTest::newRow("vacio") << QStringList{""} << QString();
+        QTest::newRow("falta uno") << QStringList{} << QString();
+        QTest::newRow("sobra uno") << QStringList{"a", "b"} << QString();
+    }
+    void rutas() {
+        QFETCH(QStringList, ids);
+        QFETCH(QString, esperada);
+        const QString patron = QStringLiteral("/api/x/{}/y");
+        const Ruta ruta = ids.isEmpty()      ? _ruta(patron, {})
+                          : ids.size() == 1 ? _ruta(patron, {ids[0]})
+                                            : _ruta(patron, {ids[0], ids[1]});
+        QCOMPARE(ruta.rehusada, esperada.isEmpty());
+        if (!esperada.isEmpty())
+            QCOMPARE(ruta.texto, esperada);
+    }
+
+    void rutaRehusadaNoSeEnvia() {
+        QCOMPARE(_ruta(QStringLiteral("/api/x/{}/{}"), {qint64(4294967305), QStringLiteral("a")}).texto,
+                 QStringLiteral("/api/x/4294967305/a"));
+        const Json r = QCoro::waitFor(llamar({.peticion = {.ruta = _ruta(QStringLiteral("/api/x/{}"), {QStringLiteral("..")})}}));
+        QCOMPARE(r.dump(), Json({{"ok", false}, {"error", "Identificador invalido"}}).dump());
+        const ListaApi l = QCoro::waitFor(_solicitarLista({.peticion = {.ruta = _ruta(QStringLiteral("/api/{}"), {QString()})},
+                                                           .clave = "x",
+                                                           .lineaLog = QStringLiteral("ERROR: ")}));
+        QVERIFY(!l.ok);
+        QCOMPARE(l.error, QStringLiteral("Identificador invalido"));
+        QCOMPARE(server.requests().size(), 0);
     }
 
     void lists_data() {

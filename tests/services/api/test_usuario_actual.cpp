@@ -24,25 +24,32 @@ private Q_SLOTS:
 
     void ids_data() {
         QTest::addColumn<QByteArray>("usuario");
-        QTest::addColumn<int>("usuarioId");
-        QTest::addColumn<int>("farmaciaId");
-        QTest::addColumn<int>("sucursalId");
+        QTest::addColumn<qint64>("usuarioId");
+        QTest::addColumn<qint64>("farmaciaId");
+        QTest::addColumn<qint64>("sucursalId");
         QTest::addColumn<QString>("nombre");
-        QTest::newRow("nadie") << QByteArray("null") << 0 << 0 << 0 << QString();
+        using I = qint64;
+        QTest::newRow("nadie") << QByteArray("null") << I(0) << I(0) << I(0) << QString();
         QTest::newRow("id decimal pasa a usuario_id")
-            << QByteArray(R"({"id":7.0,"usuario_id":"12","farmacia_id":3,"sucursal_id":"4"})") << 12 << 3 << 4 << QString();
-        QTest::newRow("id texto decimal") << QByteArray(R"({"id":"7.0"})") << 0 << 0 << 0 << QString();
-        QTest::newRow("texto con blancos y signo") << QByteArray(R"({"id":" +9 ","sucursalId":2})") << 9 << 0 << 2 << QString();
-        QTest::newRow("farmacia 0 y tenant 5") << QByteArray(R"({"farmacia_id":0,"tenant_id":5})") << 0 << 5 << 0 << QString();
-        QTest::newRow("negativo no cuenta") << QByteArray(R"({"id":-3,"farmaciaId":"8"})") << 0 << 8 << 0 << QString();
-        QTest::newRow("nombre por alias") << QByteArray(R"({"nombre":"  ","usuario":"","correo":"a@b.mx"})") << 0 << 0 << 0
-                                          << QStringLiteral("a@b.mx");
+            << QByteArray(R"({"id":7.0,"usuario_id":"12","farmacia_id":3,"sucursal_id":"4"})") << I(12) << I(3) << I(4)
+            << QString();
+        QTest::newRow("id texto decimal") << QByteArray(R"({"id":"7.0"})") << I(0) << I(0) << I(0) << QString();
+        QTest::newRow("texto con blancos y signo") << QByteArray(R"({"id":" +9 ","sucursalId":2})") << I(9) << I(0) << I(2)
+                                                   << QString();
+        QTest::newRow("farmacia 0 y tenant 5") << QByteArray(R"({"farmacia_id":0,"tenant_id":5})") << I(0) << I(5) << I(0)
+                                               << QString();
+        QTest::newRow("negativo no cuenta") << QByteArray(R"({"id":-3,"farmaciaId":"8"})") << I(0) << I(8) << I(0)
+                                            << QString();
+        QTest::newRow("nombre por alias") << QByteArray(R"({"nombre":"  ","usuario":"","correo":"a@b.mx"})") << I(0)
+                                          << I(0) << I(0) << QStringLiteral("a@b.mx");
+        QTest::newRow("64 bits") << QByteArray(R"({"id":4294967300,"farmacia_id":"4294967305","sucursal_id":8589934593})")
+                                 << I(4294967300) << I(4294967305) << I(8589934593) << QString();
     }
     void ids() {
         QFETCH(QByteArray, usuario);
-        QFETCH(int, usuarioId);
-        QFETCH(int, farmaciaId);
-        QFETCH(int, sucursalId);
+        QFETCH(qint64, usuarioId);
+        QFETCH(qint64, farmaciaId);
+        QFETCH(qint64, sucursalId);
         QFETCH(QString, nombre);
         aplicarUsuarioActual(Json::parse(usuario.constData()));
         QCOMPARE(usuarioActualId(), usuarioId);
@@ -54,12 +61,12 @@ private Q_SLOTS:
     void pharmacyIdIsRememberedUntilLogout() {
         aplicarUsuarioActual(j(R"({"id":1,"farmacia_id":6})"));
         aplicarUsuarioActual(Json());
-        QCOMPARE(farmaciaActualId(), 6);
+        QCOMPARE(farmaciaActualId(), qint64(6));
         QVERIFY(usuarioActual().is_null());
         aplicarUsuarioActual(j(R"({"id":2})"));
-        QCOMPARE(farmaciaActualId(), 6);
+        QCOMPARE(farmaciaActualId(), qint64(6));
         _olvidarFarmaciaIdCache();
-        QCOMPARE(farmaciaActualId(), 0);
+        QCOMPARE(farmaciaActualId(), qint64(0));
     }
 
     void valorTrue_data() {
@@ -174,14 +181,23 @@ private Q_SLOTS:
         QTest::newRow("permitir sin tenant") << u << true << QByteArray("[1,3,4]");
         QTest::newRow("otro tenant") << QByteArray(R"({"id":4,"farmacia_id":2})") << false << QByteArray("[2,3]");
         QTest::newRow("nadie") << QByteArray("null") << false << QByteArray("[]");
+        // 4294967305 and 4294967300 are 9 and 4 cut to 32 bits.
+        QTest::newRow("tenant de 64 bits") << QByteArray(R"({"id":4,"farmacia_id":4294967305})") << false
+                                           << QByteArray("[3,7]");
+        QTest::newRow("usuario de 64 bits") << QByteArray(R"({"id":4294967300,"farmacia_id":9})") << false
+                                            << QByteArray("[1,8]");
     }
+    // Row 6 is another pharmacy's row carrying the user's own id: the
+    // pharmacy decides, the owner id never lets it in.
     void filtrarTenant() {
         QFETCH(QByteArray, usuario);
         QFETCH(bool, permitirSinTenant);
         QFETCH(QByteArray, ids);
         aplicarUsuarioActual(Json::parse(usuario.constData()));
         const Json filas = j(R"([{"id":1,"farmacia_id":9},{"id":2,"tenantId":"2"},{"id":3,"usuario_id":4},
-                                 {"id":4},{"id":5,"creado_por_usuario_id":8},"texto",7])");
+                                 {"id":4},{"id":5,"creado_por_usuario_id":8},"texto",7,
+                                 {"id":6,"farmacia_id":3,"usuario_id":4},{"id":7,"farmacia_id":4294967305},
+                                 {"id":8,"usuario_id":4294967300}])");
         Json vistos = Json::array();
         for (const Json &f : filtrarTenantActual(filas, permitirSinTenant))
             vistos.push_back(f["id"]);
@@ -204,7 +220,7 @@ private Q_SLOTS:
         const Json r = QCoro::waitFor(normalizarUsuarioActual());
         QCOMPARE(server.count(QStringLiteral("/api/me")), pide ? 1 : 0);
         QCOMPARE(json::texto(json::campo(r, "rol")), pide ? QStringLiteral("admin") : QStringLiteral("null"));
-        QCOMPARE(farmaciaActualId(), pide ? 11 : 0);
+        QCOMPARE(farmaciaActualId(), qint64(pide ? 11 : 0));
         if (pide)
             QVERIFY(server.last().hasHeader("X-ZQ-Device-Id"));
     }

@@ -161,18 +161,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("administrarCadena");
         QTest::addColumn<bool>("operarMultisucursal");
         QTest::addColumn<bool>("inventarioGeneral");
-        QTest::addColumn<int>("sucursal");
-        QTest::newRow("sin usuario") << "null" << false << false << false << false << false << 0;
+        QTest::addColumn<qint64>("sucursal");
+        QTest::newRow("sin usuario") << "null" << false << false << false << false << false << qint64(0);
         QTest::newRow("admin") << R"({"id":1,"rol":"admin","sucursal_id":"3"})" << true << true << true << true
-                               << true << 3;
+                               << true << qint64(3);
         QTest::newRow("configuracion si") << R"({"id":4,"rol":"cajero","puede_configuracion":"si"})" << true
-                                          << true << true << true << false << 0;
+                                          << true << true << true << false << qint64(0);
         QTest::newRow("entrada de proveedor") << R"({"id":4,"rol":"cajero","puede_entrada_proveedor":1})" << false
-                                              << true << false << false << false << 0;
+                                              << true << false << false << false << qint64(0);
         QTest::newRow("super admin si") << R"({"id":4,"rol":"cajero","es_super_admin":"si","sucursal_id":2.9})"
-                                        << false << false << false << false << true << 2;
+                                        << false << false << false << false << true << qint64(2);
         QTest::newRow("cajero multisucursal") << R"({"id":4,"rol":"caja","puede_multisucursal":"1"})" << false
-                                              << false << false << true << false << 0;
+                                              << false << false << true << false << qint64(0);
+        QTest::newRow("sucursal de 64 bits") << R"({"id":4,"rol":"cajero","sucursal_id":8589934595})" << false
+                                             << false << false << false << false << qint64(8589934595);
     }
     void derechosCombinados() {
         QFETCH(QString, registro);
