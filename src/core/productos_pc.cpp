@@ -43,8 +43,24 @@ QString _nombreProducto(const Json &producto) {
     return QStringLiteral("Producto");
 }
 
+const Json &_primerPrecio(const Json &producto, std::initializer_list<const char *> claves) {
+    for (const char *clave : claves) {
+        const Json &v = json::campo(producto, clave);
+        if (v.is_number())
+            return v;
+        if (v.is_string()) {
+            bool legible = false;
+            (void)QString::fromStdString(v.get<std::string>()).trimmed().toDouble(&legible);
+            if (legible)
+                return v;
+        }
+    }
+    static const Json nulo;
+    return nulo;
+}
+
 double _precioProducto(const Json &producto) {
-    return _numero(primeroNoNulo(producto, {"precio_venta", "precio", "precio_publico", "precio_unitario",
+    return _numero(_primerPrecio(producto, {"precio_venta", "precio", "precio_publico", "precio_unitario",
                                             "precio_venta_unidad", "precio_por_pieza"}));
 }
 

@@ -8,12 +8,18 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 namespace productos {
 
 qint64 _productoId(const Json &producto);
 QString _codigoProducto(const Json &producto);
 QString _nombreProducto(const Json &producto); // "Producto" when none
 double _precioProducto(const Json &producto);
+// The first of `claves` holding a price: a number, or a text that reads as
+// one. A blank or unreadable text falls through to the next key instead of
+// pricing the product at 0. Null when none does.
+const Json &_primerPrecio(const Json &producto, std::initializer_list<const char *> claves);
 qint64 _stock(const Json &producto);
 // Minimum stock: "stock_minimo", else "stock_min", else 5.
 double _stockMinimo(const Json &producto);

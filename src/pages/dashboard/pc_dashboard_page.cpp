@@ -44,6 +44,11 @@ PcDashboardPage::PcDashboardPage(QWidget *parent)
     _ciclo->enganches.snack = [this](const QString &texto, bool error) { _snack(texto, error); };
     _selecciones = _seleccionesVentaPc(*this);
     _ciclo->enganches.prepararSeleccionesVentaPc = [this] { return _selecciones->_prepararSeleccionesVentaPc(); };
+    _mostrador = new MostradorVentaPc(*this);
+    // Codes of the one queue, each searched once the one before is done.
+    _ciclo->enganches.buscarProductoVenta = [this](CodigoVenta codigo) {
+        return _mostrador->busqueda.buscarProductoVenta(std::move(codigo));
+    };
     alRecargar = [this] { _ciclo->cargarTodo(); };
     alCerrarSesion = [this] { _ciclo->cerrarSesion(); };
     alCambiarAMultisucursal = [this] { _ciclo->inventario().cargarMultisucursalPc(true); };

@@ -20,6 +20,7 @@ class PcDashboardContenido;
 class PcDashboardPageState;
 class PcDashboardRail;
 class PcDashboardTopbar;
+class MostradorVentaPc;
 class QLineEdit;
 
 namespace venta {
@@ -46,6 +47,8 @@ public:
 
     // The working branch and the client of the sale.
     venta::SeleccionesVentaPc &selecciones() const { return *_selecciones; }
+    // The cart and the search road of the sale.
+    MostradorVentaPc &mostrador() const { return *_mostrador; }
 
     // Hooks of the lifecycle, set to the lifecycle's own operations; a hook
     // left empty does nothing.
@@ -90,6 +93,7 @@ private:
     PcDashboardPageState *_estado;
     std::unique_ptr<PcDashboardCiclo> _ciclo;
     venta::SeleccionesVentaPc *_selecciones = nullptr;
+    MostradorVentaPc *_mostrador = nullptr;
     bool _iniciarAlMostrarse = false;
     bool _cicloIniciado = false;
     bool _compacto = false;

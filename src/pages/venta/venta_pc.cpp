@@ -21,6 +21,38 @@ venta::SeleccionesVentaPc *_seleccionesVentaPc(PcDashboardPage &pagina) {
     return selecciones;
 }
 
+namespace {
+
+venta::CamposCarrito camposCarrito(PcDashboardPageState &e) {
+    return {e.carritoPc, e.busquedaVenta, e.cantidadVenta};
+}
+
+venta::CamposBusqueda camposBusqueda(PcDashboardPageState &e) {
+    return {e.sucursalVentaPc, e.servidorOnline, e.productosInventario, e.buscandoProductoVenta};
+}
+
+} // namespace
+
+MostradorVentaPc::MostradorVentaPc(PcDashboardPage &pagina)
+    : QObject(&pagina.estado()), carrito(camposCarrito(pagina.estado())),
+      busqueda(camposBusqueda(pagina.estado()), carrito) {
+    PcDashboardPageState &e = pagina.estado();
+    auto notificar = [&e] { e.notificar(); };
+    auto mensaje = [&pagina](const QString &texto, venta::Tono tono) { _snackVenta(&pagina, texto, tono); };
+    carrito.notificar = notificar;
+    carrito.mensaje = mensaje;
+    busqueda.notificar = notificar;
+    busqueda.mensaje = mensaje;
+    busqueda.sigueMostrado = [&pagina] { return pagina.ciclo().sigueMostrado(); };
+    // A scanned code shows in the search field while it is searched.
+    connect(&pagina.ciclo(), &PcDashboardCiclo::codigoParaVenta, this, [&e](const CodigoVenta &codigo) {
+        if (!codigo.escaneado())
+            return;
+        e.busquedaVenta = codigo.codigo;
+        e.notificar();
+    });
+}
+
 void _snackVenta(QWidget *pagina, const QString &texto, venta::Tono tono) {
     const QRgb color = tono == venta::Tono::error   ? paleta::rojo
                        : tono == venta::Tono::aviso ? paleta::ambar

@@ -3,13 +3,28 @@
 // The sale's selections bound to the dashboard: its fields, its rebuild, its
 // inventory and full loads and its feedback.
 
+#include "venta/busqueda_venta.h"
+#include "venta/carrito_venta.h"
 #include "venta/selecciones_venta.h"
+
+#include <QObject>
 
 class PcDashboardPage;
 class QWidget;
 
 // Made once by the page, owned by its state.
 venta::SeleccionesVentaPc *_seleccionesVentaPc(PcDashboardPage &pagina);
+
+// The counter of the sale: the cart and the search road on the dashboard's
+// fields, with its rebuild and its feedback. Made once by the page, owned by
+// its state.
+class MostradorVentaPc final : public QObject {
+public:
+    explicit MostradorVentaPc(PcDashboardPage &pagina);
+
+    venta::CarritoPc carrito;
+    venta::BusquedaVentaPc busqueda;
+};
 
 // The dashboard's snack in the colour of the tone (green, red or amber).
 void _snackVenta(QWidget *pagina, const QString &texto, venta::Tono tono);

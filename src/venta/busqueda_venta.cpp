@@ -1,0 +1,203 @@
+#include "venta/busqueda_venta.h"
+
+#include "core/lectores.h"
+#include "core/productos_pc.h"
+#include "services/api/api_inventario.h"
+#include "services/sesion/permisos_pc.h"
+#include "venta/sucursal_venta.h"
+
+#include <QPointer>
+#include <QStringList>
+
+namespace venta {
+
+using lectores::_texto;
+
+namespace {
+
+QString textoDe(const Json &p, const char *clave) {
+    return _texto(json::campo(p, clave));
+}
+
+QString textoDe(const Json &p, const char *clave, const char *alterna) {
+    const QString t = textoDe(p, clave);
+    return t.isEmpty() ? textoDe(p, alterna) : t;
+}
+
+// Code, name, substance, maker and description, in lower case.
+QString lineaBusqueda(const Json &p, const QString &codigo) {
+    return QStringList{codigo, productos::_nombreProducto(p), textoDe(p, "principio_activo", "sustancia_activa"),
+                       textoDe(p, "laboratorio", "marca"), textoDe(p, "descripcion")}
+        .join(QLatin1Char(' '))
+        .toLower();
+}
+
+} // namespace
+
+Json _productoVentaPcNormalizado(const Json &producto) {
+    Json p = producto.is_object() ? producto : Json::object();
+    if (const int id = productos::_productoId(p); id > 0) {
+        p["id"] = id;
+        p["medicamento_id"] = id;
+    }
+    p["codigo"] = textoDe(p, "codigo", "codigo_barras").toStdString();
+    p["nombre"] = _texto(json::campo(p, "nombre"), _texto(json::campo(p, "nombre_producto"), QStringLiteral("Producto")))
+                      .toStdString();
+    const double precio =
+        lectores::_numero(productos::_primerPrecio(p, {"precio_venta", "precio_venta_unidad", "precio_unitario",
+                                                       "precio", "precio_por_pieza", "precio_publico"}));
+    if (precio > 0) {
+        p["precio_venta"] = precio;
+        p["precio_unitario"] = precio;
+    }
+    if (const int stock = productos::_stock(p); stock > 0)
+        p["existencia"] = stock;
+    return p;
+}
+
+bool _codigoExactoVentaPc(const Json &producto, const QString &texto) {
+    const QString buscado = texto.trimmed().toLower();
+    if (buscado.isEmpty())
+        return false;
+    for (const char *clave : {"codigo", "codigo_barras", "barcode", "codigoBarra", "codigo_producto"}) {
+        if (textoDe(producto, clave).toLower() == buscado)
+            return true;
+    }
+    return false;
+}
+
+Json _buscarProductoLocal(const Json &inventario, const QString &texto, bool soloCodigoExacto) {
+    const QString buscado = texto.trimmed().toLower();
+    if (buscado.isEmpty() || !inventario.is_array())
+        return Json();
+    const Json *parcial = nullptr;
+    for (const Json &p : inventario) {
+        if (soloCodigoExacto) {
+            if (_codigoExactoVentaPc(p, buscado))
+                return p;
+            continue;
+        }
+        const QString codigo = textoDe(p, "codigo", "codigo_barras");
+        if (codigo.toLower() == buscado)
+            return p;
+        if (!parcial && lineaBusqueda(p, codigo).contains(buscado))
+            parcial = &p;
+    }
+    return parcial ? _productoVentaPcNormalizado(*parcial) : Json();
+}
+
+Json _elegirProductoSucursalVentaPc(const Json &filas, const QString &texto, bool soloCodigoExacto) {
+    const QString buscado = texto.trimmed().toLower();
+    if (!filas.is_array() || filas.empty())
+        return Json();
+    for (const Json &fila : filas) {
+        const Json p = _productoVentaPcNormalizado(fila);
+        if (soloCodigoExacto) {
+            if (_codigoExactoVentaPc(p, buscado))
+                return p;
+            continue;
+        }
+        const QString codigo = productos::_codigoProducto(p);
+        if (codigo.toLower() == buscado || lineaBusqueda(p, codigo).contains(buscado))
+            return p;
+    }
+    // The server already filtered by the text; a scanned code still needs its own product.
+    return soloCodigoExacto ? Json() : _productoVentaPcNormalizado(filas.front());
+}
+
+bool _productoCoincideBusquedaVentaPc(const Json &producto, const QString &texto) {
+    const QString buscado = lectores::_normalizarTextoPc(texto.trimmed());
+    if (buscado.isEmpty())
+        return true;
+    QStringList partes{productos::_codigoProducto(producto), productos::_nombreProducto(producto)};
+    for (const char *clave : {"codigo_barras", "principio_activo", "sustancia_activa", "laboratorio", "marca",
+                              "categoria", "presentacion", "descripcion", "descripcion_ia"})
+        partes << textoDe(producto, clave);
+    return lectores::_normalizarTextoPc(partes.join(QLatin1Char(' '))).contains(buscado);
+}
+
+Json _productosVentaRapidaPc(const Json &inventario, const QString &busquedaGlobal, const QString &busquedaVenta) {
+    const Json ordenados =
+        productos::_ordenarProductosInventarioPc(lectores::_filtrar(lectores::_lista(inventario), busquedaGlobal));
+    Json lista = Json::array();
+    for (const Json &p : ordenados) {
+        Json venta = _productoVentaPcNormalizado(p);
+        if (!_productoCoincideBusquedaVentaPc(venta, busquedaVenta))
+            continue;
+        lista.push_back(std::move(venta));
+        if (lista.size() == 12)
+            break;
+    }
+    return lista;
+}
+
+BusquedaVentaPc::BusquedaVentaPc(CamposBusqueda campos, CarritoPc &carrito, QObject *parent)
+    : QObject(parent), _campos(campos), _carrito(carrito) {}
+
+QCoro::Task<Json> BusquedaVentaPc::_buscarProductoSucursalVentaPc(QString texto, bool soloCodigoExacto) {
+    const qint64 sucursal = venta::sucursalVentaPcId(_campos.sucursalVentaPc);
+    auto consulta = ApiService::listarInventarioSucursal(sucursal, texto);
+    const ApiService::ListaApi lista = co_await consulta;
+    Json elegido = _elegirProductoSucursalVentaPc(lista.filas, texto, soloCodigoExacto);
+    co_return elegido;
+}
+
+QCoro::Task<> BusquedaVentaPc::buscarProductoVenta(CodigoVenta codigo) {
+    if (!permisos::puedeVenderPc()) {
+        avisar(QStringLiteral("No tienes permiso para vender."), Tono::error);
+        co_return;
+    }
+    const QString texto = codigo.codigo.trimmed();
+    if (texto.isEmpty())
+        co_return;
+    if (venta::sucursalVentaPcId(_campos.sucursalVentaPc) <= 0) {
+        avisar(QStringLiteral("Selecciona una sucursal para vender."), Tono::error);
+        co_return;
+    }
+    const bool exacto = codigo.escaneado();
+    const QPointer<BusquedaVentaPc> yo(this);
+    _campos.buscandoProductoVenta = true;
+    rehacer();
+
+    Json producto;
+    if (_campos.servidorOnline) {
+        auto sucursal = _buscarProductoSucursalVentaPc(texto, exacto);
+        producto = co_await sucursal;
+        if (!yo || !mostrado())
+            co_return;
+        if (producto.is_null()) {
+            auto porCodigo = ApiService::buscarPorCodigo(texto);
+            Json encontrado = co_await porCodigo;
+            if (!yo || !mostrado())
+                co_return;
+            if (encontrado.is_object() && (!exacto || _codigoExactoVentaPc(encontrado, texto)))
+                producto = std::move(encontrado);
+        }
+    }
+    if (producto.is_null())
+        producto = _buscarProductoLocal(_campos.productosInventario, texto, exacto);
+
+    _campos.buscandoProductoVenta = false;
+    rehacer();
+    if (producto.is_null()) {
+        avisar(QStringLiteral("Producto no encontrado: ") + texto, Tono::error);
+        co_return;
+    }
+    _carrito.agregarProductoCarritoPc(producto);
+}
+
+bool BusquedaVentaPc::mostrado() const {
+    return !sigueMostrado || sigueMostrado();
+}
+
+void BusquedaVentaPc::avisar(const QString &texto, Tono tono) const {
+    if (mensaje)
+        mensaje(texto, tono);
+}
+
+void BusquedaVentaPc::rehacer() const {
+    if (notificar)
+        notificar();
+}
+
+} // namespace venta

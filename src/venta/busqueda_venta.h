@@ -1,0 +1,78 @@
+#pragma once
+
+// The sale search: one code of the queue turned into one product of the
+// working branch, added to the cart. With the server: the branch's
+// inventory, then the lookup by code; then (and without the server, alone)
+// the loaded inventory. A scanned code only takes a product whose code is
+// exactly that code; typed text may also match by name, code or maker.
+// Also the quick catalogue's products and its match.
+//
+// After every awaited call nothing is touched unless the dashboard is still
+// shown.
+
+#include "core/json.h"
+#include "venta/carrito_venta.h"
+#include "venta/cola_codigos.h"
+#include "venta/selecciones_venta.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace venta {
+
+struct CamposBusqueda {
+    const Json &sucursalVentaPc; // null: none chosen
+    const bool &servidorOnline;  // the last health check's result
+    const Json &productosInventario;
+    bool &buscandoProductoVenta;
+};
+
+// The product as the sale keeps it: "id" and "medicamento_id", "codigo",
+// "nombre", the sale price and "existencia" filled from their alternative keys.
+Json _productoVentaPcNormalizado(const Json &producto);
+
+// The first loaded product whose code equals the text (any case), else, for
+// typed text only, the first whose code, name, substance, maker or
+// description contains it (in its sale form). Null when none.
+Json _buscarProductoLocal(const Json &inventario, const QString &texto, bool soloCodigoExacto);
+
+// Among rows the server returned for the text: the first whose code equals
+// it or whose line contains it, else the first row; for a scanned code only
+// a row whose code equals it. In its sale form; null when none.
+Json _elegirProductoSucursalVentaPc(const Json &filas, const QString &texto, bool soloCodigoExacto);
+
+// Any of the product's codes equals the text (trimmed, any case).
+bool _codigoExactoVentaPc(const Json &producto, const QString &texto);
+
+// The quick catalogue: the inventory filtered by the top-bar search, sorted,
+// in its sale form, matching the search field's text; at most 12.
+Json _productosVentaRapidaPc(const Json &inventario, const QString &busquedaGlobal, const QString &busquedaVenta);
+bool _productoCoincideBusquedaVentaPc(const Json &producto, const QString &texto);
+
+class BusquedaVentaPc final : public QObject {
+    Q_OBJECT
+public:
+    BusquedaVentaPc(CamposBusqueda campos, CarritoPc &carrito, QObject *parent = nullptr);
+
+    std::function<bool()> sigueMostrado;                // unset: as long as this object lives
+    std::function<void()> notificar;                    // one rebuild of the screen
+    std::function<void(const QString &, Tono)> mensaje; // the dashboard's feedback
+
+    // The search road for one code; adds what it finds or tells it is missing.
+    QCoro::Task<> buscarProductoVenta(CodigoVenta codigo);
+    // The working branch's inventory on the server, filtered by the text.
+    QCoro::Task<Json> _buscarProductoSucursalVentaPc(QString texto, bool soloCodigoExacto);
+
+private:
+    bool mostrado() const;
+    void avisar(const QString &texto, Tono tono) const;
+    void rehacer() const;
+
+    CamposBusqueda _campos;
+    CarritoPc &_carrito;
+};
+
+} // namespace venta
