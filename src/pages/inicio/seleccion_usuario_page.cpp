@@ -79,7 +79,7 @@ QCoro::Task<int> ventasPendientesDeEstaFarmacia() {
     int pendientes = 0;
     try {
         const Json owner = co_await FarmaciaSesionService::usuarioBaseInstalacion();
-        int farmacia = static_cast<int>(ApiService::_enteroDe(json::campo(owner, "farmacia_id")));
+        qint64 farmacia = ApiService::_enteroDe(json::campo(owner, "farmacia_id"));
         if (farmacia < 1)
             farmacia = ApiService::farmaciaActualId();
         pendientes = VentasOfflineDb::contarPendientes(farmacia);

@@ -30,7 +30,7 @@ bool esSeguridad(const QString &modulo) {
     return modulo == Db::kModuloSeguridad;
 }
 
-bool guardarSinFallar(const Json &modulo, int farmaciaId, const QString &nombre, bool pendiente) {
+bool guardarSinFallar(const Json &modulo, qint64 farmaciaId, const QString &nombre, bool pendiente) {
     try {
         Db::guardarCache(modulo, farmaciaId, nombre, pendiente);
         return true;
@@ -39,7 +39,7 @@ bool guardarSinFallar(const Json &modulo, int farmaciaId, const QString &nombre,
     }
 }
 
-std::optional<Json> leerSinFallar(int farmaciaId, const QString &nombre) {
+std::optional<Json> leerSinFallar(qint64 farmaciaId, const QString &nombre) {
     try {
         return Db::obtenerCache(farmaciaId, nombre);
     } catch (const std::exception &) {
@@ -47,7 +47,7 @@ std::optional<Json> leerSinFallar(int farmaciaId, const QString &nombre) {
     }
 }
 
-bool pendienteSinFallar(int farmaciaId, const QString &nombre) {
+bool pendienteSinFallar(qint64 farmaciaId, const QString &nombre) {
     try {
         return Db::estaPendiente(farmaciaId, nombre);
     } catch (const std::exception &) {
@@ -55,7 +55,7 @@ bool pendienteSinFallar(int farmaciaId, const QString &nombre) {
     }
 }
 
-void borrarRechazoSinFallar(int farmaciaId, const QString &nombre) {
+void borrarRechazoSinFallar(qint64 farmaciaId, const QString &nombre) {
     try {
         Db::borrarRechazo(farmaciaId, nombre);
     } catch (const std::exception &) {
@@ -77,7 +77,7 @@ QCoro::Task<bool> pinCoincide(QString pin, QString digest) {
 // The map as the cache keeps it: the critical PIN of "seguridad" gives way to
 // its digest, derived on the thread pool and only when the PIN is not the one
 // whose digest the row already holds (that digest, salt and all, stays).
-QCoro::Task<Json> paraCache(int farmaciaId, QString nombre, Json modulo) {
+QCoro::Task<Json> paraCache(qint64 farmaciaId, QString nombre, Json modulo) {
     const Json mapa = objeto(modulo);
     if (!esSeguridad(nombre) || !mapa.contains(Db::kClavePin))
         co_return mapa;
@@ -103,7 +103,7 @@ QCoro::Task<Json> paraCache(int farmaciaId, QString nombre, Json modulo) {
 
 // Keeps the secure store's clear PIN in step with the cached "seguridad"
 // row just written from `modulo`.
-QCoro::Task<> recordarPin(int farmaciaId, QString nombre, Json modulo) {
+QCoro::Task<> recordarPin(qint64 farmaciaId, QString nombre, Json modulo) {
     if (!esSeguridad(nombre))
         co_return;
     const QString pin = Db::_textoPin(json::campo(modulo, Db::kClavePin));
@@ -128,7 +128,7 @@ struct PinRestaurado {
 
 // A cached "seguridad" map as callers see it: the hash gives way to the clear
 // PIN from the secure store when that PIN matches it, and is never handed out.
-QCoro::Task<PinRestaurado> restaurarPin(int farmaciaId, QString nombre, Json modulo) {
+QCoro::Task<PinRestaurado> restaurarPin(qint64 farmaciaId, QString nombre, Json modulo) {
     PinRestaurado resultado{objeto(modulo), true};
     if (!esSeguridad(nombre) || !resultado.mapa.contains(Db::kClaveHashPin))
         co_return resultado;
@@ -156,7 +156,7 @@ QCoro::Task<PinRestaurado> restaurarPin(int farmaciaId, QString nombre, Json mod
     co_return resultado;
 }
 
-QCoro::Task<Json> respuestaDesdeCache(int farmaciaId, QString nombre, Json copia) {
+QCoro::Task<Json> respuestaDesdeCache(qint64 farmaciaId, QString nombre, Json copia) {
     const PinRestaurado restaurado = co_await restaurarPin(farmaciaId, nombre, std::move(copia));
     co_return Json{
         {"ok", true}, {"offline", true}, {"data", restaurado.mapa}, {"mensaje", ConfigSyncService::kMensajeCache}};
@@ -165,7 +165,7 @@ QCoro::Task<Json> respuestaDesdeCache(int farmaciaId, QString nombre, Json copia
 // Keeps the server's copy of a module, unless a save still waits there to be
 // sent: that save is what the server will hold once it is sent. False when a
 // pending save kept the row.
-QCoro::Task<bool> guardarCopiaDelServidor(int farmaciaId, QString nombre, Json data) {
+QCoro::Task<bool> guardarCopiaDelServidor(qint64 farmaciaId, QString nombre, Json data) {
     if (pendienteSinFallar(farmaciaId, nombre))
         co_return false;
     const Json paraGuardar = co_await paraCache(farmaciaId, nombre, data);
@@ -199,12 +199,12 @@ bool esRechazo(const ApiService::GuardadoModulo &guardado) {
 
 } // namespace
 
-QString ConfigSyncService::_clavePinSeguro(int farmaciaId) {
+QString ConfigSyncService::_clavePinSeguro(qint64 farmaciaId) {
     return AppConfig::namespacedKey(QStringLiteral("pin_critico_%1_v1").arg(farmaciaId));
 }
 
 QCoro::Task<Json> ConfigSyncService::obtenerModulo(Json defaults, QString modulo) {
-    const int farmaciaId = ApiService::farmaciaActualId();
+    const qint64 farmaciaId = ApiService::farmaciaActualId();
     const Json respuesta = co_await ApiService::obtenerConfiguracionModulo(modulo, farmaciaId);
 
     if (okVerdadero(respuesta)) {
@@ -227,7 +227,7 @@ QCoro::Task<Json> ConfigSyncService::obtenerModulo(Json defaults, QString modulo
 }
 
 QCoro::Task<Json> ConfigSyncService::guardarModulo(Json configuracion, QString modulo) {
-    const int farmaciaId = ApiService::farmaciaActualId();
+    const qint64 farmaciaId = ApiService::farmaciaActualId();
     const Json respuesta = co_await ApiService::guardarConfiguracionModulo(modulo, configuracion, farmaciaId);
 
     if (okVerdadero(respuesta)) {
@@ -263,7 +263,7 @@ QCoro::Task<Json> ConfigSyncService::sincronizarPendientes() {
     for (const Json &fila : filas) {
         const Json &nombre = json::campo(fila, "modulo");
         const QString modulo = nombre.is_null() ? QString() : json::texto(nombre);
-        const int farmaciaId = json::texto(json::campo(fila, "farmacia_id")).trimmed().toInt();
+        const qint64 farmaciaId = ApiService::_enteroDe(json::campo(fila, "farmacia_id"));
         // A row goes out only under its own pharmacy's session; another
         // pharmacy's row waits for that pharmacy.
         auto esDeLaFarmaciaActual = [farmaciaId] {
@@ -334,7 +334,7 @@ Json ConfigSyncService::ultimoRechazo(const QString &modulo) {
     return Json();
 }
 
-QCoro::Task<> ConfigSyncService::olvidarFarmacia(int farmaciaId) {
+QCoro::Task<> ConfigSyncService::olvidarFarmacia(qint64 farmaciaId) {
     std::exception_ptr error;
     try {
         Db::olvidarFarmacia(farmaciaId);

@@ -38,7 +38,7 @@ public:
     // Forgets the pharmacy's cached modules, queued saves, refusals and the
     // critical PIN in the secure store. Tries both stores, then throws the
     // first failure.
-    static QCoro::Task<> olvidarFarmacia(int farmaciaId);
+    static QCoro::Task<> olvidarFarmacia(qint64 farmaciaId);
 
     // Whether `pin`, trimmed, is the critical PIN last cached for the current
     // pharmacy; for the critical-action confirmation without server. The
@@ -46,7 +46,7 @@ public:
     static QCoro::Task<bool> verificarPinCritico(QString pin);
 
     // Secure-store key of the clear critical PIN of a pharmacy.
-    static QString _clavePinSeguro(int farmaciaId);
+    static QString _clavePinSeguro(qint64 farmaciaId);
 
     static inline const QString kMensajeCache = QStringLiteral("Configuración cargada desde cache offline.");
     static inline const QString kMensajeGuardadoLocal =

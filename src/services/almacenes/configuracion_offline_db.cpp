@@ -48,7 +48,7 @@ QSqlDatabase ConfiguracionOfflineDb::database() {
     return LocalDb::abrir(archivo(), migraciones());
 }
 
-void ConfiguracionOfflineDb::guardarCache(const Json &modulo, int farmaciaId, const QString &nombre,
+void ConfiguracionOfflineDb::guardarCache(const Json &modulo, qint64 farmaciaId, const QString &nombre,
                                           bool pendienteSync) {
     const QByteArray datos = json::aBytes(_sinPinEnClaro(modulo, nombre, QString()));
     LocalDb::ejecutar(database(),
@@ -61,11 +61,11 @@ void ConfiguracionOfflineDb::guardarCache(const Json &modulo, int farmaciaId, co
                       {farmaciaId, nombre, QString::fromUtf8(datos), pendienteSync ? 1 : 0, ahora()});
 }
 
-void ConfiguracionOfflineDb::guardarPendiente(const Json &modulo, int farmaciaId, const QString &nombre) {
+void ConfiguracionOfflineDb::guardarPendiente(const Json &modulo, qint64 farmaciaId, const QString &nombre) {
     guardarCache(modulo, farmaciaId, nombre, true);
 }
 
-std::optional<Json> ConfiguracionOfflineDb::obtenerCache(int farmaciaId, const QString &nombre) {
+std::optional<Json> ConfiguracionOfflineDb::obtenerCache(qint64 farmaciaId, const QString &nombre) {
     QSqlQuery q = LocalDb::ejecutar(
         database(), QStringLiteral("SELECT data_json FROM configuracion_offline WHERE farmacia_id = ? AND modulo = ?"),
         {farmaciaId, nombre});
@@ -74,7 +74,7 @@ std::optional<Json> ConfiguracionOfflineDb::obtenerCache(int farmaciaId, const Q
     return decodificar(q.value(0).toString());
 }
 
-bool ConfiguracionOfflineDb::estaPendiente(int farmaciaId, const QString &nombre) {
+bool ConfiguracionOfflineDb::estaPendiente(qint64 farmaciaId, const QString &nombre) {
     QSqlQuery q = LocalDb::ejecutar(
         database(),
         QStringLiteral("SELECT pendiente_sync FROM configuracion_offline WHERE farmacia_id = ? AND modulo = ?"),
@@ -95,7 +95,7 @@ Json ConfiguracionOfflineDb::listarPendientes() {
     return filas;
 }
 
-void ConfiguracionOfflineDb::marcarSincronizada(int farmaciaId, const QString &nombre,
+void ConfiguracionOfflineDb::marcarSincronizada(qint64 farmaciaId, const QString &nombre,
                                                 const std::optional<QString> &enviado) {
     if (!enviado) {
         LocalDb::ejecutar(database(),
@@ -140,7 +140,7 @@ Json ConfiguracionOfflineDb::_sinPinEnClaro(const Json &modulo, const QString &n
     return resultado;
 }
 
-bool ConfiguracionOfflineDb::marcarRechazada(int farmaciaId, const QString &nombre, const QString &error,
+bool ConfiguracionOfflineDb::marcarRechazada(qint64 farmaciaId, const QString &nombre, const QString &error,
                                              const QString &enviado) {
     return LocalDb::enTransaccion(database(), [&] {
         const QString cuando = ahora();
@@ -161,7 +161,7 @@ bool ConfiguracionOfflineDb::marcarRechazada(int farmaciaId, const QString &nomb
     });
 }
 
-std::optional<Json> ConfiguracionOfflineDb::ultimoRechazo(int farmaciaId, const QString &nombre) {
+std::optional<Json> ConfiguracionOfflineDb::ultimoRechazo(qint64 farmaciaId, const QString &nombre) {
     QSqlQuery q = LocalDb::ejecutar(database(),
                                     QStringLiteral("SELECT error, rechazado_en FROM configuracion_rechazos"
                                                    " WHERE farmacia_id = ? AND modulo = ?"),
@@ -174,13 +174,13 @@ std::optional<Json> ConfiguracionOfflineDb::ultimoRechazo(int farmaciaId, const 
                 {"rechazado_en", q.value(1).toString()}};
 }
 
-void ConfiguracionOfflineDb::borrarRechazo(int farmaciaId, const QString &nombre) {
+void ConfiguracionOfflineDb::borrarRechazo(qint64 farmaciaId, const QString &nombre) {
     LocalDb::ejecutar(database(),
                       QStringLiteral("DELETE FROM configuracion_rechazos WHERE farmacia_id = ? AND modulo = ?"),
                       {farmaciaId, nombre});
 }
 
-void ConfiguracionOfflineDb::olvidarFarmacia(int farmaciaId) {
+void ConfiguracionOfflineDb::olvidarFarmacia(qint64 farmaciaId) {
     LocalDb::enTransaccion(database(), [&] {
         LocalDb::ejecutar(database(), QStringLiteral("DELETE FROM configuracion_offline WHERE farmacia_id = ?"),
                           {farmaciaId});

@@ -23,17 +23,17 @@ public:
     static QString archivo();
     static QSqlDatabase database();
 
-    static void guardarCache(const Json &modulo, int farmaciaId, const QString &nombre, bool pendienteSync = false);
-    static void guardarPendiente(const Json &modulo, int farmaciaId, const QString &nombre);
+    static void guardarCache(const Json &modulo, qint64 farmaciaId, const QString &nombre, bool pendienteSync = false);
+    static void guardarPendiente(const Json &modulo, qint64 farmaciaId, const QString &nombre);
     // The stored map, or nothing when there is no row.
-    static std::optional<Json> obtenerCache(int farmaciaId, const QString &nombre);
-    static bool estaPendiente(int farmaciaId, const QString &nombre);
+    static std::optional<Json> obtenerCache(qint64 farmaciaId, const QString &nombre);
+    static bool estaPendiente(qint64 farmaciaId, const QString &nombre);
     // Rows still pending, oldest write first, as {"modulo", "farmacia_id", "data"}.
     static Json listarPendientes();
     // With `enviado` (the encoded "data" of a listed row), only while the row
     // still holds what was sent: a newer save made during the upload stays
     // pending.
-    static void marcarSincronizada(int farmaciaId, const QString &nombre,
+    static void marcarSincronizada(qint64 farmaciaId, const QString &nombre,
                                    const std::optional<QString> &enviado = std::nullopt);
     static int contarPendientes();
 
@@ -41,13 +41,13 @@ public:
     // last refusal and, while the row still holds `enviado` (the encoded
     // "data" of the listed row), drops the row, so it is neither sent again
     // nor served as a copy. False when a newer save replaced the row.
-    static bool marcarRechazada(int farmaciaId, const QString &nombre, const QString &error, const QString &enviado);
+    static bool marcarRechazada(qint64 farmaciaId, const QString &nombre, const QString &error, const QString &enviado);
     // {"modulo", "farmacia_id", "error", "rechazado_en"}, or nothing.
-    static std::optional<Json> ultimoRechazo(int farmaciaId, const QString &nombre);
-    static void borrarRechazo(int farmaciaId, const QString &nombre);
+    static std::optional<Json> ultimoRechazo(qint64 farmaciaId, const QString &nombre);
+    static void borrarRechazo(qint64 farmaciaId, const QString &nombre);
 
     // Every row and refusal of the pharmacy.
-    static void olvidarFarmacia(int farmaciaId);
+    static void olvidarFarmacia(qint64 farmaciaId);
 
     static inline const QString kModuloSeguridad = QStringLiteral("seguridad");
     static constexpr const char *kClavePin = "pin_critico";

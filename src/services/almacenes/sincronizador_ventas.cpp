@@ -71,7 +71,7 @@ struct Pendientes {
     int deOtraFarmacia = 0;
 };
 
-Pendientes contarPendientes(int farmacia) {
+Pendientes contarPendientes(qint64 farmacia) {
     return {VentasOfflineDb::contarPendientes(farmacia), VentasOfflineDb::contarPendientesDeOtrasFarmacias(farmacia)};
 }
 
@@ -106,7 +106,7 @@ Json fallido(const Conteo &conteo, const Pendientes &pendientes, const QString &
 QCoro::Task<Json> SincronizadorVentas::sincronizarPendientes() {
     // Rows belong to a pharmacy: a pass sends only the current one's, and
     // those stored without a pharmacy.
-    const int farmacia = ApiService::farmaciaActualId();
+    const qint64 farmacia = ApiService::farmaciaActualId();
     if (_sincronizando)
         co_return ocupado(contarPendientes(farmacia));
 

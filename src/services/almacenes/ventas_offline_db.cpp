@@ -130,7 +130,7 @@ Json filasDe(QSqlQuery &q) {
 // The row's pharmacy as a number: a text that is no number, or none, is 0.
 const QString kFarmaciaDeFila = QStringLiteral("COALESCE(CAST(farmacia_id AS INTEGER), 0)");
 
-QString filtroPendientes(std::optional<int> farmaciaId, QVariantList &valores) {
+QString filtroPendientes(std::optional<qint64> farmaciaId, QVariantList &valores) {
     QString donde = QStringLiteral(" WHERE estado_sync <> ?");
     valores << kSincronizada;
     if (farmaciaId) {
@@ -199,7 +199,7 @@ qint64 VentasOfflineDb::agregarPendiente(const Json &venta) {
     });
 }
 
-Json VentasOfflineDb::listarPendientes(std::optional<int> farmaciaId) {
+Json VentasOfflineDb::listarPendientes(std::optional<qint64> farmaciaId) {
     QVariantList valores;
     const QString donde = filtroPendientes(farmaciaId, valores);
     QSqlQuery q = LocalDb::ejecutar(
@@ -207,13 +207,13 @@ Json VentasOfflineDb::listarPendientes(std::optional<int> farmaciaId) {
     return filasDe(q);
 }
 
-int VentasOfflineDb::contarPendientes(std::optional<int> farmaciaId) {
+int VentasOfflineDb::contarPendientes(std::optional<qint64> farmaciaId) {
     QVariantList valores;
     const QString donde = filtroPendientes(farmaciaId, valores);
     return contar(donde, valores);
 }
 
-int VentasOfflineDb::contarPendientesDeOtrasFarmacias(int farmaciaId) {
+int VentasOfflineDb::contarPendientesDeOtrasFarmacias(qint64 farmaciaId) {
     QVariantList valores;
     QString donde = filtroPendientes(std::nullopt, valores);
     donde += QStringLiteral(" AND %1 >= 1 AND %1 <> ?").arg(kFarmaciaDeFila);

@@ -32,10 +32,10 @@ public:
     // Pending rows (all columns) in the order they were stored; with a
     // pharmacy, only that pharmacy's rows and those stored without one
     // (below 1), which belong to whichever pharmacy works on this PC.
-    static Json listarPendientes(std::optional<int> farmaciaId = std::nullopt);
-    static int contarPendientes(std::optional<int> farmaciaId = std::nullopt);
+    static Json listarPendientes(std::optional<qint64> farmaciaId = std::nullopt);
+    static int contarPendientes(std::optional<qint64> farmaciaId = std::nullopt);
     // Pending rows of every other pharmacy: they wait for their own.
-    static int contarPendientesDeOtrasFarmacias(int farmaciaId);
+    static int contarPendientesDeOtrasFarmacias(qint64 farmaciaId);
 
     static void marcarSincronizada(qint64 id, qint64 ventaIdServidor);
     static void marcarError(qint64 id, const QString &error);

@@ -230,7 +230,7 @@ QCoro::Task<> FarmaciaSesionService::guardarInstalacionDesdeLogin(Json respuesta
         const Json &propia = json::campo(actual, bandera);
         owner[bandera] = propia.is_null() ? Json(true) : propia;
     }
-    const int farmacia = ApiService::farmaciaActualId();
+    const qint64 farmacia = ApiService::farmaciaActualId();
     owner["farmacia_id"] = farmacia;
     owner["tenant_id"] = farmacia;
 
@@ -253,10 +253,10 @@ QCoro::Task<QString> FarmaciaSesionService::nombreFarmacia() {
 QCoro::Task<> FarmaciaSesionService::olvidarInstalacion() {
     // The installed pharmacy and the current one, whose settings this PC keeps;
     // rows saved while no pharmacy was known belong to this installation too.
-    QList<int> farmacias{0, ApiService::farmaciaActualId()};
+    QList<qint64> farmacias{0, ApiService::farmaciaActualId()};
     const Json owner = leerObjetoPreferencia(_keyOwner());
     for (const char *clave : {"farmacia_id", "tenant_id"})
-        farmacias << textoUsable(json::campo(owner, clave)).toInt();
+        farmacias << textoUsable(json::campo(owner, clave)).toLongLong();
     {
         const auto preferencias = Preferencias::abrir();
         for (const QString &clave : {_keyInstalada(), _keyOwner(), _keyPins(), _keyUsuariosSeleccion(),
@@ -271,8 +271,8 @@ QCoro::Task<> FarmaciaSesionService::olvidarInstalacion() {
     } catch (...) {
         error = std::current_exception();
     }
-    QList<int> olvidadas;
-    for (const int farmacia : farmacias) {
+    QList<qint64> olvidadas;
+    for (const qint64 farmacia : farmacias) {
         if (farmacia < 0 || olvidadas.contains(farmacia))
             continue;
         olvidadas << farmacia;
@@ -390,7 +390,7 @@ QCoro::Task<Json> FarmaciaSesionService::usuariosParaSeleccion(std::chrono::mill
     const Json base = _conTenantBase(owner, owner);
     if (ApiService::farmaciaActualId() < 1)
         ApiService::aplicarUsuarioActual(base);
-    const int farmacia = ApiService::farmaciaActualId();
+    const qint64 farmacia = ApiService::farmaciaActualId();
 
     // A late answer is dropped whole: it caches nothing, so it cannot bring
     // back a cache that was forgotten meanwhile.
@@ -459,7 +459,7 @@ QCoro::Task<Json> FarmaciaSesionService::usuarioParaInicioDirecto(std::chrono::m
     co_return Json();
 }
 
-Json FarmaciaSesionService::_usuariosSeleccionCache(int farmaciaId) {
+Json FarmaciaSesionService::_usuariosSeleccionCache(qint64 farmaciaId) {
     Json filas = Json::array();
     if (farmaciaId < 1)
         return filas;
@@ -474,7 +474,7 @@ Json FarmaciaSesionService::_usuariosSeleccionCache(int farmaciaId) {
     return filas;
 }
 
-void FarmaciaSesionService::_guardarUsuariosSeleccionCache(int farmaciaId, const Json &filas) {
+void FarmaciaSesionService::_guardarUsuariosSeleccionCache(qint64 farmaciaId, const Json &filas) {
     if (farmaciaId < 1 || !filas.is_array() || filas.empty())
         return;
     Json cache = leerObjetoPreferencia(_keyUsuariosSeleccion());

@@ -91,6 +91,6 @@ public:
     static QCoro::Task<bool> tieneTokenDeUsuario(Json usuario);
 
     // Cache of selectable users, per pharmacy id.
-    static Json _usuariosSeleccionCache(int farmaciaId);
-    static void _guardarUsuariosSeleccionCache(int farmaciaId, const Json &filas);
+    static Json _usuariosSeleccionCache(qint64 farmaciaId);
+    static void _guardarUsuariosSeleccionCache(qint64 farmaciaId, const Json &filas);
 };

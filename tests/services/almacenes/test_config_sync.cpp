@@ -32,10 +32,12 @@ using Db = ConfiguracionOfflineDb;
 namespace {
 
 const Json kDefaults = Json::parse(R"({"copias":1,"tamano_ticket":"80mm"})");
+// 9 once cut to 32 bits.
+constexpr qint64 kFarmaciaAncha = 4294967305LL;
 const Json kSeguridad = Json::parse(
     R"({"usar_pin_critico":true,"pin_critico":"739182","pin_critico_configurado":true,"intentos_permitidos":3})");
 
-Json usuario(int farmacia) {
+Json usuario(qint64 farmacia) {
     return Json{{"id", 5}, {"nombre", "Ana"}, {"rol", "admin"}, {"farmacia_id", farmacia}};
 }
 
@@ -43,7 +45,7 @@ Json parse(const QString &texto) {
     return Json::parse(texto.toStdString());
 }
 
-QString cacheTexto(int farmacia, const QString &modulo) {
+QString cacheTexto(qint64 farmacia, const QString &modulo) {
     const std::optional<Json> copia = Db::obtenerCache(farmacia, modulo);
     return copia ? QString::fromStdString(copia->dump()) : QStringLiteral("none");
 }
@@ -106,7 +108,7 @@ class TestConfigSync final : public QObject {
         return todo;
     }
 
-    static std::optional<QString> pinSeguro(int farmacia) {
+    static std::optional<QString> pinSeguro(qint64 farmacia) {
         return QCoro::waitFor(SecureStore::leer(ConfigSyncService::_clavePinSeguro(farmacia)));
     }
 
@@ -125,7 +127,7 @@ private Q_SLOTS:
         server.reset();
         servidor(QStringLiteral("ok"));
         logs.clear();
-        for (int farmacia : {7, 9})
+        for (qint64 farmacia : {qint64(7), qint64(9), kFarmaciaAncha})
             QCoro::waitFor(SecureStore::borrar(ConfigSyncService::_clavePinSeguro(farmacia)));
     }
 
@@ -426,6 +428,34 @@ private Q_SLOTS:
             QVERIFY(Db::estaPendiente(7, QStringLiteral("impuestos")) == (farmacia == 9));
         }
         QVERIFY(Db::estaPendiente(0, QStringLiteral("descuentos")));
+    }
+
+    // The cached copy, the queued save and the stored PIN of 4294967305 are
+    // neither served, sent nor forgotten under pharmacy 9.
+    void sixtyFourBitPharmacyIsNotNine() {
+        const QString impuestos = QStringLiteral("impuestos");
+        Db::guardarPendiente(Json{{"de", "ancha"}}, kFarmaciaAncha, impuestos);
+        QCoro::waitFor(SecureStore::escribir(ConfigSyncService::_clavePinSeguro(kFarmaciaAncha), QStringLiteral("2222")));
+        QVERIFY(ConfigSyncService::_clavePinSeguro(kFarmaciaAncha) != ConfigSyncService::_clavePinSeguro(9));
+        QCOMPARE(cacheTexto(9, impuestos), QStringLiteral("none"));
+        QVERIFY(!Db::estaPendiente(9, impuestos));
+
+        aplicarUsuarioActual(usuario(9));
+        Json r = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+        QCOMPARE(r.dump(), Json({{"ok", true}, {"sincronizadas", 0}, {"errores", 0}, {"pendientes", 1}}).dump());
+        QCOMPARE(server.requests().size(), 0);
+        servidor(QStringLiteral("apagado"));
+        r = QCoro::waitFor(ConfigSyncService::obtenerModulo(kDefaults, impuestos));
+        QCOMPARE(json::campo(r, "data").dump(), kDefaults.dump());
+        QCoro::waitFor(ConfigSyncService::olvidarFarmacia(9));
+        QCOMPARE(cacheTexto(kFarmaciaAncha, impuestos), QStringLiteral(R"({"de":"ancha"})"));
+        QCOMPARE(pinSeguro(kFarmaciaAncha), std::optional<QString>(QStringLiteral("2222")));
+
+        servidor(QStringLiteral("ok"));
+        aplicarUsuarioActual(usuario(kFarmaciaAncha));
+        r = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+        QCOMPARE(r.dump(), Json({{"ok", true}, {"sincronizadas", 1}, {"errores", 0}, {"pendientes", 0}}).dump());
+        QCOMPARE(server.last().rawPath, QByteArray("/api/configuracion/modulo/impuestos/4294967305"));
     }
 
     void forgettingAPharmacyLeavesTheOthers() {

@@ -343,6 +343,25 @@ private Q_SLOTS:
         QCOMPARE(volcado(server.last().json()["farmacia_id"]), volcado(Json(4)));
     }
 
+    // 4294967305 is 9 cut to 32 bits: its rows wait for it, never go under 9.
+    void farmaciaDe64BitsNoPasaPorLaNueve() {
+        const qint64 ajena = VentasOfflineDb::agregarPendiente(ventaBuena(Json{{"farmacia_id", 4294967305LL}}));
+        QCOMPARE(VentasOfflineDb::listarPendientes(9).size(), std::size_t(0));
+        QCOMPARE(VentasOfflineDb::contarPendientes(9), 0);
+        QCOMPARE(VentasOfflineDb::contarPendientesDeOtrasFarmacias(9), 1);
+
+        QCOMPARE(volcado(sincronizar()), volcado(Json::parse(R"({"ok":true,"sincronizadas":0,"errores":0,
+                     "pendientes":0,"pendientes_otra_farmacia":1})")));
+        QCOMPARE(server.count(kRegistrar), 0);
+        QCOMPARE(volcado(fila(ajena)["estado_sync"]), volcado(Json("pendiente")));
+
+        aplicarUsuarioActual(Json{{"id", 8}, {"farmacia_id", 4294967305LL}});
+        QCOMPARE(VentasOfflineDb::contarPendientes(4294967305LL), 1);
+        QCOMPARE(volcado(sincronizar()), volcado(Json::parse(R"({"ok":true,"sincronizadas":1,"errores":0,
+                     "pendientes":0})")));
+        QCOMPARE(volcado(server.last().json()["farmacia_id"]), volcado(Json(4294967305LL)));
+    }
+
     // A row stored without a usable pharmacy belongs to the one working now:
     // it is counted as its own and sent under it.
     void filaSinFarmaciaEsDeLaActual_data() {

@@ -156,6 +156,19 @@ private Q_SLOTS:
         QCOMPARE(nombres(FarmaciaSesionService::_usuariosSeleccionCache(99)), QStringList{"Otra farmacia"});
     }
 
+    // 4294967305 is 9 cut to 32 bits: its cached users are not pharmacy 9's.
+    void cacheOfA64BitPharmacyIsNotServedToNine() {
+        Json owner = kOwner;
+        owner["farmacia_id"] = 9;
+        owner["tenant_id"] = 9;
+        instalar(owner);
+        FarmaciaSesionService::_guardarUsuariosSeleccionCache(4294967305LL, j(R"([{"id":50,"nombre":"Ancha"}])"));
+        QCOMPARE(FarmaciaSesionService::_usuariosSeleccionCache(9), Json::array());
+        testenv::usarServidorApagado();
+        QCOMPARE(nombres(seleccion()), QStringList{"Dueña"});
+        QCOMPARE(nombres(FarmaciaSesionService::_usuariosSeleccionCache(4294967305LL)), QStringList{"Ancha"});
+    }
+
     // A server that never answers: the owner and the cached users come
     // within the lookup's own limit, long before the requests give up.
     void serverThatNeverAnswers() {
