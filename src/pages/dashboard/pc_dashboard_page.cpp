@@ -42,6 +42,7 @@ PcDashboardPage::PcDashboardPage(QWidget *parent)
 
     _ciclo = std::make_unique<PcDashboardCiclo>(*_estado);
     _ciclo->enganches.snack = [this](const QString &texto, bool error) { _snack(texto, error); };
+    _ciclo->enganches.aplicarConfigImpresionPc = [this](const Json &config) { _estado->_aplicarConfigImpresionPc(config); };
     _selecciones = _seleccionesVentaPc(*this);
     _ciclo->enganches.prepararSeleccionesVentaPc = [this] { return _selecciones->_prepararSeleccionesVentaPc(); };
     _mostrador = new MostradorVentaPc(*this);

@@ -95,6 +95,10 @@ public:
     QList<venta::PaymentMethodData> metodosPagoHoy() const;
 
     // Printing settings as applied to tickets.
+    QString impresoraNombreController;
+    QString ticketEncabezadoController = QStringLiteral("Boticel");
+    QString ticketPieController = QStringLiteral("Gracias por su compra");
+    QString impresionCopiasController = QStringLiteral("1");
     QString impresionTamanoTicket = QStringLiteral("58mm");
     QString impresionTipoConexion = QStringLiteral("USB");
     int impresionCopias = 1;
@@ -102,6 +106,11 @@ public:
     bool impresionCodigoBarras = true;
     bool impresionCortarPapel = true;
     bool impresionAbrirCajon = false;
+    // Applies a loaded "impresoras" module to the fields above; the
+    // pharmacy configuration must be stored first (header and footer fallbacks).
+    void _aplicarConfigImpresionPc(const Json &config);
+    // The settings map the tickets are laid out with.
+    Json _configImpresionPcJson() const;
 
     // Inventory, suppliers and branches.
     bool cargandoInventario = false;

@@ -1,0 +1,90 @@
+#pragma once
+
+// The receipts of the point of sale (a sale, a sale kept offline, the cash
+// closing). Each is laid out once as a model of rows, which paints into a PDF
+// writer or a printer alike, so what is printed is what the tests read.
+
+#include "core/dinero.h"
+#include "core/json.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+class QPainter;
+
+namespace impresion {
+
+struct FilaTicket {
+    enum class Tipo { Texto, DosColumnas, Divisor, Espacio, Logo };
+    Tipo tipo = Tipo::Texto;
+    QString texto;   // the text, or the left column
+    QString derecha; // the right column
+    int puntos = 8;
+    bool negrita = false;
+    bool centrado = false;
+    int maxLineas = 1;     // 0: wraps freely
+    double espacio = 0.0;  // points, for Espacio
+    QImage logo;
+};
+
+struct ModeloTicket {
+    double anchoMm = 48.0;
+    double altoMm = 130.0;
+    QString nombreArchivo;
+    QList<FilaTicket> filas;
+
+    // The texts in order; a two-column row gives its left and right texts.
+    QStringList textos() const;
+};
+
+// The system print dialog for a finished PDF; tests replace it and keep the
+// bytes. Completes when the dialog has closed, printed or not.
+class DialogoImpresionPdf {
+public:
+    virtual ~DialogoImpresionPdf() = default;
+    virtual QCoro::Task<> imprimirPdf(QString nombreArchivo, std::function<QByteArray()> documento,
+                                      ModeloTicket modelo, QString impresora, int copias) = 0;
+};
+
+class TicketPrintService final {
+public:
+    TicketPrintService() = delete;
+
+    static ModeloTicket modeloTicketVenta(const QString &cliente, const Json &farmacia, const Json &config,
+                                          const QString &metodoPago, const Json &lineas, qint64 ventaId,
+                                          Dinero total, bool offline, const QDateTime &fecha);
+    static ModeloTicket modeloCorteCaja(const Json &farmacia, const Json &config, const QString &observaciones,
+                                        const Json &resumen, const Json &ventas, const QDateTime &fecha);
+
+    static QByteArray pdf(const ModeloTicket &modelo);
+    // Paints from the painter's origin (the top left inside the margins) on
+    // a device of `dpi` dots per inch.
+    static void pintar(const ModeloTicket &modelo, QPainter &painter, double dpi);
+
+    // The date printed now is the local time of `reloj::ahora()`.
+    static QCoro::Task<> imprimirTicketVenta(DialogoImpresionPdf &dialogo, QString cliente, Json farmacia,
+                                             Json config, QString metodoPago, Json lineas, qint64 ventaId,
+                                             Dinero total, bool offline);
+    static QCoro::Task<> imprimirCorteCaja(DialogoImpresionPdf &dialogo, Json farmacia, Json config,
+                                           QString observaciones, Json resumen, Json ventas);
+
+    // The picture of "logo_base64" when it is to be printed and decodes;
+    // otherwise a null image.
+    static QImage logoTicket(const Json &config);
+    static QString fechaTicket(const QDateTime &fecha);
+
+    static constexpr double margenSuperiorMm = 3.0;
+    static constexpr double margenInferiorMm = 3.0;
+    static constexpr double margenIzquierdoMm = 2.0;
+    static constexpr double margenDerechoMm = 4.0;
+};
+
+} // namespace impresion

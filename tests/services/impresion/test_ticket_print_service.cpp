@@ -1,0 +1,319 @@
+#include "services/impresion/ticket_print_service.h"
+
+#include "core/reloj.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QtTest>
+
+#include <QCoro/QCoroTask>
+
+using impresion::FilaTicket;
+using impresion::ModeloTicket;
+using impresion::TicketPrintService;
+
+namespace {
+
+struct PdfLeido {
+    int paginas = 0;
+    QSizeF mm;
+    QString texto;
+};
+
+PdfLeido leerPdf(const QByteArray &bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument documento;
+    documento.load(&buffer);
+    PdfLeido leido;
+    leido.paginas = documento.pageCount();
+    if (leido.paginas > 0) {
+        const QSizeF pt = documento.pagePointSize(0);
+        leido.mm = QSizeF(pt.width() * 25.4 / 72.0, pt.height() * 25.4 / 72.0);
+        leido.texto = documento.getAllText(0).text();
+    }
+    return leido;
+}
+
+Json lineas(int n) {
+    Json l = Json::array();
+    for (int i = 1; i <= n; ++i)
+        l.push_back(Json{{"nombre", QStringLiteral("Producto %1").arg(i)}, {"cantidad", 1}, {"precio_venta", 10}});
+    return l;
+}
+
+Json ventas(int n) {
+    Json l = Json::array();
+    for (int i = 1; i <= n; ++i)
+        l.push_back(Json{{"id", 100 + i}, {"metodo_pago", "Tarjeta"}, {"total", 5}});
+    return l;
+}
+
+const QDateTime kFecha(QDate(2026, 3, 7), QTime(9, 5));
+
+ModeloTicket venta(const Json &config, const Json &l, qint64 id = 57, bool offline = false,
+                   const QString &cliente = QStringLiteral("Ana")) {
+    return TicketPrintService::modeloTicketVenta(cliente, Json{{"nombre_farmacia", "Farmacia Sol"}}, config,
+                                                 QStringLiteral("Efectivo"), l, id, Dinero::deCentavos(1250),
+                                                 offline, kFecha);
+}
+
+// Every text must appear in `texto` after the previous one.
+void verificarEnOrden(const QString &texto, const QStringList &esperados) {
+    qsizetype desde = 0;
+    for (const QString &e : esperados) {
+        const qsizetype en = texto.indexOf(e, desde);
+        QVERIFY2(en >= 0, qPrintable(QStringLiteral("missing in order: ") + e + QStringLiteral("\n--\n") + texto));
+        desde = en + e.size();
+    }
+}
+
+QByteArray pngBase64() {
+    QImage imagen(40, 20, QImage::Format_RGB32);
+    imagen.fill(Qt::red);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    imagen.save(&b, "PNG");
+    return png.toBase64();
+}
+
+bool tieneLogo(const ModeloTicket &m) {
+    return std::any_of(m.filas.begin(), m.filas.end(), [](const FilaTicket &f) { return f.tipo == FilaTicket::Tipo::Logo; });
+}
+
+class DialogoCapturado final : public impresion::DialogoImpresionPdf {
+public:
+    QCoro::Task<> imprimirPdf(QString nombreArchivo, std::function<QByteArray()> documento, ModeloTicket dispuesto,
+                              QString nombreImpresora, int numeroCopias) override {
+        nombre = nombreArchivo;
+        bytes = documento();
+        segundaLectura = documento();
+        modelo = dispuesto;
+        impresora = nombreImpresora;
+        copias = numeroCopias;
+        co_return;
+    }
+    QString nombre;
+    QByteArray bytes;
+    QByteArray segundaLectura;
+    ModeloTicket modelo;
+    QString impresora;
+    int copias = 0;
+};
+
+} // namespace
+
+class TestTicketPrintService final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void paginaDeVenta_data() {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("tamano");
+        QTest::addColumn<double>("ancho");
+        QTest::addColumn<double>("alto");
+        QTest::newRow("no lines") << 0 << "58mm" << 48.0 << 130.0;
+        QTest::newRow("one line") << 1 << "58mm" << 48.0 << 141.0;
+        QTest::newRow("23 lines reach the roll size") << 23 << "58mm" << 48.0 << 420.0;
+        QTest::newRow("80mm") << 1 << "80mm" << 72.0 << 141.0;
+        QTest::newRow("80 in capitals") << 1 << "80MM" << 72.0 << 141.0;
+        QTest::newRow("empty size") << 1 << "" << 48.0 << 141.0;
+        QTest::newRow("other size") << 1 << "A4" << 48.0 << 141.0;
+    }
+    void paginaDeVenta() {
+        QFETCH(int, n);
+        QFETCH(QString, tamano);
+        QFETCH(double, ancho);
+        QFETCH(double, alto);
+        const ModeloTicket m = venta(Json{{"tamano_ticket", tamano}}, lineas(n));
+        QCOMPARE(m.anchoMm, ancho);
+        QCOMPARE(m.altoMm, alto);
+        const PdfLeido pdf = leerPdf(TicketPrintService::pdf(m));
+        QCOMPARE(pdf.paginas, 1);
+        QVERIFY(qAbs(pdf.mm.width() - ancho) < 0.5);
+        QVERIFY(qAbs(pdf.mm.height() - alto) < 0.5);
+        verificarEnOrden(pdf.texto, {QStringLiteral("TOTAL"), QStringLiteral("$12.50")});
+        QCOMPARE(pdf.texto.contains(QLatin1String("Detalle no disponible")), n == 0);
+    }
+
+    void ventaCompletaEnOrden() {
+        Json config{{"encabezado_ticket", "  "}, {"pie_ticket", "Vuelva pronto"}};
+        Json l = Json::array();
+        l.push_back(Json{{"producto", "Paracetamol"}, {"subtotal", 0}, {"cantidad", 3}, {"precio_venta", 2.5}});
+        l.push_back(Json{{"cantidad", "0"}, {"precio", "4"}});
+        const ModeloTicket m = venta(config, l);
+        const QStringList esperados{QStringLiteral("Farmacia Sol"), QStringLiteral("Ticket de venta"),
+                                    QStringLiteral("Venta #57"), QStringLiteral("Cliente: Ana"),
+                                    QStringLiteral("Fecha: 07/03/2026 09:05"), QStringLiteral("Pago: Efectivo"),
+                                    QStringLiteral("Codigo/Folio: 57"), QStringLiteral("Paracetamol"),
+                                    QStringLiteral("3 x $2.50"), QStringLiteral("$7.50"), QStringLiteral("Producto"),
+                                    QStringLiteral("1 x $4.00"), QStringLiteral("$4.00"), QStringLiteral("TOTAL"),
+                                    QStringLiteral("$12.50"), QStringLiteral("Vuelva pronto"),
+                                    QStringLiteral("127.0.0.1")};
+        QStringList modelo = m.textos();
+        QCOMPARE(modelo.size(), esperados.size());
+        for (int i = 0; i < esperados.size() - 1; ++i)
+            QCOMPARE(modelo.at(i), esperados.at(i));
+        QCOMPARE(m.nombreArchivo, QStringLiteral("ticket_venta_57.pdf"));
+        const QStringList enPdf = modelo.mid(0, modelo.size() - 1); // the host depends on the build
+        verificarEnOrden(leerPdf(TicketPrintService::pdf(m)).texto, enPdf);
+    }
+
+    void variantesDeVenta_data() {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<bool>("codigoBarras");
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<bool>("conFolio");
+        QTest::addColumn<QString>("archivo");
+        QTest::newRow("registered") << qint64(57) << false << true << "Venta #57" << true << "ticket_venta_57.pdf";
+        QTest::newRow("barcode off") << qint64(57) << false << false << "Venta #57" << false << "ticket_venta_57.pdf";
+        QTest::newRow("kept offline") << qint64(0) << true << true << "Venta offline" << false << "ticket_offline.pdf";
+        QTest::newRow("id 0 without flag") << qint64(0) << false << true << "Venta offline" << false << "ticket_offline.pdf";
+        QTest::newRow("offline flag with id") << qint64(57) << true << true << "Venta offline" << true << "ticket_venta_57.pdf";
+    }
+    void variantesDeVenta() {
+        QFETCH(qint64, id);
+        QFETCH(bool, offline);
+        QFETCH(bool, codigoBarras);
+        QFETCH(QString, titulo);
+        QFETCH(bool, conFolio);
+        QFETCH(QString, archivo);
+        const ModeloTicket m = venta(Json{{"imprimir_codigo_barras", codigoBarras}}, lineas(1), id, offline);
+        QCOMPARE(m.nombreArchivo, archivo);
+        const QString texto = leerPdf(TicketPrintService::pdf(m)).texto;
+        QVERIFY(texto.contains(titulo));
+        QCOMPARE(texto.contains(QLatin1String("Codigo/Folio: ")), conFolio);
+    }
+
+    // A long sale is not cut off: the roll grows and the total is printed.
+    void ventaLargaImprimeTodo() {
+        const ModeloTicket m = venta(Json::object(), lineas(60));
+        QVERIFY(m.altoMm > 420.0);
+        const PdfLeido pdf = leerPdf(TicketPrintService::pdf(m));
+        QCOMPARE(pdf.paginas, 1);
+        QVERIFY(qAbs(pdf.mm.height() - m.altoMm) < 0.5);
+        verificarEnOrden(pdf.texto, {QStringLiteral("Producto 59"), QStringLiteral("Producto 60"),
+                                     QStringLiteral("TOTAL"), QStringLiteral("$12.50"),
+                                     QStringLiteral("Gracias por su compra")});
+    }
+
+    // Server text is printed as it stands, never as markup.
+    void textoDelServidorLiteral() {
+        const ModeloTicket m = venta(Json::object(), lineas(0), 5, false, QStringLiteral("<b>Ana</b> &amp;"));
+        QVERIFY(leerPdf(TicketPrintService::pdf(m)).texto.contains(QLatin1String("Cliente: <b>Ana</b> &amp;")));
+    }
+
+    void logo_data() {
+        QTest::addColumn<QString>("base64");
+        QTest::addColumn<bool>("imprimirLogo");
+        QTest::addColumn<bool>("conLogo");
+        const QString png = QString::fromLatin1(pngBase64());
+        QTest::newRow("data url") << QStringLiteral("data:image/png;base64,") + png << true << true;
+        QTest::newRow("bare base64") << png << true << true;
+        QTest::newRow("logo off") << png << false << false;
+        QTest::newRow("broken base64") << QStringLiteral("data:image/png;base64,") + png.left(10) + "@@" + png.mid(10)
+                                       << true << false;
+        QTest::newRow("not a picture") << QString::fromLatin1(QByteArray("hola mundo").toBase64()) << true << false;
+        QTest::newRow("past 1 MiB") << png + QString(1024 * 1024, QLatin1Char('A')) << true << false;
+        QTest::newRow("empty") << QString() << true << false;
+    }
+    void logo() {
+        QFETCH(QString, base64);
+        QFETCH(bool, imprimirLogo);
+        QFETCH(bool, conLogo);
+        const Json config{{"imprimir_logo", imprimirLogo}, {"logo_base64", base64}};
+        const ModeloTicket m = venta(config, lineas(1));
+        QCOMPARE(tieneLogo(m), conLogo);
+        const ModeloTicket corte = TicketPrintService::modeloCorteCaja(Json::object(), config, QString(),
+                                                                       Json::object(), ventas(0), kFecha);
+        QCOMPARE(tieneLogo(corte), conLogo);
+        const PdfLeido pdf = leerPdf(TicketPrintService::pdf(m));
+        QCOMPARE(pdf.paginas, 1);
+        QVERIFY(pdf.texto.contains(QLatin1String("TOTAL")));
+    }
+
+    void paginaDeCorte_data() {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<double>("alto");
+        QTest::addColumn<int>("listadas");
+        QTest::newRow("no sales") << 0 << 258.0 << 0;
+        QTest::newRow("5 sales") << 5 << 323.0 << 5;
+        // Sized by the 12 rows it lists, not by the 30 sales.
+        QTest::newRow("30 sales") << 30 << 414.0 << 12;
+    }
+    void paginaDeCorte() {
+        QFETCH(int, n);
+        QFETCH(double, alto);
+        QFETCH(int, listadas);
+        const ModeloTicket m = TicketPrintService::modeloCorteCaja(
+            Json{{"mensaje_ticket", "Hasta luego"}}, Json{{"tamano_ticket", "58mm"}}, QStringLiteral("   "),
+            Json{{"numero_ventas", 30}, {"total_ventas", "150.5"}, {"total_efectivo", 100}, {"tarjeta", 50.5}}, ventas(n),
+            kFecha);
+        QCOMPARE(m.nombreArchivo, QStringLiteral("corte_caja.pdf"));
+        QCOMPARE(m.altoMm, alto);
+        const PdfLeido pdf = leerPdf(TicketPrintService::pdf(m));
+        QVERIFY(qAbs(pdf.mm.width() - 48.0) < 0.5);
+        QVERIFY(qAbs(pdf.mm.height() - alto) < 0.5);
+        QStringList esperados{QStringLiteral("Boticel"), QStringLiteral("Corte de caja"),
+                              QStringLiteral("Fecha: 07/03/2026 09:05"), QStringLiteral("Ventas: 30"),
+                              QStringLiteral("Total ventas"), QStringLiteral("$150.50"), QStringLiteral("Efectivo"),
+                              QStringLiteral("$100.00"), QStringLiteral("Tarjeta"), QStringLiteral("$50.50"),
+                              QStringLiteral("Transferencia"), QStringLiteral("$0.00"), QStringLiteral("Ventas del dia")};
+        if (n == 0)
+            esperados << QStringLiteral("Sin ventas cargadas");
+        for (int i = 1; i <= listadas; ++i)
+            esperados << QStringLiteral("#%1 Tarjeta").arg(100 + i) << QStringLiteral("$5.00");
+        esperados << QStringLiteral("Hasta luego");
+        verificarEnOrden(pdf.texto, esperados);
+        QVERIFY(!pdf.texto.contains(QStringLiteral("#%1").arg(100 + listadas + 1)));
+        QCOMPARE(pdf.texto.contains(QLatin1String("Sin ventas cargadas")), n == 0);
+        QVERIFY(!pdf.texto.contains(QLatin1String("Obs:")));
+    }
+
+    void corteConObservaciones() {
+        Json v = Json::array();
+        v.push_back(Json{{"folio", "F-9"}, {"total_con_impuesto", 3}});
+        v.push_back(Json::object());
+        const ModeloTicket m = TicketPrintService::modeloCorteCaja(Json::object(), Json::object(),
+                                                                   QStringLiteral("  faltan 5 pesos "), Json::object(),
+                                                                   v, kFecha);
+        verificarEnOrden(leerPdf(TicketPrintService::pdf(m)).texto,
+                         {QStringLiteral("Transferencia"), QStringLiteral("Obs: faltan 5 pesos"),
+                          QStringLiteral("Ventas del dia"), QStringLiteral("#F-9 Pago"), QStringLiteral("$3.00"),
+                          QStringLiteral("#- Pago"), QStringLiteral("$0.00")});
+    }
+
+    // The dialog gets the same laid-out bytes on every request, the file
+    // name and the printer and copies of the settings.
+    void entregaAlDialogo() {
+        reloj::usarFuente([] { return kFecha; });
+        DialogoCapturado dialogo;
+        QCoro::waitFor(TicketPrintService::imprimirTicketVenta(
+            dialogo, QStringLiteral("Ana"), Json::object(),
+            Json{{"nombre_impresora", "Termica 1"}, {"copias", 2}}, QStringLiteral("Tarjeta"), lineas(2), 57,
+            Dinero::deCentavos(2000), false));
+        QCOMPARE(dialogo.nombre, QStringLiteral("ticket_venta_57.pdf"));
+        QCOMPARE(dialogo.impresora, QStringLiteral("Termica 1"));
+        QCOMPARE(dialogo.copias, 2);
+        QVERIFY(dialogo.bytes.startsWith("%PDF"));
+        QCOMPARE(dialogo.segundaLectura, dialogo.bytes);
+        verificarEnOrden(leerPdf(dialogo.bytes).texto,
+                         {QStringLiteral("Fecha: 07/03/2026 09:05"), QStringLiteral("Pago: Tarjeta"),
+                          QStringLiteral("TOTAL"), QStringLiteral("$20.00")});
+
+        QCoro::waitFor(TicketPrintService::imprimirCorteCaja(dialogo, Json::object(), Json{{"copias", 0}},
+                                                             QString(), Json::object(), ventas(1)));
+        QCOMPARE(dialogo.nombre, QStringLiteral("corte_caja.pdf"));
+        QCOMPARE(dialogo.copias, 1);
+        QVERIFY(dialogo.impresora.isEmpty());
+        reloj::usarFuente({});
+    }
+};
+
+QTEST_MAIN(TestTicketPrintService)
+#include "test_ticket_print_service.moc"
