@@ -77,7 +77,8 @@ struct Icono {
     X(siguiente, "chevron_right", 0xE5CC)                                                                              \
     X(pin, "pin", 0xF045)                                                                                              \
     X(entrar, "login", 0xEA77)                                                                                         \
-    X(opciones, "more_vert", 0xE5D4)
+    X(opciones, "more_vert", 0xE5D4)                                                                                   \
+    X(imprimir, "print", 0xE8AD)
 
 #define BOTICEL_ICONO_CONSTANTE(constante, ligadura, codigo) inline constexpr Icono constante{ligadura, codigo};
 BOTICEL_ICONOS(BOTICEL_ICONO_CONSTANTE)

@@ -4,6 +4,7 @@
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/contenido.h"
 #include "pages/dashboard/ia_flotante.h"
+#include "pages/dashboard/impresion_acciones.h"
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/rail.h"
 #include "pages/dashboard/secciones.h"
@@ -46,6 +47,7 @@ PcDashboardPage::PcDashboardPage(QWidget *parent)
     _selecciones = _seleccionesVentaPc(*this);
     _ciclo->enganches.prepararSeleccionesVentaPc = [this] { return _selecciones->_prepararSeleccionesVentaPc(); };
     _mostrador = new MostradorVentaPc(*this);
+    _impresion = new ImpresionPc(*this);
     // Codes of the one queue, each searched once the one before is done.
     _ciclo->enganches.buscarProductoVenta = [this](CodigoVenta codigo) {
         return _mostrador->busqueda.buscarProductoVenta(std::move(codigo));

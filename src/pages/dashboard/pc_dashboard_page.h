@@ -15,6 +15,7 @@
 #include <memory>
 
 class IaFloatingSurface;
+class ImpresionPc;
 class PcDashboardCiclo;
 class PcDashboardContenido;
 class PcDashboardPageState;
@@ -49,6 +50,8 @@ public:
     venta::SeleccionesVentaPc &selecciones() const { return *_selecciones; }
     // The cart and the search road of the sale.
     MostradorVentaPc &mostrador() const { return *_mostrador; }
+    // The print actions.
+    ImpresionPc &impresion() const { return *_impresion; }
 
     // Hooks of the lifecycle, set to the lifecycle's own operations; a hook
     // left empty does nothing.
@@ -94,6 +97,7 @@ private:
     std::unique_ptr<PcDashboardCiclo> _ciclo;
     venta::SeleccionesVentaPc *_selecciones = nullptr;
     MostradorVentaPc *_mostrador = nullptr;
+    ImpresionPc *_impresion = nullptr;
     bool _iniciarAlMostrarse = false;
     bool _cicloIniciado = false;
     bool _compacto = false;

@@ -3,6 +3,7 @@
 #include "core/lectores.h"
 #include "core/productos_pc.h"
 #include "pages/dashboard/ciclo.h"
+#include "pages/dashboard/impresion_acciones.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
 #include "pages/venta/selectores_venta.h"
@@ -11,6 +12,8 @@
 #include "venta/busqueda_venta.h"
 #include "venta/carrito_venta.h"
 #include "widgets/dashboard_kit.h"
+#include "widgets/iconos.h"
+#include "widgets/paleta.h"
 #include "widgets/tarjeta.h"
 
 #include <QGridLayout>
@@ -206,6 +209,18 @@ void SeccionVentas::llenarCarrito() {
     _cancelar->setEnabled(!carrito.vacio());
 }
 
+QPushButton *SeccionVentas::botonReimprimir(const Json &venta) {
+    auto *boton = new QPushButton;
+    boton->setObjectName(QStringLiteral("reimprimirTicket"));
+    boton->setToolTip(QStringLiteral("Reimprimir ticket"));
+    boton->setCursor(Qt::PointingHandCursor);
+    boton->setFlat(true);
+    iconos::ponerEn(boton, iconos::imprimir, QColor(paleta::azul), 18);
+    boton->setEnabled(!estado().imprimiendo);
+    connect(boton, &QPushButton::clicked, this, [this, venta] { (void)pagina().impresion().reimprimirVentaPc(venta); });
+    return boton;
+}
+
 void SeccionVentas::llenarVentasHoy() {
     vaciar(_ventasHoy);
     const Json ventas = lectores::_filtrar(estado().ventasHoyLista(), estado().busquedaGlobal);
@@ -219,8 +234,7 @@ void SeccionVentas::llenarVentasHoy() {
                       texto(campoTexto(v, {"metodo_pago"}, QStringLiteral("No registrado"))),
                       texto(venta::montoVenta(v).texto()),
                       texto(campoTexto(v, {"usuario_nombre", "usuario"}, QStringLiteral("Caja"))),
-                      // Reprinting comes with printing.
-                      texto(QString())});
+                      botonReimprimir(v)});
     }
     _ventasHoy->addWidget(new dashboard::TablaDatos({QStringLiteral("Folio"), QStringLiteral("Fecha"),
                                                      QStringLiteral("Cliente"), QStringLiteral("Metodo"),

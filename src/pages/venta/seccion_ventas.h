@@ -5,6 +5,7 @@
 // is built once and never reset by a refresh, so its focus and text survive
 // every change of the state.
 
+#include "core/json.h"
 #include "pages/dashboard/seccion.h"
 
 class QLabel;
@@ -27,6 +28,7 @@ private:
     void llenarCatalogo();
     void llenarCarrito();
     void llenarVentasHoy();
+    QPushButton *botonReimprimir(const Json &venta);
 
     QLineEdit *_busqueda = nullptr;
     QWidget *_catalogo = nullptr;

@@ -395,6 +395,14 @@ void TicketPrintService::pintar(const ModeloTicket &modelo, QPainter &painter, d
     painter.restore();
 }
 
+QPageLayout TicketPrintService::disposicion(const ModeloTicket &modelo) {
+    const QPageSize pagina(QSizeF(modelo.anchoMm, modelo.altoMm), QPageSize::Millimeter, QString(),
+                           QPageSize::ExactMatch);
+    return QPageLayout(pagina, QPageLayout::Portrait,
+                       QMarginsF(margenIzquierdoMm, margenSuperiorMm, margenDerechoMm, margenInferiorMm),
+                       QPageLayout::Millimeter);
+}
+
 QByteArray TicketPrintService::pdf(const ModeloTicket &modelo) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -403,11 +411,7 @@ QByteArray TicketPrintService::pdf(const ModeloTicket &modelo) {
         QPdfWriter writer(&buffer);
         writer.setCreator(QStringLiteral("Boticel"));
         writer.setTitle(modelo.nombreArchivo);
-        const QPageSize pagina(QSizeF(modelo.anchoMm, modelo.altoMm), QPageSize::Millimeter, QString(),
-                               QPageSize::ExactMatch);
-        writer.setPageLayout(QPageLayout(pagina, QPageLayout::Portrait,
-                                         QMarginsF(margenIzquierdoMm, margenSuperiorMm, margenDerechoMm, margenInferiorMm),
-                                         QPageLayout::Millimeter));
+        writer.setPageLayout(disposicion(modelo));
         QPainter painter(&writer);
         pintar(modelo, painter, writer.resolution());
     }
@@ -416,9 +420,9 @@ QByteArray TicketPrintService::pdf(const ModeloTicket &modelo) {
 
 QCoro::Task<> TicketPrintService::imprimirTicketVenta(DialogoImpresionPdf &dialogo, QString cliente, Json farmacia,
                                                       Json config, QString metodoPago, Json lineas, qint64 ventaId,
-                                                      Dinero total, bool offline) {
+                                                      Dinero total, bool offline, QDateTime fecha) {
     ModeloTicket modelo = modeloTicketVenta(cliente, farmacia, config, metodoPago, lineas, ventaId, total, offline,
-                                            reloj::ahora());
+                                            fecha.isValid() ? fecha : reloj::ahora());
     co_await entregar(dialogo, std::move(modelo), config);
 }
 

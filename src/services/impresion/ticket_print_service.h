@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QList>
+#include <QPageLayout>
 #include <QString>
 #include <QStringList>
 
@@ -64,15 +65,18 @@ public:
     static ModeloTicket modeloCorteCaja(const Json &farmacia, const Json &config, const QString &observaciones,
                                         const Json &resumen, const Json &ventas, const QDateTime &fecha);
 
+    // The page of the ticket with its margins, for a PDF writer or a printer.
+    static QPageLayout disposicion(const ModeloTicket &modelo);
     static QByteArray pdf(const ModeloTicket &modelo);
     // Paints from the painter's origin (the top left inside the margins) on
     // a device of `dpi` dots per inch.
     static void pintar(const ModeloTicket &modelo, QPainter &painter, double dpi);
 
-    // The date printed now is the local time of `reloj::ahora()`.
+    // The date printed is `fecha` (a reprint gives the sale's own), else the
+    // local time of `reloj::ahora()`.
     static QCoro::Task<> imprimirTicketVenta(DialogoImpresionPdf &dialogo, QString cliente, Json farmacia,
                                              Json config, QString metodoPago, Json lineas, qint64 ventaId,
-                                             Dinero total, bool offline);
+                                             Dinero total, bool offline, QDateTime fecha = {});
     static QCoro::Task<> imprimirCorteCaja(DialogoImpresionPdf &dialogo, Json farmacia, Json config,
                                            QString observaciones, Json resumen, Json ventas);
 
