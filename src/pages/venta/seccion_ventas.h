@@ -5,6 +5,7 @@
 // is built once and never reset by a refresh, so its focus and text survive
 // every change of the state.
 
+#include "core/json.h"
 #include "pages/dashboard/seccion.h"
 
 class QLabel;
@@ -38,6 +39,12 @@ private:
     QPushButton *_cancelar = nullptr;
     QPushButton *_vaciar = nullptr;
     QVBoxLayout *_ventasHoy = nullptr;
+    // What the catalogue and the cart show now.
+    Json _catalogoMostrado;
+    Json _carritoMostrado;
+    bool _catalogoLleno = false;
+    bool _catalogoVendible = false;
+    bool _carritoLleno = false;
 };
 
 QWidget *_ventasView(PcDashboardPage &pagina);
