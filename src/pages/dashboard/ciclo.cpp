@@ -20,6 +20,8 @@
 #include <exception>
 #include <vector>
 
+using Parte = PcDashboardPageState::Parte;
+
 // The end-of-dashboard in-use mark: done once the server answered or the
 // wait ran out, whichever comes first; any number of coroutines may wait.
 struct PcDashboardCiclo::FinMarca {
@@ -121,9 +123,9 @@ void PcDashboardCiclo::usarPageHost(PageHost *host) {
 
 bool PcDashboardCiclo::sigueMostrado() const { return _estado && !_fin && (!_mostrado || _mostrado()); }
 
-void PcDashboardCiclo::notificar() {
+void PcDashboardCiclo::notificar(PcDashboardPageState::Partes partes) {
     if (_estado)
-        _estado->notificar();
+        _estado->notificar(partes);
 }
 
 QTimer *PcDashboardCiclo::nuevoTimer(std::chrono::milliseconds periodo, void (PcDashboardCiclo::*accion)()) {
@@ -220,7 +222,7 @@ QCoro::Task<> PcDashboardCiclo::atenderCodigo(CodigoVenta codigo) {
     // A scanned code brings the sale forward; typed text is already there.
     if (codigo.escaneado() && _estado->seccionActual != PcSection::ventas) {
         _estado->seccionActual = PcSection::ventas;
-        notificar();
+        notificar(Parte::navegacion);
     }
     Q_EMIT codigoParaVenta(codigo);
     // A copy: the search may end the dashboard, and with it the hook.
@@ -238,7 +240,7 @@ QCoro::Task<> PcDashboardCiclo::latidoEnUso() {
     co_await marca;
     // The reply may have refreshed the current user; the rights follow it.
     if (yo && sigueMostrado() && ApiService::usuarioActual() != antes)
-        notificar();
+        notificar(Parte::usuario);
 }
 
 QCoro::Task<> PcDashboardCiclo::sincronizarConfiguracion() {
@@ -263,7 +265,7 @@ QCoro::Task<> PcDashboardCiclo::verificarServidor() {
     const bool estabaOffline = !_estado->servidorOnline;
     _estado->servidorOnline = activo;
     _estado->modoOffline = !activo;
-    notificar();
+    notificar(Parte::conexion);
     if (!activo)
         co_return;
 
@@ -297,7 +299,7 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
     try {
         _estado->cargando = true;
         _estado->errorCarga.clear();
-        notificar();
+        notificar(Parte::carga);
 
         auto salud = ApiService::servidorActivo();
         const bool activo = co_await salud;
@@ -312,7 +314,7 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
                 _estado->cargando = false;
                 _estado->errorCarga = _estado->productosInventario.empty() ? kTextoSinServidor : QString();
             }
-            notificar();
+            notificar(Parte::carga | Parte::conexion);
             auto foto = cargarFotoPerfilPc();
             co_await foto;
             co_return;
@@ -449,7 +451,7 @@ QCoro::Task<> PcDashboardCiclo::cargarFotoPerfilPc() {
     if (!yo || !sigueMostrado())
         co_return;
     _estado->fotoPerfil = foto.trimmed();
-    notificar();
+    notificar(Parte::usuario);
 }
 
 QCoro::Task<> PcDashboardCiclo::abrirPaginaPc(QWidget *pagina) {

@@ -11,6 +11,7 @@
 // frame's own test (when given) holds.
 
 #include "core/json.h"
+#include "pages/dashboard/state.h"
 #include "pages/dashboard/turnos.h"
 #include "venta/cola_codigos.h"
 #include "venta/puente_scanner.h"
@@ -28,7 +29,6 @@
 
 class PageHost;
 class PcDashboardInventarioCarga;
-class PcDashboardPageState;
 class ScannerCuenta;
 
 class QWidget;
@@ -107,6 +107,8 @@ public:
     QCoro::Task<> verificarServidor();
     // Never raises.
     QCoro::Task<> cargarTodo();
+    // The in-use mark of the current user (the heartbeat).
+    QCoro::Task<> latidoEnUso();
     QCoro::Task<> cargarFotoPerfilPc();
     // Takes the page; reloads everything when it closes.
     QCoro::Task<> abrirPaginaPc(QWidget *pagina);
@@ -138,7 +140,6 @@ private:
     QCoro::Task<> atenderCodigo(CodigoVenta codigo);
     void abrirPuenteScanner();
     void cerrarPuenteScanner();
-    QCoro::Task<> latidoEnUso();
     QCoro::Task<> sincronizarConfiguracion();
     QTimer *nuevoTimer(std::chrono::milliseconds periodo, void (PcDashboardCiclo::*accion)());
     void tickVerificarServidor();
@@ -146,7 +147,7 @@ private:
     void tickUsuarioEnUso();
     void trasPrimerCuadro();
     void detenerTimers();
-    void notificar();
+    void notificar(PcDashboardPageState::Partes partes = PcDashboardPageState::todo());
 
     QPointer<PcDashboardPageState> _estado;
     PcDashboardPeriodos _periodos;

@@ -68,13 +68,20 @@ PcDashboardContenido::PcDashboardContenido(PcDashboardPage &pagina, QWidget *par
     : QWidget(parent), _pagina(pagina), _columna(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("contenidoDashboard"));
     _columna->setContentsMargins(0, 0, 0, 0);
-    connect(&pagina.estado(), &PcDashboardPageState::cambio, this, &PcDashboardContenido::actualizar);
+    using Parte = PcDashboardPageState::Parte;
+    connect(&pagina.estado(), &PcDashboardPageState::cambio, this, [this](PcDashboardPageState::Partes partes) {
+        if (partes & (Parte::navegacion | Parte::carga | Parte::usuario))
+            actualizar();
+    });
 }
 
 void PcDashboardContenido::actualizar() {
     const PcDashboardPageState &estado = _pagina.estado();
+    // Once a load has shown a section, a later load refreshes it in place.
+    if (!estado.cargando && estado.errorCarga.isEmpty())
+        _seccionCargada = true;
     Vista vista = Vista::Seccion;
-    if (estado.cargando)
+    if (estado.cargando && !_seccionCargada)
         vista = Vista::Cargando;
     else if (!estado.errorCarga.isEmpty())
         vista = Vista::Error;

@@ -1,6 +1,7 @@
 #pragma once
 
-// The dashboard's content area: a spinner while a full load runs, else the
+// The dashboard's content area: a spinner while the first full load runs
+// (later loads refresh the section in place), else the
 // load-error view when the last load failed, else the current section, or
 // the refusal view when the user may not open it. The view is built anew
 // only when what is shown changes; a section refreshes itself meanwhile.
@@ -56,4 +57,5 @@ private:
     Vista _vista = Vista::Cargando;
     PcSection _seccion = PcSection::inicio;
     QString _error;
+    bool _seccionCargada = false;
 };

@@ -8,7 +8,12 @@
 #include <QVBoxLayout>
 
 PcDashboardSeccion::PcDashboardSeccion(PcDashboardPage &pagina, QWidget *parent) : QWidget(parent), _pagina(pagina) {
-    connect(&pagina.estado(), &PcDashboardPageState::cambio, this, [this] { refrescar(); });
+    connect(&pagina.estado(), &PcDashboardPageState::cambio, this, [this](PcDashboardPageState::Partes partes) {
+        if (!(partes & _partes))
+            return;
+        _cambiadas = partes;
+        refrescar();
+    });
 }
 
 PcDashboardPageState &PcDashboardSeccion::estado() const {

@@ -1,16 +1,17 @@
 #pragma once
 
 // What every section of the dashboard is built on: the page and its one
-// state, and a refresh at every change of that state. A section lives while
+// state, and a refresh at every change of a part of that state it shows
+// (every part unless it says otherwise). A section lives while
 // it is the one shown; the content area builds a new one when it shows again.
 
 #include "core/json.h"
+#include "pages/dashboard/state.h"
 
 #include <QString>
 #include <QWidget>
 
 class PcDashboardPage;
-class PcDashboardPageState;
 
 namespace dashboard {
 class HeroPanel;
@@ -25,11 +26,16 @@ protected:
     PcDashboardPage &pagina() const { return _pagina; }
     PcDashboardPageState &estado() const;
 
-    // Called after every change of the state.
+    // Called after a change of one of the parts the section shows;
+    // partesCambiadas() says which ones changed.
     virtual void refrescar() {}
+    void mostrarPartes(PcDashboardPageState::Partes partes) { _partes = partes; }
+    PcDashboardPageState::Partes partesCambiadas() const { return _cambiadas; }
 
 private:
     PcDashboardPage &_pagina;
+    PcDashboardPageState::Partes _partes = PcDashboardPageState::todo();
+    PcDashboardPageState::Partes _cambiadas = PcDashboardPageState::todo();
 };
 
 // A section whose own view is not built yet: its header, with a badge that

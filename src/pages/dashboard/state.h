@@ -4,7 +4,7 @@
 // selections of the point of sale and the busy flag of every action, for as
 // long as the dashboard is open. The data is kept apart from the widgets:
 // the sections read these fields and call notificar() after a change, and
-// whatever shows a field refreshes on cambio().
+// whatever shows a field refreshes on cambio() when a part it shows changed.
 //
 // Fields keep the names the rest of the program knows them by, grouped by the
 // part of the program that writes them. Text fields, focus handles, scroll
@@ -34,6 +34,24 @@ class PcDashboardPageState final : public QObject {
     Q_OBJECT
 public:
     explicit PcDashboardPageState(QObject *parent = nullptr);
+
+    // The part of the state a change touched, so that a view refreshes only
+    // for what it shows (a heartbeat must not refill the sale under a scanner).
+    enum class Parte : unsigned {
+        navegacion = 1u << 0,     // seccionActual, busquedaGlobal
+        conexion = 1u << 1,       // servidorOnline, modoOffline
+        carga = 1u << 2,          // cargando, errorCarga
+        usuario = 1u << 3,        // the current user, its rights and photo
+        venta = 1u << 4,          // cart, search, client, branch, the sale's flags
+        inventario = 1u << 5,     // products, branches' stock and requests
+        caja = 1u << 6,           // sales history, today's cash summary
+        notificaciones = 1u << 7, // admin notifications, support tickets
+        listas = 1u << 8,         // clients, suppliers, users, prescriptions, ...
+        configuracion = 1u << 9,  // pharmacy and printing settings, version
+        asistente = 1u << 10,     // the floating chat, suggestions
+    };
+    Q_DECLARE_FLAGS(Partes, Parte)
+    static constexpr Partes todo() { return Partes::fromInt(~0u); }
 
     // Frame: navigation and the top-bar search.
     PcSection seccionActual = PcSection::inicio;
@@ -134,9 +152,11 @@ public:
     QString errorVersion;
     Json versionPublicada; // null: none read
 
-    // Tells every view that shows the state to refresh.
-    void notificar() { Q_EMIT cambio(); }
+    // Tells the views that show `partes` to refresh; with no argument, all.
+    void notificar(Partes partes = todo()) { Q_EMIT cambio(partes); }
 
 Q_SIGNALS:
-    void cambio();
+    void cambio(PcDashboardPageState::Partes partes);
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(PcDashboardPageState::Partes)

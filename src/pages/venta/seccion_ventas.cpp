@@ -59,6 +59,9 @@ SeccionVentas::SeccionVentas(PcDashboardPage &pagina, QWidget *parent)
                           .nombreRegistros = QStringLiteral("productos")},
                          parent) {
     setObjectName(QStringLiteral("seccion_ventas"));
+    using Parte = PcDashboardPageState::Parte;
+    mostrarPartes(Parte::navegacion | Parte::conexion | Parte::usuario | Parte::venta | Parte::inventario |
+                  Parte::caja);
     auto *paginaSeccion = findChild<dashboard::PaginaSeccion *>();
     if (!paginaSeccion)
         return;
@@ -81,7 +84,7 @@ SeccionVentas::SeccionVentas(PcDashboardPage &pagina, QWidget *parent)
 
     connect(_busqueda, &QLineEdit::textEdited, this, [this](const QString &t) {
         estado().busquedaVenta = t;
-        estado().notificar();
+        estado().notificar(PcDashboardPageState::Parte::venta);
     });
     connect(_busqueda, &QLineEdit::returnPressed, this,
             [this] { this->pagina().ciclo().colaCodigos().encolar(_busqueda->text(), OrigenCodigo::teclado); });
@@ -142,26 +145,39 @@ SeccionVentas::SeccionVentas(PcDashboardPage &pagina, QWidget *parent)
 }
 
 void SeccionVentas::refrescar() {
-    SeccionProvisional::refrescar();
+    using Parte = PcDashboardPageState::Parte;
+    const PcDashboardPageState::Partes partes = partesCambiadas();
+    if (partes & (Parte::navegacion | Parte::inventario))
+        SeccionProvisional::refrescar();
     if (!_busqueda)
         return;
     // Only a change from elsewhere (an add, a scan) touches the field.
     if (_busqueda->text() != estado().busquedaVenta)
         _busqueda->setText(estado().busquedaVenta);
-    llenarCatalogo();
-    llenarCarrito();
-    llenarVentasHoy();
+    // Each part is refilled only when what it shows differs, so the cart and
+    // the catalogue hold still under a scanner typing into the field.
+    if (partes & (Parte::navegacion | Parte::inventario | Parte::venta | Parte::usuario))
+        llenarCatalogo();
+    if (partes & (Parte::venta | Parte::usuario | Parte::conexion))
+        llenarCarrito();
+    if (partes & (Parte::navegacion | Parte::caja))
+        llenarVentasHoy();
 }
 
 void SeccionVentas::llenarCatalogo() {
-    vaciar(_rejilla);
     const Json lista =
         venta::_productosVentaRapidaPc(estado().productosInventario, estado().busquedaGlobal, estado().busquedaVenta);
+    const bool puedeVender = permisos::puedeVenderPc();
+    if (_catalogoLleno && lista == _catalogoMostrado && puedeVender == _catalogoVendible)
+        return;
+    _catalogoLleno = true;
+    _catalogoMostrado = lista;
+    _catalogoVendible = puedeVender;
+    vaciar(_rejilla);
     if (lista.empty()) {
         _rejilla->addWidget(texto(QStringLiteral("Sin productos para vender")), 0, 0);
         return;
     }
-    const bool puedeVender = permisos::puedeVenderPc();
     int i = 0;
     for (const Json &p : lista) {
         auto *tarjeta = new QWidget;
@@ -179,9 +195,15 @@ void SeccionVentas::llenarCatalogo() {
 }
 
 void SeccionVentas::llenarCarrito() {
-    vaciar(_lineas);
     venta::CarritoPc &carrito = pagina().mostrador().carrito;
     const Json &lineas = carrito.lineas();
+    const Dinero total = carrito.totalCarritoPc();
+    _cobrar->setText(venta::etiquetaCobroPc(estado().modoOffline, total));
+    if (_carritoLleno && lineas == _carritoMostrado)
+        return;
+    _carritoLleno = true;
+    _carritoMostrado = lineas;
+    vaciar(_lineas);
     _piezas->setText(QString::number(carrito.piezasCarritoPc()) + QStringLiteral(" pieza(s)"));
     if (lineas.empty())
         _lineas->addWidget(texto(QStringLiteral("Carrito vacio")));
@@ -202,9 +224,7 @@ void SeccionVentas::llenarCarrito() {
         connect(mas, &QPushButton::clicked, this, [this, i] { pagina().mostrador().carrito.cambiarCantidadCarritoPc(i, +1); });
         _lineas->addWidget(fila);
     }
-    const Dinero total = carrito.totalCarritoPc();
     _total->setText(QStringLiteral("Total ") + total.texto());
-    _cobrar->setText(venta::etiquetaCobroPc(estado().modoOffline, total));
     _vaciar->setEnabled(!carrito.vacio());
     _cancelar->setEnabled(!carrito.vacio());
 }

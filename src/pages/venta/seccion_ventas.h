@@ -40,6 +40,12 @@ private:
     QPushButton *_cancelar = nullptr;
     QPushButton *_vaciar = nullptr;
     QVBoxLayout *_ventasHoy = nullptr;
+    // What the catalogue and the cart show now.
+    Json _catalogoMostrado;
+    Json _carritoMostrado;
+    bool _catalogoLleno = false;
+    bool _catalogoVendible = false;
+    bool _carritoLleno = false;
 };
 
 QWidget *_ventasView(PcDashboardPage &pagina);

@@ -14,7 +14,7 @@ venta::SeleccionesVentaPc *_seleccionesVentaPc(PcDashboardPage &pagina) {
                                        e.carritoPc, e.busquedaVenta, e.cantidadVenta, e.listaSucursalesCargada},
                                       &e);
     selecciones->sigueMostrado = [&pagina] { return pagina.ciclo().sigueMostrado(); };
-    selecciones->notificar = [&e] { e.notificar(); };
+    selecciones->notificar = [&e] { e.notificar(PcDashboardPageState::Parte::venta); };
     selecciones->recargarInventario = [&pagina] { return pagina.ciclo().inventario().cargarInventarioPc(true); };
     selecciones->cargarTodo = [&pagina] { return pagina.ciclo().cargarTodo(); };
     selecciones->mensaje = [&pagina](const QString &texto, venta::Tono tono) { _snackVenta(&pagina, texto, tono); };
@@ -37,7 +37,7 @@ MostradorVentaPc::MostradorVentaPc(PcDashboardPage &pagina)
     : QObject(&pagina.estado()), carrito(camposCarrito(pagina.estado())),
       busqueda(camposBusqueda(pagina.estado()), carrito) {
     PcDashboardPageState &e = pagina.estado();
-    auto notificar = [&e] { e.notificar(); };
+    auto notificar = [&e] { e.notificar(PcDashboardPageState::Parte::venta); };
     auto mensaje = [&pagina](const QString &texto, venta::Tono tono) { _snackVenta(&pagina, texto, tono); };
     carrito.notificar = notificar;
     carrito.mensaje = mensaje;
@@ -49,7 +49,7 @@ MostradorVentaPc::MostradorVentaPc(PcDashboardPage &pagina)
         if (!codigo.escaneado())
             return;
         e.busquedaVenta = codigo.codigo;
-        e.notificar();
+        e.notificar(PcDashboardPageState::Parte::venta);
     });
 }
 

@@ -231,7 +231,10 @@ private Q_SLOTS:
 
     void precedenciaDelContenido() {
         ApiService::aplicarUsuarioActual(tablero::administrador());
-        auto pagina = abrir();
+        // The first load still runs: nothing was loaded yet.
+        auto pagina = std::make_unique<PcDashboardPage>();
+        pagina->resize(1280, 800);
+        pagina->show();
         int recargas = 0;
         pagina->alRecargar = [&recargas] { ++recargas; };
         PcDashboardPageState &estado = pagina->estado();
@@ -420,15 +423,17 @@ private Q_SLOTS:
         QCOMPARE(catalogo->busqueda(), QStringLiteral("tramadol"));
         QCOMPARE(static_cast<int>(catalogo->productos().size()), 3);
 
-        // A full load replaces it; a new page shows after it.
+        // After the first load, a full load refreshes the page in place.
         estado.cargando = true;
         estado.notificar();
         asentar();
-        QVERIFY(!qobject_cast<MedicamentosControladosPage *>(pagina->contenido()->actual()));
+        QCOMPARE(pagina->contenido()->actual(), catalogo);
+        estado.productosInventario.erase(0);
         estado.cargando = false;
         estado.notificar();
         asentar();
-        QVERIFY(qobject_cast<MedicamentosControladosPage *>(pagina->contenido()->actual()));
+        QCOMPARE(pagina->contenido()->actual(), catalogo);
+        QCOMPARE(static_cast<int>(catalogo->productos().size()), 2);
     }
 
     void seccionRegistrada() {

@@ -2,18 +2,23 @@
 // of the one queue are searched one after another into the cart, also codes
 // that arrive while a search runs; the search field holds its focus and text
 // while the state changes under it, Enter searches the typed text, and the
-// cart panel shows the cart.
+// cart panel shows the cart; the section holds still while the lifecycle
+// works behind it.
 
 #include "pages/venta/seccion_ventas.h"
 
 #include "pages/dashboard/ciclo.h"
+#include "pages/dashboard/contenido.h"
 #include "pages/dashboard/state.h"
 #include "pages/venta/venta_pc.h"
 #include "pages/venta/venta_prueba.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -105,6 +110,85 @@ private Q_SLOTS:
         QVERIFY(pagina->estado().carritoPc.empty());
         QCOMPARE(cobrar->text(), QStringLiteral("Cobrar  $0.00"));
         QVERIFY(!cancelar->isEnabled());
+    }
+
+    void quietaBajoElCiclo() {
+        server.on("GET", QStringLiteral("/api/health"), [](const RecordedRequest &) {
+            return ScriptedReply::json(Json{{"ok", true}});
+        });
+        // The heartbeat's reply changes the current user, so it does notify.
+        server.on("POST", QStringLiteral("/api/usuarios/actividad"), [](const RecordedRequest &) {
+            return ScriptedReply::json(Json{{"ok", true}, {"usuario", {{"id", 1}, {"en_uso", true}}}});
+        });
+        auto pagina = ventaprueba::enVentas(admin(), sucursales());
+        pagina->resize(1280, 500);
+        PcDashboardPageState &estado = pagina->estado();
+        Json productos = Json::array();
+        for (int i = 1; i <= 12; ++i)
+            productos.push_back(Json{{"id", 900 + i},
+                                     {"codigo", "90" + std::to_string(i)},
+                                     {"nombre", "Producto " + std::to_string(i)},
+                                     {"precio", 10},
+                                     {"stock", 50}});
+        estado.productosInventario = productos;
+        estado.notificar();
+        for (const Json &p : productos)
+            pagina->mostrador().carrito.agregarProductoCarritoPc(p);
+        tablero::asentar();
+
+        auto *seccion = pagina->findChild<SeccionVentas *>();
+        QVERIFY(seccion);
+        QScrollBar *barra = seccion->findChild<QScrollArea *>()->verticalScrollBar();
+        QTRY_VERIFY(barra->maximum() > 100);
+        barra->setValue(barra->maximum() / 2);
+        const int desplazado = barra->value();
+        const QPointer<QPushButton> agregarCatalogo =
+            seccion->findChild<QWidget *>(QStringLiteral("catalogoVentaRapida"))->findChild<QPushButton *>();
+        QPushButton *quitar = nullptr;
+        for (QPushButton *b : seccion->findChild<QWidget *>(QStringLiteral("panelCarritoVenta"))->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("Quitar"))
+                quitar = b;
+        const QPointer<QPushButton> lineaCarrito = quitar;
+        QVERIFY(agregarCatalogo && lineaCarrito);
+
+        QLineEdit *campo = seccion->campoBusqueda();
+        campo->activateWindow();
+        campo->setFocus();
+        QTRY_VERIFY(campo->hasFocus());
+        PcDashboardCiclo &ciclo = pagina->ciclo();
+
+        // A heartbeat that changed the user: nothing of the sale is refilled.
+        const Json antes = ApiService::usuarioActual();
+        QTest::keyClicks(campo, QStringLiteral("9"));
+        auto latido = ciclo.latidoEnUso();
+        QTRY_VERIFY(latido.isReady());
+        QVERIFY(ApiService::usuarioActual() != antes);
+        tablero::asentar();
+        QVERIFY(agregarCatalogo);
+        QVERIFY(lineaCarrito);
+
+        QTest::keyClicks(campo, QStringLiteral("0"));
+        auto salud = ciclo.verificarServidor();
+        QTRY_VERIFY(salud.isReady());
+        QTest::keyClicks(campo, QStringLiteral("1"));
+        for (int i = 0; i < 3; ++i) {
+            auto tick = ciclo.consumirScannerCuenta();
+            QTRY_VERIFY(tick.isReady());
+        }
+        auto carga = ciclo.cargarTodo();
+        QTRY_VERIFY(estado.cargando);
+        QTest::keyClicks(campo, QStringLiteral("2"));
+        QTRY_VERIFY_WITH_TIMEOUT(carga.isReady(), 10000);
+        tablero::asentar();
+
+        QCOMPARE(campo->text(), QStringLiteral("9012"));
+        QCOMPARE(estado.busquedaVenta, QStringLiteral("9012"));
+        QVERIFY(campo->hasFocus());
+        QCOMPARE(pagina->findChild<SeccionVentas *>(), seccion);
+        QCOMPARE(pagina->contenido()->actual(), seccion);
+        QVERIFY(lineaCarrito);
+        QCOMPARE(barra->value(), desplazado);
+        QCOMPARE(estado.carritoPc.size(), 12u);
     }
 };
 
