@@ -80,7 +80,7 @@ VentaNotice *_ventaNotice(const QColor &color, iconos::Icono icono, const QStrin
 QPushButton *botonContorno(iconos::Icono icono, const QString &texto, const QString &nombre) {
     auto *boton = new QPushButton(texto);
     boton->setObjectName(nombre);
-    iconos::ponerEn(boton, icono, QColor(0xFF2563EB), 16);
+    iconos::ponerEn(boton, icono, QColor(paleta::azul), 16);
     boton->setCursor(Qt::PointingHandCursor);
     boton->setAutoDefault(false);
     boton->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #2563EB;"
