@@ -119,6 +119,9 @@ QWidget *SeccionVentas::panelCatalogo() {
     _actualizar->setFlat(true);
     _actualizar->setAutoDefault(false);
     _actualizar->setCursor(Qt::PointingHandCursor);
+    _actualizar->setStyleSheet(QStringLiteral("QPushButton { color: #2563EB; font-weight: 600; }"
+                                              " QPushButton:disabled { color: #94A3B8; }"));
+    iconos::ponerEn(_actualizar, iconos::actualizar, QColor(paleta::azul), 16);
     filaAccion->addWidget(_actualizar);
     connect(_actualizar, &QPushButton::clicked, this,
             [this] { (void)this->pagina().ciclo().inventario().cargarInventarioPc(false); });
@@ -267,7 +270,7 @@ void SeccionVentas::refrescar() {
 
 void SeccionVentas::llenarActualizar() {
     const bool cargando = estado().cargandoInventario;
-    if (_actualizar->isEnabled() == !cargando && !_actualizar->text().isEmpty())
+    if (_actualizar->isEnabled() == !cargando)
         return;
     _actualizar->setEnabled(!cargando);
     _actualizar->setText(cargando ? QStringLiteral("Cargando...") : QStringLiteral("Actualizar"));
