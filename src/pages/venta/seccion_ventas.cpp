@@ -86,12 +86,11 @@ SeccionVentas::SeccionVentas(PcDashboardPage &pagina, QWidget *parent)
     paginaSeccion->agregar(dashboard::_espacio(18));
     paginaSeccion->agregar(cajaPos);
 
-    auto *ventas = new Tarjeta;
+    auto *tablaVentas = new QWidget;
+    _ventasHoy = new QVBoxLayout(tablaVentas);
+    _ventasHoy->setContentsMargins(0, 0, 0, 0);
+    auto *ventas = new dashboard::Panel(QStringLiteral("Ventas de hoy"), tablaVentas);
     ventas->setObjectName(QStringLiteral("panelVentasHoy"));
-    auto *columnaVentas = new QVBoxLayout(ventas);
-    columnaVentas->addWidget(texto(QStringLiteral("Ventas de hoy")));
-    _ventasHoy = new QVBoxLayout;
-    columnaVentas->addLayout(_ventasHoy);
     paginaSeccion->agregar(dashboard::_espacio(18));
     paginaSeccion->agregar(ventas);
     ventas->setVisible(permisos::puedeVerMovimientosPc() || permisos::puedeCorteCajaPc() ||
@@ -368,11 +367,12 @@ void SeccionVentas::llenarVentasHoy() {
                       texto(campoTexto(v, {"usuario_nombre", "usuario"}, QStringLiteral("Caja"))),
                       botonReimprimir(v)});
     }
-    _ventasHoy->addWidget(new dashboard::TablaDatos({QStringLiteral("Folio"), QStringLiteral("Fecha"),
-                                                     QStringLiteral("Cliente"), QStringLiteral("Metodo"),
-                                                     QStringLiteral("Total"), QStringLiteral("Usuario"),
-                                                     QStringLiteral("Ticket")},
-                                                    filas));
+    // Without rows, the table's empty state.
+    _ventasHoy->addWidget(dashboard::_dataTable({QStringLiteral("Folio"), QStringLiteral("Fecha"),
+                                                 QStringLiteral("Cliente"), QStringLiteral("Metodo"),
+                                                 QStringLiteral("Total"), QStringLiteral("Usuario"),
+                                                 QStringLiteral("Ticket")},
+                                                filas));
 }
 
 QWidget *_ventasView(PcDashboardPage &pagina) {

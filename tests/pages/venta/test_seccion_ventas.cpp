@@ -233,6 +233,10 @@ private Q_SLOTS:
                  QStringLiteral("Carrito vacio"));
         QCOMPARE(piezas()->etiqueta()->texto(), QStringLiteral("0 pieza(s)"));
         QCOMPARE(piezas()->color(), QColor(paleta::pizarra));
+        // No sale today: the table's empty state.
+        const auto *ventasHoy = seccion->findChild<QWidget *>(QStringLiteral("panelVentasHoy"));
+        QVERIFY(ventasHoy->isVisibleTo(seccion));
+        QCOMPARE(ventasHoy->findChild<dashboard::EmptyState *>()->tituloTexto(), QStringLiteral("Sin resultados"));
 
         pagina->estado().productosInventario = Json::array({producto(31, "Gasas", 4.5, 3)});
         pagina->estado().notificar(PcDashboardPageState::Parte::inventario);
