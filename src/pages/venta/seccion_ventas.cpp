@@ -9,15 +9,14 @@
 #include "pages/dashboard/state.h"
 #include "pages/venta/selectores_venta.h"
 #include "pages/venta/venta_pc.h"
+#include "pages/venta/venta_piezas.h"
 #include "services/sesion/permisos_pc.h"
 #include "venta/busqueda_venta.h"
 #include "venta/carrito_venta.h"
-#include "pages/venta/venta_piezas.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/iconos.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/paleta.h"
-#include "widgets/tarjeta.h"
 #include "widgets/texto_recortado.h"
 
 #include <QFrame>
