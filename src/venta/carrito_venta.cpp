@@ -33,6 +33,12 @@ QString etiquetaCobroPc(bool modoOffline, Dinero total) {
            total.texto();
 }
 
+QString textoResumenCobroPc(Dinero monto, bool negativo) {
+    if (negativo && monto > Dinero())
+        return QStringLiteral("-") + monto.texto();
+    return monto.texto();
+}
+
 CarritoPc::CarritoPc(CamposCarrito campos) : _campos(campos) {
     if (!_campos.carritoPc.is_array())
         _campos.carritoPc = Json::array();

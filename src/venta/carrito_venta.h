@@ -31,6 +31,9 @@ Dinero importeLineaCarritoPc(const Json &linea);
 Dinero precioLineaCarritoPc(const Json &linea);
 // "Cobrar", or "Guardar offline" without server, two blanks and the total.
 QString etiquetaCobroPc(bool modoOffline, Dinero total);
+// A summary line's amount as the cart panel shows it; a deduction
+// (`negativo`) above 0 carries a leading "-".
+QString textoResumenCobroPc(Dinero monto, bool negativo = false);
 
 class CarritoPc final {
 public:

@@ -149,8 +149,8 @@ QWidget *filasActividad(const QList<Activity> &actividades, QWidget *parent) {
 ProductThumb::ProductThumb(const QString &direccion, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("productThumb"));
     setFixedSize(46, 46);
-    const QString limpia = direccion.trimmed();
-    if (limpia.isEmpty())
+    const QUrl fuente = fuente_foto::fuenteFoto(direccion);
+    if (fuente.isEmpty())
         return;
     _vista = Vista::Imagen;
     _imagen = new ImagenRed(this);
@@ -166,7 +166,7 @@ ProductThumb::ProductThumb(const QString &direccion, QWidget *parent) : QWidget(
         }
         update();
     });
-    _imagen->setUrl(QUrl(limpia));
+    _imagen->setUrl(fuente);
 }
 
 void ProductThumb::paintEvent(QPaintEvent *) {

@@ -126,8 +126,8 @@ private:
 QWidget *filasActividad(const QList<Activity> &actividades, QWidget *parent = nullptr);
 
 // The product picture, 46 by 46 with rounded corners; a round placeholder
-// with a medicine icon without an address, a broken-picture one when the
-// picture cannot be loaded.
+// with a medicine icon without a source (fuente_foto::fuenteFoto), a
+// broken-picture one when the picture cannot be loaded.
 class ProductThumb final : public QWidget {
     Q_OBJECT
 public:

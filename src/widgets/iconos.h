@@ -54,6 +54,12 @@ struct Icono {
     X(persona, "person", 0xE7FD)                                                                                       \
     X(medicamento, "medication", 0xF033)                                                                               \
     X(imagenRota, "broken_image", 0xE3AD)                                                                              \
+    X(carrito, "shopping_cart", 0xE8CC)                                                                                \
+    X(efectivo, "payments", 0xEF63)                                                                                    \
+    X(tarjetaPago, "credit_card", 0xE870)                                                                              \
+    X(pagoMixto, "call_split", 0xE0B6)                                                                                 \
+    X(borrar, "delete", 0xE872)                                                                                        \
+    X(cancelar, "cancel", 0xE5C9)                                                                                      \
     X(busquedaVacia, "search_off", 0xEA76)                                                                             \
     X(candado, "lock", 0xE897)                                                                                         \
     X(tienda, "store", 0xE8D1)                                                                                         \

@@ -97,15 +97,27 @@ Json producto(qint64 id, const char *codigo, const char *nombre, double precio, 
     };
 }
 
+// The one product picture of the sample: a small green square.
+constexpr char kRutaFoto[] = "/uploads/productos/suero-oral.png";
+constexpr char kFotoPng[] =
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x10\x00\x00\x00\x10\x08\x02"
+    "\x00\x00\x00\x90\x91\x68\x36\x00\x00\x00\x16\x49\x44\x41\x54\x78\xda\x63\x60\x9d\x96\x49\x12\x62\x18\xd5"
+    "\x30\xaa\x61\xf8\x6a\x00\x00\xd6\x53\x04\x10\x24\xd6\xd3\xff\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+
+Json conFoto(Json producto) {
+    producto["imagen"] = kRutaFoto;
+    return producto;
+}
+
 Json productos(int sucursal) {
     Json todos = Json::array({
         producto(1, "7501000000017", "Paracetamol 500 mg 10 tabletas", 35.5, 42, 1, 240, "Analgesicos", "paracetamol"),
         producto(2, "7501000000024", "Ibuprofeno 400 mg 10 tabletas", 48.0, 6, 1, 300, "Analgesicos", "ibuprofeno"),
-        producto(3, "7501000000031", "Loratadina 10 mg 10 tabletas", 52.0, 30, 1, 20, "Antihistaminicos", "loratadina"),
-        producto(4, "7501000000048", "Suero oral 500 ml", 22.0, 60, 1, 400, "Hidratacion", "electrolitos"),
+        producto(3, "7501000000031", "Loratadina 10 mg 10 tabletas", 52.0, 0, 1, 20, "Antihistaminicos", "loratadina"),
+        conFoto(producto(4, "7501000000048", "Suero oral 500 ml", 22.0, 60, 1, 400, "Hidratacion", "electrolitos")),
         producto(5, "7501000000055", "Omeprazol 20 mg 14 capsulas", 64.0, 18, 1, 150, "Gastrointestinal", "omeprazol"),
         producto(1, "7501000000017", "Paracetamol 500 mg 10 tabletas", 35.5, 12, 2, 240, "Analgesicos", "paracetamol"),
-        producto(4, "7501000000048", "Suero oral 500 ml", 22.0, 25, 2, 400, "Hidratacion", "electrolitos"),
+        conFoto(producto(4, "7501000000048", "Suero oral 500 ml", 22.0, 25, 2, 400, "Hidratacion", "electrolitos")),
     });
     Json filas = Json::array();
     for (const Json &p : todos) {
@@ -279,6 +291,9 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
     const QString ruta = peticion.path;
     const QByteArray metodo = peticion.method.toUpper();
     const qint64 quien = usuarioDelToken(peticion.header("Authorization"));
+    // Pictures are fetched without the session's token.
+    if (ruta == QLatin1String(kRutaFoto) && metodo == "GET")
+        return ScriptedReply::raw(200, QByteArray(kFotoPng, sizeof kFotoPng - 1), "image/png");
     if (!esPublica(ruta) && quien == 0)
         return contestar(Json{{"ok", false}, {"error", kTexto401}}, 401);
 

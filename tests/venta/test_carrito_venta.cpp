@@ -90,6 +90,23 @@ private Q_SLOTS:
         QVERIFY(m.mensajes.first().startsWith(QStringLiteral("ok: Agregado: ")));
     }
 
+    void textoDeResumen_data() {
+        QTest::addColumn<qint64>("centavos");
+        QTest::addColumn<bool>("negativo");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("subtotal") << qint64(3750) << false << "$37.50";
+        QTest::newRow("zero tax") << qint64(0) << false << "$0.00";
+        QTest::newRow("zero discount carries no sign") << qint64(0) << true << "$0.00";
+        QTest::newRow("discount above zero") << qint64(505) << true << "-$5.05";
+        QTest::newRow("one cent of discount") << qint64(1) << true << "-$0.01";
+    }
+    void textoDeResumen() {
+        QFETCH(qint64, centavos);
+        QFETCH(bool, negativo);
+        QFETCH(QString, texto);
+        QCOMPARE(venta::textoResumenCobroPc(Dinero::deCentavos(centavos), negativo), texto);
+    }
+
     void cantidadDelCampo_data() {
         QTest::addColumn<QString>("cantidad");
         QTest::addColumn<qint64>("agregada");

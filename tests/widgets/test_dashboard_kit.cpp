@@ -339,6 +339,12 @@ private Q_SLOTS:
         QCOMPARE(sinDireccion.size(), QSize(46, 46));
         ProductThumb rota(QStringLiteral("http://127.0.0.1:1/no-hay.png"));
         QTRY_COMPARE(rota.vista(), ProductThumb::Vista::ImagenRota);
+        // The one photo rule: a network share is never opened.
+        for (const char *compartida : {"//servidor/fotos/p.png", "\\\\servidor\\fotos\\p.png", "file://servidor/p.png"}) {
+            ProductThumb enRed{QString::fromLatin1(compartida)};
+            QCOMPARE(enRed.vista(), ProductThumb::Vista::SinImagen);
+            QVERIFY(!enRed.imagen());
+        }
     }
 
     void snackDelTablero_data() {

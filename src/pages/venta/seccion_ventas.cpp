@@ -4,19 +4,22 @@
 #include "core/productos_pc.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/impresion_acciones.h"
+#include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
 #include "pages/venta/selectores_venta.h"
 #include "pages/venta/venta_pc.h"
+#include "pages/venta/venta_piezas.h"
 #include "services/sesion/permisos_pc.h"
 #include "venta/busqueda_venta.h"
 #include "venta/carrito_venta.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/iconos.h"
+#include "widgets/indicador_progreso.h"
 #include "widgets/paleta.h"
-#include "widgets/tarjeta.h"
+#include "widgets/texto_recortado.h"
 
-#include <QGridLayout>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,8 +37,10 @@ QLabel *texto(const QString &t, QWidget *parent = nullptr) {
 // Empties a layout of the widgets a previous refresh put there.
 void vaciar(QLayout *layout) {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
 }
@@ -66,21 +71,79 @@ SeccionVentas::SeccionVentas(PcDashboardPage &pagina, QWidget *parent)
     if (!paginaSeccion)
         return;
 
-    // The quick catalogue with its search field.
-    auto *productos = new Tarjeta;
-    productos->setObjectName(QStringLiteral("panelProductosVenta"));
-    auto *columnaProductos = new QVBoxLayout(productos);
-    columnaProductos->addWidget(texto(QStringLiteral("Productos")));
+    // The catalogue's column (the lower panels go under the catalogue) and the cart.
+    auto *columnaCatalogo = new QWidget;
+    columnaCatalogo->setObjectName(QStringLiteral("columnaCatalogoVenta"));
+    auto *izquierda = new QVBoxLayout(columnaCatalogo);
+    izquierda->setContentsMargins(0, 0, 0, 0);
+    izquierda->setSpacing(18);
+    izquierda->addWidget(panelCatalogo());
+    auto *cajaPos = new QWidget;
+    cajaPos->setObjectName(QStringLiteral("ventasCajaPos"));
+    _disposicion = new venta::DisposicionCajaPos(columnaCatalogo, panelCarrito(), cajaPos);
+    _disposicion->setAnchoSeccion(width());
+    paginaSeccion->agregar(dashboard::_espacio(18));
+    paginaSeccion->agregar(cajaPos);
+
+    auto *tablaVentas = new QWidget;
+    _ventasHoy = new QVBoxLayout(tablaVentas);
+    _ventasHoy->setContentsMargins(0, 0, 0, 0);
+    auto *ventas = new dashboard::Panel(QStringLiteral("Ventas de hoy"), tablaVentas);
+    ventas->setObjectName(QStringLiteral("panelVentasHoy"));
+    paginaSeccion->agregar(dashboard::_espacio(18));
+    paginaSeccion->agregar(ventas);
+    ventas->setVisible(permisos::puedeVerMovimientosPc() || permisos::puedeCorteCajaPc() ||
+                       permisos::puedeVerReportesPc());
+
+    _busqueda->setFocus();
+    llenarActualizar();
+    llenarCatalogo();
+    llenarCarrito();
+    llenarMetodosPago();
+    llenarVentasHoy();
+}
+
+QWidget *SeccionVentas::panelCatalogo() {
+    auto *accion = new QWidget;
+    auto *filaAccion = new QHBoxLayout(accion);
+    filaAccion->setContentsMargins(0, 0, 0, 0);
+    filaAccion->setSpacing(6);
+    _cargandoInventario = new IndicadorProgreso(14, QColor(paleta::azul));
+    _cargandoInventario->setObjectName(QStringLiteral("cargandoInventarioVenta"));
+    _cargandoInventario->hide();
+    filaAccion->addWidget(_cargandoInventario, 0, Qt::AlignVCenter);
+    _actualizar = new QPushButton(QStringLiteral("Actualizar"));
+    _actualizar->setObjectName(QStringLiteral("actualizarInventarioVenta"));
+    _actualizar->setFlat(true);
+    _actualizar->setAutoDefault(false);
+    _actualizar->setCursor(Qt::PointingHandCursor);
+    _actualizar->setStyleSheet(QStringLiteral("QPushButton { color: #2563EB; font-weight: 600; }"
+                                              " QPushButton:disabled { color: #94A3B8; }"));
+    iconos::ponerEn(_actualizar, iconos::actualizar, QColor(paleta::azul), 16);
+    filaAccion->addWidget(_actualizar);
+    connect(_actualizar, &QPushButton::clicked, this,
+            [this] { (void)this->pagina().ciclo().inventario().cargarInventarioPc(false); });
+
+    auto *cuerpo = new QWidget;
+    auto *columna = new QVBoxLayout(cuerpo);
+    columna->setContentsMargins(0, 0, 0, 0);
+    columna->setSpacing(14);
     _busqueda = new QLineEdit;
     _busqueda->setObjectName(QStringLiteral("busquedaVenta"));
     _busqueda->setPlaceholderText(QStringLiteral("Codigo, nombre o sustancia"));
+    _busqueda->addAction(iconos::qicon(iconos::buscar, QColor(paleta::textoGris)), QLineEdit::LeadingPosition);
     _busqueda->setText(estado().busquedaVenta);
-    columnaProductos->addWidget(_busqueda);
+    columna->addWidget(_busqueda);
     _catalogo = new QWidget;
     _catalogo->setObjectName(QStringLiteral("catalogoVentaRapida"));
-    _rejilla = new QGridLayout(_catalogo);
-    columnaProductos->addWidget(_catalogo);
-    columnaProductos->addStretch(1);
+    new CuadriculaAdaptable({.aspecto = 0.9, .minimoCelda = 180, .aspectoUnaColumna = 1.6, .maximoColumnas = 4,
+                             .espacio = 12},
+                            _catalogo);
+    columna->addWidget(_catalogo);
+    _catalogoVacio = new dashboard::EmptyState(iconos::inventario, QStringLiteral("Sin productos para vender"),
+                                               QStringLiteral("Actualiza inventario o cambia el filtro de busqueda."));
+    _catalogoVacio->setObjectName(QStringLiteral("catalogoVentaVacio"));
+    columna->addWidget(_catalogoVacio);
 
     connect(_busqueda, &QLineEdit::textEdited, this, [this](const QString &t) {
         estado().busquedaVenta = t;
@@ -89,59 +152,95 @@ SeccionVentas::SeccionVentas(PcDashboardPage &pagina, QWidget *parent)
     connect(_busqueda, &QLineEdit::returnPressed, this,
             [this] { this->pagina().ciclo().colaCodigos().encolar(_busqueda->text(), OrigenCodigo::teclado); });
 
-    // The cart panel: who the sale is for and where it sells at its top.
-    auto *carrito = new Tarjeta;
-    carrito->setObjectName(QStringLiteral("panelCarritoVenta"));
-    auto *columna = new QVBoxLayout(carrito);
-    columna->setContentsMargins(0, 0, 0, 0);
-    columna->addWidget(venta::_clienteSucursalVentaPcPanel(pagina));
-    auto *cabecera = new QHBoxLayout;
-    cabecera->addWidget(texto(QStringLiteral("Carrito de venta")), 1);
+    auto *panel = new dashboard::Panel(QStringLiteral("Productos"), cuerpo, accion);
+    panel->setObjectName(QStringLiteral("panelProductosVenta"));
+    return panel;
+}
+
+QWidget *SeccionVentas::panelCarrito() {
     _vaciar = new QPushButton(QStringLiteral("Vaciar carrito"));
     _vaciar->setObjectName(QStringLiteral("vaciarCarritoVenta"));
-    cabecera->addWidget(_vaciar);
-    columna->addLayout(cabecera);
-    _piezas = texto(QString());
-    columna->addWidget(_piezas);
-    _lineas = new QVBoxLayout;
-    columna->addLayout(_lineas);
-    _total = texto(QString());
+    _vaciar->setFlat(true);
+    _vaciar->setAutoDefault(false);
+    _vaciar->setCursor(Qt::PointingHandCursor);
+    _vaciar->setStyleSheet(QStringLiteral("QPushButton { color: #DC2626; font-weight: 600; }"
+                                          " QPushButton:disabled { color: #94A3B8; }"));
+    iconos::ponerEn(_vaciar, iconos::borrar, QColor(paleta::rojo), 16);
+
+    // Who the sale is for and where it sells, at the top of the cart.
+    auto *cuerpo = new QWidget;
+    auto *columna = new QVBoxLayout(cuerpo);
+    columna->setContentsMargins(0, 0, 0, 0);
+    columna->setSpacing(12);
+    columna->addWidget(venta::_clienteSucursalVentaPcPanel(pagina()));
+    _columnaCarrito = columna;
+    _lineas = new QWidget;
+    _lineas->setObjectName(QStringLiteral("lineasCarritoVenta"));
+    new QVBoxLayout(_lineas);
+    _lineas->layout()->setContentsMargins(0, 0, 0, 0);
+    columna->addWidget(_lineas);
+    _carritoVacio = new dashboard::EmptyState(iconos::carrito, QStringLiteral("Carrito vacio"),
+                                              QStringLiteral("Agrega productos desde el catalogo o escanea un codigo."));
+    _carritoVacio->setObjectName(QStringLiteral("carritoVentaVacio"));
+    columna->addWidget(_carritoVacio);
+
+    _subtotal = new venta::ResumenCobroLinea(QStringLiteral("Subtotal"));
+    _subtotal->setObjectName(QStringLiteral("subtotalCarritoVenta"));
+    columna->addWidget(_subtotal);
+    // Neither tax nor discount is computed at the counter: both always read $0.00.
+    auto *impuesto = venta::_ventaResumenCobroLineaPc(QStringLiteral("IVA/Impuesto"), Dinero());
+    impuesto->setObjectName(QStringLiteral("impuestoCarritoVenta"));
+    columna->addWidget(impuesto);
+    auto *descuento = venta::_ventaResumenCobroLineaPc(QStringLiteral("Descuento"), Dinero(), true);
+    descuento->setObjectName(QStringLiteral("descuentoCarritoVenta"));
+    columna->addWidget(descuento);
+    auto *divisor = new QFrame;
+    divisor->setFrameShape(QFrame::HLine);
+    divisor->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+    columna->addWidget(divisor);
+    auto *filaTotal = new QHBoxLayout;
+    filaTotal->addWidget(etiquetaPlana(QStringLiteral("Total"), 16, QFont::ExtraBold, QColor(paleta::textoOscuro)), 1);
+    _total = etiquetaPlana(QString(), 28, QFont::Black, QColor(paleta::azul));
     _total->setObjectName(QStringLiteral("totalCarritoVenta"));
-    columna->addWidget(_total);
+    filaTotal->addWidget(_total);
+    columna->addLayout(filaTotal);
+
+    auto *metodos = new QHBoxLayout;
+    metodos->setSpacing(8);
+    for (const auto &[etiqueta, icono] : {std::pair{QStringLiteral("Efectivo"), iconos::efectivo},
+                                          std::pair{QStringLiteral("Tarjeta"), iconos::tarjetaPago},
+                                          std::pair{QStringLiteral("Mixto"), iconos::pagoMixto}}) {
+        venta::MetodoPagoTile *chip = venta::_metodoPagoTilePc(etiqueta, icono);
+        connect(chip, &QPushButton::clicked, this, [this, chip] {
+            estado().metodoPagoVentaPc = chip->etiqueta();
+            llenarMetodosPago();
+            estado().notificar(PcDashboardPageState::Parte::venta);
+        });
+        _metodosPago.append(chip);
+        metodos->addWidget(chip, 1);
+    }
+    columna->addLayout(metodos);
+
     // Charging the cart comes with checkout; until then the button only shows the total.
     _cobrar = new QPushButton;
     _cobrar->setObjectName(QStringLiteral("cobrarVenta"));
     _cobrar->setEnabled(false);
     columna->addWidget(_cobrar);
-    _cancelar = new QPushButton(QStringLiteral("Cancelar venta"));
-    _cancelar->setObjectName(QStringLiteral("cancelarVenta"));
+    _cancelar = venta::botonContorno(iconos::cancelar, QStringLiteral("Cancelar venta"),
+                                     QStringLiteral("cancelarVenta"), paleta::rojo, 0xFFFECACA);
     columna->addWidget(_cancelar);
     connect(_vaciar, &QPushButton::clicked, this, [this] { this->pagina().mostrador().carrito.vaciarCarritoPc(); });
     connect(_cancelar, &QPushButton::clicked, this, [this] { this->pagina().mostrador().carrito.cancelarVentaPc(); });
 
-    auto *columnas = new QWidget;
-    auto *fila = new QHBoxLayout(columnas);
-    fila->setContentsMargins(0, 0, 0, 0);
-    fila->addWidget(productos, 66);
-    fila->addWidget(carrito, 34);
-    paginaSeccion->agregar(dashboard::_espacio(18));
-    paginaSeccion->agregar(columnas);
+    auto *panel = new dashboard::Panel(QStringLiteral("Carrito de venta"), cuerpo, _vaciar);
+    panel->setObjectName(QStringLiteral("panelCarritoVenta"));
+    return panel;
+}
 
-    auto *ventas = new Tarjeta;
-    ventas->setObjectName(QStringLiteral("panelVentasHoy"));
-    auto *columnaVentas = new QVBoxLayout(ventas);
-    columnaVentas->addWidget(texto(QStringLiteral("Ventas de hoy")));
-    _ventasHoy = new QVBoxLayout;
-    columnaVentas->addLayout(_ventasHoy);
-    paginaSeccion->agregar(dashboard::_espacio(18));
-    paginaSeccion->agregar(ventas);
-    ventas->setVisible(permisos::puedeVerMovimientosPc() || permisos::puedeCorteCajaPc() ||
-                       permisos::puedeVerReportesPc());
-
-    _busqueda->setFocus();
-    llenarCatalogo();
-    llenarCarrito();
-    llenarVentasHoy();
+void SeccionVentas::resizeEvent(QResizeEvent *event) {
+    SeccionProvisional::resizeEvent(event);
+    if (_disposicion)
+        _disposicion->setAnchoSeccion(width());
 }
 
 void SeccionVentas::refrescar() {
@@ -154,14 +253,30 @@ void SeccionVentas::refrescar() {
     // Only a change from elsewhere (an add, a scan) touches the field.
     if (_busqueda->text() != estado().busquedaVenta)
         _busqueda->setText(estado().busquedaVenta);
+    llenarActualizar();
     // Each part is refilled only when what it shows differs, so the cart and
     // the catalogue hold still under a scanner typing into the field.
     if (partes & (Parte::navegacion | Parte::inventario | Parte::venta | Parte::usuario))
         llenarCatalogo();
     if (partes & (Parte::venta | Parte::usuario | Parte::conexion))
         llenarCarrito();
+    if (partes & Parte::venta)
+        llenarMetodosPago();
     if (partes & (Parte::navegacion | Parte::caja))
         llenarVentasHoy();
+}
+
+void SeccionVentas::llenarActualizar() {
+    const bool cargando = estado().cargandoInventario;
+    if (_actualizar->isEnabled() == !cargando)
+        return;
+    _actualizar->setEnabled(!cargando);
+    _actualizar->setText(cargando ? QStringLiteral("Cargando...") : QStringLiteral("Actualizar"));
+    if (cargando)
+        _actualizar->setIcon(QIcon());
+    else
+        iconos::ponerEn(_actualizar, iconos::actualizar, QColor(paleta::azul), 16);
+    _cargandoInventario->setVisible(cargando);
 }
 
 void SeccionVentas::llenarCatalogo() {
@@ -173,24 +288,14 @@ void SeccionVentas::llenarCatalogo() {
     _catalogoLleno = true;
     _catalogoMostrado = lista;
     _catalogoVendible = puedeVender;
-    vaciar(_rejilla);
-    if (lista.empty()) {
-        _rejilla->addWidget(texto(QStringLiteral("Sin productos para vender")), 0, 0);
-        return;
-    }
-    int i = 0;
+    vaciar(_catalogo->layout());
+    _catalogo->setVisible(!lista.empty());
+    _catalogoVacio->setVisible(lista.empty());
     for (const Json &p : lista) {
-        auto *tarjeta = new QWidget;
-        auto *c = new QVBoxLayout(tarjeta);
-        c->addWidget(texto(productos::_nombreProducto(p)));
-        c->addWidget(texto(lectores::_dinero(productos::_precioProducto(p))));
-        c->addWidget(texto(QStringLiteral("Stock: ") + QString::number(productos::_stock(p))));
-        auto *agregar = new QPushButton(QStringLiteral("Agregar"));
-        agregar->setEnabled(puedeVender && productos::_stock(p) >= 1);
-        connect(agregar, &QPushButton::clicked, this, [this, p] { pagina().mostrador().carrito.agregarProductoCarritoPc(p); });
-        c->addWidget(agregar);
-        _rejilla->addWidget(tarjeta, i / 4, i % 4);
-        ++i;
+        venta::ProductoRapidoCard *tarjeta = venta::_ventaProductoRapidoCardPc(p, puedeVender);
+        connect(tarjeta->agregar(), &QPushButton::clicked, this,
+                [this, p] { pagina().mostrador().carrito.agregarProductoCarritoPc(p); });
+        _catalogo->layout()->addWidget(tarjeta);
     }
 }
 
@@ -203,30 +308,35 @@ void SeccionVentas::llenarCarrito() {
         return;
     _carritoLleno = true;
     _carritoMostrado = lineas;
-    vaciar(_lineas);
-    _piezas->setText(QString::number(carrito.piezasCarritoPc()) + QStringLiteral(" pieza(s)"));
-    if (lineas.empty())
-        _lineas->addWidget(texto(QStringLiteral("Carrito vacio")));
+    vaciar(_lineas->layout());
+    // The pill's colour says whether the cart holds anything.
+    delete _piezas;
+    _piezas = new dashboard::StatusPill(QString::number(carrito.piezasCarritoPc()) + QStringLiteral(" pieza(s)"),
+                                        QColor(carrito.vacio() ? paleta::pizarra : paleta::verde));
+    _piezas->setObjectName(QStringLiteral("piezasCarritoVenta"));
+    _columnaCarrito->insertWidget(1, _piezas, 0, Qt::AlignLeft);
+    _lineas->setVisible(!lineas.empty());
+    _carritoVacio->setVisible(lineas.empty());
     for (qsizetype i = 0; i < static_cast<qsizetype>(lineas.size()); ++i) {
-        const Json &l = lineas[static_cast<size_t>(i)];
-        auto *fila = new QWidget;
-        auto *h = new QHBoxLayout(fila);
-        h->addWidget(texto(productos::_nombreProducto(l) + QStringLiteral("\n") +
-                           venta::precioLineaCarritoPc(l).texto() + QStringLiteral(" c/u")),
-                     1);
-        auto *quitar = new QPushButton(QStringLiteral("Quitar"));
-        h->addWidget(quitar);
-        h->addWidget(texto(QString::number(venta::cantidadLineaCarritoPc(l))));
-        auto *mas = new QPushButton(QStringLiteral("Agregar"));
-        h->addWidget(mas);
-        h->addWidget(texto(venta::importeLineaCarritoPc(l).texto()));
-        connect(quitar, &QPushButton::clicked, this, [this, i] { pagina().mostrador().carrito.cambiarCantidadCarritoPc(i, -1); });
-        connect(mas, &QPushButton::clicked, this, [this, i] { pagina().mostrador().carrito.cambiarCantidadCarritoPc(i, +1); });
-        _lineas->addWidget(fila);
+        auto *fila = new venta::CarritoFila(lineas[static_cast<size_t>(i)]);
+        connect(fila->quitar(), &QPushButton::clicked, this,
+                [this, i] { pagina().mostrador().carrito.cambiarCantidadCarritoPc(i, -1); });
+        connect(fila->agregar(), &QPushButton::clicked, this,
+                [this, i] { pagina().mostrador().carrito.cambiarCantidadCarritoPc(i, +1); });
+        _lineas->layout()->addWidget(fila);
     }
-    _total->setText(QStringLiteral("Total ") + total.texto());
+    _subtotal->setMonto(total);
+    _total->setText(total.texto());
     _vaciar->setEnabled(!carrito.vacio());
     _cancelar->setEnabled(!carrito.vacio());
+}
+
+void SeccionVentas::llenarMetodosPago() {
+    for (venta::MetodoPagoTile *chip : _metodosPago) {
+        const bool elegido = chip->etiqueta() == estado().metodoPagoVentaPc;
+        if (chip->seleccionado() != elegido)
+            chip->setSeleccionado(elegido);
+    }
 }
 
 QPushButton *SeccionVentas::botonReimprimir(const Json &venta) {
@@ -256,11 +366,12 @@ void SeccionVentas::llenarVentasHoy() {
                       texto(campoTexto(v, {"usuario_nombre", "usuario"}, QStringLiteral("Caja"))),
                       botonReimprimir(v)});
     }
-    _ventasHoy->addWidget(new dashboard::TablaDatos({QStringLiteral("Folio"), QStringLiteral("Fecha"),
-                                                     QStringLiteral("Cliente"), QStringLiteral("Metodo"),
-                                                     QStringLiteral("Total"), QStringLiteral("Usuario"),
-                                                     QStringLiteral("Ticket")},
-                                                    filas));
+    // Without rows, the table's empty state.
+    _ventasHoy->addWidget(dashboard::_dataTable({QStringLiteral("Folio"), QStringLiteral("Fecha"),
+                                                 QStringLiteral("Cliente"), QStringLiteral("Metodo"),
+                                                 QStringLiteral("Total"), QStringLiteral("Usuario"),
+                                                 QStringLiteral("Ticket")},
+                                                filas));
 }
 
 QWidget *_ventasView(PcDashboardPage &pagina) {

@@ -1,18 +1,31 @@
 #pragma once
 
-// The sales section's view: the quick catalogue with the search field at the
-// left, the cart panel at the right, today's sales below. The search field
-// is built once and never reset by a refresh, so its focus and text survive
-// every change of the state.
+// The sales section's view: the point-of-sale layout (the quick catalogue
+// with the search field, the cart panel beside it or under it), today's sales
+// below. The search field is built once and never reset by a refresh or a
+// change of layout, so its focus and text survive every change of the state.
 
 #include "core/json.h"
 #include "pages/dashboard/seccion.h"
 
+#include <QList>
+
+class IndicadorProgreso;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
-class QGridLayout;
+
+namespace dashboard {
+class EmptyState;
+class StatusPill;
+} // namespace dashboard
+
+namespace venta {
+class DisposicionCajaPos;
+class MetodoPagoTile;
+class ResumenCobroLinea;
+} // namespace venta
 
 class SeccionVentas final : public SeccionProvisional {
     Q_OBJECT
@@ -20,22 +33,35 @@ public:
     explicit SeccionVentas(PcDashboardPage &pagina, QWidget *parent = nullptr);
 
     QLineEdit *campoBusqueda() const { return _busqueda; }
+    venta::DisposicionCajaPos *disposicion() const { return _disposicion; }
 
 protected:
     void refrescar() override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QWidget *panelCatalogo();
+    QWidget *panelCarrito();
+    void llenarActualizar();
     void llenarCatalogo();
     void llenarCarrito();
+    void llenarMetodosPago();
     void llenarVentasHoy();
     QPushButton *botonReimprimir(const Json &venta);
 
+    venta::DisposicionCajaPos *_disposicion = nullptr;
     QLineEdit *_busqueda = nullptr;
+    QPushButton *_actualizar = nullptr;
+    IndicadorProgreso *_cargandoInventario = nullptr;
     QWidget *_catalogo = nullptr;
-    QGridLayout *_rejilla = nullptr;
-    QVBoxLayout *_lineas = nullptr;
-    QLabel *_piezas = nullptr;
+    dashboard::EmptyState *_catalogoVacio = nullptr;
+    QVBoxLayout *_columnaCarrito = nullptr;
+    dashboard::StatusPill *_piezas = nullptr;
+    QWidget *_lineas = nullptr;
+    dashboard::EmptyState *_carritoVacio = nullptr;
+    venta::ResumenCobroLinea *_subtotal = nullptr;
     QLabel *_total = nullptr;
+    QList<venta::MetodoPagoTile *> _metodosPago;
     QPushButton *_cobrar = nullptr;
     QPushButton *_cancelar = nullptr;
     QPushButton *_vaciar = nullptr;

@@ -1,13 +1,21 @@
 #include "pages/venta/venta_piezas.h"
 
+#include "core/lectores.h"
+#include "core/productos_pc.h"
+#include "venta/carrito_venta.h"
+#include "widgets/dashboard_piezas.h"
 #include "widgets/iconos.h"
 #include "widgets/paleta.h"
 #include "widgets/texto_recortado.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace venta {
 
@@ -77,16 +85,252 @@ VentaNotice *_ventaNotice(const QColor &color, iconos::Icono icono, const QStrin
     return new VentaNotice(color, icono, texto);
 }
 
-QPushButton *botonContorno(iconos::Icono icono, const QString &texto, const QString &nombre) {
+QPushButton *botonContorno(iconos::Icono icono, const QString &texto, const QString &nombre, QRgb color,
+                           QRgb borde) {
     auto *boton = new QPushButton(texto);
     boton->setObjectName(nombre);
-    iconos::ponerEn(boton, icono, QColor(paleta::azul), 16);
+    iconos::ponerEn(boton, icono, QColor(color), 16);
     boton->setCursor(Qt::PointingHandCursor);
     boton->setAutoDefault(false);
-    boton->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #2563EB;"
-                                        " border: 1px solid #BFDBFE; border-radius: 10px; padding: 6px 12px;"
-                                        " font-weight: 600; }"));
+    boton->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1;"
+                                        " border: 1px solid %2; border-radius: 10px; padding: 6px 12px;"
+                                        " font-weight: 600; }"
+                                        " QPushButton:disabled { color: #94A3B8; border-color: #E2E8F0; }")
+                             .arg(QColor(color).name(), QColor(borde).name()));
     return boton;
+}
+
+DisposicionCajaPos::DisposicionCajaPos(QWidget *catalogo, QWidget *carrito, QWidget *parent) : QLayout(parent) {
+    setContentsMargins(0, 0, 0, 0);
+    for (QWidget *pieza : {catalogo, carrito}) {
+        addChildWidget(pieza);
+        _items.append(new QWidgetItem(pieza));
+    }
+}
+
+DisposicionCajaPos::~DisposicionCajaPos() {
+    while (QLayoutItem *item = takeAt(0))
+        delete item;
+}
+
+void DisposicionCajaPos::setAnchoSeccion(int ancho) {
+    if (ancho == _anchoSeccion)
+        return;
+    _anchoSeccion = ancho;
+    invalidate();
+}
+
+bool DisposicionCajaPos::enColumnas() const {
+    return _columnasCajaPosPc(_anchoSeccion, geometry().width());
+}
+
+void DisposicionCajaPos::addItem(QLayoutItem *item) {
+    _items.append(item);
+    invalidate();
+}
+
+QLayoutItem *DisposicionCajaPos::itemAt(int indice) const {
+    return indice >= 0 && indice < _items.size() ? _items[indice] : nullptr;
+}
+
+QLayoutItem *DisposicionCajaPos::takeAt(int indice) {
+    if (indice < 0 || indice >= _items.size())
+        return nullptr;
+    QLayoutItem *item = _items.takeAt(indice);
+    invalidate();
+    return item;
+}
+
+namespace {
+
+int altoDe(QLayoutItem *item, int ancho) {
+    if (item->isEmpty())
+        return 0;
+    if (item->hasHeightForWidth())
+        return item->heightForWidth(ancho);
+    return std::max(item->sizeHint().height(), item->minimumSize().height());
+}
+
+} // namespace
+
+QList<QRect> DisposicionCajaPos::disponer(const QRect &area, int *alto) const {
+    QList<QRect> geometrias;
+    const int ancho = area.width();
+    if (_items.size() == 2 && _columnasCajaPosPc(_anchoSeccion, ancho)) {
+        const int carrito = _anchoCarritoPosPc(ancho);
+        const int catalogo = std::max(0, ancho - carrito - espacio);
+        const int altoCatalogo = altoDe(_items[0], catalogo);
+        const int altoCarrito = altoDe(_items[1], carrito);
+        geometrias = {QRect(area.x(), area.y(), catalogo, altoCatalogo),
+                      QRect(area.x() + catalogo + espacio, area.y(), carrito, altoCarrito)};
+        *alto = std::max(altoCatalogo, altoCarrito);
+        return geometrias;
+    }
+    int y = area.y();
+    for (QLayoutItem *item : _items) {
+        const int h = altoDe(item, ancho);
+        geometrias.append(QRect(area.x(), y, ancho, h));
+        if (h > 0)
+            y += h + espacio;
+    }
+    *alto = std::max(0, y - area.y() - espacio);
+    return geometrias;
+}
+
+void DisposicionCajaPos::setGeometry(const QRect &area) {
+    QLayout::setGeometry(area);
+    int alto = 0;
+    const QList<QRect> geometrias = disponer(area.marginsRemoved(contentsMargins()), &alto);
+    for (qsizetype i = 0; i < _items.size(); ++i)
+        _items[i]->setGeometry(geometrias[i]);
+}
+
+int DisposicionCajaPos::heightForWidth(int ancho) const {
+    const QMargins m = contentsMargins();
+    int alto = 0;
+    disponer(QRect(0, 0, std::max(0, ancho - m.left() - m.right()), 0), &alto);
+    return alto + m.top() + m.bottom();
+}
+
+QSize DisposicionCajaPos::sizeHint() const {
+    const int ancho = corteDisposicion;
+    return {ancho, heightForWidth(ancho)};
+}
+
+QSize DisposicionCajaPos::minimumSize() const {
+    int ancho = 0;
+    for (QLayoutItem *item : _items)
+        ancho = std::max(ancho, item->minimumSize().width());
+    return {ancho, 0};
+}
+
+bool _columnasCajaPosPc(int anchoSeccion, int anchoDisposicion) {
+    return anchoSeccion >= DisposicionCajaPos::corteSeccion && anchoDisposicion >= DisposicionCajaPos::corteDisposicion;
+}
+
+int _anchoCarritoPosPc(int anchoDisposicion) {
+    return std::clamp(static_cast<int>(std::lround(anchoDisposicion * 0.34)), 320, 390);
+}
+
+QColor colorStockVentaPc(qint64 stock) {
+    return QColor(stock < 1 ? paleta::rojo : paleta::textoGris);
+}
+
+ProductoRapidoCard::ProductoRapidoCard(const Json &producto, bool puedeVender, QWidget *parent)
+    : Tarjeta(parent), _miniatura(new dashboard::ProductThumb(productos::_imagenProductoUrl(producto), this)) {
+    setObjectName(QStringLiteral("productoRapidoVenta"));
+    setRadio(16);
+    setRelleno(12, 12);
+    setSombra(false);
+    setFondo(QColor(paleta::fondoClaro));
+    const qint64 existencias = productos::_stock(producto);
+    auto *columna = new QVBoxLayout(this);
+    columna->setContentsMargins(0, 0, 0, 0);
+    columna->setSpacing(6);
+    columna->addWidget(_miniatura);
+    columna->addWidget(
+        etiquetaRecortada(productos::_nombreProducto(producto), 2, 14, QFont::Bold, QColor(paleta::textoOscuro), this));
+    columna->addWidget(etiquetaPlana(lectores::_dinero(productos::_precioProducto(producto)), 15, QFont::ExtraBold,
+                                     QColor(paleta::azul), this));
+    _stock = etiquetaPlana(QStringLiteral("Stock: ") + QString::number(existencias), 12, QFont::DemiBold,
+                           colorStockVentaPc(existencias), this);
+    _stock->setObjectName(QStringLiteral("stockProductoVenta"));
+    columna->addWidget(_stock);
+    columna->addStretch(1);
+    _agregar = botonContorno(iconos::agregar, QStringLiteral("Agregar"), QStringLiteral("agregarProductoVenta"));
+    _agregar->setEnabled(puedeVender && existencias >= 1);
+    columna->addWidget(_agregar);
+}
+
+ProductoRapidoCard *_ventaProductoRapidoCardPc(const Json &producto, bool puedeVender) {
+    return new ProductoRapidoCard(producto, puedeVender);
+}
+
+namespace {
+
+QPushButton *botonCantidad(iconos::Icono icono, const QString &texto, const QString &nombre, QWidget *parent) {
+    auto *boton = new QPushButton(parent);
+    boton->setObjectName(nombre);
+    boton->setToolTip(texto);
+    boton->setAccessibleName(texto);
+    boton->setFlat(true);
+    boton->setAutoDefault(false);
+    boton->setCursor(Qt::PointingHandCursor);
+    iconos::ponerEn(boton, icono, QColor(paleta::azul), 18);
+    return boton;
+}
+
+} // namespace
+
+CarritoFila::CarritoFila(const Json &linea, QWidget *parent)
+    : QWidget(parent),
+      _quitar(botonCantidad(iconos::minimizar, QStringLiteral("Quitar"), QStringLiteral("quitarLineaCarrito"), this)),
+      _agregar(botonCantidad(iconos::agregar, QStringLiteral("Agregar"), QStringLiteral("agregarLineaCarrito"), this)),
+      _importe(etiquetaPlana(importeLineaCarritoPc(linea).texto(), 14, QFont::ExtraBold,
+                             QColor(paleta::textoOscuro), this)) {
+    setObjectName(QStringLiteral("lineaCarritoVenta"));
+    auto *fila = new QHBoxLayout(this);
+    fila->setContentsMargins(0, 4, 0, 4);
+    fila->setSpacing(8);
+    fila->addWidget(new dashboard::ProductThumb(productos::_imagenProductoUrl(linea), this), 0, Qt::AlignVCenter);
+    auto *textos = new QVBoxLayout;
+    textos->setSpacing(2);
+    textos->addWidget(
+        etiquetaRecortada(productos::_nombreProducto(linea), 2, 13, QFont::Bold, QColor(paleta::textoOscuro), this));
+    textos->addWidget(etiquetaPlana(precioLineaCarritoPc(linea).texto() + QStringLiteral(" c/u"), 12, QFont::Normal,
+                                    QColor(paleta::textoGris), this));
+    fila->addLayout(textos, 1);
+    fila->addWidget(_quitar, 0, Qt::AlignVCenter);
+    auto *cantidad = etiquetaPlana(QString::number(cantidadLineaCarritoPc(linea)), 14, QFont::Bold,
+                                   QColor(paleta::textoOscuro), this);
+    cantidad->setObjectName(QStringLiteral("cantidadLineaCarrito"));
+    fila->addWidget(cantidad, 0, Qt::AlignVCenter);
+    fila->addWidget(_agregar, 0, Qt::AlignVCenter);
+    _importe->setObjectName(QStringLiteral("importeLineaCarrito"));
+    fila->addWidget(_importe, 0, Qt::AlignVCenter);
+}
+
+ResumenCobroLinea::ResumenCobroLinea(const QString &etiqueta, bool negativo, QWidget *parent)
+    : QWidget(parent), _negativo(negativo),
+      _monto(etiquetaPlana(QString(), 14, QFont::Bold,
+                           QColor(negativo ? paleta::rojo : paleta::textoOscuro), this)) {
+    auto *fila = new QHBoxLayout(this);
+    fila->setContentsMargins(0, 0, 0, 0);
+    fila->addWidget(etiquetaPlana(etiqueta, 13, QFont::Normal, QColor(paleta::textoGris), this), 1);
+    fila->addWidget(_monto);
+    setMonto(Dinero());
+}
+
+void ResumenCobroLinea::setMonto(Dinero monto) {
+    _monto->setText(textoResumenCobroPc(monto, _negativo));
+}
+
+ResumenCobroLinea *_ventaResumenCobroLineaPc(const QString &etiqueta, Dinero monto, bool negativo) {
+    auto *linea = new ResumenCobroLinea(etiqueta, negativo);
+    linea->setMonto(monto);
+    return linea;
+}
+
+MetodoPagoTile::MetodoPagoTile(const QString &etiqueta, iconos::Icono icono, QWidget *parent)
+    : QPushButton(etiqueta, parent), _etiqueta(etiqueta), _icono(icono) {
+    setObjectName(QStringLiteral("metodoPago") + etiqueta);
+    setCursor(Qt::PointingHandCursor);
+    setAutoDefault(false);
+    setSeleccionado(false);
+}
+
+void MetodoPagoTile::setSeleccionado(bool seleccionado) {
+    _seleccionado = seleccionado;
+    const QColor color(seleccionado ? paleta::azul : paleta::textoGris);
+    iconos::ponerEn(this, _icono, color, 18);
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
+                                 " border-radius: 12px; padding: 8px 6px; font-weight: 700; }")
+                      .arg(QColor(seleccionado ? paleta::azulPalido : paleta::blanco).name(), color.name(),
+                           QColor(seleccionado ? paleta::azul : paleta::borde).name()));
+}
+
+MetodoPagoTile *_metodoPagoTilePc(const QString &etiqueta, iconos::Icono icono) {
+    return new MetodoPagoTile(etiqueta, icono);
 }
 
 } // namespace venta

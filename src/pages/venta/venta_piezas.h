@@ -1,18 +1,30 @@
 #pragma once
 
 // Small pieces the sales section's panels share: the selector block (a title
-// and subtitle with an optional action at the right, the control under them)
-// and the notice (a tinted box with an icon and a short bold text). Also the
-// icons of the sale's selectors and dialogs, symbols every system font has.
+// and subtitle with an optional action at the right, the control under them),
+// the notice (a tinted box with an icon and a short bold text), the
+// point-of-sale layout, the catalogue's card, the cart's line, summary line
+// and payment chip.
+
+#include "core/dinero.h"
+#include "core/json.h"
+#include "widgets/iconos.h"
+#include "widgets/paleta.h"
+#include "widgets/tarjeta.h"
 
 #include <QColor>
+#include <QLayout>
+#include <QList>
+#include <QPushButton>
 #include <QString>
-#include "widgets/iconos.h"
-
 #include <QWidget>
 
 class EtiquetaRecortada;
-class QPushButton;
+class QLabel;
+
+namespace dashboard {
+class ProductThumb;
+}
 
 namespace venta {
 
@@ -54,7 +66,123 @@ VentaSelectorBlock *_ventaSelectorBlock(QWidget *trailing, QWidget *control, con
                                         const QString &titulo);
 VentaNotice *_ventaNotice(const QColor &color, iconos::Icono icono, const QString &texto);
 
-// The outlined button of a selector block's header ("Nueva", "Nuevo").
-QPushButton *botonContorno(iconos::Icono icono, const QString &texto, const QString &nombre);
+// An outlined button: a selector block's "Nueva" and "Nuevo", a card's
+// "Agregar", the red "Cancelar venta".
+QPushButton *botonContorno(iconos::Icono icono, const QString &texto, const QString &nombre,
+                           QRgb color = paleta::azul, QRgb borde = paleta::azulBorde);
+
+// The point-of-sale layout of the sales section: the catalogue column and
+// the cart side by side when the section allows columns and the layout
+// itself is wide enough, else stacked (the catalogue column above the cart).
+// A switch only moves the pieces: none is rebuilt, so the search field keeps
+// its focus and its text.
+class DisposicionCajaPos final : public QLayout {
+    Q_OBJECT
+public:
+    static constexpr int corteSeccion = 780;
+    static constexpr int corteDisposicion = 760;
+    static constexpr int espacio = 18;
+
+    DisposicionCajaPos(QWidget *catalogo, QWidget *carrito, QWidget *parent);
+    ~DisposicionCajaPos() override;
+
+    // The section's own width, which must allow the columns too.
+    void setAnchoSeccion(int ancho);
+    int anchoSeccion() const { return _anchoSeccion; }
+    bool enColumnas() const;
+
+    void addItem(QLayoutItem *item) override;
+    int count() const override { return static_cast<int>(_items.size()); }
+    QLayoutItem *itemAt(int indice) const override;
+    QLayoutItem *takeAt(int indice) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    void setGeometry(const QRect &area) override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int ancho) const override;
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+
+private:
+    QList<QRect> disponer(const QRect &area, int *alto) const;
+
+    QList<QLayoutItem *> _items; // the catalogue column, the cart
+    int _anchoSeccion = 0;
+};
+
+// Two columns when the section is at least 780 wide and the layout at least 760.
+bool _columnasCajaPosPc(int anchoSeccion, int anchoDisposicion);
+// The cart's column: 34 % of the layout, held between 320 and 390.
+int _anchoCarritoPosPc(int anchoDisposicion);
+
+// One card of the quick catalogue: the thumbnail, the name on up to two
+// lines, the price, the stock (red below 1, else grey) and "Agregar",
+// disabled below 1 of stock or without the right to sell.
+class ProductoRapidoCard final : public Tarjeta {
+    Q_OBJECT
+public:
+    ProductoRapidoCard(const Json &producto, bool puedeVender, QWidget *parent = nullptr);
+    dashboard::ProductThumb *miniatura() const { return _miniatura; }
+    QLabel *stock() const { return _stock; }
+    QPushButton *agregar() const { return _agregar; }
+
+private:
+    dashboard::ProductThumb *_miniatura;
+    QLabel *_stock;
+    QPushButton *_agregar;
+};
+
+// The stock's colour on a card.
+QColor colorStockVentaPc(qint64 stock);
+
+ProductoRapidoCard *_ventaProductoRapidoCardPc(const Json &producto, bool puedeVender);
+
+// One cart line: the thumbnail, the name over the unit price " c/u", the
+// minus and plus buttons around the quantity, and the line's amount.
+class CarritoFila final : public QWidget {
+    Q_OBJECT
+public:
+    explicit CarritoFila(const Json &linea, QWidget *parent = nullptr);
+    QPushButton *quitar() const { return _quitar; }
+    QPushButton *agregar() const { return _agregar; }
+    QLabel *importe() const { return _importe; }
+
+private:
+    QPushButton *_quitar;
+    QPushButton *_agregar;
+    QLabel *_importe;
+};
+
+// A summary line of the cart: the label at the left, the amount at the right
+// (red for a deduction, `negativo`).
+class ResumenCobroLinea final : public QWidget {
+    Q_OBJECT
+public:
+    ResumenCobroLinea(const QString &etiqueta, bool negativo = false, QWidget *parent = nullptr);
+    void setMonto(Dinero monto);
+    QLabel *monto() const { return _monto; }
+
+private:
+    bool _negativo;
+    QLabel *_monto;
+};
+
+ResumenCobroLinea *_ventaResumenCobroLineaPc(const QString &etiqueta, Dinero monto, bool negativo = false);
+
+// A payment chip: its icon and label, blue while it is the sale's method.
+class MetodoPagoTile final : public QPushButton {
+    Q_OBJECT
+public:
+    MetodoPagoTile(const QString &etiqueta, iconos::Icono icono, QWidget *parent = nullptr);
+    QString etiqueta() const { return _etiqueta; }
+    void setSeleccionado(bool seleccionado);
+    bool seleccionado() const { return _seleccionado; }
+
+private:
+    QString _etiqueta;
+    iconos::Icono _icono;
+    bool _seleccionado = false;
+};
+
+MetodoPagoTile *_metodoPagoTilePc(const QString &etiqueta, iconos::Icono icono);
 
 } // namespace venta

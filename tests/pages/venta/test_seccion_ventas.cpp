@@ -11,7 +11,10 @@
 #include "pages/dashboard/contenido.h"
 #include "pages/dashboard/state.h"
 #include "pages/venta/venta_pc.h"
+#include "pages/venta/venta_piezas.h"
 #include "pages/venta/venta_prueba.h"
+#include "widgets/dashboard_kit.h"
+#include "widgets/indicador_progreso.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +42,29 @@ QStringList codigos(const Json &carrito) {
     return lista;
 }
 
+// Resizes the page until the section is `ancho` wide (the rail keeps a width
+// of its own that may change with the page's).
+bool anchoDeSeccion(PcDashboardPage &pagina, const QWidget &seccion, int ancho) {
+    for (int intento = 0; intento < 4 && seccion.width() != ancho; ++intento) {
+        pagina.resize(pagina.width() + ancho - seccion.width(), 1400);
+        tablero::asentar();
+    }
+    return seccion.width() == ancho;
+}
+
+bool visibleEn(const QWidget *seccion, const char *nombre) {
+    const auto *w = seccion->findChild<QWidget *>(QLatin1String(nombre));
+    return w && w->isVisibleTo(seccion);
+}
+
+Json producto(int id, const char *nombre, double precio, int existencia) {
+    return Json{{"id", id},
+                {"codigo", std::to_string(id)},
+                {"nombre", nombre},
+                {"precio", precio},
+                {"existencia", existencia}};
+}
+
 } // namespace
 
 class TestSeccionVentas final : public QObject {
@@ -47,8 +73,10 @@ class TestSeccionVentas final : public QObject {
     QTemporaryDir carpeta;
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(ventaprueba::usarEntorno(server, carpeta));
+    void initTestCase() { QVERIFY(ventaprueba::usarEntorno(server, carpeta)); }
+
+    void init() {
+        server.reset();
         // Each search takes a while, so the later codes arrive while one runs.
         server.on("GET", QStringLiteral("/api/sucursales/inventario/2"), [](const RecordedRequest &r) {
             const QString buscado = r.queryValue(QStringLiteral("buscar"));
@@ -101,8 +129,7 @@ private Q_SLOTS:
         QCOMPARE(campo->text(), QString());
         auto *cobrar = seccion->findChild<QPushButton *>(QStringLiteral("cobrarVenta"));
         QCOMPARE(cobrar->text(), QStringLiteral("Cobrar  $12.50"));
-        QCOMPARE(seccion->findChild<QLabel *>(QStringLiteral("totalCarritoVenta"))->text(),
-                 QStringLiteral("Total $12.50"));
+        QCOMPARE(seccion->findChild<QLabel *>(QStringLiteral("totalCarritoVenta"))->text(), QStringLiteral("$12.50"));
 
         auto *cancelar = seccion->findChild<QPushButton *>(QStringLiteral("cancelarVenta"));
         QVERIFY(cancelar->isEnabled());
@@ -110,6 +137,223 @@ private Q_SLOTS:
         QVERIFY(pagina->estado().carritoPc.empty());
         QCOMPARE(cobrar->text(), QStringLiteral("Cobrar  $0.00"));
         QVERIFY(!cancelar->isEnabled());
+    }
+
+    // Columns need a section of at least 780 and a layout (the section less
+    // the page's margins) of at least 760; the switch moves the panels and
+    // keeps the search field, its text and its focus, and the catalogue.
+    void disposicionPorAncho_data() {
+        QTest::addColumn<int>("ancho");
+        QTest::addColumn<bool>("columnas");
+        QTest::addColumn<int>("anchoCarrito"); // 0: the full width, under the catalogue
+        QTest::newRow("759") << 759 << false << 0;
+        QTest::newRow("760") << 760 << false << 0;
+        QTest::newRow("779") << 779 << false << 0;
+        QTest::newRow("780, layout 744") << 780 << false << 0;
+        QTest::newRow("795, layout 759") << 795 << false << 0;
+        QTest::newRow("796, layout 760") << 796 << true << 320;
+        QTest::newRow("1000, layout 944") << 1000 << true << 321;
+        QTest::newRow("1400, layout 1344") << 1400 << true << 390;
+    }
+    void disposicionPorAncho() {
+        QFETCH(int, ancho);
+        QFETCH(bool, columnas);
+        QFETCH(int, anchoCarrito);
+        auto pagina = ventaprueba::enVentas(admin(), sucursales());
+        pagina->estado().productosInventario = Json::array({producto(31, "Gasas", 4.5, 3)});
+        pagina->estado().notificar(PcDashboardPageState::Parte::inventario);
+        auto *seccion = pagina->findChild<SeccionVentas *>();
+        QVERIFY(seccion);
+        QVERIFY(anchoDeSeccion(*pagina, *seccion, 1200));
+        QVERIFY(seccion->disposicion()->enColumnas());
+        QLineEdit *campo = seccion->campoBusqueda();
+        campo->activateWindow();
+        campo->setFocus();
+        QTRY_VERIFY(campo->hasFocus());
+        QTest::keyClicks(campo, QStringLiteral("gas"));
+        const QPointer<QWidget> tarjeta = seccion->findChild<venta::ProductoRapidoCard *>();
+        QVERIFY(tarjeta);
+
+        QVERIFY(anchoDeSeccion(*pagina, *seccion, ancho));
+        const QWidget *caja = seccion->findChild<QWidget *>(QStringLiteral("ventasCajaPos"));
+        const QWidget *catalogo = seccion->findChild<QWidget *>(QStringLiteral("columnaCatalogoVenta"));
+        const QWidget *carrito = seccion->findChild<QWidget *>(QStringLiteral("panelCarritoVenta"));
+        QTRY_COMPARE(seccion->disposicion()->enColumnas(), columnas);
+        QCOMPARE(venta::_columnasCajaPosPc(seccion->width(), caja->width()), columnas);
+        if (columnas) {
+            QTRY_COMPARE(carrito->width(), anchoCarrito);
+            QCOMPARE(carrito->y(), catalogo->y());
+            QCOMPARE(carrito->geometry().right(), caja->width() - 1);
+            QVERIFY(catalogo->geometry().right() < carrito->x());
+        } else {
+            QTRY_COMPARE(carrito->width(), caja->width());
+            QVERIFY(carrito->y() > catalogo->geometry().bottom());
+        }
+        QCOMPARE(seccion->campoBusqueda(), campo);
+        QCOMPARE(campo->text(), QStringLiteral("gas"));
+        QVERIFY(campo->hasFocus());
+        QVERIFY(tarjeta);
+
+        // And back to columns, still the same field.
+        QVERIFY(anchoDeSeccion(*pagina, *seccion, 1200));
+        QTRY_VERIFY(seccion->disposicion()->enColumnas());
+        QCOMPARE(campo->text(), QStringLiteral("gas"));
+        QVERIFY(campo->hasFocus());
+        QVERIFY(tarjeta);
+    }
+
+    void columnasPorAnchos_data() {
+        QTest::addColumn<int>("seccion");
+        QTest::addColumn<int>("disposicion");
+        QTest::addColumn<bool>("columnas");
+        QTest::newRow("both at their limit") << 780 << 760 << true;
+        QTest::newRow("section one short") << 779 << 1000 << false;
+        QTest::newRow("layout one short") << 2000 << 759 << false;
+        QTest::newRow("both short") << 760 << 740 << false;
+    }
+    void columnasPorAnchos() {
+        QFETCH(int, seccion);
+        QFETCH(int, disposicion);
+        QFETCH(bool, columnas);
+        QCOMPARE(venta::_columnasCajaPosPc(seccion, disposicion), columnas);
+    }
+
+    void estadosVacios() {
+        auto pagina = ventaprueba::enVentas(admin(), sucursales());
+        auto *seccion = pagina->findChild<SeccionVentas *>();
+        QVERIFY(seccion);
+        auto piezas = [seccion] { return seccion->findChild<dashboard::StatusPill *>(QStringLiteral("piezasCarritoVenta")); };
+        QVERIFY(visibleEn(seccion, "catalogoVentaVacio"));
+        QVERIFY(!visibleEn(seccion, "catalogoVentaRapida"));
+        auto *vacio = seccion->findChild<dashboard::EmptyState *>(QStringLiteral("catalogoVentaVacio"));
+        QCOMPARE(vacio->tituloTexto(), QStringLiteral("Sin productos para vender"));
+        QVERIFY(visibleEn(seccion, "carritoVentaVacio"));
+        QVERIFY(!visibleEn(seccion, "lineasCarritoVenta"));
+        QCOMPARE(seccion->findChild<dashboard::EmptyState *>(QStringLiteral("carritoVentaVacio"))->tituloTexto(),
+                 QStringLiteral("Carrito vacio"));
+        QCOMPARE(piezas()->etiqueta()->texto(), QStringLiteral("0 pieza(s)"));
+        QCOMPARE(piezas()->color(), QColor(paleta::pizarra));
+        // No sale today: the table's empty state.
+        const auto *ventasHoy = seccion->findChild<QWidget *>(QStringLiteral("panelVentasHoy"));
+        QVERIFY(ventasHoy->isVisibleTo(seccion));
+        QCOMPARE(ventasHoy->findChild<dashboard::EmptyState *>()->tituloTexto(), QStringLiteral("Sin resultados"));
+
+        pagina->estado().productosInventario = Json::array({producto(31, "Gasas", 4.5, 3)});
+        pagina->estado().notificar(PcDashboardPageState::Parte::inventario);
+        QVERIFY(visibleEn(seccion, "catalogoVentaRapida"));
+        QVERIFY(!visibleEn(seccion, "catalogoVentaVacio"));
+        seccion->findChild<venta::ProductoRapidoCard *>()->agregar()->click();
+        QCOMPARE(pagina->estado().carritoPc.size(), 1u);
+        QVERIFY(visibleEn(seccion, "lineasCarritoVenta"));
+        QVERIFY(!visibleEn(seccion, "carritoVentaVacio"));
+        QCOMPARE(piezas()->etiqueta()->texto(), QStringLiteral("1 pieza(s)"));
+        QCOMPARE(piezas()->color(), QColor(paleta::verde));
+
+        // A search text no product matches empties the catalogue.
+        QTest::keyClicks(seccion->campoBusqueda(), QStringLiteral("zzz"));
+        QVERIFY(visibleEn(seccion, "catalogoVentaVacio"));
+        QVERIFY(!visibleEn(seccion, "catalogoVentaRapida"));
+
+        seccion->findChild<QPushButton *>(QStringLiteral("cancelarVenta"))->click();
+        QVERIFY(visibleEn(seccion, "carritoVentaVacio"));
+        QVERIFY(!visibleEn(seccion, "lineasCarritoVenta"));
+        QCOMPARE(piezas()->color(), QColor(paleta::pizarra));
+    }
+
+    // The summary lines show the cart in cents; tax and discount are always $0.00.
+    void lineasDeResumen() {
+        auto pagina = ventaprueba::enVentas(admin(), sucursales());
+        auto *seccion = pagina->findChild<SeccionVentas *>();
+        QVERIFY(seccion);
+        auto monto = [seccion](const char *nombre) {
+            return seccion->findChild<venta::ResumenCobroLinea *>(QLatin1String(nombre))->monto();
+        };
+        QCOMPARE(monto("subtotalCarritoVenta")->text(), QStringLiteral("$0.00"));
+        venta::CarritoPc &carrito = pagina->mostrador().carrito;
+        for (const Json &p : {producto(6, "A", 0.1, 1), producto(6, "A", 0.1, 1), producto(8, "B", 0.2, 1),
+                              producto(9, "C", 2.675, 1)})
+            carrito.agregarProductoCarritoPc(p);
+        QCOMPARE(monto("subtotalCarritoVenta")->text(), QStringLiteral("$3.08"));
+        QCOMPARE(monto("impuestoCarritoVenta")->text(), QStringLiteral("$0.00"));
+        QCOMPARE(monto("descuentoCarritoVenta")->text(), QStringLiteral("$0.00"));
+        QCOMPARE(monto("descuentoCarritoVenta")->palette().color(QPalette::WindowText), QColor(paleta::rojo));
+        QCOMPARE(seccion->findChild<QLabel *>(QStringLiteral("totalCarritoVenta"))->text(), QStringLiteral("$3.08"));
+        QCOMPARE(seccion->findChild<QPushButton *>(QStringLiteral("cobrarVenta"))->text(),
+                 QStringLiteral("Cobrar  $3.08"));
+        tablero::asentar(); // the lines of earlier refills go
+        QStringList importes;
+        for (const QLabel *l : seccion->findChildren<QLabel *>(QStringLiteral("importeLineaCarrito")))
+            importes << l->text();
+        QCOMPARE(importes, QStringList({"$0.20", "$0.20", "$2.68"}));
+    }
+
+    // The chip of the sale's method is the selected one; a tap, also on the
+    // selected chip, sets the method; a cancelled sale keeps it.
+    void metodosDePago() {
+        auto pagina = ventaprueba::enVentas(admin(), sucursales());
+        auto *seccion = pagina->findChild<SeccionVentas *>();
+        QVERIFY(seccion);
+        PcDashboardPageState &estado = pagina->estado();
+        auto elegidos = [seccion] {
+            QStringList lista;
+            for (const auto *chip : seccion->findChildren<venta::MetodoPagoTile *>())
+                if (chip->seleccionado())
+                    lista << chip->etiqueta();
+            return lista;
+        };
+        auto chip = [seccion](const char *etiqueta) {
+            return seccion->findChild<venta::MetodoPagoTile *>(QStringLiteral("metodoPago") + QLatin1String(etiqueta));
+        };
+        QCOMPARE(elegidos(), QStringList{"Efectivo"});
+        chip("Tarjeta")->click();
+        QCOMPARE(estado.metodoPagoVentaPc, QStringLiteral("Tarjeta"));
+        QCOMPARE(elegidos(), QStringList{"Tarjeta"});
+        chip("Tarjeta")->click();
+        QCOMPARE(elegidos(), QStringList{"Tarjeta"});
+        pagina->mostrador().carrito.agregarProductoCarritoPc(producto(31, "Gasas", 4.5, 3));
+        seccion->findChild<QPushButton *>(QStringLiteral("cancelarVenta"))->click();
+        QCOMPARE(estado.metodoPagoVentaPc, QStringLiteral("Tarjeta"));
+        chip("Mixto")->click();
+        QCOMPARE(elegidos(), QStringList{"Mixto"});
+        // Set from elsewhere, the chips follow.
+        estado.metodoPagoVentaPc = QStringLiteral("Efectivo");
+        estado.notificar(PcDashboardPageState::Parte::venta);
+        QCOMPARE(elegidos(), QStringList{"Efectivo"});
+    }
+
+    // "Actualizar" loads the inventory again (not silently): "Cargando..."
+    // with a spinner and disabled while it runs, then the new products.
+    void actualizarRecargaInventario() {
+        const QString ruta = QStringLiteral("/api/inventario/listar");
+        server.on("GET", QStringLiteral("/api/health"), ScriptedReply::json(Json{{"ok", true}}));
+        server.on("GET", ruta, ScriptedReply::json(Json{{"ok", true}, {"medicamentos", Json::array({producto(70, "Vendas", 9, 0)})}}));
+        auto pagina = ventaprueba::enVentas(admin(), sucursales());
+        auto *seccion = pagina->findChild<SeccionVentas *>();
+        QVERIFY(seccion);
+        auto *actualizar = seccion->findChild<QPushButton *>(QStringLiteral("actualizarInventarioVenta"));
+        auto *girando = seccion->findChild<IndicadorProgreso *>(QStringLiteral("cargandoInventarioVenta"));
+        QCOMPARE(actualizar->text(), QStringLiteral("Actualizar"));
+        QVERIFY(actualizar->isEnabled());
+        QVERIFY(!girando->isVisible());
+        QVERIFY(!seccion->findChild<venta::ProductoRapidoCard *>());
+
+        server.hold(ruta);
+        const int antes = server.count(ruta);
+        actualizar->click();
+        QTRY_COMPARE(server.count(ruta), antes + 1);
+        QCOMPARE(server.requestsTo(ruta).last().queryValue(QStringLiteral("sucursal_id")), QStringLiteral("2"));
+        QCOMPARE(actualizar->text(), QStringLiteral("Cargando..."));
+        QVERIFY(!actualizar->isEnabled());
+        QVERIFY(girando->isVisible());
+        server.stopHolding(ruta);
+        QVERIFY(server.release(ruta));
+        QTRY_COMPARE(actualizar->text(), QStringLiteral("Actualizar"));
+        QVERIFY(actualizar->isEnabled());
+        QVERIFY(!girando->isVisible());
+        auto *tarjeta = seccion->findChild<venta::ProductoRapidoCard *>();
+        QVERIFY(tarjeta);
+        QCOMPARE(tarjeta->stock()->text(), QStringLiteral("Stock: 0"));
+        QVERIFY(!tarjeta->agregar()->isEnabled());
     }
 
     void quietaBajoElCiclo() {
@@ -144,11 +388,9 @@ private Q_SLOTS:
         const int desplazado = barra->value();
         const QPointer<QPushButton> agregarCatalogo =
             seccion->findChild<QWidget *>(QStringLiteral("catalogoVentaRapida"))->findChild<QPushButton *>();
-        QPushButton *quitar = nullptr;
-        for (QPushButton *b : seccion->findChild<QWidget *>(QStringLiteral("panelCarritoVenta"))->findChildren<QPushButton *>())
-            if (b->text() == QStringLiteral("Quitar"))
-                quitar = b;
-        const QPointer<QPushButton> lineaCarrito = quitar;
+        const QPointer<QPushButton> lineaCarrito =
+            seccion->findChild<QWidget *>(QStringLiteral("panelCarritoVenta"))
+                ->findChild<QPushButton *>(QStringLiteral("quitarLineaCarrito"));
         QVERIFY(agregarCatalogo && lineaCarrito);
 
         QLineEdit *campo = seccion->campoBusqueda();
