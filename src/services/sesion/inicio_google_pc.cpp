@@ -153,8 +153,9 @@ QByteArray InicioGooglePc::_escucharRespuestaGoogle(const PeticionHttp &peticion
 }
 
 QCoro::Task<InicioGooglePc::Resultado> InicioGooglePc::iniciar(QString clientId) {
-    if (_enCurso || clientId.trimmed().isEmpty())
-        co_return fallo("Exception", QStringLiteral("Falta el Client ID de Google para PC."));
+    // One attempt at a time per object.
+    if (_enCurso)
+        co_return Resultado{};
     _enCurso = true;
     const QPointer<InicioGooglePc> yo(this);
     // Whatever way the attempt ends, its listener goes with it.

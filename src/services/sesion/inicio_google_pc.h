@@ -56,8 +56,9 @@ public:
     // Closes the listener; a running attempt ends as cancelled.
     ~InicioGooglePc() override;
 
-    // One attempt with a client id the server gave; one at a time. The
-    // listener is closed when it ends, whatever the outcome.
+    // One attempt with the (not empty) client id the server gave; a second
+    // call while one runs ends at once as cancelled. The listener is closed
+    // when the attempt ends, whatever the outcome.
     QCoro::Task<Resultado> iniciar(QString clientId);
 
     // The listener's port while it listens, else 0.
