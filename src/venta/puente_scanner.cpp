@@ -5,10 +5,6 @@
 
 #include <QHostInfo>
 #include <QNetworkInterface>
-#include <QPointer>
-#include <QStringDecoder>
-#include <QTcpSocket>
-#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -16,72 +12,7 @@
 
 namespace {
 
-using Pares = QList<std::pair<QString, QString>>;
-
-// What a refused client may still send before its connection is cut.
-constexpr qsizetype kDescarteMaximo = 64 * 1024;
-
-std::optional<QString> utf8Estricto(QByteArrayView bytes) {
-    QStringDecoder decodificador(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString texto = decodificador.decode(bytes);
-    if (decodificador.hasError())
-        return std::nullopt;
-    return texto;
-}
-
-int valorHex(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// A name or value of a query or form body: "+" is a blank, "%XX" a byte, and
-// the bytes must be UTF-8.
-std::optional<QString> decodificarComponente(QByteArrayView texto) {
-    QByteArray bytes;
-    bytes.reserve(texto.size());
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        const char c = texto[i];
-        if (c == '+') {
-            bytes += ' ';
-        } else if (c == '%') {
-            const int alto = i + 2 < texto.size() ? valorHex(texto[i + 1]) : -1;
-            const int bajo = alto < 0 ? -1 : valorHex(texto[i + 2]);
-            if (bajo < 0)
-                return std::nullopt;
-            bytes += static_cast<char>(alto * 16 + bajo);
-            i += 2;
-        } else {
-            bytes += c;
-        }
-    }
-    return utf8Estricto(bytes);
-}
-
-// Pairs of a name and a value joined by "=", separated by "&".
-std::optional<Pares> paresFormulario(QByteArrayView texto) {
-    Pares pares;
-    for (qsizetype inicio = 0; inicio <= texto.size();) {
-        qsizetype fin = texto.indexOf('&', inicio);
-        if (fin < 0)
-            fin = texto.size();
-        const QByteArrayView par = texto.sliced(inicio, fin - inicio);
-        inicio = fin + 1;
-        if (par.isEmpty())
-            continue;
-        const qsizetype igual = par.indexOf('=');
-        const auto nombre = decodificarComponente(igual < 0 ? par : par.first(igual));
-        const auto valor = decodificarComponente(igual < 0 ? QByteArrayView() : par.sliced(igual + 1));
-        if (!nombre || !valor)
-            return std::nullopt;
-        pares.append({*nombre, *valor});
-    }
-    return pares;
-}
+using Pares = ParesFormulario;
 
 // "codigo" when present (even blank), else "code", trimmed.
 QString codigoDePares(const Pares &pares) {
@@ -118,134 +49,47 @@ bool esPuerto(QByteArrayView texto) {
 
 } // namespace
 
-QByteArray respuestaHttp(int status, const QByteArray &cuerpo, QByteArrayView tipo) {
-    QByteArray r = "HTTP/1.1 " + QByteArray::number(status) + ' ' + textoEstadoHttp(status) + "\r\n";
-    if (!tipo.isEmpty())
-        r += "Content-Type: " + tipo.toByteArray() + "\r\n";
-    r += "Content-Length: " + QByteArray::number(cuerpo.size()) + "\r\n";
-    r += "X-Content-Type-Options: nosniff\r\n";
-    r += "Connection: close\r\n\r\n";
-    r += cuerpo;
-    return r;
-}
-
-// One client connection: read under the limits, answered once, then closed.
-class PuenteScanner::Conexion final : public QObject {
-public:
-    Conexion(QTcpSocket *socket, PuenteScanner &puente)
-        : QObject(&puente), _socket(socket), _puente(puente), _lector(puente._opciones.limites) {
-        socket->setParent(this);
-        connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
-        QTimer::singleShot(puente._opciones.limiteConexion, this, &Conexion::terminarYa);
-        connect(socket, &QTcpSocket::readyRead, this, &Conexion::leer);
-        const auto &permitido = puente._opciones.peerPermitido;
-        // Refused before reading: whatever the peer sends is thrown away.
-        if (!permitido || !permitido(socket->peerAddress()))
-            responder(respuestaHttp(403), false);
-        leer();
-    }
-
-    void terminarYa() {
-        _socket->abort();
-        deleteLater();
-    }
-
-private:
-    void leer() {
-        const QByteArray datos = _socket->readAll();
-        if (_respondida) {
-            _descartados += datos.size();
-            if (_descartados > kDescarteMaximo)
-                terminarYa();
-            return;
-        }
-        using Estado = LectorPeticionHttp::Estado;
-        const Estado estado = _lector.alimentar(datos);
-        if (estado == Estado::rechazada) {
-            responder(respuestaHttp(_lector.estadoRechazo()), false);
-            return;
-        }
-        if (estado == Estado::leyendoEncabezados)
-            return;
-        if (!_encabezadosRevisados) {
-            _encabezadosRevisados = true;
-            if (const int status = _puente.revisarEncabezados(_lector.peticion())) {
-                responder(respuestaHttp(status), estado == Estado::completa);
-                return;
-            }
-            if (_lector.esperaContinuar())
-                _socket->write("HTTP/1.1 100 Continue\r\n\r\n");
-        }
-        if (estado != Estado::completa)
-            return;
-        const QPointer<Conexion> yo(this);
-        const QByteArray respuesta = _puente.atender(_lector.peticion());
-        if (yo)
-            responder(respuesta, true);
-    }
-
-    // A request read to its end is closed at once. A client refused part way
-    // may still be sending: closing now would reset the connection and could
-    // lose the refusal, so its bytes are thrown away until it closes or its
-    // time is up.
-    void responder(const QByteArray &respuesta, bool peticionEntera) {
-        _respondida = true;
-        _socket->write(respuesta);
-        if (peticionEntera)
-            _socket->disconnectFromHost();
-    }
-
-    QTcpSocket *_socket;
-    PuenteScanner &_puente;
-    LectorPeticionHttp _lector;
-    bool _encabezadosRevisados = false;
-    bool _respondida = false;
-    qsizetype _descartados = 0;
-};
-
 PuenteScanner::PuenteScanner(Receptor receptor, QObject *parent)
     : PuenteScanner(std::move(receptor), Opciones{}, parent) {}
 
 PuenteScanner::PuenteScanner(Receptor receptor, Opciones opciones, QObject *parent)
-    : QObject(parent), _receptor(std::move(receptor)), _opciones(std::move(opciones)) {
-    connect(&_servidor, &QTcpServer::newConnection, this, &PuenteScanner::aceptar);
-}
+    : QObject(parent), _receptor(std::move(receptor)), _opciones(std::move(opciones)),
+      _servidor(
+          [this](const PeticionHttp &peticion) { return atender(peticion); },
+          ServidorHttpLocal::Opciones{
+              .limiteConexion = _opciones.limiteConexion,
+              .limites = _opciones.limites,
+              // Without a rule no peer is served.
+              .peerPermitido = [permitido = _opciones.peerPermitido](
+                                   const QHostAddress &peer) { return permitido && permitido(peer); },
+              .revisar =
+                  [this](const PeticionHttp &peticion) {
+                      const int status = revisarEncabezados(peticion);
+                      return status ? respuestaHttp(status) : QByteArray();
+                  },
+          }) {}
 
-PuenteScanner::~PuenteScanner() {
-    _servidor.close();
-}
+PuenteScanner::~PuenteScanner() = default;
 
 bool PuenteScanner::iniciar() {
     if (escuchando())
         return true;
-    if (!_servidor.listen(_opciones.direccion, _opciones.puerto) && !_servidor.listen(_opciones.direccion, 0))
+    if (!_servidor.escuchar(_opciones.direccion, _opciones.puerto) && !_servidor.escuchar(_opciones.direccion, 0))
         return false;
     _ip = _ipLocalPreferida(direccionesLocales());
     return true;
 }
 
 void PuenteScanner::cerrar() {
-    _servidor.close();
-    for (const QPointer<Conexion> &conexion : std::exchange(_conexiones, {})) {
-        if (conexion)
-            conexion->terminarYa();
-    }
+    _servidor.cerrar();
 }
 
 int PuenteScanner::conexionesAbiertas() const {
-    return static_cast<int>(std::count_if(_conexiones.begin(), _conexiones.end(),
-                                          [](const QPointer<Conexion> &c) { return !c.isNull(); }));
+    return _servidor.conexionesAbiertas();
 }
 
 QString PuenteScanner::direccionPuente() const {
     return escuchando() ? _direccionPuenteScanner(_ip, puerto()) : QStringLiteral("No disponible");
-}
-
-void PuenteScanner::aceptar() {
-    while (QTcpSocket *socket = _servidor.nextPendingConnection()) {
-        _conexiones.removeIf([](const QPointer<Conexion> &c) { return c.isNull(); });
-        _conexiones << new Conexion(socket, *this);
-    }
 }
 
 int PuenteScanner::revisarEncabezados(const PeticionHttp &peticion) const {

@@ -7,16 +7,14 @@
 // gives each connection a few seconds. Several connections are served side
 // by side; the codes themselves go one at a time through the queue.
 
-#include "venta/lector_peticion_http.h"
+#include "core/lector_peticion_http.h"
+#include "core/servidor_http_local.h"
 
 #include <QByteArray>
 #include <QHostAddress>
-#include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTcpServer>
 
 #include <chrono>
 #include <functional>
@@ -50,8 +48,8 @@ public:
     // Stops listening and drops every connection still open.
     void cerrar();
 
-    bool escuchando() const { return _servidor.isListening(); }
-    quint16 puerto() const { return escuchando() ? _servidor.serverPort() : 0; }
+    bool escuchando() const { return _servidor.escuchando(); }
+    quint16 puerto() const { return _servidor.puerto(); }
     int conexionesAbiertas() const;
     // "http://<address>:<port>/scan", or "No disponible" when not listening.
     QString direccionPuente() const;
@@ -75,19 +73,12 @@ public:
     static QString _direccionPuenteScanner(const QString &ip, quint16 puerto);
 
 private:
-    class Conexion;
-
-    void aceptar();
     // 0, or the status that refuses the request once its headers are read.
     int revisarEncabezados(const PeticionHttp &peticion) const;
     QByteArray atender(const PeticionHttp &peticion);
 
     Receptor _receptor;
     Opciones _opciones;
-    QTcpServer _servidor;
+    ServidorHttpLocal _servidor;
     QString _ip;
-    QList<QPointer<Conexion>> _conexiones;
 };
-
-// A whole HTTP/1.1 reply that closes its connection.
-QByteArray respuestaHttp(int status, const QByteArray &cuerpo = {}, QByteArrayView tipo = {});

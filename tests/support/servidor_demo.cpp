@@ -11,6 +11,9 @@
 namespace {
 
 const QString kTexto401 = QStringLiteral("Token invalido o expirado");
+// A made-up desktop client id: the trial goes as far as opening the browser,
+// where Google refuses it.
+const char *const kClientIdGoogleDemo = "cliente-demo-boticel-pc.apps.googleusercontent.com";
 
 Json respuesta(std::initializer_list<std::pair<const char *, Json>> campos) {
     Json r{{"ok", true}};
@@ -300,7 +303,7 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
     if (ruta == QLatin1String("/api/health"))
         return contestar(respuesta({{"status", "ok"}}));
     if (ruta == QLatin1String("/api/config/public"))
-        return contestar(respuesta({{"google_desktop_client_id", ""}}));
+        return contestar(respuesta({{"google_desktop_client_id", kClientIdGoogleDemo}}));
     if (ruta == QLatin1String("/api/login") && metodo == "POST")
         return login(peticion);
     if (ruta == QLatin1String("/api/logout")) {

@@ -3,6 +3,7 @@
 #include "services/api/api_sesion.h"
 #include "services/sesion/farmacia_sesion_service.h"
 #include "widgets/dashboard_kit.h"
+#include "widgets/dialogo_modal.h"
 #include "widgets/iconos.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/page_host.h"
@@ -12,6 +13,7 @@
 #include "widgets/zq_formal_ui.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -259,7 +261,7 @@ PcLoginPage::PcLoginPage(std::function<QWidget *()> dashboardBuilder, QWidget *p
         "QPushButton { background: white; color: #0F172A; border: 1px solid #CBD5E1; border-radius: 14px;"
         " font-size: 15px; font-weight: 600; }"
         "QPushButton:disabled { color: #94A3B8; }"));
-    connect(_google, &QPushButton::clicked, this, &PcLoginPage::iniciarConGooglePc);
+    connect(_google, &QPushButton::clicked, this, [this] { iniciarConGooglePc(); });
     columna->addWidget(_google);
     columna->addSpacing(20);
 
@@ -322,10 +324,73 @@ void PcLoginPage::mostrarMensaje(const QString &texto) {
     dashboard::_snack(this, texto, true);
 }
 
-void PcLoginPage::iniciarConGooglePc() {
-    if (_cargando)
-        return;
-    mostrarMensaje(QStringLiteral("El inicio con Google aun no esta disponible en Boticel PC."));
+void PcLoginPage::_mostrarConfigGooglePcPendiente() {
+    auto *dialogo = new QDialog(window());
+    dialogo->setObjectName(QStringLiteral("configGooglePcPendiente"));
+    dialogo->setAttribute(Qt::WA_DeleteOnClose);
+    // A popup closes on a click outside it, as this notice should.
+    dialogo->setWindowFlags(Qt::Popup);
+    dialogo->setWindowTitle(QStringLiteral("Google para PC falta por activar"));
+    dialogo->setStyleSheet(QStringLiteral("QDialog { background: white; border: 1px solid #CBD5E1; }"));
+    auto *columna = new QVBoxLayout(dialogo);
+    columna->setContentsMargins(24, 22, 24, 16);
+    columna->setSpacing(14);
+    auto *titulo = texto(dialogo->windowTitle(),
+                         QStringLiteral("color: #0F172A; font-size: 18px; font-weight: 800;"), dialogo);
+    titulo->setObjectName(QStringLiteral("tituloDialogo"));
+    columna->addWidget(titulo);
+    auto *mensaje = texto(QStringLiteral("Google rechazo el inicio porque el Client ID actual es web/movil. Crea en "
+                                         "Google Cloud un OAuth Client ID tipo \"Aplicacion de escritorio\", pegalo "
+                                         "en BOTICEL/.env como GOOGLE_DESKTOP_CLIENT_ID y reinicia el servidor."),
+                          QStringLiteral("color: #334155; font-size: 14px;"), dialogo);
+    mensaje->setObjectName(QStringLiteral("textoDialogo"));
+    columna->addWidget(mensaje);
+    auto *fila = new QHBoxLayout;
+    fila->addStretch(1);
+    auto *entendido = botonDialogo(QStringLiteral("Entendido"), QStringLiteral("entendidoButton"), true, dialogo);
+    connect(entendido, &QPushButton::clicked, dialogo, &QDialog::accept);
+    fila->addWidget(entendido);
+    columna->addLayout(fila);
+    dialogo->setFixedWidth(440);
+    dialogo->adjustSize();
+    const QRect ventana = window()->geometry();
+    dialogo->move(ventana.center() - QPoint(dialogo->width() / 2, dialogo->height() / 2));
+    dialogo->show();
+}
+
+QCoro::Task<> PcLoginPage::iniciarConGooglePc() {
+    if (_cargando || _buscandoClienteGoogle)
+        co_return;
+    _buscandoClienteGoogle = true;
+    QPointer<PcLoginPage> yo(this);
+    const ApiService::ClienteGoogleDesktop cliente = co_await ApiService::consultarGoogleDesktopClientId();
+    if (!yo)
+        co_return;
+    _buscandoClienteGoogle = false;
+    if (!cliente.error.isEmpty()) {
+        mostrarMensaje(QStringLiteral("No se pudo iniciar con Google: ") + cliente.error);
+        co_return;
+    }
+    if (cliente.id.isEmpty()) {
+        _mostrarConfigGooglePcPendiente();
+        co_return;
+    }
+
+    setCargando(true);
+    // A child of the page: closing the page closes the listener too.
+    QPointer<InicioGooglePc> intento(new InicioGooglePc(_opcionesGoogle, this));
+    const InicioGooglePc::Resultado resultado = co_await intento->iniciar(cliente.id);
+    if (!yo)
+        co_return;
+    if (intento)
+        intento->deleteLater();
+    if (resultado.desenlace == InicioGooglePc::Desenlace::aceptado) {
+        co_await entrarConRespuesta(resultado.respuesta);
+        co_return;
+    }
+    setCargando(false);
+    if (resultado.desenlace != InicioGooglePc::Desenlace::cancelado)
+        mostrarMensaje(resultado.mensaje);
 }
 
 QCoro::Task<bool> PcLoginPage::prepararInstalacionPc(Json respuesta) {
@@ -357,7 +422,11 @@ QCoro::Task<> PcLoginPage::iniciarSesion() {
         mostrarMensaje(error.is_null() ? QStringLiteral("No se pudo iniciar sesion.") : json::texto(error));
         co_return;
     }
+    co_await entrarConRespuesta(respuesta);
+}
 
+QCoro::Task<> PcLoginPage::entrarConRespuesta(Json respuesta) {
+    QPointer<PcLoginPage> yo(this);
     // The page stays busy until the dashboard replaces it.
     std::exception_ptr fallo;
     try {

@@ -6,6 +6,7 @@
 // this page, so nothing leads back to it.
 
 #include "core/json.h"
+#include "services/sesion/inicio_google_pc.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -29,12 +30,15 @@ public:
 
     // The password sign-in. While one runs, another does nothing.
     QCoro::Task<> iniciarSesion();
-    // The sign-in with Google comes with the desktop sign-in; for now it says so.
-    void iniciarConGooglePc();
+    // The desktop sign-in with Google through the system browser.
+    QCoro::Task<> iniciarConGooglePc();
     // Stores the installation of this PC after a sign-in; true when done.
     QCoro::Task<bool> prepararInstalacionPc(Json respuesta);
     // Every message of the page: red, at the bottom of the window.
     void mostrarMensaje(const QString &texto);
+
+    // The browser opener and time limits of the Google sign-in (tests).
+    void fijarOpcionesGoogle(InicioGooglePc::Opciones opciones) { _opcionesGoogle = std::move(opciones); }
 
     bool cargando() const { return _cargando; }
     bool ocultarPassword() const { return _ocultarPassword; }
@@ -47,6 +51,9 @@ private:
     void setCargando(bool cargando);
     void setOcultarPassword(bool ocultar);
     void aplicarAncho(int ancho);
+    // After a sign-in the server accepted: the installation, then the dashboard.
+    QCoro::Task<> entrarConRespuesta(Json respuesta);
+    void _mostrarConfigGooglePcPendiente();
 
     std::function<QWidget *()> _dashboardBuilder;
     QLineEdit *_correo;
@@ -59,7 +66,10 @@ private:
     QBoxLayout *_caja;
     QWidget *_marca;
     QWidget *_formulario;
+    InicioGooglePc::Opciones _opcionesGoogle;
     bool _cargando = false;
+    // The client id is being fetched; `cargando` is not set yet then.
+    bool _buscandoClienteGoogle = false;
     bool _ocultarPassword = true;
     bool _dosColumnas = false;
 };

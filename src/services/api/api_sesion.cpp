@@ -161,23 +161,29 @@ QCoro::Task<bool> servidorActivo() {
 }
 
 QCoro::Task<QString> obtenerGoogleDesktopClientId() {
+    const ClienteGoogleDesktop cliente = co_await consultarGoogleDesktopClientId();
+    co_return cliente.id;
+}
+
+QCoro::Task<ClienteGoogleDesktop> consultarGoogleDesktopClientId() {
     const QString guardado = googleDesktopClientId().trimmed();
     if (!guardado.isEmpty())
-        co_return guardado;
+        co_return ClienteGoogleDesktop{.id = guardado};
     try {
         Peticion peticion{
             .ruta = QStringLiteral("/api/config/public"), .encabezados = Encabezados::Ninguno, .limite = 8s};
         const RespuestaHttp reply = co_await _enviar(std::move(peticion));
         if (reply.status != 200)
-            co_return QString();
+            co_return ClienteGoogleDesktop{};
         const Json r = _decodeResponse(reply);
         // An empty answer is cached too, which makes the next call ask again.
         const QString id = textoRecortado(json::primeroNoNulo(r, {"google_desktop_client_id", "google_pc_client_id"}));
         googleDesktopClientId() = id;
-        // Returned from a const copy: QCoro moves out of a non-const lvalue.
-        co_return id;
+        co_return ClienteGoogleDesktop{.id = id};
+    } catch (const std::exception &e) {
+        co_return ClienteGoogleDesktop{.error = _mensajeErrorConexion(_textoExcepcion(e))};
     } catch (...) {
-        co_return QString();
+        co_return ClienteGoogleDesktop{.error = _mensajeErrorConexion(QString())};
     }
 }
 

@@ -21,6 +21,13 @@ QCoro::Task<bool> servidorActivo();
 // The desktop sign-in client id from the public configuration, cached for the
 // process once the server gave a non-blank one; the empty text otherwise.
 QCoro::Task<QString> obtenerGoogleDesktopClientId();
+// The same lookup, telling an unreachable server from one without a client
+// id: `error` is the connection text when no reply came.
+struct ClienteGoogleDesktop {
+    QString id;
+    QString error;
+};
+QCoro::Task<ClienteGoogleDesktop> consultarGoogleDesktopClientId();
 
 // Password sign-in: stores the reply's token (a reply without one deletes the
 // stored token) and makes the reply's user, completed from the user list and

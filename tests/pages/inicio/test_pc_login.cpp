@@ -1,10 +1,13 @@
 // The login page against the sample pharmacy: what is sent, what the user is
 // told, one sign-in at a time, the installation it stores and the dashboard
-// that replaces it, and its two layouts.
+// that replaces it, its two layouts, and the sign-in with Google with the
+// opener playing the browser over loopback.
 
+#include "core/lector_peticion_http.h"
 #include "pages/inicio/inicio_prueba.h"
 #include "pages/inicio/pc_login_page.h"
 #include "services/api/api_respuesta.h"
+#include "support/cliente_crudo.h"
 #include "support/servidor_demo.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
@@ -14,6 +17,8 @@
 #include "widgets/tarjeta.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QTcpSocket>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -40,14 +45,55 @@ class TestPcLogin final : public QObject {
     std::unique_ptr<PageHost> host;
     QPointer<PcLoginPage> login;
     int dashboards = 0;
+    QList<QUrl> abiertas;
+
+    InicioGooglePc::Opciones opcionesGoogle() {
+        InicioGooglePc::Opciones o;
+        o.abrirUrl = [this](const QUrl &url) {
+            abiertas << url;
+            return true;
+        };
+        return o;
+    }
+
+    QString parametro(const QString &nombre) const {
+        const auto pares = paresFormulario(abiertas.value(0).query(QUrl::FullyEncoded).toLatin1());
+        for (const auto &[n, v] : pares.value_or(ParesFormulario{})) {
+            if (n == nombre)
+                return v;
+        }
+        return {};
+    }
+    QString redirect() const { return parametro(QStringLiteral("redirect_uri")); }
+    quint16 puerto() const { return static_cast<quint16>(QUrl(redirect()).port()); }
+
+    // The browser after Google: its icon request, then the redirect with
+    // this attempt's state and `resto`.
+    std::optional<testenv::Respuesta> redirigir(const QByteArray &resto) {
+        const QByteArray fin = "Host: 127.0.0.1:" + QByteArray::number(puerto()) + "\r\n\r\n";
+        const auto icono = testenv::pedirCrudo(puerto(), "GET /favicon.ico HTTP/1.1\r\n" + fin);
+        if (!icono || icono->status != 404)
+            return std::nullopt;
+        const QByteArray state = QUrl::toPercentEncoding(parametro(QStringLiteral("state")));
+        return testenv::pedirCrudo(puerto(), "GET /google-auth?state=" + state + resto + " HTTP/1.1\r\n" + fin);
+    }
+
+    bool puertoCerrado() const {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress(QHostAddress::LocalHost), puerto());
+        return QTest::qWaitFor([&] { return s.state() == QAbstractSocket::UnconnectedState; }, 5000) &&
+               s.error() == QAbstractSocket::ConnectionRefusedError;
+    }
 
     void abrir(int ancho = 1200) {
         dashboards = 0;
+        abiertas.clear();
         host = std::make_unique<PageHost>();
         login = new PcLoginPage([this] {
             ++dashboards;
             return pagina("dashboard");
         });
+        login->fijarOpcionesGoogle(opcionesGoogle());
         host->push(login);
         pruebagui::mostrarConAncho(host.get(), ancho, 760);
     }
@@ -73,6 +119,13 @@ private Q_SLOTS:
         server.reset();
         demo.emplace(server);
         server.on("POST", QStringLiteral("/api/login"), [this](const RecordedRequest &r) { return demo->responder(r); });
+        // The sample pharmacy's administrator, signed in as Google would.
+        server.on("POST", QStringLiteral("/api/auth/google/desktop"), [this](const RecordedRequest &r) {
+            RecordedRequest comoLogin = r;
+            comoLogin.path = QStringLiteral("/api/login");
+            comoLogin.body = R"({"usuario":"admin","password":"admin123"})";
+            return demo->responder(comoLogin);
+        });
     }
 
     void cleanup() {
@@ -198,12 +251,116 @@ private Q_SLOTS:
         QCOMPARE(dashboards, 0);
     }
 
-    void googleAunNoDisponible() {
+    // The client id is kept for the process once the server gave one, so
+    // the cases without one come first.
+    void googleSinServidor() {
+        testenv::usarServidorApagado();
         abrir();
         boton("googleButton")->click();
-        QCOMPARE(textoSnack(login), QStringLiteral("El inicio con Google aun no esta disponible en Boticel PC."));
+        QTRY_COMPARE(textoSnack(login), QStringLiteral("No se pudo iniciar con Google: ") + ApiService::kTextoSinConexion);
+        QVERIFY(!dialogoVisible(QStringLiteral("configGooglePcPendiente")));
+        QVERIFY(abiertas.isEmpty());
         QVERIFY(!login->cargando());
-        QVERIFY(server.requests().isEmpty());
+    }
+
+    void googleSinClientId() {
+        server.on("GET", QStringLiteral("/api/config/public"), ScriptedReply::json(Json{{"google_desktop_client_id", ""}}));
+        abrir();
+        boton("googleButton")->click();
+        QTRY_VERIFY(dialogoVisible(QStringLiteral("configGooglePcPendiente")));
+        QDialog *dialogo = dialogoVisible(QStringLiteral("configGooglePcPendiente"));
+        QCOMPARE(dialogo->windowTitle(), QStringLiteral("Google para PC falta por activar"));
+        QCOMPARE(dialogo->findChild<QLabel *>(QStringLiteral("textoDialogo"))->text(),
+                 QStringLiteral("Google rechazo el inicio porque el Client ID actual es web/movil. Crea en Google "
+                                "Cloud un OAuth Client ID tipo \"Aplicacion de escritorio\", pegalo en BOTICEL/.env "
+                                "como GOOGLE_DESKTOP_CLIENT_ID y reinicia el servidor."));
+        // No listener, no browser, not busy.
+        QVERIFY(!login->findChild<InicioGooglePc *>());
+        QVERIFY(abiertas.isEmpty());
+        QVERIFY(!login->cargando());
+        QVERIFY(boton("googleButton")->isEnabled());
+        dialogo->findChild<QPushButton *>(QStringLiteral("entendidoButton"))->click();
+        QTRY_VERIFY(!dialogoVisible(QStringLiteral("configGooglePcPendiente")));
+
+        // A click outside closes it too.
+        boton("googleButton")->click();
+        QTRY_VERIFY(dialogoVisible(QStringLiteral("configGooglePcPendiente")));
+        QTest::mouseClick(login->window()->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!dialogoVisible(QStringLiteral("configGooglePcPendiente")));
+    }
+
+    void googleEntraYGuardaLaInstalacion() {
+        abrir();
+        boton("googleButton")->click();
+        QTRY_COMPARE(abiertas.size(), 1);
+        QVERIFY(login->cargando());
+        QVERIFY(!boton("entrarButton")->isEnabled());
+        QVERIFY(!boton("googleButton")->isEnabled());
+        const auto pagina = redirigir("&code=codigo-de-google");
+        QVERIFY(pagina && pagina->status == 200);
+        QTRY_COMPARE(actual(), QStringLiteral("dashboard"));
+
+        const RecordedRequest intercambio = server.requestsTo(QStringLiteral("/api/auth/google/desktop")).value(0);
+        QCOMPARE(intercambio.json().value("code", std::string()), std::string("codigo-de-google"));
+        QCOMPARE(QString::fromStdString(intercambio.json().value("redirect_uri", std::string())), redirect());
+        QCOMPARE(host->count(), 1);
+        QCOMPARE(dashboards, 1);
+        QVERIFY(QCoro::waitFor(FarmaciaSesionService::tieneInstalacion()));
+        QCOMPARE(QCoro::waitFor(FarmaciaSesionService::usuarioBaseInstalacion()).value("id", 0), 1);
+        QVERIFY(puertoCerrado());
+    }
+
+    void googleFallos_data() {
+        QTest::addColumn<QByteArray>("resto"); // empty: no redirect at all
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("acceso denegado")
+            << QByteArray("&error=access_denied")
+            << "No se pudo iniciar con Google: Exception: Google regreso error: access_denied";
+        QTest::newRow("sin respuesta") << QByteArray()
+                                       << "No se pudo iniciar con Google: TimeoutException: No se recibio respuesta "
+                                          "de Google. Si ves redirect_uri_mismatch, agrega este redirect en Google "
+                                          "Cloud: ";
+        QTest::newRow("el servidor lo rechaza") << QByteArray("&code=rechazado") << "Cuenta de Google no vinculada";
+        QTest::newRow("rechazo sin error") << QByteArray("&code=sin-error") << "No se pudo iniciar con Google.";
+    }
+    void googleFallos() {
+        QFETCH(QByteArray, resto);
+        QFETCH(QString, mensaje);
+        server.on("POST", QStringLiteral("/api/auth/google/desktop"), [](const RecordedRequest &r) {
+            if (r.json().value("code", std::string()) == "sin-error")
+                return ScriptedReply::json(Json{{"ok", false}}, 400);
+            return ScriptedReply::json(Json{{"ok", false}, {"error", "Cuenta de Google no vinculada"}}, 401);
+        });
+        abrir();
+        InicioGooglePc::Opciones o = opcionesGoogle();
+        o.limiteRespuesta = std::chrono::milliseconds(300);
+        if (!resto.isEmpty())
+            o.limiteRespuesta = std::chrono::seconds(120);
+        login->fijarOpcionesGoogle(o);
+        boton("googleButton")->click();
+        QTRY_COMPARE(abiertas.size(), 1);
+        if (resto.isEmpty())
+            mensaje += redirect();
+        else
+            QVERIFY(redirigir(resto));
+        QTRY_COMPARE(textoSnack(login), mensaje);
+        QCOMPARE(fondoSnack(login), QColor(paleta::rojo));
+        QVERIFY(!login->cargando());
+        QVERIFY(boton("entrarButton")->isEnabled());
+        QVERIFY(boton("googleButton")->isEnabled());
+        QCOMPARE(actual(), QStringLiteral("pcLoginPage"));
+        QCOMPARE(dashboards, 0);
+        QVERIFY(!QCoro::waitFor(FarmaciaSesionService::tieneInstalacion()));
+        QVERIFY(puertoCerrado());
+    }
+
+    void googlePaginaCerrada() {
+        abrir();
+        boton("googleButton")->click();
+        QTRY_COMPARE(abiertas.size(), 1);
+        host.reset();
+        QVERIFY(puertoCerrado());
+        QCOMPARE(dashboards, 0);
     }
 
     void verOcultarContrasena() {

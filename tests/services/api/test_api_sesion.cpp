@@ -483,19 +483,25 @@ private Q_SLOTS:
         QVERIFY2(reloj.elapsed() >= 360 && reloj.elapsed() <= 1000, qPrintable(QString::number(reloj.elapsed())));
         QCOMPARE(server.last().header("Authorization"), QByteArray());
         QCOMPARE(server.last().header("Content-Type"), QByteArray());
+        // No reply at all names the connection, not a missing client id.
+        const ClienteGoogleDesktop sinRespuesta = QCoro::waitFor(consultarGoogleDesktopClientId());
+        QCOMPARE(sinRespuesta.id, QString());
+        QCOMPARE(sinRespuesta.error, kTextoSinConexion);
         QVERIFY(testenv::usarServidor(server));
 
         responder("GET", "/api/config/public", R"({"google_desktop_client_id":"  "})");
         QCOMPARE(QCoro::waitFor(obtenerGoogleDesktopClientId()), QString());
         responder("GET", "/api/config/public", R"({"google_desktop_client_id":"abc"})", 500);
         QCOMPARE(QCoro::waitFor(obtenerGoogleDesktopClientId()), QString());
+        const ClienteGoogleDesktop conRespuesta = QCoro::waitFor(consultarGoogleDesktopClientId());
+        QCOMPARE(conRespuesta.error, QString());
         responder("GET", "/api/config/public", R"({"google_desktop_client_id":null,"google_pc_client_id":" pc-1 "})");
         QCOMPARE(QCoro::waitFor(obtenerGoogleDesktopClientId()), QStringLiteral("pc-1"));
-        QCOMPARE(server.count(QStringLiteral("/api/config/public")), 4);
+        QCOMPARE(server.count(QStringLiteral("/api/config/public")), 6);
 
         responder("GET", "/api/config/public", R"({"google_desktop_client_id":"otro"})");
         QCOMPARE(QCoro::waitFor(obtenerGoogleDesktopClientId()), QStringLiteral("pc-1"));
-        QCOMPARE(server.count(QStringLiteral("/api/config/public")), 4);
+        QCOMPARE(server.count(QStringLiteral("/api/config/public")), 6);
     }
 };
 

@@ -1,7 +1,7 @@
 // The strict request reader on its own: each request fed whole and one byte
 // at a time must end the same way.
 
-#include "venta/lector_peticion_http.h"
+#include "core/lector_peticion_http.h"
 
 #include <QTest>
 

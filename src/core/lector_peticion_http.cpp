@@ -1,4 +1,6 @@
-#include "venta/lector_peticion_http.h"
+#include "core/lector_peticion_http.h"
+
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cctype>
@@ -49,7 +51,66 @@ qsizetype finEncabezados(const QByteArray &buffer) {
     return lf + 2;
 }
 
+int valorHex(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<QString> decodificarComponente(QByteArrayView texto) {
+    QByteArray bytes;
+    bytes.reserve(texto.size());
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const char c = texto[i];
+        if (c == '+') {
+            bytes += ' ';
+        } else if (c == '%') {
+            const int alto = i + 2 < texto.size() ? valorHex(texto[i + 1]) : -1;
+            const int bajo = alto < 0 ? -1 : valorHex(texto[i + 2]);
+            if (bajo < 0)
+                return std::nullopt;
+            bytes += static_cast<char>(alto * 16 + bajo);
+            i += 2;
+        } else {
+            bytes += c;
+        }
+    }
+    return utf8Estricto(bytes);
+}
+
 } // namespace
+
+std::optional<QString> utf8Estricto(QByteArrayView bytes) {
+    QStringDecoder decodificador(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString texto = decodificador.decode(bytes);
+    if (decodificador.hasError())
+        return std::nullopt;
+    return texto;
+}
+
+std::optional<ParesFormulario> paresFormulario(QByteArrayView texto) {
+    ParesFormulario pares;
+    for (qsizetype inicio = 0; inicio <= texto.size();) {
+        qsizetype fin = texto.indexOf('&', inicio);
+        if (fin < 0)
+            fin = texto.size();
+        const QByteArrayView par = texto.sliced(inicio, fin - inicio);
+        inicio = fin + 1;
+        if (par.isEmpty())
+            continue;
+        const qsizetype igual = par.indexOf('=');
+        const auto nombre = decodificarComponente(igual < 0 ? par : par.first(igual));
+        const auto valor = decodificarComponente(igual < 0 ? QByteArrayView() : par.sliced(igual + 1));
+        if (!nombre || !valor)
+            return std::nullopt;
+        pares.append({*nombre, *valor});
+    }
+    return pares;
+}
 
 QByteArray PeticionHttp::encabezado(QByteArrayView nombre) const {
     for (const auto &[n, v] : encabezados) {
@@ -200,6 +261,7 @@ QByteArray textoEstadoHttp(int status) {
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
     case 408: return "Request Timeout";
     case 413: return "Content Too Large";
     case 417: return "Expectation Failed";

@@ -9,7 +9,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QString>
 
+#include <optional>
 #include <utility>
 
 struct PeticionHttp {
@@ -64,3 +66,12 @@ private:
 
 // "OK", "Not Found" and the like.
 QByteArray textoEstadoHttp(int status);
+
+// The bytes as UTF-8 text; none when they are not valid UTF-8.
+std::optional<QString> utf8Estricto(QByteArrayView bytes);
+
+// A query or form body by hand (QUrlQuery would read "+" as itself): pairs
+// joined by "=" and separated by "&", "+" a blank, "%XX" a byte, every name
+// and value valid UTF-8. None when any of them is not.
+using ParesFormulario = QList<std::pair<QString, QString>>;
+std::optional<ParesFormulario> paresFormulario(QByteArrayView texto);
