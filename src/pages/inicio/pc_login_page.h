@@ -40,8 +40,14 @@ public:
     bool ocultarPassword() const { return _ocultarPassword; }
     bool enDosColumnas() const { return _dosColumnas; }
 
+    // Run once, after the page's first frame, while it is still shown: the
+    // start-up update check. The application window fills it, so a page
+    // built alone checks nothing.
+    std::function<QCoro::Task<>()> revisarActualizacionEnInicio;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void setCargando(bool cargando);
@@ -62,4 +68,5 @@ private:
     bool _cargando = false;
     bool _ocultarPassword = true;
     bool _dosColumnas = false;
+    bool _primerCuadro = false;
 };
