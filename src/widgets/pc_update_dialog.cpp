@@ -147,14 +147,14 @@ QCoro::Task<> _PcUpdateDialog::actualizar() {
     reconstruir();
 
     const QString direccion = _info.urlDescarga;
-    auto progreso = [yo](std::optional<double> fraccion) {
+    PcUpdateService::Progreso progreso = [yo](std::optional<double> fraccion) {
         if (!yo || !yo->isVisible())
             return;
         yo->_progreso = fraccion;
         yo->reconstruir();
     };
     PcUpdateInfo info = _info;
-    PcUpdateResultado resultado = co_await PcUpdateService::descargarActualizacion(std::move(info), progreso);
+    PcUpdateResultado resultado = co_await PcUpdateService::descargarActualizacion(std::move(info), std::move(progreso));
     if (resultado.ok()) {
         QString archivo = resultado.archivo;
         resultado = co_await PcUpdateService::instalarActualizacion(std::move(archivo));
