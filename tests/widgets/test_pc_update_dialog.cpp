@@ -185,7 +185,8 @@ private Q_SLOTS:
             r.headers.append({QByteArray("Content-Length"), QByteArray("4000")});
         r.stallAfterBody = true;
         _server.on("GET", kPaquete, r);
-        PcUpdateService::entorno().limiteSinDatos = std::chrono::milliseconds(400);
+        // Long enough to look at the progress before the limit ends the download.
+        PcUpdateService::entorno().limiteSinDatos = std::chrono::milliseconds(1500);
 
         _PcUpdateDialog d(info(sha256(paquete())), false, _pagina.get());
         d.show();
