@@ -15,6 +15,12 @@ QString AppConfig::baseUrl() {
     return QStringLiteral(BOTICEL_BASE_URL);
 }
 
+QString AppConfig::manifiestoActualizacion() {
+    if (!servidorDePruebas().isEmpty())
+        return QString();
+    return QStringLiteral(BOTICEL_UPDATE_MANIFEST_URL);
+}
+
 void AppConfig::usarServidorDePruebas(const QString &origin) {
     QString limpio = origin;
     while (limpio.endsWith(QLatin1Char('/')))

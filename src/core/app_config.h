@@ -21,6 +21,10 @@ public:
     static int build();            // 87
     static QString versionCompleta(); // "1.0.0+87"
 
+    // Where the updater reads the published build, fixed at build time; empty
+    // (no check) while a test server is in use or when built without one.
+    static QString manifiestoActualizacion();
+
     // Test-only: points this process at a loopback stand-in server. The
     // program itself never calls it and reads no environment or file for it.
     static void usarServidorDePruebas(const QString &origin);

@@ -84,7 +84,8 @@ struct Icono {
     X(pin, "pin", 0xF045)                                                                                              \
     X(entrar, "login", 0xEA77)                                                                                         \
     X(opciones, "more_vert", 0xE5D4)                                                                                   \
-    X(imprimir, "print", 0xE8AD)
+    X(imprimir, "print", 0xE8AD)                                                                                       \
+    X(actualizacion, "update", 0xE923)
 
 #define BOTICEL_ICONO_CONSTANTE(constante, ligadura, codigo) inline constexpr Icono constante{ligadura, codigo};
 BOTICEL_ICONOS(BOTICEL_ICONO_CONSTANTE)

@@ -253,11 +253,13 @@ void StandInServer::write(QTcpSocket *socket, const RecordedRequest &request, co
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
     for (const auto &[name, value] : reply.headers)
         out += name + ": " + value + "\r\n";
-    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (!reply.withoutLength)
+        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
     out += reply.body;
     socket->write(out);
-    socket->disconnectFromHost();
+    if (!reply.stallAfterBody)
+        socket->disconnectFromHost();
     ++_sent[request.path];
     Q_EMIT replySent(request, reply.status);
 }

@@ -45,6 +45,11 @@ struct ScriptedReply {
     int delayMs = 0;
     bool neverAnswer = false;
     bool dropConnection = false;
+    // No Content-Length: the body ends when the connection closes.
+    bool withoutLength = false;
+    // Writes the status, headers and body, then keeps the connection open
+    // without a further byte (a stalled body when the headers promise more).
+    bool stallAfterBody = false;
 
     static ScriptedReply json(const Json &body, int status = 200);
     static ScriptedReply raw(int status, const QByteArray &body, const QByteArray &contentType = "text/plain");

@@ -3,6 +3,7 @@
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/inicio/pc_login_page.h"
+#include "services/actualizacion/pc_update_service.h"
 #include "widgets/iconos.h"
 #include "widgets/page_host.h"
 #include "widgets/paleta.h"
@@ -82,13 +83,19 @@ QWidget *BoticelPcApp::construirDashboardAqui() {
 
 QWidget *BoticelPcApp::construirLogin() {
     QPointer<BoticelPcApp> yo(this);
-    return new PcLoginPage([yo]() -> QWidget * { return yo ? yo->construirDashboardAqui() : nullptr; });
+    auto *pagina = new PcLoginPage([yo]() -> QWidget * { return yo ? yo->construirDashboardAqui() : nullptr; });
+    pagina->revisarActualizacionEnInicio = [pagina] { return PcUpdateService::revisarEnInicio(pagina); };
+    return pagina;
 }
 
 QWidget *BoticelPcApp::construirDashboard(VolverAlInicio volverAlInicio) {
     auto *pagina = new PcDashboardPage;
     pagina->ciclo().setVolverAlInicio(std::move(volverAlInicio));
     pagina->ciclo().usarPuenteScanner();
+    // Only the window checks for updates, so pages built by tests ask nothing.
+    pagina->ciclo().enganches.revisarActualizacionEnInicio = [pagina] {
+        return PcUpdateService::revisarEnInicio(pagina);
+    };
     pagina->iniciarAlMostrarse();
     return pagina;
 }

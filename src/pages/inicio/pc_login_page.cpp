@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -286,6 +287,17 @@ PcLoginPage::PcLoginPage(std::function<QWidget *()> dashboardBuilder, QWidget *p
 
     setOcultarPassword(true);
     aplicarAncho(1280);
+}
+
+void PcLoginPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (_primerCuadro)
+        return;
+    _primerCuadro = true;
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && revisarActualizacionEnInicio)
+            (void)revisarActualizacionEnInicio();
+    });
 }
 
 void PcLoginPage::resizeEvent(QResizeEvent *event) {

@@ -44,8 +44,14 @@ public:
     bool ocultarPassword() const { return _ocultarPassword; }
     bool enDosColumnas() const { return _dosColumnas; }
 
+    // Run once, after the page's first frame, while it is still shown: the
+    // start-up update check. The application window fills it, so a page
+    // built alone checks nothing.
+    std::function<QCoro::Task<>()> revisarActualizacionEnInicio;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void setCargando(bool cargando);
@@ -72,4 +78,5 @@ private:
     bool _buscandoClienteGoogle = false;
     bool _ocultarPassword = true;
     bool _dosColumnas = false;
+    bool _primerCuadro = false;
 };

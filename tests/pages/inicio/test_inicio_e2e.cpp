@@ -12,6 +12,7 @@
 #include "pages/inicio/pc_desktop_app.h"
 #include "pages/inicio/pc_login_page.h"
 #include "pages/inicio/seleccion_usuario_page.h"
+#include "services/actualizacion/pc_update_service.h"
 #include "services/almacenes/local_db.h"
 #include "support/servidor_demo.h"
 #include "support/stand_in_server.h"
@@ -221,6 +222,28 @@ private Q_SLOTS:
         QCOMPARE(ventana.host()->count(), 1);
         QVERIFY(!QCoro::waitFor(FarmaciaSesionService::tieneInstalacion()));
         QCOMPARE(server.count(QStringLiteral("/api/logout")), 1);
+    }
+
+    // The window's start-up update check: once after the login page's first
+    // frame and, having found nothing newer, again when the dashboard opens.
+    void revisionDeActualizacionEnInicio() {
+        const QString manifiesto = QStringLiteral("/descargas/boticel-pc-update.json");
+        PcUpdateService::_restablecer();
+        PcUpdateService::entorno().direccionManifiesto = [this, manifiesto] { return server.origin() + manifiesto; };
+        server.on("GET", manifiesto, ScriptedReply::raw(404, "{}", "application/json"));
+        {
+            BoticelPcApp ventana;
+            ventana.resize(1280, 800);
+            ventana.show();
+            QTRY_VERIFY(visibleComo<PcLoginPage>(ventana));
+            QTRY_COMPARE(server.count(manifiesto), 1);
+            QTRY_VERIFY(!PcUpdateService::revisando);
+            entrarComoAdministrador(ventana);
+            QTRY_COMPARE(server.count(manifiesto), 2);
+            QTRY_VERIFY(!PcUpdateService::revisando);
+            QVERIFY(!PcUpdateService::dialogoMostrado);
+        }
+        PcUpdateService::_restablecer();
     }
 
     // A sole administrator whose token is still stored starts straight in
