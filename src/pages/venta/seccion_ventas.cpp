@@ -8,6 +8,7 @@
 #include "pages/dashboard/state.h"
 #include "pages/venta/selectores_venta.h"
 #include "pages/venta/venta_pc.h"
+#include "pages/venta/ventas_offline_panel.h"
 #include "services/sesion/permisos_pc.h"
 #include "venta/busqueda_venta.h"
 #include "venta/carrito_venta.h"
@@ -108,11 +109,10 @@ SeccionVentas::SeccionVentas(PcDashboardPage &pagina, QWidget *parent)
     _total = texto(QString());
     _total->setObjectName(QStringLiteral("totalCarritoVenta"));
     columna->addWidget(_total);
-    // Charging the cart comes with checkout; until then the button only shows the total.
     _cobrar = new QPushButton;
     _cobrar->setObjectName(QStringLiteral("cobrarVenta"));
-    _cobrar->setEnabled(false);
     columna->addWidget(_cobrar);
+    connect(_cobrar, &QPushButton::clicked, this, [this] { (void)this->pagina().mostrador().cobro.cobrarVentaPc(); });
     _cancelar = new QPushButton(QStringLiteral("Cancelar venta"));
     _cancelar->setObjectName(QStringLiteral("cancelarVenta"));
     columna->addWidget(_cancelar);
@@ -126,6 +126,7 @@ SeccionVentas::SeccionVentas(PcDashboardPage &pagina, QWidget *parent)
     fila->addWidget(carrito, 34);
     paginaSeccion->agregar(dashboard::_espacio(18));
     paginaSeccion->agregar(columnas);
+    paginaSeccion->agregar(new VentasOfflinePanel(pagina));
 
     auto *ventas = new Tarjeta;
     ventas->setObjectName(QStringLiteral("panelVentasHoy"));
@@ -199,6 +200,7 @@ void SeccionVentas::llenarCarrito() {
     const Json &lineas = carrito.lineas();
     const Dinero total = carrito.totalCarritoPc();
     _cobrar->setText(venta::etiquetaCobroPc(estado().modoOffline, total));
+    _cobrar->setEnabled(!carrito.vacio() && !estado().cobrandoVenta);
     if (_carritoLleno && lineas == _carritoMostrado)
         return;
     _carritoLleno = true;
