@@ -51,7 +51,7 @@ ApiService::DatosRegistroVenta ventaDeFila(const Json &fila, Json items) {
         .descuentoTipo = textoDe(campo("descuento_tipo")),
         .descuentoValor = realDe(campo("descuento_valor")),
         .descuentoMotivo = textoDe(campo("descuento_motivo")),
-        .fechaLocal = json::texto(campo("fecha")).trimmed(),
+        .fechaLocal = textoDe(campo("fecha")).trimmed(),
         // Rows stored before sellers were kept go out as the current user.
         .usuarioId = campo("usuario_id").is_null() ? std::nullopt : std::optional<Json>(campo("usuario_id")),
         .usuarioNombre = textoDe(campo("usuario_nombre")),
