@@ -5,6 +5,7 @@
 #include "core/reloj.h"
 #include "services/almacenes/sincronizador_ventas.h"
 #include "services/almacenes/ventas_offline_db.h"
+#include "services/api/api_llamada.h"
 #include "services/api/api_respuesta.h"
 #include "services/api/api_sesion.h"
 #include "services/api/api_usuario_actual.h"
@@ -177,9 +178,9 @@ void CobroVentaPc::recargarColaVentasOffline() {
     }
 }
 
-bool CobroVentaPc::guardarOffline(const Json &pendiente, const Json &lineasTicket) {
+bool CobroVentaPc::guardarOffline(const Json &fila) {
     try {
-        VentasOfflineDb::agregarPendiente(filaDeVenta(pendiente, lineasTicket));
+        VentasOfflineDb::agregarPendiente(fila);
     } catch (const std::exception &e) {
         avisar(QStringLiteral("No se pudo guardar la venta offline: ") + textoDeExcepcion(e), Tono::error);
         return false;
@@ -210,6 +211,8 @@ QCoro::Task<> CobroVentaPc::cobrarVentaPc() {
     for (const Json &linea : lectores::_lista(_campos.carritoPc))
         total += importeLineaCarritoPc(linea);
     const Json pendiente = _ventaPendientePc();
+    // Made now: the seller is who charges, whoever is signed in later.
+    const Json fila = filaDeVenta(pendiente, lineas);
 
     if (_campos.servidorOnline) {
         _campos.cobrandoVenta = true;
@@ -217,8 +220,18 @@ QCoro::Task<> CobroVentaPc::cobrarVentaPc() {
         ApiService::DatosRegistroVenta registro = registroDeVenta(pendiente);
         auto peticion = ApiService::_registrarVentaConEstado(std::move(registro));
         const ApiService::MapaConEstado envio = co_await peticion;
-        if (!yo || !mostrado())
+        if (!yo || !mostrado()) {
+            // The dashboard is gone, the goods are not: a sale the server did
+            // not take waits on disk for the next dashboard.
+            if (!ApiService::okVerdadero(envio.respuesta) && !ApiService::_esRechazoDelServidor(envio)) {
+                try {
+                    VentasOfflineDb::agregarPendiente(fila);
+                } catch (const std::exception &e) {
+                    ApiService::_log(QStringLiteral("ERROR GUARDANDO VENTA OFFLINE: ") + textoDeExcepcion(e));
+                }
+            }
             co_return;
+        }
         _campos.cobrandoVenta = false;
         if (ApiService::okVerdadero(envio.respuesta)) {
             cerrarVenta();
@@ -244,7 +257,7 @@ QCoro::Task<> CobroVentaPc::cobrarVentaPc() {
                    Tono::error);
             co_return;
         }
-        if (!guardarOffline(pendiente, lineas)) {
+        if (!guardarOffline(fila)) {
             rehacer();
             co_return;
         }
@@ -253,7 +266,7 @@ QCoro::Task<> CobroVentaPc::cobrarVentaPc() {
         rehacer();
         avisar(QStringLiteral("No se pudo enviar. Venta guardada offline."), Tono::error);
     } else {
-        if (!guardarOffline(pendiente, lineas))
+        if (!guardarOffline(fila))
             co_return;
         cerrarVenta();
         _campos.modoOffline = true;

@@ -84,7 +84,7 @@ private:
     void rehacer() const;
     // Writes the sale to the store; false (with the red message) when the
     // store failed, and then the cart stays.
-    bool guardarOffline(const Json &pendiente, const Json &lineasTicket);
+    bool guardarOffline(const Json &fila);
     // After a sale left the cart: the client back to the general one.
     void cerrarVenta();
 

@@ -478,6 +478,27 @@ private Q_SLOTS:
         QCOMPARE(VentasOfflineDb::contarPendientes(), 0);
     }
 
+    // The dashboard closes while the server keeps the sale waiting, and then
+    // fails it: the sale still reaches the store for the next dashboard.
+    void cerradoDuranteElCobroNoPierdeLaVenta() {
+        server.hold(kRegistrar);
+        QCoro::Task<> cobro;
+        {
+            auto c = std::make_unique<Caja>();
+            cobro = c->cobro.cobrarVentaPc();
+            QTRY_COMPARE(server.heldCount(kRegistrar), 1);
+        }
+        ApiService::aplicarUsuarioActual(nullptr);
+        server.stopHolding(kRegistrar);
+        QVERIFY(server.release(kRegistrar, ScriptedReply::raw(503, "down")));
+        QCoro::waitFor(std::move(cobro));
+
+        const Json filas = VentasOfflineDb::listarPendientes(3);
+        QCOMPARE(filas.size(), size_t(1));
+        QCOMPARE(json::texto(filas[0]["uuid_venta_local"]), uuidsEnviados(server).first());
+        QCOMPARE(volcado(filas[0]["usuario_nombre"]), volcado(Json("Ana")));
+    }
+
     // The queue is what is on disk: a new checkout object (a new dashboard)
     // of the same pharmacy finds and sends it.
     void laColaSobreviveAlObjeto() {
