@@ -78,6 +78,8 @@ struct Icono {
     X(ocultarClave, "visibility_off", 0xE8F5)                                                                          \
     X(escritorio, "desktop_windows", 0xE30C)                                                                           \
     X(sincronizar, "sync", 0xE627)                                                                                     \
+    X(subirNube, "cloud_upload", 0xE2C3)                                                                               \
+    X(sinRed, "wifi_off", 0xE648)                                                                                      \
     X(soporte, "support_agent", 0xF0E2)                                                                                \
     X(premio, "workspace_premium", 0xE7AF)                                                                             \
     X(siguiente, "chevron_right", 0xE5CC)                                                                              \

@@ -270,7 +270,8 @@ QString ServidorDemo::nombreFarmacia() {
     return QStringLiteral("Farmacia Demo Centro");
 }
 
-ServidorDemo::ServidorDemo(StandInServer &server) : _clientes(clientes()), _sucursales(sucursales()) {
+ServidorDemo::ServidorDemo(StandInServer &server)
+    : _clientes(clientes()), _sucursales(sucursales()), _ventas(ventas()) {
     _pins.insert(administrador().id, administrador().pin);
     _pins.insert(cajero().id, cajero().pin);
     server.setFallback([this](const RecordedRequest &peticion) { return responder(peticion); });
@@ -336,6 +337,9 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
         return contestar(respuesta({{"sesiones", Json::array({sesion})}}));
     }
 
+    if (std::optional<ScriptedReply> caja = responderCaja(peticion, quien))
+        return *caja;
+
     // The dashboard's full load.
     if (ruta.startsWith(QLatin1String("/api/inicio/resumen-completo/")))
         return contestar(respuesta({{"resumen", Json{{"ventas_hoy", 267.0}, {"tickets_hoy", 4}}}}));
@@ -344,8 +348,6 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
             respuesta({{"medicamentos", productos(peticion.queryValue(QStringLiteral("sucursal_id")).toInt())}}));
     if (ruta.startsWith(QLatin1String("/api/sucursales/inventario/")))
         return contestar(respuesta({{"inventario", productos(ruta.section(QLatin1Char('/'), -1).toInt())}}));
-    if (ruta == QLatin1String("/api/ventas/historial"))
-        return contestar(respuesta({{"ventas", ventas()}}));
     if (ruta == QLatin1String("/api/clientes/listar"))
         return contestar(respuesta({{"clientes", _clientes}}));
     if (ruta == QLatin1String("/api/clientes/guardar") && metodo == "POST")
@@ -394,12 +396,6 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
                          {"abrir_cajon", false},
                          {"cortar_papel", true}};
         return contestar(respuesta({{"modulo", modulo}, {"data", datos}}));
-    }
-    if (ruta == QLatin1String("/api/corte-caja/resumen-hoy")) {
-        const Json resumen{{"caja_abierta", true},    {"hora_apertura", "08:00"}, {"cajero", cajero().nombre},
-                           {"efectivo", 115.0},       {"total_ventas", 267.0},    {"numero_ventas", 4},
-                           {"corte_realizado", false}};
-        return contestar(respuesta({{"resumen", resumen}}));
     }
     if (ruta == QLatin1String("/api/recetas/listar"))
         return contestar(respuesta({{"recetas", Json::array()}}));

@@ -6,13 +6,17 @@
 // what the start (sign-in, users, PINs, activity, logout) and the dashboard's
 // full load ask, keeps the tokens it hands out and refuses protected paths
 // without one of them. Clients and branches created from the sales section
-// are kept in memory for the run. The demo program (tools/demo_server) and
+// are kept in memory for the run, and so are the sales charged, recognised by
+// their local uuid, and the cash closing; the day's report comes as data and
+// as a small PDF. The demo program (tools/demo_server) and
 // the end-to-end tests use it alike.
 
 #include "core/json.h"
 #include "support/stand_in_server.h"
 
 #include <QHash>
+
+#include <optional>
 #include <QString>
 
 class ServidorDemo final {
@@ -47,10 +51,19 @@ private:
     ScriptedReply verificarPin(const RecordedRequest &peticion);
     ScriptedReply guardarPin(const RecordedRequest &peticion, qint64 quien);
     QString emitirToken(qint64 usuarioId);
+    // The counter: sales, their detail, the cash closing and the day's report.
+    std::optional<ScriptedReply> responderCaja(const RecordedRequest &peticion, qint64 quien);
+    ScriptedReply registrarVenta(const RecordedRequest &peticion, qint64 quien);
+    ScriptedReply cerrarCaja(const RecordedRequest &peticion, qint64 quien);
+    Json resumenHoy() const;
 
     QHash<QString, qint64> _tokens;
     Json _clientes;
     Json _sucursales;
     QHash<qint64, QString> _pins;
+    Json _ventas;
+    // A sale sent again under its local uuid is answered, not booked twice.
+    QHash<QString, qint64> _ventaPorUuid;
+    Json _cortes = Json::array();
     int _emitidos = 0;
 };

@@ -8,6 +8,7 @@
 #include "services/almacenes/config_sync_service.h"
 #include "services/almacenes/configuracion_offline_db.h"
 #include "services/sesion/farmacia_sesion_service.h"
+#include "venta/cobro_venta.h"
 #include "venta/scanner_cuenta.h"
 #include "widgets/page_host.h"
 
@@ -277,7 +278,7 @@ QCoro::Task<> PcDashboardCiclo::verificarServidor() {
             co_return;
     }
     const bool recargar =
-        estabaOffline || !_estado->colaVentasOffline.empty() || !_estado->errorCarga.isEmpty();
+        estabaOffline || venta::ventasOfflinePorEnviar(_estado->colaVentasOffline) > 0 || !_estado->errorCarga.isEmpty();
     if (!recargar)
         co_return;
     if (enganches.sincronizarVentasOfflinePc) {

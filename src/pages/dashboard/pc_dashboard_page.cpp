@@ -52,6 +52,9 @@ PcDashboardPage::PcDashboardPage(QWidget *parent)
     _ciclo->enganches.buscarProductoVenta = [this](CodigoVenta codigo) {
         return _mostrador->busqueda.buscarProductoVenta(std::move(codigo));
     };
+    _ciclo->enganches.sincronizarVentasOfflinePc = [this](bool silencioso) {
+        return _mostrador->cobro.sincronizarVentasOfflinePc(silencioso);
+    };
     alRecargar = [this] { _ciclo->cargarTodo(); };
     alCerrarSesion = [this] { _ciclo->cerrarSesion(); };
     alCambiarAMultisucursal = [this] { _ciclo->inventario().cargarMultisucursalPc(true); };

@@ -10,6 +10,7 @@
 #include "pages/venta/selectores_venta.h"
 #include "pages/venta/venta_pc.h"
 #include "pages/venta/venta_piezas.h"
+#include "pages/venta/ventas_offline_panel.h"
 #include "services/sesion/permisos_pc.h"
 #include "venta/busqueda_venta.h"
 #include "venta/carrito_venta.h"
@@ -84,6 +85,8 @@ SeccionVentas::SeccionVentas(PcDashboardPage &pagina, QWidget *parent)
     _disposicion->setAnchoSeccion(width());
     paginaSeccion->agregar(dashboard::_espacio(18));
     paginaSeccion->agregar(cajaPos);
+    paginaSeccion->agregar(dashboard::_espacio(18));
+    paginaSeccion->agregar(new VentasOfflinePanel(pagina));
 
     auto *tablaVentas = new QWidget;
     _ventasHoy = new QVBoxLayout(tablaVentas);
@@ -221,13 +224,12 @@ QWidget *SeccionVentas::panelCarrito() {
     }
     columna->addLayout(metodos);
 
-    // Charging the cart comes with checkout; until then the button only shows the total.
     _cobrar = new QPushButton;
     _cobrar->setObjectName(QStringLiteral("cobrarVenta"));
-    _cobrar->setEnabled(false);
     columna->addWidget(_cobrar);
     _cancelar = venta::botonContorno(iconos::cancelar, QStringLiteral("Cancelar venta"),
                                      QStringLiteral("cancelarVenta"), paleta::rojo, 0xFFFECACA);
+    connect(_cobrar, &QPushButton::clicked, this, [this] { (void)this->pagina().mostrador().cobro.cobrarVentaPc(); });
     columna->addWidget(_cancelar);
     connect(_vaciar, &QPushButton::clicked, this, [this] { this->pagina().mostrador().carrito.vaciarCarritoPc(); });
     connect(_cancelar, &QPushButton::clicked, this, [this] { this->pagina().mostrador().carrito.cancelarVentaPc(); });
@@ -304,6 +306,7 @@ void SeccionVentas::llenarCarrito() {
     const Json &lineas = carrito.lineas();
     const Dinero total = carrito.totalCarritoPc();
     _cobrar->setText(venta::etiquetaCobroPc(estado().modoOffline, total));
+    _cobrar->setEnabled(!carrito.vacio() && !estado().cobrandoVenta);
     if (_carritoLleno && lineas == _carritoMostrado)
         return;
     _carritoLleno = true;

@@ -1,6 +1,7 @@
 #include "pages/venta/venta_pc.h"
 
 #include "pages/dashboard/ciclo.h"
+#include "pages/dashboard/impresion_acciones.h"
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
@@ -31,11 +32,16 @@ venta::CamposBusqueda camposBusqueda(PcDashboardPageState &e) {
     return {e.sucursalVentaPc, e.servidorOnline, e.productosInventario, e.buscandoProductoVenta};
 }
 
+venta::CamposCobro camposCobro(PcDashboardPageState &e) {
+    return {e.carritoPc,          e.clienteVentaPc, e.metodoPagoVentaPc, e.colaVentasOffline, e.cobrandoVenta,
+            e.sincronizandoVentasOffline, e.servidorOnline, e.modoOffline};
+}
+
 } // namespace
 
 MostradorVentaPc::MostradorVentaPc(PcDashboardPage &pagina)
     : QObject(&pagina.estado()), carrito(camposCarrito(pagina.estado())),
-      busqueda(camposBusqueda(pagina.estado()), carrito) {
+      busqueda(camposBusqueda(pagina.estado()), carrito), cobro(camposCobro(pagina.estado()), pagina.selecciones()) {
     PcDashboardPageState &e = pagina.estado();
     auto notificar = [&e] { e.notificar(PcDashboardPageState::Parte::venta); };
     auto mensaje = [&pagina](const QString &texto, venta::Tono tono) { _snackVenta(&pagina, texto, tono); };
@@ -44,6 +50,16 @@ MostradorVentaPc::MostradorVentaPc(PcDashboardPage &pagina)
     busqueda.notificar = notificar;
     busqueda.mensaje = mensaje;
     busqueda.sigueMostrado = [&pagina] { return pagina.ciclo().sigueMostrado(); };
+    cobro.sigueMostrado = [&pagina] { return pagina.ciclo().sigueMostrado(); };
+    cobro.notificar = [&e] { e.notificar(PcDashboardPageState::Parte::venta | PcDashboardPageState::Parte::conexion); };
+    cobro.mensaje = mensaje;
+    cobro.preguntarImprimir = [&pagina](Json lineas, Json venta, qint64 ventaId, Dinero total, bool offline) {
+        return pagina.impresion().preguntarImprimirTicketPc(std::move(lineas), std::move(venta), ventaId, total,
+                                                            offline);
+    };
+    cobro.cargarTodo = [&pagina] { return pagina.ciclo().cargarTodo(); };
+    // What the store still holds for this pharmacy, from the first frame on.
+    cobro.recargarColaVentasOffline();
     // A scanned code shows in the search field while it is searched.
     connect(&pagina.ciclo(), &PcDashboardCiclo::codigoParaVenta, this, [&e](const CodigoVenta &codigo) {
         if (!codigo.escaneado())

@@ -5,6 +5,7 @@
 
 #include "venta/busqueda_venta.h"
 #include "venta/carrito_venta.h"
+#include "venta/cobro_venta.h"
 #include "venta/selecciones_venta.h"
 
 #include <QObject>
@@ -15,8 +16,8 @@ class QWidget;
 // Made once by the page, owned by its state.
 venta::SeleccionesVentaPc *_seleccionesVentaPc(PcDashboardPage &pagina);
 
-// The counter of the sale: the cart and the search road on the dashboard's
-// fields, with its rebuild and its feedback. Made once by the page, owned by
+// The counter of the sale: the cart, the search road and the checkout with
+// its offline queue on the dashboard's fields, with their rebuild and feedback. Made once by the page, owned by
 // its state.
 class MostradorVentaPc final : public QObject {
 public:
@@ -24,6 +25,7 @@ public:
 
     venta::CarritoPc carrito;
     venta::BusquedaVentaPc busqueda;
+    venta::CobroVentaPc cobro;
 };
 
 // The dashboard's snack in the colour of the tone (green, red or amber).

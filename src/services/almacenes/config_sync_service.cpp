@@ -177,24 +177,8 @@ QCoro::Task<bool> guardarCopiaDelServidor(qint64 farmaciaId, QString nombre, Jso
     co_return true;
 }
 
-// Whether the server turned a queued save down on its merits, so that sending
-// it again cannot help: a 4xx, or a reply of its own saying "ok" false with an
-// error (the decoder's maps for a body it could not read carry "status_code").
-// No reply, time-outs, 5xx, and answers about the session, the wait or the
-// rate (401, a 403 read as a closed session, 408, 429) leave it pending.
 bool esRechazo(const ApiService::GuardadoModulo &guardado) {
-    const int status = guardado.status;
-    if (status == 0 || status >= 500 || status == 401 || status == 408 || status == 429)
-        return false;
-    const QString error = textoError(guardado.respuesta);
-    if (error == ApiService::kSesionExpirada || error == ApiService::kSesionOtroDispositivo)
-        return false;
-    if (status >= 400)
-        return true;
-    const Json &ok = json::campo(guardado.decodificada, "ok");
-    const Json &propio = json::campo(guardado.decodificada, "error");
-    return ok.is_boolean() && !ok.get<bool>() && propio.is_string() && !json::texto(propio).trimmed().isEmpty() &&
-           !guardado.decodificada.contains("status_code");
+    return ApiService::_esRechazoDelServidor(guardado);
 }
 
 } // namespace

@@ -51,6 +51,11 @@ ApiService::DatosRegistroVenta ventaDeFila(const Json &fila, Json items) {
         .descuentoTipo = textoDe(campo("descuento_tipo")),
         .descuentoValor = realDe(campo("descuento_valor")),
         .descuentoMotivo = textoDe(campo("descuento_motivo")),
+        .fechaLocal = textoDe(campo("fecha")).trimmed(),
+        // Rows stored before sellers were kept go out as the current user.
+        .usuarioId = campo("usuario_id").is_null() ? std::nullopt : std::optional<Json>(campo("usuario_id")),
+        .usuarioNombre = textoDe(campo("usuario_nombre")),
+        .usuarioRol = textoDe(campo("usuario_rol")),
     };
 }
 
@@ -69,16 +74,20 @@ QString errorDe(const Json &respuesta) {
 struct Pendientes {
     int propias = 0;
     int deOtraFarmacia = 0;
+    int rechazadas = 0;
 };
 
 Pendientes contarPendientes(qint64 farmacia) {
-    return {VentasOfflineDb::contarPendientes(farmacia), VentasOfflineDb::contarPendientesDeOtrasFarmacias(farmacia)};
+    return {VentasOfflineDb::contarPendientes(farmacia), VentasOfflineDb::contarPendientesDeOtrasFarmacias(farmacia),
+            VentasOfflineDb::contarRechazadas(farmacia)};
 }
 
 void ponerPendientes(Json &resultado, const Pendientes &pendientes) {
     resultado["pendientes"] = pendientes.propias;
     if (pendientes.deOtraFarmacia > 0)
         resultado["pendientes_otra_farmacia"] = pendientes.deOtraFarmacia;
+    if (pendientes.rechazadas > 0)
+        resultado["rechazadas"] = pendientes.rechazadas;
 }
 
 Json ocupado(const Pendientes &pendientes) {
@@ -88,9 +97,11 @@ Json ocupado(const Pendientes &pendientes) {
     return resultado;
 }
 
-Json completado(const Conteo &conteo, const Pendientes &pendientes) {
+Json completado(const Conteo &conteo, const Pendientes &pendientes, bool detenida) {
     Json resultado{{"ok", true}, {"sincronizadas", conteo.sincronizadas}, {"errores", conteo.errores}};
     ponerPendientes(resultado, pendientes);
+    if (detenida)
+        resultado["detenida"] = true;
     return resultado;
 }
 
@@ -103,7 +114,7 @@ Json fallido(const Conteo &conteo, const Pendientes &pendientes, const QString &
 
 } // namespace
 
-QCoro::Task<Json> SincronizadorVentas::sincronizarPendientes() {
+QCoro::Task<Json> SincronizadorVentas::sincronizarPendientes(Opciones opciones) {
     // Rows belong to a pharmacy: a pass sends only the current one's, and
     // those stored without a pharmacy.
     const qint64 farmacia = ApiService::farmaciaActualId();
@@ -121,9 +132,12 @@ QCoro::Task<Json> SincronizadorVentas::sincronizarPendientes() {
 
     Conteo conteo;
     QString falla;
+    bool detenida = false;
     try {
         const Json filas = VentasOfflineDb::listarPendientes(farmacia);
         for (const Json &fila : filas) {
+            if (VentasOfflineDb::esRechazada(fila))
+                continue;
             const qint64 id = enteroDe(json::campo(fila, "id")).value_or(0);
             Json items = VentasOfflineDb::decodificarItems(json::campo(fila, "items_json"));
             if (id <= 0 || items.empty()) {
@@ -131,17 +145,23 @@ QCoro::Task<Json> SincronizadorVentas::sincronizarPendientes() {
                 continue;
             }
             ApiService::DatosRegistroVenta venta = ventaDeFila(fila, std::move(items));
-            const Json respuesta = co_await ApiService::registrarVenta(std::move(venta));
-            if (okVerdadero(respuesta)) {
-                VentasOfflineDb::marcarSincronizada(id, ventaIdDe(respuesta));
+            auto peticion = ApiService::_registrarVentaConEstado(std::move(venta));
+            const ApiService::MapaConEstado envio = co_await peticion;
+            if (okVerdadero(envio.respuesta)) {
+                VentasOfflineDb::marcarSincronizada(id, ventaIdDe(envio.respuesta));
                 ++conteo.sincronizadas;
-            } else {
-                ++conteo.errores;
-                VentasOfflineDb::marcarError(id, errorDe(respuesta));
+                continue;
+            }
+            ++conteo.errores;
+            const bool rechazada = ApiService::_esRechazoDelServidor(envio);
+            VentasOfflineDb::marcarError(id, errorDe(envio.respuesta), rechazada);
+            if (!rechazada && opciones.detenerSinConexion) {
+                detenida = true;
+                break;
             }
         }
         VentasOfflineDb::eliminarSincronizadasAntiguas();
-        co_return completado(conteo, contarPendientes(farmacia));
+        co_return completado(conteo, contarPendientes(farmacia), detenida);
     } catch (const std::exception &e) {
         falla = QString::fromUtf8(e.what());
     } catch (...) {

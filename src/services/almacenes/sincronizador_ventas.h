@@ -11,13 +11,25 @@ class SincronizadorVentas final {
 public:
     SincronizadorVentas() = delete;
 
+    struct Opciones {
+        // Stop at the first row the server did not answer (no connection, a
+        // time-out, a 5xx): the rows after it wait for the next pass.
+        bool detenerSinConexion = false;
+    };
+
     // Sends the current pharmacy's pending rows, and those stored without a
-    // pharmacy, in queue order. Answers "ok", "sincronizadas", "errores",
-    // "pendientes" (this pharmacy's rows still waiting), when rows of other
-    // pharmacies wait for them "pendientes_otra_farmacia", and, when the pass
-    // could not run or broke off, "mensaje" or "error". Raises only when the
-    // store cannot even count its rows after a failure.
-    static QCoro::Task<Json> sincronizarPendientes();
+    // pharmacy, in queue order, each with its own seller and local time. A
+    // row the server refuses is set apart with its reason and skipped by
+    // later passes; the rows after it go on. Answers "ok", "sincronizadas",
+    // "errores", "pendientes" (this pharmacy's rows still waiting), when rows
+    // of other pharmacies wait for them "pendientes_otra_farmacia", when some
+    // are set apart "rechazadas", when it stopped for want of a server
+    // "detenida" true, and, when the pass could not run or broke off,
+    // "mensaje" or "error". Raises only when the store cannot even count its
+    // rows after a failure.
+    static QCoro::Task<Json> sincronizarPendientes(Opciones opciones);
+    static QCoro::Task<Json> sincronizarPendientes() { return sincronizarPendientes(Opciones{}); }
+    static bool sincronizando() { return _sincronizando; }
 
 private:
     static inline bool _sincronizando = false;

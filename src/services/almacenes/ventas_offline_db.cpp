@@ -42,6 +42,12 @@ const QList<QStringList> &migraciones() {
                            "error_sync TEXT)"),
             QStringLiteral("CREATE INDEX ventas_offline_pendientes ON ventas_offline (farmacia_id, estado_sync, id)"),
         },
+        // Who made the sale, sent with it instead of whoever is signed in then.
+        {
+            QStringLiteral("ALTER TABLE ventas_offline ADD COLUMN usuario_id INTEGER"),
+            QStringLiteral("ALTER TABLE ventas_offline ADD COLUMN usuario_nombre TEXT"),
+            QStringLiteral("ALTER TABLE ventas_offline ADD COLUMN usuario_rol TEXT"),
+        },
     };
     return pasos;
 }
@@ -68,6 +74,9 @@ const QStringList &columnasDeVenta() {
         QStringLiteral("descuento_valor"),
         QStringLiteral("descuento_tipo"),
         QStringLiteral("descuento_motivo"),
+        QStringLiteral("usuario_id"),
+        QStringLiteral("usuario_nombre"),
+        QStringLiteral("usuario_rol"),
     };
     return columnas;
 }
@@ -228,8 +237,35 @@ void VentasOfflineDb::marcarSincronizada(qint64 id, qint64 ventaIdServidor) {
                       {kSincronizada, ventaIdServidor, ahoraLocal(), id});
 }
 
-void VentasOfflineDb::marcarError(qint64 id, const QString &error) {
-    LocalDb::ejecutar(database(), QStringLiteral("UPDATE ventas_offline SET error_sync = ? WHERE id = ?"), {error, id});
+void VentasOfflineDb::marcarError(qint64 id, const QString &error, bool rechazada) {
+    if (!rechazada) {
+        LocalDb::ejecutar(database(), QStringLiteral("UPDATE ventas_offline SET error_sync = ? WHERE id = ?"),
+                          {error, id});
+        return;
+    }
+    LocalDb::ejecutar(database(),
+                      QStringLiteral("UPDATE ventas_offline SET error_sync = ?, estado_sync = ? WHERE id = ? "
+                                     "AND estado_sync <> ?"),
+                      {error, kEstadoRechazada, id, kSincronizada});
+}
+
+bool VentasOfflineDb::reintentarRechazada(qint64 id) {
+    QSqlQuery q = LocalDb::ejecutar(
+        database(), QStringLiteral("UPDATE ventas_offline SET estado_sync = 'pendiente' WHERE id = ? AND estado_sync = ?"),
+        {id, kEstadoRechazada});
+    return q.numRowsAffected() > 0;
+}
+
+int VentasOfflineDb::contarRechazadas(qint64 farmaciaId) {
+    QVariantList valores;
+    QString donde = filtroPendientes(farmaciaId, valores);
+    donde += QStringLiteral(" AND estado_sync = ?");
+    valores << kEstadoRechazada;
+    return contar(donde, valores);
+}
+
+bool VentasOfflineDb::esRechazada(const Json &fila) {
+    return json::texto(json::campo(fila, "estado_sync")) == kEstadoRechazada;
 }
 
 void VentasOfflineDb::eliminarSincronizadasAntiguas() {

@@ -17,12 +17,16 @@ public:
 
     // Sent rows are kept this long after their upload, then cleaned.
     static constexpr int kDiasRetencion = 30;
+    // A row the server turned down: still pending, with its reason in
+    // "error_sync", but no upload sends it until the user asks again.
+    static inline const QString kEstadoRechazada = QStringLiteral("rechazada");
 
     static QSqlDatabase database();
 
     // Stores a pending sale given by its columns ("uuid_venta_local", "fecha",
     // "items_json", "productos_ticket_json", "cliente_id", "cliente_nombre",
-    // "farmacia_id", "sucursal_id", the payment, amount and discount columns);
+    // "farmacia_id", "sucursal_id", the payment, amount and discount columns,
+    // "usuario_id", "usuario_nombre", "usuario_rol" of its seller);
     // lists and maps are stored as JSON text. A blank uuid gets a new one, a
     // blank date the current one and a pharmacy below 1 the current pharmacy.
     // Answers the row id; a uuid already stored answers that row's id and adds
@@ -38,7 +42,13 @@ public:
     static int contarPendientesDeOtrasFarmacias(qint64 farmaciaId);
 
     static void marcarSincronizada(qint64 id, qint64 ventaIdServidor);
-    static void marcarError(qint64 id, const QString &error);
+    // Keeps the error; a refused row (`rechazada`) is also set apart from
+    // what uploads send, until reintentarRechazada.
+    static void marcarError(qint64 id, const QString &error, bool rechazada = false);
+    // A refused row goes back to what uploads send; false when it was not refused.
+    static bool reintentarRechazada(qint64 id);
+    static int contarRechazadas(qint64 farmaciaId);
+    static bool esRechazada(const Json &fila);
     // Removes rows sent longer ago than the retention; pending rows stay.
     static void eliminarSincronizadasAntiguas();
 

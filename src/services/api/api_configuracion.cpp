@@ -167,15 +167,7 @@ QCoro::Task<Json> guardarConfiguracionModulo(QString modulo, Json configuracion,
 }
 
 QCoro::Task<GuardadoModulo> _guardarConfiguracionModuloConEstado(QString modulo, Json configuracion, qint64 farmaciaId) {
-    GuardadoModulo resultado;
-    LlamadaMapa llamada = llamadaGuardarModulo(modulo, std::move(configuracion), farmaciaId);
-    // Called while the request below is awaited, so the frame's local is there.
-    llamada.alRecibir = [&resultado](const RespuestaHttp &reply, const Json &decodificada) {
-        resultado.status = reply.status;
-        resultado.decodificada = decodificada;
-    };
-    resultado.respuesta = co_await _solicitarMapa(std::move(llamada));
-    co_return resultado;
+    return _solicitarMapaConEstado(llamadaGuardarModulo(modulo, std::move(configuracion), farmaciaId));
 }
 
 QCoro::Task<Json> quitarFondoLogoFarmacia(QString rutaArchivo) {

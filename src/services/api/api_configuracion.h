@@ -26,11 +26,7 @@ QCoro::Task<Json> guardarConfiguracionModulo(QString modulo, Json configuracion,
 // The same save with the status of the server's reply (0 when none came) and
 // the reply as decoded, for the queue of saves, which must tell a refusal from
 // a failure to answer.
-struct GuardadoModulo {
-    Json respuesta;
-    int status = 0;
-    Json decodificada;
-};
+using GuardadoModulo = MapaConEstado;
 QCoro::Task<GuardadoModulo> _guardarConfiguracionModuloConEstado(QString modulo, Json configuracion, qint64 farmaciaId);
 
 // Multipart upload of a picture file; answers the decoded reply as it came.

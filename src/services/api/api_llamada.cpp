@@ -274,6 +274,36 @@ Json _respuestaOkFalse(Json decodificada, const QString &fallback) {
     return decodificada;
 }
 
+QCoro::Task<MapaConEstado> _solicitarMapaConEstado(LlamadaMapa llamada) {
+    MapaConEstado resultado;
+    auto propio = std::move(llamada.alRecibir);
+    // Called while the request below is awaited, so the frame's local is there.
+    llamada.alRecibir = [&resultado, propio](const RespuestaHttp &reply, const Json &decodificada) {
+        resultado.status = reply.status;
+        resultado.decodificada = decodificada;
+        if (propio)
+            propio(reply, decodificada);
+    };
+    resultado.respuesta = co_await _solicitarMapa(std::move(llamada));
+    co_return resultado;
+}
+
+bool _esRechazoDelServidor(const MapaConEstado &envio) {
+    const int status = envio.status;
+    if (status == 0 || status >= 500 || status == 401 || status == 408 || status == 429)
+        return false;
+    const Json &errorRespuesta = json::campo(envio.respuesta, "error");
+    const QString error = errorRespuesta.is_string() ? json::texto(errorRespuesta) : QString();
+    if (error == kSesionExpirada || error == kSesionOtroDispositivo)
+        return false;
+    if (status >= 400)
+        return true;
+    const Json &ok = json::campo(envio.decodificada, "ok");
+    const Json &propio = json::campo(envio.decodificada, "error");
+    return ok.is_boolean() && !ok.get<bool>() && propio.is_string() && !json::texto(propio).trimmed().isEmpty() &&
+           !envio.decodificada.contains("status_code");
+}
+
 QCoro::Task<Json> _solicitarMapa(LlamadaMapa llamada) {
     try {
         const RespuestaHttp reply = co_await _enviar(std::move(llamada.peticion));

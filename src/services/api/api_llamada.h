@@ -135,6 +135,23 @@ AuthenticatedHttpClient &_http();
 QCoro::Task<RespuestaHttp> _enviar(Peticion peticion);
 
 QCoro::Task<Json> _solicitarMapa(LlamadaMapa llamada);
+
+// A map wrapper's answer with what came on the wire: the status (0 when no
+// reply came) and the decoded reply, for a caller that must tell a refusal
+// from a failure to answer.
+struct MapaConEstado {
+    Json respuesta;
+    int status = 0;
+    Json decodificada;
+};
+QCoro::Task<MapaConEstado> _solicitarMapaConEstado(LlamadaMapa llamada);
+
+// Whether the server turned the request down on its merits, so that sending
+// it again cannot help: a 4xx, or a reply of its own saying "ok" false with an
+// error (the decoder's maps for a body it could not read carry "status_code").
+// No reply, time-outs, 5xx, and answers about the session, the wait or the
+// rate (401, a 403 read as a closed session, 408, 429) are not refusals.
+bool _esRechazoDelServidor(const MapaConEstado &envio);
 QCoro::Task<ListaApi> _solicitarLista(LlamadaLista llamada);
 
 bool _pasaExito(Exito exito, const RespuestaHttp &reply, const Json &decodificada);

@@ -28,7 +28,9 @@ Json mapaO(const Json &registro, const char *clave) {
 // The wrappers hand back the helper's task instead of awaiting it: GCC 12
 // corrupts a braced argument built inside a co_await expression.
 
-QCoro::Task<Json> registrarVenta(DatosRegistroVenta venta) {
+namespace {
+
+LlamadaMapa llamadaRegistrarVenta(DatosRegistroVenta venta) {
     const qint64 farmacia = venta.farmaciaId >= 1 ? venta.farmaciaId : farmaciaActualId();
     const qint64 sucursal = venta.sucursalId >= 1 ? venta.sucursalId : sucursalActualId();
     Json cuerpo = {
@@ -49,8 +51,16 @@ QCoro::Task<Json> registrarVenta(DatosRegistroVenta venta) {
         {"descuento_valor", venta.descuentoValor},
         {"descuento_motivo", venta.descuentoMotivo},
     };
-    agregarUsuarioOperacion(cuerpo, true, "Caja", "caja");
-    return _solicitarMapa({
+    if (venta.usuarioId) {
+        cuerpo["usuario_id"] = *venta.usuarioId;
+        cuerpo["usuario_nombre"] = venta.usuarioNombre;
+        cuerpo["usuario_rol"] = venta.usuarioRol;
+    } else {
+        agregarUsuarioOperacion(cuerpo, true, "Caja", "caja");
+    }
+    if (!venta.fechaLocal.isEmpty())
+        cuerpo["fecha_local"] = venta.fechaLocal;
+    return {
         .peticion = {.metodo = "POST", .ruta = QStringLiteral("/api/ventas/registrar"), .cuerpo = std::move(cuerpo)},
         .alExito =
             [](const Json &r, const RespuestaHttp &) {
@@ -58,7 +68,17 @@ QCoro::Task<Json> registrarVenta(DatosRegistroVenta venta) {
             },
         .textoRechazo = QStringLiteral("No se pudo registrar la venta"),
         .fallo = FormaFallo::TextoConexion,
-    });
+    };
+}
+
+} // namespace
+
+QCoro::Task<Json> registrarVenta(DatosRegistroVenta venta) {
+    return _solicitarMapa(llamadaRegistrarVenta(std::move(venta)));
+}
+
+QCoro::Task<MapaConEstado> _registrarVentaConEstado(DatosRegistroVenta venta) {
+    return _solicitarMapaConEstado(llamadaRegistrarVenta(std::move(venta)));
 }
 
 QCoro::Task<ListaApi> obtenerHistorialVentas(int limite) {

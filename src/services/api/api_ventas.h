@@ -37,6 +37,13 @@ struct DatosRegistroVenta {
     QString descuentoTipo;
     double descuentoValor = 0.0;
     QString descuentoMotivo;
+    // A sale sent again: when it was made (an added key "fecha_local") and
+    // who made it (in place of whoever is signed in now). Empty: not sent,
+    // and the current user.
+    QString fechaLocal;
+    std::optional<Json> usuarioId;
+    QString usuarioNombre;
+    QString usuarioRol;
 };
 
 struct DatosCliente {
@@ -48,6 +55,9 @@ struct DatosCliente {
 };
 
 QCoro::Task<Json> registrarVenta(DatosRegistroVenta venta);
+// The same, with the status and the decoded reply, so a refusal can be told
+// from a server that did not answer.
+QCoro::Task<MapaConEstado> _registrarVentaConEstado(DatosRegistroVenta venta);
 QCoro::Task<ListaApi> obtenerHistorialVentas(int limite);
 QCoro::Task<Json> obtenerDetalleVenta(qint64 ventaId);
 // `tipo` is "cancelacion" or "devolucion".

@@ -3,17 +3,24 @@
 // and its full load, the logout back to the selection screen, a PIN, and
 // "Cambiar farmacia"; a restart that opens the dashboard of a sole
 // administrator straight away while the token is still that user's; and
-// closing the window from each of the pages of the start road.
+// closing the window from each of the pages of the start road; and the
+// counter: scanned codes charged and printed, then a sale kept while the
+// server is away and sent once after a restart.
 
 #include "pages/inicio/inicio_prueba.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
+#include "pages/dashboard/impresion_acciones.h"
 #include "pages/inicio/pc_desktop_app.h"
 #include "pages/inicio/pc_login_page.h"
 #include "pages/inicio/seleccion_usuario_page.h"
 #include "services/actualizacion/pc_update_service.h"
 #include "services/almacenes/local_db.h"
+#include "services/almacenes/ventas_offline_db.h"
+#include "services/impresion/ticket_print_service.h"
+#include "support/cliente_crudo.h"
+#include "venta/selecciones_venta.h"
 #include "support/servidor_demo.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
@@ -84,6 +91,30 @@ int marcasEnUso(const StandInServer &server, bool enUso) {
     for (const RecordedRequest &r : server.requestsTo(QStringLiteral("/api/usuarios/actividad")))
         n += r.json().value("en_uso", !enUso) == enUso ? 1 : 0;
     return n;
+}
+
+// Keeps the PDF and the texts of every ticket instead of printing it.
+class DialogoGuardaPdf final : public impresion::DialogoImpresionPdf {
+public:
+    QList<std::pair<QByteArray, QStringList>> impresos;
+
+    QCoro::Task<> imprimirPdf(QString, std::function<QByteArray()> documento, impresion::ModeloTicket modelo, QString,
+                              int) override {
+        impresos.append({documento(), modelo.textos()});
+        co_return;
+    }
+};
+
+void contestarPregunta(const char *boton) {
+    QTRY_VERIFY(dialogoVisible(QStringLiteral("preguntaImprimirTicket")));
+    pulsar(dialogoVisible(QStringLiteral("preguntaImprimirTicket")), boton);
+}
+
+QStringList uuidsDeVentas(const StandInServer &server) {
+    QStringList uuids;
+    for (const RecordedRequest &r : server.requestsTo(QStringLiteral("/api/ventas/registrar")))
+        uuids << json::texto(json::campo(r.json(), "uuid_venta_local"));
+    return uuids;
 }
 
 } // namespace
@@ -244,6 +275,74 @@ private Q_SLOTS:
             QVERIFY(!PcUpdateService::dialogoMostrado);
         }
         PcUpdateService::_restablecer();
+    }
+
+    // At the counter: two codes from the local scanner endpoint, "Cobrar" and
+    // the ticket; then a sale charged while the server is away outlives the
+    // program and goes out once when the server is back.
+    void ventaEnElMostrador() {
+        QString uuidOffline;
+        {
+            BoticelPcApp ventana;
+            ventana.resize(1280, 800);
+            ventana.show();
+            entrarComoAdministrador(ventana);
+            auto *dashboard = visibleComo<PcDashboardPage>(ventana);
+            auto captura = std::make_shared<DialogoGuardaPdf>();
+            dashboard->impresion().usarDialogo(captura);
+            dashboard->cambiarSeccion(PcSection::ventas);
+            QTRY_VERIFY_WITH_TIMEOUT(dashboard->selecciones().sucursalVentaPcId() > 0, kEspera);
+
+            PuenteScanner *puente = dashboard->ciclo().servidorPuenteScanner();
+            QVERIFY(puente);
+            for (const char *codigo : {"7501000000017", "7501000000048"}) {
+                const auto r = testenv::pedirCrudo(puente->puerto(),
+                                                   QByteArray("GET /scan?codigo=") + codigo + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+                QVERIFY(r);
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(dashboard->estado().carritoPc.size(), std::size_t(2), kEspera);
+            pulsar(dashboard, "cobrarVenta");
+            contestarPregunta("imprimir");
+            QTRY_COMPARE_WITH_TIMEOUT(captura->impresos.size(), 1, kEspera);
+            QVERIFY(captura->impresos[0].first.startsWith("%PDF"));
+            QVERIFY(captura->impresos[0].second.join(QLatin1Char('\n')).contains(QStringLiteral("Paracetamol")));
+            QCOMPARE(server.count(QStringLiteral("/api/ventas/registrar")), 1);
+            QVERIFY(dashboard->estado().carritoPc.empty());
+
+            // The server goes away; the sale is kept on this PC.
+            testenv::usarServidorApagado();
+            const QString cod = QStringLiteral("7501000000055");
+            dashboard->ciclo().colaCodigos().encolar(cod, OrigenCodigo::teclado);
+            QTRY_COMPARE_WITH_TIMEOUT(dashboard->estado().carritoPc.size(), std::size_t(1), kEspera);
+            pulsar(dashboard, "cobrarVenta");
+            contestarPregunta("no");
+            QTRY_COMPARE(VentasOfflineDb::contarPendientes(ServidorDemo::farmaciaId), 1);
+            uuidOffline = json::texto(VentasOfflineDb::listarPendientes(ServidorDemo::farmaciaId)[0]["uuid_venta_local"]);
+            ventana.close();
+        }
+        QVERIFY(testenv::usarServidor(server));
+
+        // Opened again with the server back: the admin's PIN, and the queued sale goes out once.
+        BoticelPcApp ventana;
+        ventana.resize(1280, 800);
+        ventana.show();
+        QTRY_VERIFY_WITH_TIMEOUT(visibleComo<SeleccionUsuarioPage>(ventana), kEspera);
+        auto *seleccion = visibleComo<SeleccionUsuarioPage>(ventana);
+        QTRY_VERIFY_WITH_TIMEOUT(seleccion->grid() && seleccion->grid()->tarjetas().size() == 2, kEspera);
+        QTest::mouseClick(seleccion->grid()->tarjetas().at(0), Qt::LeftButton);
+        QTRY_VERIFY(dialogoVisible(QStringLiteral("pinDialog")));
+        auto *pin = dialogoVisible(QStringLiteral("pinDialog"))->findChild<QLineEdit *>(QStringLiteral("pinField"));
+        QTest::keyClicks(pin, ServidorDemo::administrador().pin);
+        QTest::keyClick(pin, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleComo<PcDashboardPage>(ventana), kEspera);
+        auto *dashboard = visibleComo<PcDashboardPage>(ventana);
+        QCOMPARE(dashboard->estado().colaVentasOffline.size(), std::size_t(1));
+        dashboard->cambiarSeccion(PcSection::ventas);
+        QTRY_VERIFY_WITH_TIMEOUT(!dashboard->estado().cargando, kEspera);
+        pulsar(dashboard, "sincronizarVentasOffline");
+        QTRY_VERIFY_WITH_TIMEOUT(dashboard->estado().colaVentasOffline.empty(), kEspera);
+        QCOMPARE(uuidsDeVentas(server).count(uuidOffline), 1);
+        QCOMPARE(VentasOfflineDb::contarPendientes(ServidorDemo::farmaciaId), 0);
     }
 
     // A sole administrator whose token is still stored starts straight in

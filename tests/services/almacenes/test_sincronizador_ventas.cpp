@@ -162,6 +162,7 @@ private Q_SLOTS:
             << QByteArray(R"({"sucursal_id":null})") << QByteArray(R"({"farmacia_id":9,"sucursal_id":2})");
         QTest::newRow("todo lo guardado")
             << QByteArray(R"({"uuid_venta_local":"9d5e0c1a-1111-4222-8333-444455556666","cliente_id":12,
+                "fecha":"2026-03-05T23:50:00.000","usuario_id":4,"usuario_nombre":"Eva","usuario_rol":"encargado",
                 "proveedor_pago":"Terminal","referencia_pago":"R-9","subtotal_sin_impuesto":"100",
                 "impuesto_total":16,"total_con_impuesto":"106.5","descuento_total":9.5,"descuento_tipo":"monto",
                 "descuento_valor":"9.5","descuento_motivo":"Promo"})")
@@ -170,7 +171,11 @@ private Q_SLOTS:
                 "uuid_venta_local":"9d5e0c1a-1111-4222-8333-444455556666","farmacia_id":9,"sucursal_id":3,
                 "subtotal_sin_impuesto":100.0,"impuesto_total":16.0,"total_con_impuesto":106.5,
                 "descuento_total":9.5,"descuento_tipo":"monto","descuento_valor":9.5,"descuento_motivo":"Promo",
-                "usuario_id":7,"usuario_nombre":"Ana","usuario_rol":"cajero"})");
+                "usuario_id":4,"usuario_nombre":"Eva","usuario_rol":"encargado",
+                "fecha_local":"2026-03-05T23:50:00.000"})");
+        QTest::newRow("sin vendedor guardado va como el usuario actual")
+            << QByteArray(R"({"usuario_id":null})")
+            << QByteArray(R"({"usuario_id":7,"usuario_nombre":"Ana","usuario_rol":"cajero"})");
     }
     void valoresPorDefecto() {
         QFETCH(QByteArray, cambios);
@@ -214,17 +219,30 @@ private Q_SLOTS:
         QVERIFY(qAbs(cuando.secsTo(QDateTime::currentDateTime())) < 60);
     }
 
+    // A refusal on its merits is set apart from later passes; an answer
+    // that gives no reason stays in the queue.
     void rechazoQuedaPendienteConSuError_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("respuesta");
         QTest::addColumn<QString>("error");
-        QTest::newRow("con error") << 409 << QByteArray(R"({"ok":false,"error":"Sin stock"})") << "Sin stock";
-        QTest::newRow("sin error") << 200 << QByteArray(R"({"ok":false})") << "No se pudo registrar la venta";
+        QTest::addColumn<QString>("estado");
+        QTest::newRow("con error") << 409 << QByteArray(R"({"ok":false,"error":"Sin stock"})") << "Sin stock"
+                                   << "rechazada";
+        QTest::newRow("sin error") << 200 << QByteArray(R"({"ok":false})") << "No se pudo registrar la venta"
+                                   << "pendiente";
+        QTest::newRow("ok false con error") << 200 << QByteArray(R"({"ok":false,"error":"Caja cerrada"})")
+                                            << "Caja cerrada" << "rechazada";
+        QTest::newRow("503 con error") << 503 << QByteArray(R"({"ok":false,"error":"Mantenimiento"})")
+                                       << "Mantenimiento" << "pendiente";
+        QTest::newRow("401") << 401 << QByteArray(R"({"ok":false,"error":"Token vencido"})")
+                             << "Sesion cerrada o expirada. Vuelve a iniciar sesion."
+                             << "pendiente";
     }
     void rechazoQuedaPendienteConSuError() {
         QFETCH(int, status);
         QFETCH(QByteArray, respuesta);
         QFETCH(QString, error);
+        QFETCH(QString, estado);
         const qint64 rechazada = VentasOfflineDb::agregarPendiente(ventaBuena());
         const qint64 aceptada = VentasOfflineDb::agregarPendiente(ventaBuena());
         int pedidas = 0;
@@ -233,11 +251,23 @@ private Q_SLOTS:
                                   : ScriptedReply::json(Json{{"ok", true}, {"venta_id", 9}});
         });
 
-        QCOMPARE(volcado(sincronizar()),
-                 volcado(Json::parse(R"({"ok":true,"sincronizadas":1,"errores":1,"pendientes":1})")));
-        QCOMPARE(volcado(fila(rechazada)["estado_sync"]), volcado(Json("pendiente")));
+        const bool apartada = estado == QLatin1String("rechazada");
+        Json esperado = Json::parse(R"({"ok":true,"sincronizadas":1,"errores":1,"pendientes":1})");
+        if (apartada)
+            esperado["rechazadas"] = 1;
+        QCOMPARE(volcado(sincronizar()), volcado(esperado));
+        QCOMPARE(json::texto(fila(rechazada)["estado_sync"]), estado);
         QCOMPARE(json::texto(fila(rechazada)["error_sync"]), error);
         QCOMPARE(volcado(fila(aceptada)["estado_sync"]), volcado(Json("sincronizada")));
+
+        // The next pass sends a refused row no more, the others again.
+        server.clearRequests();
+        sincronizar();
+        QCOMPARE(server.count(kRegistrar), apartada ? 0 : 1);
+        if (apartada) {
+            QVERIFY(VentasOfflineDb::reintentarRechazada(rechazada));
+            QCOMPARE(volcado(json::campo(sincronizar(), "sincronizadas")), volcado(Json(1)));
+        }
     }
 
     void segundaLlamadaMientrasCorre() {
@@ -412,6 +442,43 @@ private Q_SLOTS:
                  QStringLiteral(R"([{"medicamento_id":5,"cantidad":1}])"));
         QCOMPARE(volcado(VentasOfflineDb::decodificarProductosTicket(guardada["productos_ticket_json"]).size()),
                  volcado(size_t(1)));
+    }
+
+    // A store written by the version before sellers were kept opens with its
+    // rows; they go out as the current user.
+    void almacenDeLaVersionAnterior() {
+        {
+            QSqlDatabase viejo = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("viejo"));
+            viejo.setDatabaseName(carpeta->filePath(QStringLiteral("boticel_offline.db")));
+            QVERIFY(viejo.open());
+            for (const char *sql :
+                 {"CREATE TABLE esquema_version (version INTEGER NOT NULL)",
+                  "INSERT INTO esquema_version (version) VALUES (1)",
+                  "CREATE TABLE ventas_offline (id INTEGER PRIMARY KEY AUTOINCREMENT, uuid_venta_local TEXT NOT NULL "
+                  "UNIQUE, fecha TEXT, items_json TEXT, productos_ticket_json TEXT, cliente_id INTEGER, cliente_nombre "
+                  "TEXT, farmacia_id INTEGER, sucursal_id INTEGER, metodo_pago TEXT, proveedor_pago TEXT, "
+                  "referencia_pago TEXT, subtotal_sin_impuesto REAL, impuesto_total REAL, total_con_impuesto REAL, "
+                  "total REAL, descuento_total REAL, descuento_valor REAL, descuento_tipo TEXT, descuento_motivo TEXT, "
+                  "estado_sync TEXT NOT NULL DEFAULT 'pendiente', venta_id_servidor INTEGER, fecha_sync TEXT, "
+                  "error_sync TEXT)",
+                  "INSERT INTO ventas_offline (uuid_venta_local, items_json, farmacia_id, sucursal_id) VALUES "
+                  "('vieja-1', '[{\"medicamento_id\":5,\"cantidad\":1}]', 9, 3)"}) {
+                QSqlQuery q(viejo);
+                QVERIFY2(q.exec(QString::fromLatin1(sql)), qPrintable(q.lastError().text()));
+            }
+            viejo.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("viejo"));
+
+        QCOMPARE(VentasOfflineDb::contarPendientes(9), 1);
+        QSqlQuery version = LocalDb::ejecutar(VentasOfflineDb::database(), QStringLiteral("SELECT version FROM esquema_version"));
+        QVERIFY(version.next());
+        QCOMPARE(version.value(0).toInt(), 2);
+        QCOMPARE(volcado(json::campo(sincronizar(), "sincronizadas")), volcado(Json(1)));
+        const Json cuerpo = server.last().json();
+        QCOMPARE(volcado(cuerpo["uuid_venta_local"]), volcado(Json("vieja-1")));
+        QCOMPARE(volcado(cuerpo["usuario_id"]), volcado(Json(7)));
+        QVERIFY(!cuerpo.contains("fecha_local"));
     }
 
     void mismoUuidNoSeEncolaDosVeces() {

@@ -1,0 +1,83 @@
+// The sample pharmacy's counter, asked directly: a sale is booked once per
+// local uuid and shows in the history and the day's figures, the register
+// closes once, and the day's report comes as data and as a PDF.
+
+#include "support/servidor_demo.h"
+
+#include "core/lectores.h"
+
+#include <QTest>
+
+namespace {
+
+RecordedRequest peticion(const QByteArray &metodo, const QString &ruta, const Json &cuerpo = nullptr,
+                         const QByteArray &token = {}) {
+    RecordedRequest r;
+    r.method = metodo;
+    r.path = ruta;
+    r.rawPath = ruta.toUtf8();
+    if (!token.isEmpty())
+        r.headers.append({"Authorization", "Bearer " + token});
+    if (!cuerpo.is_null())
+        r.body = QByteArray::fromStdString(cuerpo.dump());
+    return r;
+}
+
+Json cuerpoDe(const ScriptedReply &r) {
+    return Json::parse(r.body.toStdString(), nullptr, false);
+}
+
+} // namespace
+
+class TestServidorDemoCaja final : public QObject {
+    Q_OBJECT
+    StandInServer server;
+
+private Q_SLOTS:
+    void ventaCorteYReporte() {
+        ServidorDemo demo(server);
+        const Json login = cuerpoDe(demo.responder(peticion(
+            "POST", QStringLiteral("/api/login"), Json{{"usuario", "cajero"}, {"password", "cajero123"}})));
+        const QByteArray token = QByteArray::fromStdString(login["token"].get<std::string>());
+        const auto pedir = [&](const QByteArray &metodo, const QString &ruta, const Json &cuerpo = nullptr) {
+            return demo.responder(peticion(metodo, ruta, cuerpo, token));
+        };
+        const auto ventasHoy = [&] {
+            return lectores::_entero(cuerpoDe(pedir("GET", QStringLiteral("/api/corte-caja/resumen-hoy")))["resumen"]["numero_ventas"]);
+        };
+        const qint64 antes = ventasHoy();
+
+        const Json venta{{"items", Json::array({Json{{"medicamento_id", 1}, {"cantidad", 2}, {"precio_venta", 35.5}}})},
+                         {"metodo_pago", "Efectivo"},
+                         {"uuid_venta_local", "u-1"},
+                         {"total_con_impuesto", 71.0}};
+        const ScriptedReply primera = pedir("POST", QStringLiteral("/api/ventas/registrar"), venta);
+        QCOMPARE(primera.status, 200);
+        const qint64 id = lectores::_entero(cuerpoDe(primera)["venta_id"]);
+        QVERIFY(id > 0);
+        const Json otraVez = cuerpoDe(pedir("POST", QStringLiteral("/api/ventas/registrar"), venta));
+        QCOMPARE(lectores::_entero(otraVez["venta_id"]), id);
+        QCOMPARE(ventasHoy(), antes + 1);
+        QCOMPARE(pedir("POST", QStringLiteral("/api/ventas/registrar"), Json{{"items", Json::array()}}).status, 400);
+        const Json detalle = cuerpoDe(pedir("GET", QStringLiteral("/api/ventas/detalle/%1").arg(id)));
+        QCOMPARE(detalle["productos"].size(), size_t(1));
+        QCOMPARE(QString::fromStdString(detalle["venta"]["usuario_nombre"].get<std::string>()),
+                 ServidorDemo::cajero().nombre);
+
+        QCOMPARE(pedir("POST", QStringLiteral("/api/corte-caja/cerrar"), Json::object()).status, 200);
+        const ScriptedReply segunda = pedir("POST", QStringLiteral("/api/corte-caja/cerrar"), Json::object());
+        QCOMPARE(segunda.status, 409);
+        QCOMPARE(lectores::_entero(cuerpoDe(segunda)["corte_existente_id"]), 1);
+        QCOMPARE(cuerpoDe(pedir("GET", QStringLiteral("/api/corte-caja/listar")))["cortes"].size(), size_t(1));
+
+        QCOMPARE(lectores::_entero(cuerpoDe(pedir("GET", QStringLiteral("/api/reportes/diario")))["reporte"]["numero_ventas"]),
+                 antes + 1);
+        const ScriptedReply pdf = pedir("GET", QStringLiteral("/api/reportes/diario/pdf"));
+        QVERIFY(pdf.body.startsWith("%PDF-1.4"));
+        QVERIFY(pdf.body.trimmed().endsWith("%%EOF"));
+        QCOMPARE(demo.responder(peticion("POST", QStringLiteral("/api/ventas/registrar"), venta)).status, 401);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServidorDemoCaja)
+#include "test_servidor_demo_caja.moc"

@@ -1,0 +1,171 @@
+// "Cobrar" and the panel "Ventas offline pendientes" on the real dashboard,
+// with the stand-in server and the offline store in a throwaway folder: a
+// queued sale outlives its dashboard and the next one sends it, a refused
+// sale shows its reason until it is retried, two clicks make one sale.
+
+#include "pages/venta/seccion_ventas.h"
+
+#include "pages/dashboard/state.h"
+#include "pages/venta/venta_pc.h"
+#include "pages/venta/venta_prueba.h"
+#include "core/lectores.h"
+#include "services/almacenes/ventas_offline_db.h"
+#include "widgets/dashboard_piezas.h"
+#include "widgets/texto_recortado.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QString kRegistrar = QStringLiteral("/api/ventas/registrar");
+
+Json admin() {
+    return Json{{"id", 1}, {"nombre", "Ana"}, {"rol", "admin"}, {"farmacia_id", 3}, {"sucursal_id", 2}};
+}
+
+Json sucursales() {
+    return Json::parse(R"([{"id":2,"nombre":"Norte","farmacia_id":3}])");
+}
+
+void llenarCarrito(PcDashboardPage &pagina) {
+    pagina.estado().carritoPc =
+        Json::array({Json{{"id", 5}, {"codigo", "7501"}, {"nombre", "Paracetamol"}, {"precio", 12.5}, {"cantidad", 1}}});
+    pagina.estado().notificar(PcDashboardPageState::Parte::venta);
+}
+
+template <typename T>
+T *hijo(const QObject &padre, const char *nombre) {
+    return padre.findChild<T *>(QString::fromLatin1(nombre));
+}
+
+// Answers "No" to the print question once it shows.
+bool rechazarPregunta(PcDashboardPage &pagina) {
+    QDialog *dialogo = nullptr;
+    if (!QTest::qWaitFor([&] {
+            dialogo = hijo<QDialog>(pagina, "preguntaImprimirTicket");
+            return dialogo && dialogo->isVisible();
+        }))
+        return false;
+    dialogo->reject();
+    return true;
+}
+
+QStringList uuidsEnviados(const StandInServer &server) {
+    QStringList uuids;
+    for (const RecordedRequest &r : server.requestsTo(kRegistrar))
+        uuids << json::texto(json::campo(r.json(), "uuid_venta_local"));
+    return uuids;
+}
+
+} // namespace
+
+class TestCobroSeccion final : public QObject {
+    Q_OBJECT
+    StandInServer server;
+    QTemporaryDir carpeta;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(ventaprueba::usarEntorno(server, carpeta)); }
+
+    void init() {
+        server.reset();
+        server.on("GET", QStringLiteral("/api/health"), ScriptedReply::json(Json{{"ok", true}}));
+        server.on("POST", kRegistrar, ScriptedReply::json(Json{{"ok", true}, {"venta_id", 61}}));
+        for (const Json &fila : VentasOfflineDb::listarPendientes())
+            VentasOfflineDb::marcarSincronizada(lectores::_entero(fila["id"]), 0);
+    }
+
+    // The sale queued on one dashboard is on disk: the next dashboard shows
+    // it in the panel and sends it with the same uuid.
+    void laColaSobreviveAlTablero() {
+        QString uuid;
+        {
+            auto pagina = ventaprueba::enVentas(admin(), sucursales());
+            auto *panel = hijo<QWidget>(*pagina, "panelVentasOffline");
+            QVERIFY(panel && !panel->isVisible());
+            pagina->estado().servidorOnline = false;
+            llenarCarrito(*pagina);
+            auto *cobrar = hijo<QPushButton>(*pagina, "cobrarVenta");
+            QVERIFY(cobrar->isEnabled());
+            QTest::mouseClick(cobrar, Qt::LeftButton);
+            QVERIFY(rechazarPregunta(*pagina));
+
+            QCOMPARE(server.count(kRegistrar), 0);
+            QVERIFY(pagina->estado().carritoPc.empty());
+            QTRY_VERIFY(panel->isVisible());
+            QCOMPARE(panel->findChildren<QWidget *>(QStringLiteral("filaVentaOffline")).size(), 1);
+            const Json filas = VentasOfflineDb::listarPendientes(3);
+            QCOMPARE(filas.size(), size_t(1));
+            uuid = json::texto(filas[0]["uuid_venta_local"]);
+        }
+        tablero::asentar();
+
+        auto nueva = ventaprueba::enVentas(admin(), sucursales());
+        auto *panel = hijo<QWidget>(*nueva, "panelVentasOffline");
+        QTRY_VERIFY(panel->isVisible());
+        const auto filas = panel->findChildren<dashboard::ActivityRow *>(QStringLiteral("filaVentaOffline"));
+        QCOMPARE(filas.size(), 1);
+        QCOMPARE(filas[0]->titulo()->texto(), QStringLiteral("Venta pendiente"));
+        QVERIFY(filas[0]->subtitulo()->texto().startsWith(QStringLiteral("$12.50 - ")));
+        QTest::mouseClick(hijo<QPushButton>(*panel, "sincronizarVentasOffline"), Qt::LeftButton);
+        QTRY_VERIFY(!panel->isVisible());
+        QCOMPARE(uuidsEnviados(server), QStringList{uuid});
+        QCOMPARE(VentasOfflineDb::contarPendientes(3), 0);
+    }
+
+    // A refused row keeps its reason in the panel; "Reintentar" sends it again.
+    void rechazadaSeReintentaDesdeElPanel() {
+        auto pagina = ventaprueba::enVentas(admin(), sucursales());
+        pagina->estado().servidorOnline = false;
+        llenarCarrito(*pagina);
+        QTest::mouseClick(hijo<QPushButton>(*pagina, "cobrarVenta"), Qt::LeftButton);
+        QVERIFY(rechazarPregunta(*pagina));
+
+        server.on("POST", kRegistrar, ScriptedReply::json(Json{{"ok", false}, {"error", "Sin stock"}}, 409));
+        auto *panel = hijo<QWidget>(*pagina, "panelVentasOffline");
+        QTRY_VERIFY(panel->isVisible());
+        QTest::mouseClick(hijo<QPushButton>(*panel, "sincronizarVentasOffline"), Qt::LeftButton);
+        QLabel *motivo = nullptr;
+        QTRY_VERIFY((motivo = hijo<QLabel>(*panel, "motivoVentaOffline")) != nullptr);
+        QCOMPARE(motivo->text(), QStringLiteral("Motivo: Sin stock"));
+        QCOMPARE(motivo->textFormat(), Qt::PlainText);
+
+        server.on("POST", kRegistrar, ScriptedReply::json(Json{{"ok", true}, {"venta_id", 62}}));
+        QPushButton *reintentar = nullptr;
+        QTRY_VERIFY((reintentar = hijo<QPushButton>(*panel, "reintentarVentaOffline")) && reintentar->isEnabled());
+        QTest::mouseClick(reintentar, Qt::LeftButton);
+        QTRY_VERIFY(!panel->isVisible());
+        const QStringList uuids = uuidsEnviados(server);
+        QCOMPARE(uuids.size(), 2);
+        QCOMPARE(uuids.at(1), uuids.at(0));
+    }
+
+    // While the first checkout waits on the server the button is off, and a
+    // second checkout asked for anyway does nothing.
+    void dosClicsUnaVenta() {
+        auto pagina = ventaprueba::enVentas(admin(), sucursales());
+        llenarCarrito(*pagina);
+        server.hold(kRegistrar);
+        auto *cobrar = hijo<QPushButton>(*pagina, "cobrarVenta");
+        QTest::mouseClick(cobrar, Qt::LeftButton);
+        QTRY_COMPARE(server.heldCount(kRegistrar), 1);
+        QVERIFY(pagina->estado().cobrandoVenta);
+        QVERIFY(!cobrar->isEnabled());
+        QTest::mouseClick(cobrar, Qt::LeftButton);
+        QCoro::waitFor(pagina->mostrador().cobro.cobrarVentaPc());
+        server.stopHolding(kRegistrar);
+        QVERIFY(server.release(kRegistrar));
+        QVERIFY(rechazarPregunta(*pagina));
+
+        QCOMPARE(server.count(kRegistrar), 1);
+        QVERIFY(pagina->estado().carritoPc.empty());
+        QVERIFY(!pagina->estado().cobrandoVenta);
+        QCOMPARE(VentasOfflineDb::contarPendientes(), 0);
+    }
+};
+
+QTEST_MAIN(TestCobroSeccion)
+#include "test_cobro_seccion.moc"

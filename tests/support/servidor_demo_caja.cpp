@@ -1,0 +1,202 @@
+// The sample pharmacy's counter: sales charged from the program, their
+// detail, the cash closing and the day's report.
+
+#include "support/servidor_demo.h"
+
+#include "core/lectores.h"
+
+#include <QDate>
+#include <QDateTime>
+
+namespace {
+
+ScriptedReply ok(Json cuerpo, int status = 200) {
+    cuerpo["ok"] = true;
+    return ScriptedReply::json(cuerpo, status);
+}
+
+ScriptedReply rechazo(const char *error, int status, Json extra = Json::object()) {
+    extra["ok"] = false;
+    extra["error"] = error;
+    return ScriptedReply::json(extra, status);
+}
+
+bool deHoy(const Json &venta) {
+    return json::texto(json::campo(venta, "fecha")).startsWith(QDate::currentDate().toString(Qt::ISODate));
+}
+
+bool activa(const Json &venta) {
+    return !lectores::_bool(json::campo(venta, "cancelada"), false) &&
+           json::texto(json::campo(venta, "estado")) != QLatin1String("cancelada");
+}
+
+// A one-page PDF with the lines given (plain ASCII), enough for a viewer.
+QByteArray pdfDeLineas(const QStringList &lineas) {
+    QByteArray contenido = "BT /F1 11 Tf 50 780 Td 14 TL\n";
+    for (const QString &linea : lineas) {
+        QByteArray texto = linea.toLatin1();
+        texto.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
+        contenido += "(" + texto + ") Tj T*\n";
+    }
+    contenido += "ET";
+    const QList<QByteArray> objetos = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(contenido.size()) + " >>\nstream\n" + contenido + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> posiciones;
+    for (qsizetype i = 0; i < objetos.size(); ++i) {
+        posiciones << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objetos[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objetos.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype p : posiciones)
+        pdf += QByteArray::number(p).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objetos.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+} // namespace
+
+Json ServidorDemo::resumenHoy() const {
+    double total = 0.0;
+    double efectivo = 0.0;
+    int numero = 0;
+    for (const Json &v : _ventas) {
+        if (!deHoy(v) || !activa(v))
+            continue;
+        const double monto = lectores::_numero(json::campo(v, "total"));
+        total += monto;
+        ++numero;
+        if (json::texto(json::campo(v, "metodo_pago")).toLower() == QLatin1String("efectivo"))
+            efectivo += monto;
+    }
+    return Json{{"caja_abierta", _cortes.empty()}, {"hora_apertura", "08:00"}, {"cajero", cajero().nombre},
+                {"efectivo", efectivo},            {"total_ventas", total},    {"numero_ventas", numero},
+                {"corte_realizado", !_cortes.empty()}};
+}
+
+std::optional<ScriptedReply> ServidorDemo::responderCaja(const RecordedRequest &peticion, qint64 quien) {
+    const QString ruta = peticion.path;
+    const QByteArray metodo = peticion.method.toUpper();
+    if (ruta == QLatin1String("/api/ventas/registrar") && metodo == "POST")
+        return registrarVenta(peticion, quien);
+    if (ruta == QLatin1String("/api/ventas/historial"))
+        return ok(Json{{"ventas", _ventas}});
+    if (ruta.startsWith(QLatin1String("/api/ventas/detalle/"))) {
+        const qint64 id = ruta.section(QLatin1Char('/'), -1).toLongLong();
+        for (const Json &v : _ventas) {
+            if (lectores::_entero(json::campo(v, "id")) == id)
+                return ok(Json{{"venta", v}, {"productos", json::campo(v, "productos")}});
+        }
+        return rechazo("Venta no encontrada", 404);
+    }
+    if (ruta == QLatin1String("/api/corte-caja/resumen-hoy"))
+        return ok(Json{{"resumen", resumenHoy()}});
+    if (ruta == QLatin1String("/api/corte-caja/cerrar") && metodo == "POST")
+        return cerrarCaja(peticion, quien);
+    if (ruta == QLatin1String("/api/corte-caja/listar"))
+        return ok(Json{{"cortes", _cortes}});
+    if (ruta.startsWith(QLatin1String("/api/corte-caja/detalle/"))) {
+        const qint64 id = ruta.section(QLatin1Char('/'), -1).toLongLong();
+        for (const Json &c : _cortes) {
+            if (lectores::_entero(json::campo(c, "id")) == id)
+                return ok(Json{{"corte", c}});
+        }
+        return rechazo("Corte no encontrado", 404);
+    }
+    if (ruta == QLatin1String("/api/reportes/diario")) {
+        Json reporte = resumenHoy();
+        reporte["fecha"] = peticion.queryValue(QStringLiteral("fecha"));
+        Json delDia = Json::array();
+        for (const Json &v : _ventas) {
+            if (deHoy(v))
+                delDia.push_back(v);
+        }
+        reporte["ventas"] = std::move(delDia);
+        return ok(Json{{"reporte", reporte}});
+    }
+    if (ruta == QLatin1String("/api/reportes/diario/pdf")) {
+        const Json r = resumenHoy();
+        const QStringList lineas = {
+            nombreFarmacia() + QStringLiteral(" - Reporte diario ") + peticion.queryValue(QStringLiteral("fecha")),
+            QStringLiteral("Ventas: %1").arg(lectores::_entero(r["numero_ventas"])),
+            QStringLiteral("Total: $%1").arg(lectores::_numero(r["total_ventas"]), 0, 'f', 2),
+            QStringLiteral("Efectivo: $%1").arg(lectores::_numero(r["efectivo"]), 0, 'f', 2)};
+        return ScriptedReply::raw(200, pdfDeLineas(lineas), "application/pdf");
+    }
+    return std::nullopt;
+}
+
+ScriptedReply ServidorDemo::registrarVenta(const RecordedRequest &peticion, qint64 quien) {
+    const Json cuerpo = peticion.json();
+    const Json items = lectores::_lista(json::campo(cuerpo, "items"));
+    if (items.empty())
+        return rechazo("La venta no tiene productos", 400);
+    const QString uuid = json::texto(json::campo(cuerpo, "uuid_venta_local")).trimmed();
+    if (!uuid.isEmpty() && _ventaPorUuid.contains(uuid)) {
+        const qint64 id = _ventaPorUuid.value(uuid);
+        return ok(Json{{"venta_id", id}, {"folio", "V-" + std::to_string(id)}, {"duplicada", true}});
+    }
+    qint64 id = 0;
+    for (const Json &v : _ventas)
+        id = std::max(id, lectores::_entero(json::campo(v, "id")));
+    ++id;
+    Json productos = Json::array();
+    for (const Json &item : items) {
+        const qint64 cantidad = lectores::_entero(json::campo(item, "cantidad"));
+        const double precio = lectores::_numero(json::campo(item, "precio_venta"));
+        productos.push_back(Json{{"medicamento_id", json::campo(item, "medicamento_id")},
+                                 {"cantidad", cantidad},
+                                 {"precio_unitario", precio},
+                                 {"subtotal", static_cast<double>(cantidad) * precio}});
+    }
+    // The seller the sale names (a resend names its own), else whoever sends it.
+    const qint64 idVendedor = lectores::_entero(json::campo(cuerpo, "usuario_id"));
+    const qint64 idQuien = idVendedor == cajero().id || idVendedor == administrador().id ? idVendedor : quien;
+    const Usuario &vendedor = idQuien == cajero().id ? cajero() : administrador();
+    const QString fechaLocal = lectores::_texto(json::campo(cuerpo, "fecha_local"));
+    Json venta{
+        {"id", id},
+        {"folio", "V-" + std::to_string(id)},
+        {"fecha", fechaLocal.isEmpty() ? QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+                                       : fechaLocal.left(19)},
+        {"total", json::campo(cuerpo, "total_con_impuesto")},
+        {"metodo_pago", json::campo(cuerpo, "metodo_pago")},
+        {"estado", "completada"},
+        {"usuario_id", vendedor.id},
+        {"usuario_nombre", vendedor.nombre},
+        {"sucursal_id", json::campo(cuerpo, "sucursal_id")},
+        {"cliente_id", json::campo(cuerpo, "cliente_id")},
+        {"cliente_nombre", json::campo(cuerpo, "cliente_nombre")},
+        {"farmacia_id", farmaciaId},
+        {"uuid_venta_local", uuid},
+        {"productos", std::move(productos)},
+    };
+    _ventas.insert(_ventas.begin(), std::move(venta));
+    if (!uuid.isEmpty())
+        _ventaPorUuid.insert(uuid, id);
+    return ok(Json{{"venta_id", id}, {"folio", "V-" + std::to_string(id)}});
+}
+
+ScriptedReply ServidorDemo::cerrarCaja(const RecordedRequest &peticion, qint64 quien) {
+    if (!_cortes.empty())
+        return rechazo("La caja de hoy ya fue cerrada", 409,
+                       Json{{"corte_existente_id", json::campo(_cortes.back(), "id")}});
+    const Json cuerpo = peticion.json();
+    Json corte = resumenHoy();
+    corte["id"] = static_cast<qint64>(_cortes.size() + 1);
+    corte["fecha"] = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    corte["observaciones"] = json::campo(cuerpo, "observaciones");
+    corte["usuario_id"] = quien;
+    corte["caja_abierta"] = false;
+    corte["corte_realizado"] = true;
+    corte["farmacia_id"] = farmaciaId;
+    _cortes.push_back(corte);
+    return ok(Json{{"corte", corte}});
+}
