@@ -1,6 +1,7 @@
 #include "pages/dashboard/ciclo.h"
 
 #include "core/lectores.h"
+#include "core/memoria.h"
 #include "services/sesion/permisos_pc.h"
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/state.h"
@@ -341,7 +342,7 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         auto tNotificaciones = ApiService::obtenerNotificacionesAdmin();
 
         co_await tResumenInicio;
-        const ApiService::ListaApi medicamentos = co_await tMedicamentos;
+        ApiService::ListaApi medicamentos = co_await tMedicamentos;
         const ApiService::ListaApi historial = co_await tHistorial;
         const ApiService::ListaApi clientes = co_await tClientes;
         const ApiService::ListaApi proveedores = co_await tProveedores;
@@ -366,8 +367,13 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         // A request that failed leaves its field as it was: one time-out must
         // not turn today's figures into zeros.
         PcDashboardPageState &e = *_estado;
-        if (medicamentos.ok)
-            _inventario->_reemplazarInventario(PcDashboardInventarioCarga::_normalizarInventarioPc(medicamentos.filas));
+        if (medicamentos.ok) {
+            const bool vacias = medicamentos.filas.empty();
+            _inventario->_reemplazarInventario(
+                PcDashboardInventarioCarga::_normalizarInventarioPc(std::move(medicamentos.filas)), sucursal, vacias);
+        } else {
+            _inventario->_descartarCargaCompleta();
+        }
         auto guardarLista = [](Json &campo, const ApiService::ListaApi &lista) {
             if (lista.ok)
                 campo = lectores::_lista(lista.filas);
@@ -400,6 +406,7 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         if (_turnosCarga.esUltimo(turno))
             e.cargando = false;
         notificar();
+        memoria::devolverLibre();
 
         auto foto = cargarFotoPerfilPc();
         co_await foto;
@@ -411,7 +418,7 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
             if (!seguir())
                 co_return;
         }
-        auto inventario = _inventario->cargarInventarioPc(true);
+        auto inventario = _inventario->cargarInventarioPc(true, true);
         co_await inventario;
         if (!seguir())
             co_return;

@@ -1,6 +1,7 @@
 #include "pages/dashboard/inventario_carga.h"
 
 #include "core/lectores.h"
+#include "core/memoria.h"
 #include "services/sesion/permisos_pc.h"
 #include "core/productos_pc.h"
 #include "pages/dashboard/state.h"
@@ -12,6 +13,7 @@
 #include <QtNumeric>
 
 #include <exception>
+#include <utility>
 #include <limits>
 
 namespace {
@@ -41,26 +43,30 @@ PcDashboardInventarioCarga::PcDashboardInventarioCarga(PcDashboardPageState &est
 
 bool PcDashboardInventarioCarga::vigente() const { return _estado && (!sigueMostrado || sigueMostrado()); }
 
-Json PcDashboardInventarioCarga::_normalizarInventarioPc(const Json &filas) {
+Json PcDashboardInventarioCarga::_normalizarInventarioPc(Json filas) {
     Json productos = Json::array();
     if (!filas.is_array())
         return productos;
-    for (const Json &fila : filas) {
+    productos.get_ref<Json::array_t &>().reserve(filas.size());
+    for (Json &fila : filas) {
         if (!fila.is_object())
             continue;
         const qint64 id = productos::_productoId(fila);
-        const QString codigo = productos::_codigoProducto(fila);
+        QString codigo = productos::_codigoProducto(fila);
         if (id == 0 && codigo.isEmpty() && !tieneNombrePropio(fila))
             continue;
-        Json producto = fila;
+        QString nombre = productos::_nombreProducto(fila);
+        const double precio = productos::_precioProducto(fila);
+        const qint64 existencia = productos::_stock(fila);
+        Json producto = std::move(fila);
         producto["id"] = id;
-        producto["codigo"] = codigo;
-        producto["nombre"] = productos::_nombreProducto(fila);
-        producto["precio_venta"] = productos::_precioProducto(fila);
-        producto["existencia"] = productos::_stock(fila);
+        producto["codigo"] = std::move(codigo);
+        producto["nombre"] = std::move(nombre);
+        producto["precio_venta"] = precio;
+        producto["existencia"] = existencia;
         productos.push_back(std::move(producto));
     }
-    return productos::_ordenarProductosInventarioPc(productos);
+    return productos::_ordenarProductosInventarioPc(std::move(productos));
 }
 
 Json PcDashboardInventarioCarga::_consolidarInventarioGeneralPc(const Json &productos) {
@@ -106,18 +112,22 @@ qint64 PcDashboardInventarioCarga::_sucursalInicialPcId() const {
     return std::max<qint64>(0, ApiService::sucursalActualId());
 }
 
-void PcDashboardInventarioCarga::_reemplazarInventario(Json productos) {
+void PcDashboardInventarioCarga::_reemplazarInventario(Json productos, qint64 sucursal, bool filasVacias) {
     if (!_estado)
         return;
     const quint64 turno = _turnosInventario.tomar();
     _turnosInventario.aterrizar(turno);
     _estado->productosInventario = std::move(productos);
+    _deCargaCompleta = DeCargaCompleta{sucursal, filasVacias, ++_generacionInventario};
 }
 
-QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso) {
+QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bool trasCargaCompleta) {
     const QPointer<PcDashboardInventarioCarga> yo(this);
     if (!vigente())
         co_return;
+    const std::optional<DeCargaCompleta> deCargaCompleta =
+        trasCargaCompleta ? std::exchange(_deCargaCompleta, std::nullopt) : std::nullopt;
+    _deCargaCompleta.reset();
     const quint64 turno = _turnosInventario.tomar();
     if (!silencioso) {
         _estado->cargandoInventario = true;
@@ -148,11 +158,23 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso) {
 
         const bool general = _inventarioGeneralPcActivo();
         const qint64 sucursal = general ? 0 : _sucursalInicialPcId();
-        auto pedido = ApiService::obtenerMedicamentos(sucursal);
-        ApiService::ListaApi filas = co_await pedido;
-        if (filas.ok && filas.filas.empty() && !general && sucursal > 0) {
-            auto deSucursal = ApiService::listarInventarioSucursal(sucursal);
-            filas = co_await deSucursal;
+        // The full load asked the same question a moment ago.
+        const bool reutilizar = deCargaCompleta && deCargaCompleta->sucursal == sucursal &&
+                                deCargaCompleta->generacion == _generacionInventario;
+        ApiService::ListaApi filas;
+        bool vacias = false;
+        if (reutilizar) {
+            filas.ok = true;
+            vacias = deCargaCompleta->filasVacias;
+        } else {
+            auto pedido = ApiService::obtenerMedicamentos(sucursal);
+            filas = co_await pedido;
+            vacias = filas.filas.empty();
+        }
+        const bool deSucursal = filas.ok && vacias && !general && sucursal > 0;
+        if (deSucursal) {
+            auto pedido = ApiService::listarInventarioSucursal(sucursal);
+            filas = co_await pedido;
         }
         if (!yo || !vigente())
             co_return;
@@ -160,17 +182,25 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso) {
             fallar();
             co_return;
         }
-        Json productos = _normalizarInventarioPc(filas.filas);
+        // Reused, the state still holds the full load's list, already normalised.
+        const bool yaEnEstado = reutilizar && !deSucursal && _generacionInventario == deCargaCompleta->generacion;
+        std::optional<Json> productos;
+        if (!yaEnEstado)
+            productos = _normalizarInventarioPc(std::move(filas.filas));
         if (general)
-            productos = _consolidarInventarioGeneralPc(productos);
+            productos = _consolidarInventarioGeneralPc(productos ? *productos : _estado->productosInventario);
         if (_turnosInventario.aterrizar(turno)) {
-            _estado->productosInventario = std::move(productos);
+            if (productos) {
+                _estado->productosInventario = std::move(*productos);
+                ++_generacionInventario;
+            }
             _estado->servidorOnline = true;
             _estado->modoOffline = false;
         }
         if (_turnosInventario.esUltimo(turno))
             _estado->cargandoInventario = false;
         _estado->notificar();
+        memoria::devolverLibre();
     } catch (const std::exception &) {
         if (yo && vigente())
             fallar();

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class PcDashboardPageState;
 
@@ -32,7 +33,7 @@ public:
 
     // One canonical product ("id", "codigo", "nombre", "precio_venta",
     // "existencia") per map row that names a product, sorted by name.
-    static Json _normalizarInventarioPc(const Json &filas);
+    static Json _normalizarInventarioPc(Json filas);
     // The rows of one product (same code, else same id) as one row holding
     // the sum of their stock (held at the ends of qint64 rather than wrapping
     // round), in the order of their first row.
@@ -44,18 +45,32 @@ public:
     // The working branch is the general inventory and the user may see it.
     bool _inventarioGeneralPcActivo() const;
 
-    QCoro::Task<> cargarInventarioPc(bool silencioso = false);
+    // `trasCargaCompleta`: the load that follows a full load, which takes the
+    // products that load has just fetched when they are of the same branch
+    // and nothing has replaced them since, instead of asking again.
+    QCoro::Task<> cargarInventarioPc(bool silencioso = false, bool trasCargaCompleta = false);
     QCoro::Task<> cargarMultisucursalPc(bool silencioso = false);
 
-    // For the full load: its own inventory rows replace the inventory and
-    // outdate every inventory load still running.
-    void _reemplazarInventario(Json productos);
+    // For the full load: its own inventory rows (those asked for `sucursal`,
+    // 0 for none; `filasVacias` when the server listed none) replace the
+    // inventory and outdate every inventory load still running.
+    void _reemplazarInventario(Json productos, qint64 sucursal = 0, bool filasVacias = false);
+    // For a full load whose product request failed: nothing to reuse.
+    void _descartarCargaCompleta() { _deCargaCompleta.reset(); }
 
 private:
     bool vigente() const;
+    // The products of the full load, for the inventory load right after it.
+    struct DeCargaCompleta {
+        qint64 sucursal = 0;
+        bool filasVacias = false;
+        quint64 generacion = 0;
+    };
 
     QPointer<PcDashboardPageState> _estado;
     TurnosCarga _turnosInventario;
     TurnosCarga _turnosMultisucursal;
+    std::optional<DeCargaCompleta> _deCargaCompleta;
+    quint64 _generacionInventario = 0; // grows at every list this object puts in the state
     int _multisucursalEnCurso = 0;
 };
