@@ -1,6 +1,11 @@
 #include "pages/dashboard/state.h"
 
 PcDashboardPageState::PcDashboardPageState(QObject *parent) : QObject(parent) {
+    // Connected first, so every view reads what the change left.
+    connect(this, &PcDashboardPageState::cambio, this, [this](Partes partes) {
+        if (partes & Parte::inventario)
+            _derivado.reset();
+    });
     mensajesChatIa.push_back({QStringLiteral("Hola, soy ZQ IA. Preguntame sobre inventario, ventas, clientes, soporte o "
                                              "configuracion de tu farmacia."),
                               false, false});
@@ -28,4 +33,17 @@ Dinero PcDashboardPageState::ventasTotal() const {
 
 QList<venta::PaymentMethodData> PcDashboardPageState::metodosPagoHoy() const {
     return venta::VentasHoy().metodosPagoHoy(historialVentas);
+}
+
+const InventarioDerivado &PcDashboardPageState::inventarioDerivado() const {
+    const void *datos = productosInventario.is_array()
+                            ? static_cast<const void *>(productosInventario.get_ref<const Json::array_t &>().data())
+                            : nullptr;
+    const std::size_t tamano = productosInventario.is_array() ? productosInventario.size() : 0;
+    if (!_derivado || datos != _derivadoDe || tamano != _derivadoTamano) {
+        _derivado = std::make_unique<InventarioDerivado>(productosInventario);
+        _derivadoDe = datos;
+        _derivadoTamano = tamano;
+    }
+    return *_derivado;
 }

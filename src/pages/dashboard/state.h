@@ -12,6 +12,7 @@
 // lifecycle that own them, not here.
 
 #include "core/dinero.h"
+#include "core/inventario_derivado.h"
 #include "core/json.h"
 #include "core/pc_section.h"
 #include "venta/ventas_hoy.h"
@@ -21,6 +22,7 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 // One message of the floating assistant chat.
@@ -152,11 +154,21 @@ public:
     QString errorVersion;
     Json versionPublicada; // null: none read
 
+    // What is derived from productosInventario (search texts, low stock),
+    // worked out again only after a change notified with Parte::inventario
+    // or once another list has been put in the field.
+    const InventarioDerivado &inventarioDerivado() const;
+
     // Tells the views that show `partes` to refresh; with no argument, all.
     void notificar(Partes partes = todo()) { Q_EMIT cambio(partes); }
 
 Q_SIGNALS:
     void cambio(PcDashboardPageState::Partes partes);
+
+private:
+    mutable std::unique_ptr<InventarioDerivado> _derivado;
+    mutable const void *_derivadoDe = nullptr; // the list's storage it was worked out from
+    mutable std::size_t _derivadoTamano = 0;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(PcDashboardPageState::Partes)
