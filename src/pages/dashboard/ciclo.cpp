@@ -1,5 +1,6 @@
 #include "pages/dashboard/ciclo.h"
 
+#include "core/aparte.h"
 #include "core/lectores.h"
 #include "core/memoria.h"
 #include "services/sesion/permisos_pc.h"
@@ -19,6 +20,8 @@
 #include <algorithm>
 #include <coroutine>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <vector>
 
 using Parte = PcDashboardPageState::Parte;
@@ -357,7 +360,17 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         const ApiService::ListaApi recetas = co_await tRecetas;
         const ApiService::ListaApi sesiones = co_await tSesiones;
         const ApiService::ListaApi notificaciones = co_await tNotificaciones;
+        if (!yo || !sigueMostrado())
+            co_return;
 
+        std::optional<Json> productos;
+        const bool filasVacias = medicamentos.filas.empty();
+        if (medicamentos.ok) {
+            auto filas = std::make_shared<Json>(std::move(medicamentos.filas));
+            auto normalizar = aparte::enOtroHilo<Json>(
+                [filas] { return PcDashboardInventarioCarga::_normalizarInventarioPc(std::move(*filas)); });
+            productos = co_await normalizar;
+        }
         if (!yo || !sigueMostrado())
             co_return;
         // An older load that ends after a newer one landed changes nothing.
@@ -367,10 +380,8 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         // A request that failed leaves its field as it was: one time-out must
         // not turn today's figures into zeros.
         PcDashboardPageState &e = *_estado;
-        if (medicamentos.ok) {
-            const bool vacias = medicamentos.filas.empty();
-            _inventario->_reemplazarInventario(
-                PcDashboardInventarioCarga::_normalizarInventarioPc(std::move(medicamentos.filas)), sucursal, vacias);
+        if (productos) {
+            _inventario->_reemplazarInventario(std::move(*productos), sucursal, filasVacias);
         } else {
             _inventario->_descartarCargaCompleta();
         }

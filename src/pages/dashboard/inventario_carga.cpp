@@ -1,5 +1,6 @@
 #include "pages/dashboard/inventario_carga.h"
 
+#include "core/aparte.h"
 #include "core/lectores.h"
 #include "core/memoria.h"
 #include "services/sesion/permisos_pc.h"
@@ -13,8 +14,10 @@
 #include <QtNumeric>
 
 #include <exception>
-#include <utility>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -185,8 +188,14 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bo
         // Reused, the state still holds the full load's list, already normalised.
         const bool yaEnEstado = reutilizar && !deSucursal && _generacionInventario == deCargaCompleta->generacion;
         std::optional<Json> productos;
-        if (!yaEnEstado)
-            productos = _normalizarInventarioPc(std::move(filas.filas));
+        if (!yaEnEstado) {
+            auto crudas = std::make_shared<Json>(std::move(filas.filas));
+            auto normalizar =
+                aparte::enOtroHilo<Json>([crudas] { return _normalizarInventarioPc(std::move(*crudas)); });
+            productos = co_await normalizar;
+            if (!yo || !vigente())
+                co_return;
+        }
         if (general)
             productos = _consolidarInventarioGeneralPc(productos ? *productos : _estado->productosInventario);
         if (_turnosInventario.aterrizar(turno)) {
