@@ -9,6 +9,7 @@
 // against a stand-in server listing N products and prints the time to an idle
 // dashboard and the peak memory; the main run starts itself that way twice.
 
+#include "core/inventario_derivado.h"
 #include "core/json.h"
 #include "core/lectores.h"
 #include "core/productos_pc.h"
@@ -34,8 +35,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <functional>
@@ -118,19 +117,21 @@ void linea(const char *que, double ms, const char *base, double msBase) {
     std::fflush(stdout);
 }
 
-long picoKb() {
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    return uso.ru_maxrss;
+// A line of /proc/self/status in kB ("VmHWM": the peak resident size of
+// this process image; getrusage would count the parent's from before exec).
+long estadoKb(const char *clave) {
+    QFile estado(QStringLiteral("/proc/self/status"));
+    if (!estado.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &l : estado.readAll().split('\n')) {
+        if (l.startsWith(clave))
+            return l.mid(qstrlen(clave) + 1).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
 }
 
-long residenteKb() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> campos = statm.readAll().split(' ');
-    return campos.size() > 1 ? campos[1].toLong() * 4 : 0;
-}
+long picoKb() { return estadoKb("VmHWM"); }
+long residenteKb() { return estadoKb("VmRSS"); }
 
 ApiService::LlamadaLista llamadaInventario() {
     return {.exito = ApiService::Exito::Status200Solo,
@@ -241,8 +242,14 @@ int main(int argc, char **argv) {
             cuentaPlana += lectores::_texto(json::campo(p, "nombre")).contains(consulta, Qt::CaseInsensitive);
     });
     qsizetype cuenta = 0;
-    const double filtro = mejor(10, [&] { cuenta = lectores::_filtrar(lista, consulta).size(); });
+    const double textos = mejor(1, [&] { (void)InventarioDerivado(lista).contar(consulta); });
+    const InventarioDerivado derivado(lista);
+    (void)derivado.contar(consulta);
+    const double filtro = mejor(10, [&] { cuenta = derivado.contar(consulta); });
     linea("filter keystroke (count of matches)", filtro, "plain contains over names", plano);
+    linea("search texts, once per inventory", textos, "plain contains over names", plano);
+    if (cuenta != static_cast<qsizetype>(lectores::_filtrar(lista, consulta).size()))
+        std::printf("    MISMATCH with the record filter\n");
     std::printf("    %lld matches (%lld by name alone)\n", static_cast<long long>(cuenta),
                 static_cast<long long>(cuentaPlana));
 
