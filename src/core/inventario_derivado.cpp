@@ -23,8 +23,12 @@ void anexarEnMinusculas(std::string &destino, const Json &valor) {
     const std::string *texto = nullptr;
     if (valor.is_string()) {
         texto = &valor.get_ref<const std::string &>();
+    } else if (valor.is_null()) {
+        destino += "null";
+        return;
     } else {
-        propio = json::texto(valor).toStdString();
+        // json::texto's own bytes, without the trip through a QString.
+        propio = valor.is_discarded() ? std::string() : valor.dump(-1, ' ', false, Json::error_handler_t::replace);
         texto = &propio;
     }
     if (!esAscii(*texto)) {
@@ -54,20 +58,34 @@ bool sinFormaUtf8(const QString &busqueda) {
 
 } // namespace
 
-InventarioDerivado::InventarioDerivado(const Json &inventario) : _inventario(inventario) {}
+InventarioDerivado::Textos InventarioDerivado::textosDeBusqueda(const Json &inventario) {
+    Textos textos;
+    if (!inventario.is_array())
+        return textos;
+    textos.reserve(inventario.size());
+    for (const Json &registro : inventario)
+        textos.push_back(registro.is_object() ? textoDeBusqueda(registro) : std::string());
+    return textos;
+}
+
+InventarioDerivado::InventarioDerivado(const Json &inventario, std::optional<Textos> textos)
+    : _inventario(inventario) {
+    if (textos && inventario.is_array() && textos->size() == inventario.size()) {
+        _textos = std::move(*textos);
+        _conTextos = true;
+    }
+    if (_inventario.is_array()) {
+        _esRegistro.reserve(_inventario.size());
+        for (const Json &registro : _inventario)
+            _esRegistro.push_back(registro.is_object());
+    }
+}
 
 void InventarioDerivado::prepararTextos() const {
     if (_conTextos)
         return;
     _conTextos = true;
-    if (!_inventario.is_array())
-        return;
-    _textos.reserve(_inventario.size());
-    _esRegistro.reserve(_inventario.size());
-    for (const Json &registro : _inventario) {
-        _esRegistro.push_back(registro.is_object());
-        _textos.push_back(registro.is_object() ? textoDeBusqueda(registro) : std::string());
-    }
+    _textos = textosDeBusqueda(_inventario);
 }
 
 std::optional<std::vector<std::size_t>> InventarioDerivado::coincidencias(const QString &busqueda) const {

@@ -15,8 +15,14 @@
 
 class InventarioDerivado {
 public:
-    // `inventario` must outlive this object and stay as it is.
-    explicit InventarioDerivado(const Json &inventario);
+    // Each record's search text (empty for a row that is not a map), in
+    // UTF-8. Pure: a pool thread works them out along with the list.
+    using Textos = std::vector<std::string>;
+    static Textos textosDeBusqueda(const Json &inventario);
+
+    // `inventario` must outlive this object and stay as it is. `textos`,
+    // when given, are textosDeBusqueda(inventario).
+    explicit InventarioDerivado(const Json &inventario, std::optional<Textos> textos = std::nullopt);
 
     // The same records, in the same order, as lectores::_filtrar(inventario, busqueda).
     Json filtrar(const QString &busqueda) const;
@@ -32,7 +38,7 @@ private:
 
     const Json &_inventario;
     mutable bool _conTextos = false;
-    mutable std::vector<std::string> _textos; // UTF-8; empty for a row that is not a map
+    mutable Textos _textos;
     mutable std::vector<bool> _esRegistro;
     mutable std::optional<Json> _stockBajo;
 };

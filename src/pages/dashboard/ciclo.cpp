@@ -363,13 +363,14 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         if (!yo || !sigueMostrado())
             co_return;
 
-        std::optional<Json> productos;
+        using Listo = PcDashboardInventarioCarga::InventarioListo;
+        std::optional<Listo> productos;
         const bool filasVacias = medicamentos.filas.empty();
         if (medicamentos.ok) {
             auto filas = std::make_shared<Json>(std::move(medicamentos.filas));
-            auto normalizar = aparte::enOtroHilo<Json>(
-                [filas] { return PcDashboardInventarioCarga::_normalizarInventarioPc(std::move(*filas)); });
-            productos = co_await normalizar;
+            auto preparar = aparte::enOtroHilo<Listo>(
+                [filas] { return PcDashboardInventarioCarga::_prepararInventarioPc(std::move(*filas), true, false); });
+            productos = co_await preparar;
         }
         if (!yo || !sigueMostrado())
             co_return;
@@ -381,7 +382,8 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         // not turn today's figures into zeros.
         PcDashboardPageState &e = *_estado;
         if (productos) {
-            _inventario->_reemplazarInventario(std::move(*productos), sucursal, filasVacias);
+            _inventario->_reemplazarInventario(std::move(productos->productos), sucursal, filasVacias,
+                                               std::move(productos->textos));
         } else {
             _inventario->_descartarCargaCompleta();
         }

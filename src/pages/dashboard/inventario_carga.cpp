@@ -115,12 +115,26 @@ qint64 PcDashboardInventarioCarga::_sucursalInicialPcId() const {
     return std::max<qint64>(0, ApiService::sucursalActualId());
 }
 
-void PcDashboardInventarioCarga::_reemplazarInventario(Json productos, qint64 sucursal, bool filasVacias) {
+PcDashboardInventarioCarga::InventarioListo PcDashboardInventarioCarga::_prepararInventarioPc(Json filas,
+                                                                                         bool normalizar,
+                                                                                         bool consolidar) {
+    InventarioListo listo;
+    listo.productos = normalizar ? _normalizarInventarioPc(std::move(filas)) : std::move(filas);
+    if (consolidar)
+        listo.productos = _consolidarInventarioGeneralPc(listo.productos);
+    listo.textos = InventarioDerivado::textosDeBusqueda(listo.productos);
+    return listo;
+}
+
+void PcDashboardInventarioCarga::_reemplazarInventario(Json productos, qint64 sucursal, bool filasVacias,
+                                                       std::optional<InventarioDerivado::Textos> textos) {
     if (!_estado)
         return;
     const quint64 turno = _turnosInventario.tomar();
     _turnosInventario.aterrizar(turno);
     _estado->productosInventario = std::move(productos);
+    if (textos)
+        _estado->usarTextosInventario(std::move(*textos));
     _deCargaCompleta = DeCargaCompleta{sucursal, filasVacias, ++_generacionInventario};
 }
 
@@ -187,20 +201,20 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bo
         }
         // Reused, the state still holds the full load's list, already normalised.
         const bool yaEnEstado = reutilizar && !deSucursal && _generacionInventario == deCargaCompleta->generacion;
-        std::optional<Json> productos;
-        if (!yaEnEstado) {
-            auto crudas = std::make_shared<Json>(std::move(filas.filas));
-            auto normalizar =
-                aparte::enOtroHilo<Json>([crudas] { return _normalizarInventarioPc(std::move(*crudas)); });
-            productos = co_await normalizar;
+        std::optional<InventarioListo> listo;
+        if (!yaEnEstado || general) {
+            auto crudas = std::make_shared<Json>(yaEnEstado ? _estado->productosInventario : std::move(filas.filas));
+            const bool normalizar = !yaEnEstado;
+            auto preparar = aparte::enOtroHilo<InventarioListo>(
+                [crudas, normalizar, general] { return _prepararInventarioPc(std::move(*crudas), normalizar, general); });
+            listo = co_await preparar;
             if (!yo || !vigente())
                 co_return;
         }
-        if (general)
-            productos = _consolidarInventarioGeneralPc(productos ? *productos : _estado->productosInventario);
         if (_turnosInventario.aterrizar(turno)) {
-            if (productos) {
-                _estado->productosInventario = std::move(*productos);
+            if (listo) {
+                _estado->productosInventario = std::move(listo->productos);
+                _estado->usarTextosInventario(std::move(listo->textos));
                 ++_generacionInventario;
             }
             _estado->servidorOnline = true;

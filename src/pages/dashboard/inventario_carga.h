@@ -8,6 +8,7 @@
 // shown; a list whose request failed keeps what it held; and of two
 // overlapping runs of one load, the newer result wins.
 
+#include "core/inventario_derivado.h"
 #include "core/json.h"
 #include "pages/dashboard/turnos.h"
 
@@ -39,6 +40,14 @@ public:
     // round), in the order of their first row.
     static Json _consolidarInventarioGeneralPc(const Json &productos);
 
+    // A list made ready away from the window's thread: normalised (when
+    // `normalizar`), consolidated (when `consolidar`), with its search texts.
+    struct InventarioListo {
+        Json productos;
+        InventarioDerivado::Textos textos;
+    };
+    static InventarioListo _prepararInventarioPc(Json filas, bool normalizar, bool consolidar);
+
     // The branch of the inventory to load; 0 for the general inventory or
     // when no branch is known.
     qint64 _sucursalInicialPcId() const;
@@ -54,7 +63,8 @@ public:
     // For the full load: its own inventory rows (those asked for `sucursal`,
     // 0 for none; `filasVacias` when the server listed none) replace the
     // inventory and outdate every inventory load still running.
-    void _reemplazarInventario(Json productos, qint64 sucursal = 0, bool filasVacias = false);
+    void _reemplazarInventario(Json productos, qint64 sucursal = 0, bool filasVacias = false,
+                               std::optional<InventarioDerivado::Textos> textos = std::nullopt);
     // For a full load whose product request failed: nothing to reuse.
     void _descartarCargaCompleta() { _deCargaCompleta.reset(); }
 

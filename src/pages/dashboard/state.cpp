@@ -1,11 +1,6 @@
 #include "pages/dashboard/state.h"
 
 PcDashboardPageState::PcDashboardPageState(QObject *parent) : QObject(parent) {
-    // Connected first, so every view reads what the change left.
-    connect(this, &PcDashboardPageState::cambio, this, [this](Partes partes) {
-        if (partes & Parte::inventario)
-            _derivado.reset();
-    });
     mensajesChatIa.push_back({QStringLiteral("Hola, soy ZQ IA. Preguntame sobre inventario, ventas, clientes, soporte o "
                                              "configuracion de tu farmacia."),
                               false, false});
@@ -35,15 +30,27 @@ QList<venta::PaymentMethodData> PcDashboardPageState::metodosPagoHoy() const {
     return venta::VentasHoy().metodosPagoHoy(historialVentas);
 }
 
+PcDashboardPageState::Huella PcDashboardPageState::huellaInventario() const {
+    if (!productosInventario.is_array())
+        return {nullptr, nullptr, 0};
+    const auto &filas = productosInventario.get_ref<const Json::array_t &>();
+    return {static_cast<const void *>(&filas), static_cast<const void *>(filas.data()), filas.size()};
+}
+
 const InventarioDerivado &PcDashboardPageState::inventarioDerivado() const {
-    const void *datos = productosInventario.is_array()
-                            ? static_cast<const void *>(productosInventario.get_ref<const Json::array_t &>().data())
-                            : nullptr;
-    const std::size_t tamano = productosInventario.is_array() ? productosInventario.size() : 0;
-    if (!_derivado || datos != _derivadoDe || tamano != _derivadoTamano) {
-        _derivado = std::make_unique<InventarioDerivado>(productosInventario);
-        _derivadoDe = datos;
-        _derivadoTamano = tamano;
+    const auto huella = huellaInventario();
+    if (!_derivado || huella != _derivadoDe) {
+        std::optional<InventarioDerivado::Textos> textos;
+        if (_textosListos && huella == _textosDe)
+            textos = std::move(_textosListos);
+        _textosListos.reset();
+        _derivado = std::make_unique<InventarioDerivado>(productosInventario, std::move(textos));
+        _derivadoDe = huella;
     }
     return *_derivado;
+}
+
+void PcDashboardPageState::usarTextosInventario(InventarioDerivado::Textos textos) {
+    _textosListos = std::move(textos);
+    _textosDe = huellaInventario();
 }

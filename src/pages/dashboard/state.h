@@ -23,6 +23,9 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 // One message of the floating assistant chat.
@@ -155,9 +158,12 @@ public:
     Json versionPublicada; // null: none read
 
     // What is derived from productosInventario (search texts, low stock),
-    // worked out again only after a change notified with Parte::inventario
-    // or once another list has been put in the field.
+    // worked out again once another list has been put in the field (the
+    // list is replaced whole, never edited in place).
     const InventarioDerivado &inventarioDerivado() const;
+    // The search texts of the list just put in productosInventario, worked
+    // out away from the window's thread.
+    void usarTextosInventario(InventarioDerivado::Textos textos);
 
     // Tells the views that show `partes` to refresh; with no argument, all.
     void notificar(Partes partes = todo()) { Q_EMIT cambio(partes); }
@@ -166,9 +172,14 @@ Q_SIGNALS:
     void cambio(PcDashboardPageState::Partes partes);
 
 private:
+    // The list's object, its storage and its size, which tell another list apart.
+    using Huella = std::tuple<const void *, const void *, std::size_t>;
+    Huella huellaInventario() const;
+
     mutable std::unique_ptr<InventarioDerivado> _derivado;
-    mutable const void *_derivadoDe = nullptr; // the list's storage it was worked out from
-    mutable std::size_t _derivadoTamano = 0;
+    mutable Huella _derivadoDe{nullptr, nullptr, 0};
+    mutable std::optional<InventarioDerivado::Textos> _textosListos;
+    Huella _textosDe{nullptr, nullptr, 0};
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(PcDashboardPageState::Partes)
