@@ -207,7 +207,11 @@ QCoro::Task<RespuestaHttp> _enviar(Peticion peticion) {
     auto leer = [&cuerpo, &excedido, r = reply.get()] {
         if (excedido)
             return;
-        const bool anunciaDeMas = r->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kTamanoMaximoRespuesta;
+        const qint64 anunciado = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        const bool anunciaDeMas = anunciado > kTamanoMaximoRespuesta;
+        // The whole body in one block, not grown (and copied) as it comes.
+        if (!anunciaDeMas && anunciado > cuerpo.capacity())
+            cuerpo.reserve(anunciado);
         if (!anunciaDeMas)
             cuerpo += r->readAll();
         if (anunciaDeMas || cuerpo.size() > kTamanoMaximoRespuesta) {
