@@ -77,13 +77,12 @@ Json producto(int i, QRandomGenerator &azar) {
     p["existencia"] = azar.bounded(0, 200);
     p["stock_minimo"] = azar.bounded(5, 20);
     p["caducidad"] = caducidad.toString(Qt::ISODate).toStdString();
-    p["lote"] = "L" + std::to_string(azar.bounded(10000, 99999));
-    p["descripcion"] = "Uso según indicación médica. " + palabra() + " de liberación prolongada.";
+    p["lote"] = QStringLiteral("L%1").arg(azar.bounded(10000, 99999)).toStdString();
+    if (i % 2 == 0)
+        p["descripcion"] = "Uso según indicación médica.";
     if (i % 3 == 0)
-        p["imagen_url"] = "https://cdn.boticel.test/productos/" + std::to_string(100000 + i) + ".jpg";
-    p["unidad"] = "pieza";
+        p["imagen_url"] = "/uploads/productos/" + std::to_string(100000 + i) + ".jpg";
     p["activo"] = true;
-    p["created_at"] = "2025-03-14T10:22:31Z";
     return p;
 }
 
