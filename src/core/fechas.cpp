@@ -91,7 +91,43 @@ std::optional<int> leerZona(const QString &texto) {
     return m.captured(1) == QLatin1String("-") ? -segundos : segundos;
 }
 
+// Whether the day's local midnight exists (a clock change at midnight can
+// skip it), remembered per day: building the instant is what is slow.
+bool medianocheValida(const QDate &dia) {
+    thread_local QHash<qint64, bool> vistas;
+    const auto it = vistas.constFind(dia.toJulianDay());
+    if (it != vistas.constEnd())
+        return *it;
+    const bool valida = QDateTime(dia, QTime(0, 0)).isValid();
+    vistas.insert(dia.toJulianDay(), valida);
+    return valida;
+}
+
+// "YYYY-MM-DD" exactly, a valid date whose midnight exists: what the general reading would give
+// as its midnight, without the pattern.
+std::optional<QDate> leerDiaIso(QStringView texto) {
+    if (texto.size() != 10 || texto[4] != u'-' || texto[7] != u'-')
+        return std::nullopt;
+    int campos[3] = {0, 0, 0};
+    const int inicio[3] = {0, 5, 8};
+    const int largo[3] = {4, 2, 2};
+    for (int k = 0; k < 3; ++k) {
+        for (int i = inicio[k]; i < inicio[k] + largo[k]; ++i) {
+            const char16_t c = texto[i].unicode();
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            campos[k] = campos[k] * 10 + (c - u'0');
+        }
+    }
+    const QDate dia(campos[0], campos[1], campos[2]);
+    if (!dia.isValid() || !medianocheValida(dia))
+        return std::nullopt;
+    return dia;
+}
+
 std::optional<QDateTime> leerIso(const QString &texto) {
+    if (const std::optional<QDate> dia = leerDiaIso(texto))
+        return QDateTime(*dia, QTime(0, 0));
     static const QRegularExpression iso(
         QStringLiteral(R"(^([+-]?\d{4,6})-(\d{2})-(\d{2})(?:[t ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?)"
                        R"(\s*(z|(?:gmt|utc)?(?:[+-]\d{1,2}(?::?\d{2})?)?)?)?$)"),
@@ -234,6 +270,13 @@ const QStringList &clavesFechaPorDefecto() {
 }
 
 std::optional<QDateTime> _fechaItem(const Json &registro, const QStringList &claves) {
+    const std::optional<FechaLeida> leida = _fechaLeidaItem(registro, claves);
+    if (!leida)
+        return std::nullopt;
+    return leida->comoInstante();
+}
+
+std::optional<FechaLeida> _fechaLeidaItem(const Json &registro, const QStringList &claves) {
     for (const QString &clave : claves) {
         const Json &valor = json::campo(registro, clave);
         if (valor.is_null())
@@ -241,8 +284,10 @@ std::optional<QDateTime> _fechaItem(const Json &registro, const QStringList &cla
         const QString texto = json::texto(valor).trimmed();
         if (texto.isEmpty() || texto == QLatin1String("null"))
             continue;
+        if (const std::optional<QDate> dia = leerDiaIso(texto))
+            return FechaLeida{*dia, std::nullopt};
         if (auto fecha = _parseFechaFlexible(texto))
-            return fecha;
+            return FechaLeida{fecha->date(), std::move(fecha)};
     }
     return std::nullopt;
 }

@@ -26,6 +26,16 @@ const QStringList &clavesFechaPorDefecto();
 // The date of the first key whose value reads as one.
 std::optional<QDateTime> _fechaItem(const Json &registro, const QStringList &claves = clavesFechaPorDefecto());
 
+// What _fechaItem reads, without building the instant of a plain date
+// ("2025-03-14"), whose instant is its local midnight: `instante` is unset
+// exactly when the text was one.
+struct FechaLeida {
+    QDate dia;
+    std::optional<QDateTime> instante;
+    QDateTime comoInstante() const { return instante ? *instante : QDateTime(dia, QTime(0, 0)); }
+};
+std::optional<FechaLeida> _fechaLeidaItem(const Json &registro, const QStringList &claves);
+
 // Same calendar day as reloj::ahora().
 bool _esHoy(const std::optional<QDateTime> &fecha);
 

@@ -2,13 +2,11 @@
 
 #include "core/dinero.h"
 
-#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
 #include <limits>
-#include <string_view>
 #include <utility>
 
 namespace lectores {
@@ -99,27 +97,54 @@ Json _lista(const Json &valor) {
     return valor.is_array() ? valor : Json::array();
 }
 
+namespace {
+
+// The base letter of an accented lower-case vowel or of "ñ"; 0 for any other.
+char letraPlegada(char16_t c) {
+    switch (c) {
+    case u'á': case u'à': case u'ä': case u'â': case u'ã':
+        return 'a';
+    case u'é': case u'è': case u'ë': case u'ê':
+        return 'e';
+    case u'í': case u'ì': case u'ï': case u'î':
+        return 'i';
+    case u'ó': case u'ò': case u'ö': case u'ô': case u'õ':
+        return 'o';
+    case u'ú': case u'ù': case u'ü': case u'û':
+        return 'u';
+    case u'ñ':
+        return 'n';
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
 QString _normalizarTextoPc(const QString &texto) {
-    // The fold table: each accented vowel and "ñ" to its base letter.
-    static const QHash<char32_t, char> pliegues = [] {
-        const std::pair<char, std::u16string_view> filas[] = {{'a', u"áàäâã"}, {'e', u"éèëê"}, {'i', u"íìïî"},
-                                                              {'o', u"óòöôõ"}, {'u', u"úùüû"}, {'n', u"ñ"}};
-        QHash<char32_t, char> tabla;
-        for (const auto &[base, acentuadas] : filas)
-            for (const char16_t c : acentuadas)
-                tabla.insert(c, base);
-        return tabla;
-    }();
+    // One pass: every run of other characters (a surrogate pair included)
+    // becomes one blank, and only between words.
+    const QString bajo = texto.toLower();
     QString salida;
-    const QList<uint> puntos = texto.toLower().toUcs4();
-    salida.reserve(puntos.size());
-    for (const uint punto : puntos) {
-        char letra = pliegues.value(punto, ' ');
-        if ((punto >= 'a' && punto <= 'z') || (punto >= '0' && punto <= '9'))
-            letra = static_cast<char>(punto);
+    salida.reserve(bajo.size());
+    bool blanco = false;
+    for (const QChar qc : bajo) {
+        const char16_t c = qc.unicode();
+        char letra = 0;
+        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+            letra = static_cast<char>(c);
+        else
+            letra = letraPlegada(c);
+        if (letra == 0) {
+            blanco = true;
+            continue;
+        }
+        if (blanco && !salida.isEmpty())
+            salida.append(QLatin1Char(' '));
+        blanco = false;
         salida.append(QLatin1Char(letra));
     }
-    return salida.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    return salida;
 }
 
 QString _dinero(double monto) {

@@ -88,24 +88,33 @@ QString _imagenProductoUrl(const Json &producto) {
 }
 
 Json _ordenarProductosInventarioPc(const Json &lista) {
+    return _ordenarProductosInventarioPc(lista.is_array() ? Json(lista) : Json::array());
+}
+
+Json _ordenarProductosInventarioPc(Json &&lista) {
+    // Each key is computed once, then the products are moved, not copied.
     struct Clave {
         QString nombre;
         QString codigo;
-        const Json *producto;
+        std::size_t posicion;
     };
     std::vector<Clave> claves;
     if (lista.is_array()) {
-        for (const Json &p : lista)
+        claves.reserve(lista.size());
+        for (std::size_t i = 0; i < lista.size(); ++i) {
+            const Json &p = lista[i];
             claves.push_back({lectores::_normalizarTextoPc(_nombreProducto(p)),
-                              lectores::_normalizarTextoPc(_codigoProducto(p)), &p});
+                              lectores::_normalizarTextoPc(_codigoProducto(p)), i});
+        }
     }
     std::stable_sort(claves.begin(), claves.end(), [](const Clave &a, const Clave &b) {
         const int c = a.nombre.compare(b.nombre);
         return c != 0 ? c < 0 : a.codigo.compare(b.codigo) < 0;
     });
     Json ordenada = Json::array();
+    ordenada.get_ref<Json::array_t &>().reserve(claves.size());
     for (const Clave &c : claves)
-        ordenada.push_back(*c.producto);
+        ordenada.push_back(std::move(lista[c.posicion]));
     return ordenada;
 }
 
@@ -129,9 +138,24 @@ Json productosPorCaducar(const Json &inventario) {
     const QDateTime limite = ahora.addDays(30);
     static const QStringList claves = {QStringLiteral("caducidad"), QStringLiteral("fecha_caducidad"),
                                        QStringLiteral("fecha_vencimiento"), QStringLiteral("vencimiento")};
+    const QDate primerDia = inicioHoy.date();
+    const QDate ultimoDia = limite.date();
     for (const Json &p : inventario) {
-        const std::optional<QDateTime> caducidad = fechas::_fechaItem(p, claves);
-        if (caducidad && *caducidad >= inicioHoy && *caducidad <= limite)
+        const std::optional<fechas::FechaLeida> caducidad = fechas::_fechaLeidaItem(p, claves);
+        if (!caducidad)
+            continue;
+        // A plain date strictly inside or outside the days of the window
+        // needs no instant; the first and last days and a time do.
+        bool dentro = false;
+        if (!caducidad->instante && caducidad->dia > primerDia && caducidad->dia < ultimoDia)
+            dentro = true;
+        else if (!caducidad->instante && (caducidad->dia < primerDia || caducidad->dia > ultimoDia))
+            dentro = false;
+        else {
+            const QDateTime instante = caducidad->comoInstante();
+            dentro = instante >= inicioHoy && instante <= limite;
+        }
+        if (dentro)
             lista.push_back(p);
     }
     return lista;

@@ -27,6 +27,7 @@ QString _imagenProductoUrl(const Json &producto);
 
 // Sorted by normalised name, ties by normalised code.
 Json _ordenarProductosInventarioPc(const Json &lista);
+Json _ordenarProductosInventarioPc(Json &&lista);
 
 // In inventory order.
 Json productosStockBajo(const Json &inventario);

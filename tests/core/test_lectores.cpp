@@ -174,6 +174,8 @@ private Q_SLOTS:
         QTest::newRow("otras letras") << QStringLiteral("çß ø") << "";
         QTest::newRow("fuera del plano basico") << QStringLiteral("a\U0001F48Ab") << "a b";
         QTest::newRow("mayusculas acentuadas") << QStringLiteral("ÑÜ") << "nu";
+        QTest::newRow("minuscula de dos caracteres") << QStringLiteral("İlaç") << "i la";
+        QTest::newRow("sustituto suelto") << (QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b")) << "a b";
     }
     void normalizar() {
         QFETCH(QString, texto);

@@ -1,6 +1,8 @@
 #include "pages/dashboard/ciclo.h"
 
+#include "core/aparte.h"
 #include "core/lectores.h"
+#include "core/memoria.h"
 #include "services/sesion/permisos_pc.h"
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/state.h"
@@ -19,6 +21,8 @@
 #include <algorithm>
 #include <coroutine>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <vector>
 
 using Parte = PcDashboardPageState::Parte;
@@ -342,7 +346,7 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         auto tNotificaciones = ApiService::obtenerNotificacionesAdmin();
 
         co_await tResumenInicio;
-        const ApiService::ListaApi medicamentos = co_await tMedicamentos;
+        ApiService::ListaApi medicamentos = co_await tMedicamentos;
         const ApiService::ListaApi historial = co_await tHistorial;
         const ApiService::ListaApi clientes = co_await tClientes;
         const ApiService::ListaApi proveedores = co_await tProveedores;
@@ -357,7 +361,18 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         const ApiService::ListaApi recetas = co_await tRecetas;
         const ApiService::ListaApi sesiones = co_await tSesiones;
         const ApiService::ListaApi notificaciones = co_await tNotificaciones;
+        if (!yo || !sigueMostrado())
+            co_return;
 
+        using Listo = PcDashboardInventarioCarga::InventarioListo;
+        std::optional<Listo> productos;
+        const bool filasVacias = medicamentos.filas.empty();
+        if (medicamentos.ok) {
+            auto filas = std::make_shared<Json>(std::move(medicamentos.filas));
+            auto preparar = aparte::enOtroHilo<Listo>(
+                [filas] { return PcDashboardInventarioCarga::_prepararInventarioPc(std::move(*filas), true, false); });
+            productos = co_await preparar;
+        }
         if (!yo || !sigueMostrado())
             co_return;
         // An older load that ends after a newer one landed changes nothing.
@@ -367,8 +382,12 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         // A request that failed leaves its field as it was: one time-out must
         // not turn today's figures into zeros.
         PcDashboardPageState &e = *_estado;
-        if (medicamentos.ok)
-            _inventario->_reemplazarInventario(PcDashboardInventarioCarga::_normalizarInventarioPc(medicamentos.filas));
+        if (productos) {
+            _inventario->_reemplazarInventario(std::move(productos->productos), sucursal, filasVacias,
+                                               std::move(productos->textos));
+        } else {
+            _inventario->_descartarCargaCompleta();
+        }
         auto guardarLista = [](Json &campo, const ApiService::ListaApi &lista) {
             if (lista.ok)
                 campo = lectores::_lista(lista.filas);
@@ -401,6 +420,7 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         if (_turnosCarga.esUltimo(turno))
             e.cargando = false;
         notificar();
+        memoria::devolverLibre();
 
         auto foto = cargarFotoPerfilPc();
         co_await foto;
@@ -412,7 +432,7 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
             if (!seguir())
                 co_return;
         }
-        auto inventario = _inventario->cargarInventarioPc(true);
+        auto inventario = _inventario->cargarInventarioPc(true, true);
         co_await inventario;
         if (!seguir())
             co_return;

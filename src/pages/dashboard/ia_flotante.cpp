@@ -31,7 +31,7 @@ IaFloatingSurface::IaFloatingSurface(PcDashboardPageState &estado, QWidget *pare
     connect(_lanzador, &QToolButton::clicked, this, [this] {
         _estado.chatIaFlotanteAbierto = true;
         _estado.chatIaFlotanteMinimizado = false;
-        _estado.notificar();
+        _estado.notificar(PcDashboardPageState::Parte::asistente);
     });
 
     _panel->setObjectName(QStringLiteral("iaPanel"));
@@ -55,7 +55,7 @@ IaFloatingSurface::IaFloatingSurface(PcDashboardPageState &estado, QWidget *pare
     minimizar->setAutoRaise(true);
     connect(minimizar, &QToolButton::clicked, this, [this] {
         _estado.chatIaFlotanteMinimizado = true;
-        _estado.notificar();
+        _estado.notificar(PcDashboardPageState::Parte::asistente);
     });
     cabecera->addWidget(minimizar);
     columna->addLayout(cabecera);

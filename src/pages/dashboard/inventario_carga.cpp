@@ -1,6 +1,8 @@
 #include "pages/dashboard/inventario_carga.h"
 
+#include "core/aparte.h"
 #include "core/lectores.h"
+#include "core/memoria.h"
 #include "services/sesion/permisos_pc.h"
 #include "core/productos_pc.h"
 #include "pages/dashboard/state.h"
@@ -13,6 +15,9 @@
 
 #include <exception>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -41,26 +46,30 @@ PcDashboardInventarioCarga::PcDashboardInventarioCarga(PcDashboardPageState &est
 
 bool PcDashboardInventarioCarga::vigente() const { return _estado && (!sigueMostrado || sigueMostrado()); }
 
-Json PcDashboardInventarioCarga::_normalizarInventarioPc(const Json &filas) {
+Json PcDashboardInventarioCarga::_normalizarInventarioPc(Json filas) {
     Json productos = Json::array();
     if (!filas.is_array())
         return productos;
-    for (const Json &fila : filas) {
+    productos.get_ref<Json::array_t &>().reserve(filas.size());
+    for (Json &fila : filas) {
         if (!fila.is_object())
             continue;
         const qint64 id = productos::_productoId(fila);
-        const QString codigo = productos::_codigoProducto(fila);
+        QString codigo = productos::_codigoProducto(fila);
         if (id == 0 && codigo.isEmpty() && !tieneNombrePropio(fila))
             continue;
-        Json producto = fila;
+        QString nombre = productos::_nombreProducto(fila);
+        const double precio = productos::_precioProducto(fila);
+        const qint64 existencia = productos::_stock(fila);
+        Json producto = std::move(fila);
         producto["id"] = id;
-        producto["codigo"] = codigo;
-        producto["nombre"] = productos::_nombreProducto(fila);
-        producto["precio_venta"] = productos::_precioProducto(fila);
-        producto["existencia"] = productos::_stock(fila);
+        producto["codigo"] = std::move(codigo);
+        producto["nombre"] = std::move(nombre);
+        producto["precio_venta"] = precio;
+        producto["existencia"] = existencia;
         productos.push_back(std::move(producto));
     }
-    return productos::_ordenarProductosInventarioPc(productos);
+    return productos::_ordenarProductosInventarioPc(std::move(productos));
 }
 
 Json PcDashboardInventarioCarga::_consolidarInventarioGeneralPc(const Json &productos) {
@@ -106,18 +115,36 @@ qint64 PcDashboardInventarioCarga::_sucursalInicialPcId() const {
     return std::max<qint64>(0, ApiService::sucursalActualId());
 }
 
-void PcDashboardInventarioCarga::_reemplazarInventario(Json productos) {
+PcDashboardInventarioCarga::InventarioListo PcDashboardInventarioCarga::_prepararInventarioPc(Json filas,
+                                                                                         bool normalizar,
+                                                                                         bool consolidar) {
+    InventarioListo listo;
+    listo.productos = normalizar ? _normalizarInventarioPc(std::move(filas)) : std::move(filas);
+    if (consolidar)
+        listo.productos = _consolidarInventarioGeneralPc(listo.productos);
+    listo.textos = InventarioDerivado::textosDeBusqueda(listo.productos);
+    return listo;
+}
+
+void PcDashboardInventarioCarga::_reemplazarInventario(Json productos, qint64 sucursal, bool filasVacias,
+                                                       std::optional<InventarioDerivado::Textos> textos) {
     if (!_estado)
         return;
     const quint64 turno = _turnosInventario.tomar();
     _turnosInventario.aterrizar(turno);
     _estado->productosInventario = std::move(productos);
+    if (textos)
+        _estado->usarTextosInventario(std::move(*textos));
+    _deCargaCompleta = DeCargaCompleta{sucursal, filasVacias, ++_generacionInventario};
 }
 
-QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso) {
+QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bool trasCargaCompleta) {
     const QPointer<PcDashboardInventarioCarga> yo(this);
     if (!vigente())
         co_return;
+    const std::optional<DeCargaCompleta> deCargaCompleta =
+        trasCargaCompleta ? std::exchange(_deCargaCompleta, std::nullopt) : std::nullopt;
+    _deCargaCompleta.reset();
     const quint64 turno = _turnosInventario.tomar();
     if (!silencioso) {
         _estado->cargandoInventario = true;
@@ -148,11 +175,23 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso) {
 
         const bool general = _inventarioGeneralPcActivo();
         const qint64 sucursal = general ? 0 : _sucursalInicialPcId();
-        auto pedido = ApiService::obtenerMedicamentos(sucursal);
-        ApiService::ListaApi filas = co_await pedido;
-        if (filas.ok && filas.filas.empty() && !general && sucursal > 0) {
-            auto deSucursal = ApiService::listarInventarioSucursal(sucursal);
-            filas = co_await deSucursal;
+        // The full load asked the same question a moment ago.
+        const bool reutilizar = deCargaCompleta && deCargaCompleta->sucursal == sucursal &&
+                                deCargaCompleta->generacion == _generacionInventario;
+        ApiService::ListaApi filas;
+        bool vacias = false;
+        if (reutilizar) {
+            filas.ok = true;
+            vacias = deCargaCompleta->filasVacias;
+        } else {
+            auto pedido = ApiService::obtenerMedicamentos(sucursal);
+            filas = co_await pedido;
+            vacias = filas.filas.empty();
+        }
+        const bool deSucursal = filas.ok && vacias && !general && sucursal > 0;
+        if (deSucursal) {
+            auto pedido = ApiService::listarInventarioSucursal(sucursal);
+            filas = co_await pedido;
         }
         if (!yo || !vigente())
             co_return;
@@ -160,17 +199,31 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso) {
             fallar();
             co_return;
         }
-        Json productos = _normalizarInventarioPc(filas.filas);
-        if (general)
-            productos = _consolidarInventarioGeneralPc(productos);
+        // Reused, the state still holds the full load's list, already normalised.
+        const bool yaEnEstado = reutilizar && !deSucursal && _generacionInventario == deCargaCompleta->generacion;
+        std::optional<InventarioListo> listo;
+        if (!yaEnEstado || general) {
+            auto crudas = std::make_shared<Json>(yaEnEstado ? _estado->productosInventario : std::move(filas.filas));
+            const bool normalizar = !yaEnEstado;
+            auto preparar = aparte::enOtroHilo<InventarioListo>(
+                [crudas, normalizar, general] { return _prepararInventarioPc(std::move(*crudas), normalizar, general); });
+            listo = co_await preparar;
+            if (!yo || !vigente())
+                co_return;
+        }
         if (_turnosInventario.aterrizar(turno)) {
-            _estado->productosInventario = std::move(productos);
+            if (listo) {
+                _estado->productosInventario = std::move(listo->productos);
+                _estado->usarTextosInventario(std::move(listo->textos));
+                ++_generacionInventario;
+            }
             _estado->servidorOnline = true;
             _estado->modoOffline = false;
         }
         if (_turnosInventario.esUltimo(turno))
             _estado->cargandoInventario = false;
         _estado->notificar();
+        memoria::devolverLibre();
     } catch (const std::exception &) {
         if (yo && vigente())
             fallar();

@@ -89,7 +89,7 @@ void PcDashboardPage::cambiarSeccion(PcSection seccion) {
         return;
     }
     _estado->seccionActual = seccion;
-    _estado->notificar();
+    _estado->notificar(PcDashboardPageState::Parte::navegacion);
     if (seccion == PcSection::multisucursal)
         llamar(alCambiarAMultisucursal);
 }

@@ -168,7 +168,7 @@ QList<NavItem> _navItems() {
 QString _badgeFor(const PcDashboardPageState &estado, PcSection seccion) {
     switch (seccion) {
     case PcSection::inventario: {
-        const auto bajos = productos::productosStockBajo(estado.productosInventario).size();
+        const auto bajos = estado.inventarioDerivado().stockBajo().size();
         return bajos > 0 ? QString::number(bajos) : QString();
     }
     case PcSection::multisucursal: {

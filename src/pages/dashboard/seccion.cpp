@@ -31,8 +31,13 @@ SeccionProvisional::SeccionProvisional(PcDashboardPage &pagina, Forma forma, QWi
 QString SeccionProvisional::badgeActual() const {
     if (!_forma.lista)
         return _forma.badgeFijo;
-    const Json visibles = lectores::_filtrar(estado().*_forma.lista, estado().busquedaGlobal);
-    const qsizetype cuantos = visibles.is_array() ? static_cast<qsizetype>(visibles.size()) : 0;
+    qsizetype cuantos = 0;
+    if (_forma.lista == &PcDashboardPageState::productosInventario) {
+        cuantos = estado().inventarioDerivado().contar(estado().busquedaGlobal);
+    } else {
+        const Json visibles = lectores::_filtrar(estado().*_forma.lista, estado().busquedaGlobal);
+        cuantos = visibles.is_array() ? static_cast<qsizetype>(visibles.size()) : 0;
+    }
     return QString::number(cuantos) + QLatin1Char(' ') + _forma.nombreRegistros;
 }
 

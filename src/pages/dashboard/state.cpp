@@ -29,3 +29,28 @@ Dinero PcDashboardPageState::ventasTotal() const {
 QList<venta::PaymentMethodData> PcDashboardPageState::metodosPagoHoy() const {
     return venta::VentasHoy().metodosPagoHoy(historialVentas);
 }
+
+PcDashboardPageState::Huella PcDashboardPageState::huellaInventario() const {
+    if (!productosInventario.is_array())
+        return {nullptr, nullptr, 0};
+    const auto &filas = productosInventario.get_ref<const Json::array_t &>();
+    return {static_cast<const void *>(&filas), static_cast<const void *>(filas.data()), filas.size()};
+}
+
+const InventarioDerivado &PcDashboardPageState::inventarioDerivado() const {
+    const auto huella = huellaInventario();
+    if (!_derivado || huella != _derivadoDe) {
+        std::optional<InventarioDerivado::Textos> textos;
+        if (_textosListos && huella == _textosDe)
+            textos = std::move(_textosListos);
+        _textosListos.reset();
+        _derivado = std::make_unique<InventarioDerivado>(productosInventario, std::move(textos));
+        _derivadoDe = huella;
+    }
+    return *_derivado;
+}
+
+void PcDashboardPageState::usarTextosInventario(InventarioDerivado::Textos textos) {
+    _textosListos = std::move(textos);
+    _textosDe = huellaInventario();
+}

@@ -12,6 +12,7 @@
 // lifecycle that own them, not here.
 
 #include "core/dinero.h"
+#include "core/inventario_derivado.h"
 #include "core/json.h"
 #include "core/pc_section.h"
 #include "venta/ventas_hoy.h"
@@ -21,6 +22,10 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 // One message of the floating assistant chat.
@@ -152,11 +157,29 @@ public:
     QString errorVersion;
     Json versionPublicada; // null: none read
 
+    // What is derived from productosInventario (search texts, low stock),
+    // worked out again once another list has been put in the field (the
+    // list is replaced whole, never edited in place).
+    const InventarioDerivado &inventarioDerivado() const;
+    // The search texts of the list just put in productosInventario, worked
+    // out away from the window's thread.
+    void usarTextosInventario(InventarioDerivado::Textos textos);
+
     // Tells the views that show `partes` to refresh; with no argument, all.
     void notificar(Partes partes = todo()) { Q_EMIT cambio(partes); }
 
 Q_SIGNALS:
     void cambio(PcDashboardPageState::Partes partes);
+
+private:
+    // The list's object, its storage and its size, which tell another list apart.
+    using Huella = std::tuple<const void *, const void *, std::size_t>;
+    Huella huellaInventario() const;
+
+    mutable std::unique_ptr<InventarioDerivado> _derivado;
+    mutable Huella _derivadoDe{nullptr, nullptr, 0};
+    mutable std::optional<InventarioDerivado::Textos> _textosListos;
+    Huella _textosDe{nullptr, nullptr, 0};
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(PcDashboardPageState::Partes)

@@ -193,14 +193,14 @@ void PcDashboardTopbar::alEscribir(const QString &texto) {
     if (recortado == _estado.busquedaGlobal)
         return;
     _estado.busquedaGlobal = recortado;
-    _estado.notificar();
+    _estado.notificar(PcDashboardPageState::Parte::navegacion);
 }
 
 void PcDashboardTopbar::limpiarBusqueda() {
     _busqueda->clear();
     if (!_estado.busquedaGlobal.isEmpty()) {
         _estado.busquedaGlobal.clear();
-        _estado.notificar();
+        _estado.notificar(PcDashboardPageState::Parte::navegacion);
     }
 }
 

@@ -207,7 +207,11 @@ QCoro::Task<RespuestaHttp> _enviar(Peticion peticion) {
     auto leer = [&cuerpo, &excedido, r = reply.get()] {
         if (excedido)
             return;
-        const bool anunciaDeMas = r->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kTamanoMaximoRespuesta;
+        const qint64 anunciado = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        const bool anunciaDeMas = anunciado > kTamanoMaximoRespuesta;
+        // The whole body in one block, not grown (and copied) as it comes.
+        if (!anunciaDeMas && anunciado > cuerpo.capacity())
+            cuerpo.reserve(anunciado);
         if (!anunciaDeMas)
             cuerpo += r->readAll();
         if (anunciaDeMas || cuerpo.size() > kTamanoMaximoRespuesta) {
@@ -331,6 +335,32 @@ QCoro::Task<Json> _solicitarMapa(LlamadaMapa llamada) {
     }
 }
 
+ListaApi _listaDeRespuesta(const RespuestaHttp &reply, const LlamadaLista &llamada) {
+    ListaApi resultado;
+    bool rehusada = false;
+    Json decodificada = _decodeResponse(reply, &rehusada);
+    // A refused body is no answer at all, whatever the status said.
+    if (rehusada || !_pasaExito(llamada.exito, reply, decodificada)) {
+        resultado.error = json::textoDe(json::campo(decodificada, "error"), kRespuestaInvalida);
+        return resultado;
+    }
+    if (!decodificada.is_object() || !decodificada.contains(llamada.clave)) {
+        resultado.ok = true;
+        return resultado;
+    }
+    Json lista = std::move(decodificada[llamada.clave]);
+    if (lista.is_null()) {
+        resultado.ok = true;
+        return resultado;
+    }
+    if (!lista.is_array())
+        throw std::runtime_error("type '" + std::string(lista.type_name()) + "' is not a list");
+    resultado.filas =
+        llamada.filtrarTenant ? filtrarTenantActual(std::move(lista), llamada.permitirSinTenant) : std::move(lista);
+    resultado.ok = true;
+    return resultado;
+}
+
 QCoro::Task<ListaApi> _solicitarLista(LlamadaLista llamada) {
     ListaApi resultado;
     auto fallar = [&](const QString &error) {
@@ -342,27 +372,7 @@ QCoro::Task<ListaApi> _solicitarLista(LlamadaLista llamada) {
     };
     try {
         const RespuestaHttp reply = co_await _enviar(std::move(llamada.peticion));
-        bool rehusada = false;
-        Json decodificada = _decodeResponse(reply, &rehusada);
-        // A refused body is no answer at all, whatever the status said.
-        if (rehusada || !_pasaExito(llamada.exito, reply, decodificada)) {
-            resultado.error = json::textoDe(json::campo(decodificada, "error"), kRespuestaInvalida);
-            co_return resultado;
-        }
-        if (!decodificada.is_object() || !decodificada.contains(llamada.clave)) {
-            resultado.ok = true;
-            co_return resultado;
-        }
-        Json lista = std::move(decodificada[llamada.clave]);
-        if (lista.is_null()) {
-            resultado.ok = true;
-            co_return resultado;
-        }
-        if (!lista.is_array())
-            throw std::runtime_error("type '" + std::string(lista.type_name()) + "' is not a list");
-        resultado.filas =
-            llamada.filtrarTenant ? filtrarTenantActual(std::move(lista), llamada.permitirSinTenant) : std::move(lista);
-        resultado.ok = true;
+        resultado = _listaDeRespuesta(reply, llamada);
     } catch (const std::exception &e) {
         fallar(_textoExcepcion(e));
     } catch (...) {

@@ -153,6 +153,9 @@ QCoro::Task<MapaConEstado> _solicitarMapaConEstado(LlamadaMapa llamada);
 // rate (401, a 403 read as a closed session, 408, 429) are not refusals.
 bool _esRechazoDelServidor(const MapaConEstado &envio);
 QCoro::Task<ListaApi> _solicitarLista(LlamadaLista llamada);
+// What _solicitarLista makes of a reply that came: the list under the
+// call's key, tenant-filtered when asked. Throws when the key holds no list.
+ListaApi _listaDeRespuesta(const RespuestaHttp &reply, const LlamadaLista &llamada);
 
 bool _pasaExito(Exito exito, const RespuestaHttp &reply, const Json &decodificada);
 // "ok" false and "error": the reply's own "error" unless missing or null.

@@ -83,8 +83,12 @@ Json _decodeResponse(const RespuestaHttp &reply, bool *rehusada) {
     if (reply.cuerpo.size() > kTamanoMaximoRespuesta)
         return rehusar(kRespuestaDemasiadoGrande);
 
+    // Bytes that parse as they stand are valid UTF-8 and read the same as
+    // their decoded text would; anything else takes the text's road.
     bool profundo = false;
-    Json valor = parsear(QString::fromUtf8(reply.cuerpo), profundo);
+    Json valor = json::desdeBytes(reply.cuerpo, &profundo);
+    if (valor.is_discarded() && !profundo)
+        valor = parsear(QString::fromUtf8(reply.cuerpo), profundo);
     if (valor.is_discarded() && !profundo) {
         if (const std::optional<QString> estricto = decodificarEstricto(reply))
             valor = parsear(*estricto, profundo);

@@ -1,5 +1,8 @@
 #include "services/api/api_usuario_actual.h"
 
+#include <limits>
+#include <optional>
+
 namespace ApiService {
 
 namespace {
@@ -54,6 +57,13 @@ void _olvidarFarmaciaIdCache() { farmaciaRecordada() = 0; }
 qint64 _enteroDe(const Json &valor) {
     if (valor.is_null())
         return 0;
+    // A whole number reads as its own digits would.
+    if (valor.is_number_unsigned()) {
+        const auto n = valor.get<quint64>();
+        return n <= quint64(std::numeric_limits<qint64>::max()) ? qint64(n) : 0;
+    }
+    if (valor.is_number_integer())
+        return valor.get<qint64>();
     bool ok = false;
     const qint64 n = json::texto(valor).trimmed().toLongLong(&ok, 10);
     return ok ? n : 0;
@@ -191,25 +201,61 @@ Json conTenant(const Json &cuerpo) {
     return copia;
 }
 
-bool perteneceATenantActual(const Json &fila, bool permitirSinTenant) {
+namespace {
+
+const QStringList &clavesDueno() {
+    static const QStringList claves = {QStringLiteral("usuario_id"), QStringLiteral("usuarioId"),
+                                       QStringLiteral("user_id"), QStringLiteral("creado_por_usuario_id"),
+                                       QStringLiteral("propietario_usuario_id")};
+    return claves;
+}
+
+// The current user's pharmacy and id, each read the first time a row needs
+// it and then kept for the rest of the list.
+struct Tenant {
+    std::optional<qint64> farmacia;
+    std::optional<qint64> usuario;
+
+    qint64 farmaciaId() {
+        if (!farmacia)
+            farmacia = farmaciaActualId();
+        return *farmacia;
+    }
+    qint64 usuarioId() {
+        if (!usuario)
+            usuario = _intActual({QStringLiteral("id")});
+        return *usuario;
+    }
+};
+
+bool perteneceA(const Json &fila, Tenant &tenant, bool permitirSinTenant) {
     const qint64 farmaciaFila = _intDesde(fila, clavesFarmacia());
     if (farmaciaFila > 0)
-        return farmaciaFila == farmaciaActualId();
-    const qint64 duenoFila =
-        _intDesde(fila, {QStringLiteral("usuario_id"), QStringLiteral("usuarioId"), QStringLiteral("user_id"),
-                         QStringLiteral("creado_por_usuario_id"), QStringLiteral("propietario_usuario_id")});
-    const qint64 usuario = _intActual({QStringLiteral("id")});
-    if (duenoFila < 1 || usuario < 1)
+        return farmaciaFila == tenant.farmaciaId();
+    const qint64 duenoFila = _intDesde(fila, clavesDueno());
+    if (duenoFila < 1)
+        return permitirSinTenant;
+    const qint64 usuario = tenant.usuarioId();
+    if (usuario < 1)
         return permitirSinTenant;
     return duenoFila == usuario;
+}
+
+} // namespace
+
+bool perteneceATenantActual(const Json &fila, bool permitirSinTenant) {
+    Tenant tenant;
+    return perteneceA(fila, tenant, permitirSinTenant);
 }
 
 Json filtrarTenantActual(Json lista, bool permitirSinTenant) {
     Json resultado = Json::array();
     if (!lista.is_array())
         return resultado;
+    Tenant tenant;
+    resultado.get_ref<Json::array_t &>().reserve(lista.size());
     for (Json &fila : lista) {
-        if (fila.is_object() && perteneceATenantActual(fila, permitirSinTenant))
+        if (fila.is_object() && perteneceA(fila, tenant, permitirSinTenant))
             resultado.push_back(std::move(fila));
     }
     return resultado;

@@ -4,19 +4,37 @@
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
 
 #include <array>
 
 HttpClient::~HttpClient() = default;
 
 QNetworkAccessManager *HttpClient::manager() {
-    // Parented to the application so it goes before the event loop does.
-    if (!_manager) {
-        _manager = new QNetworkAccessManager(QCoreApplication::instance());
-        // Requests carry the bearer token: a redirect never takes them to another origin.
-        _manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    int elegido = 0;
+    for (int i = 0; i < kGestores; ++i) {
+        if (!_managers[i]) {
+            _enCurso[i] = std::make_shared<int>(0);
+            elegido = i;
+            break;
+        }
+        if (*_enCurso[i] < *_enCurso[elegido])
+            elegido = i;
     }
-    return _manager;
+    QPointer<QNetworkAccessManager> &gestor = _managers[elegido];
+    // Parented to the application so it goes before the event loop does.
+    if (!gestor) {
+        gestor = new QNetworkAccessManager(QCoreApplication::instance());
+        // Requests carry the bearer token: a redirect never takes them to another origin.
+        gestor->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+        // One cookie jar for all, as if they were one manager.
+        if (elegido > 0 && _managers[0]) {
+            QNetworkCookieJar *compartido = _managers[0]->cookieJar();
+            gestor->setCookieJar(compartido);
+            compartido->setParent(QCoreApplication::instance());
+        }
+    }
+    return gestor;
 }
 
 QCoro::Task<ReplyPtr> HttpClient::get(QNetworkRequest request) {
@@ -36,14 +54,32 @@ QCoro::Task<ReplyPtr> HttpClient::deleteResource(QNetworkRequest request, QByteA
 }
 
 QCoro::Task<ReplyPtr> HttpClient::send(HttpRequest request) {
+    // Over TLS the server may offer HTTP/2, which carries every request on one connection.
+    request.request.setAttribute(QNetworkRequest::Http2AllowedAttribute, true);
+    QNetworkAccessManager *gestor = manager();
+    int indice = 0;
+    while (indice < kGestores && _managers[indice] != gestor)
+        ++indice;
     QNetworkReply *reply = nullptr;
     if (request.multipart) {
         QHttpMultiPart *multipart = request.multipart.release();
-        reply = manager()->sendCustomRequest(request.request, request.method, multipart);
+        reply = gestor->sendCustomRequest(request.request, request.method, multipart);
         multipart->setParent(reply);
     } else {
-        reply = manager()->sendCustomRequest(request.request, request.method, request.body);
+        reply = gestor->sendCustomRequest(request.request, request.method, request.body);
     }
+    // Counted until it finishes, or goes without finishing.
+    const std::shared_ptr<int> enCurso = _enCurso[indice];
+    ++*enCurso;
+    auto terminada = std::make_shared<bool>(false);
+    auto terminar = [enCurso, terminada] {
+        if (!*terminada) {
+            *terminada = true;
+            --*enCurso;
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::finished, reply, terminar);
+    QObject::connect(reply, &QObject::destroyed, gestor, terminar);
     co_return ReplyPtr(reply);
 }
 

@@ -51,8 +51,16 @@ public:
     virtual QCoro::Task<ReplyPtr> send(HttpRequest request);
 
 private:
+    // Qt opens at most six HTTP/1.1 connections to a host per manager; a
+    // full load sends sixteen requests at once, with the health check and
+    // the heartbeat beside them, so requests are spread over a few managers
+    // (the least busy one takes the next).
+    static constexpr int kGestores = 4;
     QNetworkAccessManager *manager();
-    QPointer<QNetworkAccessManager> _manager;
+    QPointer<QNetworkAccessManager> _managers[kGestores];
+    // Replies of each manager not yet finished; shared with the replies,
+    // which may outlive this client.
+    std::shared_ptr<int> _enCurso[kGestores];
 };
 
 class AuthenticatedHttpClient final : public HttpClient {

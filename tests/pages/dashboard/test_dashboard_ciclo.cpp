@@ -10,6 +10,7 @@
 #include "services/almacenes/configuracion_offline_db.h"
 #include "services/almacenes/local_db.h"
 #include "services/almacenes/preferencias.h"
+#include "services/api/api_sesion.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/sesion/auth_session_storage.h"
 #include "support/almacenes_prueba.h"
@@ -250,7 +251,8 @@ private Q_SLOTS:
         QCoro::waitFor(ciclo->cargarTodo());
 
         // The health check, the sixteen requests at once, then the inventory
-        // load (its own health check) and the multi-branch board.
+        // load (its own health check; the products the full load has just
+        // fetched for the same branch serve it) and the multi-branch board.
         const QStringList enviadas = rutas();
         QCOMPARE(enviadas.first(), kSalud);
         const qsizetype segunda = enviadas.indexOf(kSalud, 1);
@@ -264,8 +266,9 @@ private Q_SLOTS:
         QCOMPARE(lote, esperadas);
         QStringList despues = enviadas.mid(segunda + 1);
         despues.sort();
-        QCOMPARE(despues, QStringList({"/api/inventario/listar", "/api/multisucursal/solicitudes",
-                                       "/api/multisucursal/tablero", "/api/sucursales/listar"}));
+        QCOMPARE(despues, QStringList({"/api/multisucursal/solicitudes", "/api/multisucursal/tablero",
+                                       "/api/sucursales/listar"}));
+        QCOMPARE(server.count(kInventario), 1);
         QCOMPARE(server.requestsTo("/api/ventas/historial").first().queryValue("limite"), QStringLiteral("100"));
         QCOMPARE(server.requestsTo("/api/inventario/listar").first().queryValue("sucursal_id"), QStringLiteral("3"));
 
@@ -292,6 +295,76 @@ private Q_SLOTS:
         QVERIFY(estado->errorCarga.isEmpty());
         QVERIFY(estado->servidorOnline);
         QVERIFY(!estado->modoOffline);
+    }
+
+    // The inventory load after a full load asks again when the working
+    // branch changed in between, or when the full load's request failed.
+    void inventarioTrasCargaCompleta_data() {
+        QTest::addColumn<qint64>("sucursalNueva");
+        QTest::addColumn<bool>("fallaLaPrimera");
+        QTest::addColumn<QStringList>("sucursalesPedidas");
+        QTest::addColumn<QString>("generacionFinal");
+        QTest::newRow("misma sucursal") << qint64(3) << false << QStringList({"3"}) << "vieja";
+        QTest::newRow("otra sucursal") << qint64(5) << false << QStringList({"3", "5"}) << "nueva";
+        QTest::newRow("la primera fallo") << qint64(3) << true << QStringList({"3", "3"}) << "nueva";
+    }
+    void inventarioTrasCargaCompleta() {
+        QFETCH(qint64, sucursalNueva);
+        QFETCH(bool, fallaLaPrimera);
+        QFETCH(QStringList, sucursalesPedidas);
+        QFETCH(QString, generacionFinal);
+        nuevoCiclo();
+        if (fallaLaPrimera)
+            guion.fallan.insert(kInventario);
+        // Choosing the working branch comes between the two loads; the
+        // server's rows change meanwhile, so a reused list shows.
+        ciclo->enganches.prepararSeleccionesVentaPc = [&, sucursalNueva]() -> QCoro::Task<> {
+            estado->sucursalVentaPc = Json{{"id", sucursalNueva}};
+            guion.generacion = QStringLiteral("nueva");
+            guion.fallan.clear();
+            return nada();
+        };
+        QCoro::waitFor(ciclo->cargarTodo());
+
+        QStringList pedidas;
+        for (const RecordedRequest &r : server.requestsTo(kInventario))
+            pedidas << r.queryValue(QStringLiteral("sucursal_id"));
+        QCOMPARE(pedidas, sucursalesPedidas);
+        QCOMPARE(generacion(estado->productosInventario), generacionFinal);
+        QCOMPARE(estado->productosInventario.size(), std::size_t(1));
+    }
+
+    // Every request of a full load, the health check and the heartbeat are at
+    // the server at the same time: none waits for a connection another holds.
+    void dieciseisALaVez() {
+        nuevoCiclo();
+        for (const Carga &c : kCargas)
+            server.hold(QString::fromLatin1(c.ruta));
+        auto carga = ciclo->cargarTodo();
+        int retenidas = 0;
+        auto contarRetenidas = [&] {
+            retenidas = 0;
+            for (const Carga &c : kCargas)
+                retenidas += server.heldCount(QString::fromLatin1(c.ruta));
+            return retenidas;
+        };
+        QTRY_COMPARE(contarRetenidas(), 16);
+        server.hold(kSalud);
+        server.hold(kActividad);
+        auto salud = ApiService::servidorActivo();
+        auto latido = ciclo->latidoEnUso();
+        QTRY_COMPARE(server.heldCount(kSalud), 1);
+        QTRY_COMPARE(server.heldCount(kActividad), 1);
+        for (const Carga &c : kCargas)
+            server.stopHolding(QString::fromLatin1(c.ruta));
+        server.stopHolding(kSalud);
+        server.stopHolding(kActividad);
+        server.releaseAll();
+        QVERIFY(QCoro::waitFor(std::move(salud)));
+        QCoro::waitFor(std::move(latido));
+        QCoro::waitFor(std::move(carga));
+        QVERIFY(estado->errorCarga.isEmpty());
+        QCOMPARE(generacion(estado->listaClientes), QStringLiteral("vieja"));
     }
 
     // One failing request leaves its own field as it was; the load stays online.

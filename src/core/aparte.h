@@ -1,0 +1,37 @@
+#pragma once
+
+// Work too long for the window's thread (normalising a 50,000-product list),
+// run on the global thread pool and awaited, so the window keeps painting.
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace aparte {
+
+// `trabajo` must touch nothing the window's thread may use meanwhile. The
+// result is handed over, never copied; what `trabajo` throws is thrown here.
+template <typename T>
+QCoro::Task<T> enOtroHilo(std::function<T()> trabajo) {
+    auto promesa = std::make_shared<QPromise<std::shared_ptr<T>>>();
+    QFuture<std::shared_ptr<T>> futuro = promesa->future();
+    promesa->start();
+    QThreadPool::globalInstance()->start([promesa, trabajo = std::move(trabajo)] {
+        try {
+            promesa->addResult(std::make_shared<T>(trabajo()));
+        } catch (...) {
+            promesa->setException(std::current_exception());
+        }
+        promesa->finish();
+    });
+    std::shared_ptr<T> resultado = co_await futuro;
+    co_return std::move(*resultado);
+}
+
+} // namespace aparte

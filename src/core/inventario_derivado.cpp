@@ -1,0 +1,134 @@
+#include "core/inventario_derivado.h"
+
+#include "core/lectores.h"
+#include "core/productos_pc.h"
+
+#include <QStringView>
+
+#include <string_view>
+
+namespace {
+
+bool esAscii(std::string_view texto) {
+    for (const char c : texto) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// The value's text in lower case, as QString::toLower gives it, in UTF-8.
+void anexarEnMinusculas(std::string &destino, const Json &valor) {
+    std::string propio;
+    const std::string *texto = nullptr;
+    if (valor.is_string()) {
+        texto = &valor.get_ref<const std::string &>();
+    } else if (valor.is_null()) {
+        destino += "null";
+        return;
+    } else {
+        // json::texto's own bytes, without the trip through a QString.
+        propio = valor.is_discarded() ? std::string() : valor.dump(-1, ' ', false, Json::error_handler_t::replace);
+        texto = &propio;
+    }
+    if (!esAscii(*texto)) {
+        destino += QString::fromStdString(*texto).toLower().toStdString();
+        return;
+    }
+    for (const char c : *texto)
+        destino += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string textoDeBusqueda(const Json &registro) {
+    std::string texto;
+    bool primero = true;
+    for (const Json &valor : registro) {
+        if (!primero)
+            texto += ' ';
+        primero = false;
+        anexarEnMinusculas(texto, valor);
+    }
+    return texto;
+}
+
+// A lone surrogate has no UTF-8 form: the record filter itself compares such a search.
+bool sinFormaUtf8(const QString &busqueda) {
+    return !QStringView(busqueda).isValidUtf16();
+}
+
+} // namespace
+
+InventarioDerivado::Textos InventarioDerivado::textosDeBusqueda(const Json &inventario) {
+    Textos textos;
+    if (!inventario.is_array())
+        return textos;
+    textos.reserve(inventario.size());
+    for (const Json &registro : inventario)
+        textos.push_back(registro.is_object() ? textoDeBusqueda(registro) : std::string());
+    return textos;
+}
+
+InventarioDerivado::InventarioDerivado(const Json &inventario, std::optional<Textos> textos)
+    : _inventario(inventario) {
+    if (textos && inventario.is_array() && textos->size() == inventario.size()) {
+        _textos = std::move(*textos);
+        _conTextos = true;
+    }
+    if (_inventario.is_array()) {
+        _esRegistro.reserve(_inventario.size());
+        for (const Json &registro : _inventario)
+            _esRegistro.push_back(registro.is_object());
+    }
+}
+
+void InventarioDerivado::prepararTextos() const {
+    if (_conTextos)
+        return;
+    _conTextos = true;
+    _textos = textosDeBusqueda(_inventario);
+}
+
+std::optional<std::vector<std::size_t>> InventarioDerivado::coincidencias(const QString &busqueda) const {
+    const QString consulta = busqueda.trimmed().toLower();
+    if (consulta.isEmpty())
+        return std::nullopt;
+    std::vector<std::size_t> posiciones;
+    if (!_inventario.is_array())
+        return posiciones;
+    prepararTextos();
+    const std::string buscado = consulta.toStdString();
+    for (std::size_t i = 0; i < _textos.size(); ++i) {
+        if (_esRegistro[i] && _textos[i].find(buscado) != std::string::npos)
+            posiciones.push_back(i);
+    }
+    return posiciones;
+}
+
+Json InventarioDerivado::filtrar(const QString &busqueda) const {
+    if (sinFormaUtf8(busqueda))
+        return lectores::_filtrar(_inventario, busqueda);
+    const std::optional<std::vector<std::size_t>> posiciones = coincidencias(busqueda);
+    if (!posiciones)
+        return _inventario;
+    Json resultado = Json::array();
+    for (const std::size_t i : *posiciones)
+        resultado.push_back(_inventario[i]);
+    return resultado;
+}
+
+qsizetype InventarioDerivado::contar(const QString &busqueda) const {
+    if (sinFormaUtf8(busqueda)) {
+        const Json filtrada = lectores::_filtrar(_inventario, busqueda);
+        return filtrada.is_array() ? static_cast<qsizetype>(filtrada.size()) : 0;
+    }
+    const std::optional<std::vector<std::size_t>> posiciones = coincidencias(busqueda);
+    if (!posiciones)
+        return _inventario.is_array() ? static_cast<qsizetype>(_inventario.size()) : 0;
+    return static_cast<qsizetype>(posiciones->size());
+}
+
+const Json &InventarioDerivado::stockBajo() const {
+    if (!_stockBajo)
+        _stockBajo = productos::productosStockBajo(_inventario);
+    return *_stockBajo;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// What the dashboard derives from one loaded inventory, worked out once per
+// inventory instead of at every keystroke or change of the state: each
+// product's search text (the joined values in lower case, as the record
+// filter reads them) and the low-stock list of the rail's badge.
+
+#include "core/json.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class InventarioDerivado {
+public:
+    // Each record's search text (empty for a row that is not a map), in
+    // UTF-8. Pure: a pool thread works them out along with the list.
+    using Textos = std::vector<std::string>;
+    static Textos textosDeBusqueda(const Json &inventario);
+
+    // `inventario` must outlive this object and stay as it is. `textos`,
+    // when given, are textosDeBusqueda(inventario).
+    explicit InventarioDerivado(const Json &inventario, std::optional<Textos> textos = std::nullopt);
+
+    // The same records, in the same order, as lectores::_filtrar(inventario, busqueda).
+    Json filtrar(const QString &busqueda) const;
+    // The size of that list (0 when it is not a list).
+    qsizetype contar(const QString &busqueda) const;
+    // productos::productosStockBajo(inventario).
+    const Json &stockBajo() const;
+
+private:
+    // Positions of the matching records; none when the search is empty.
+    std::optional<std::vector<std::size_t>> coincidencias(const QString &busqueda) const;
+    void prepararTextos() const;
+
+    const Json &_inventario;
+    mutable bool _conTextos = false;
+    mutable Textos _textos;
+    mutable std::vector<bool> _esRegistro;
+    mutable std::optional<Json> _stockBajo;
+};

@@ -1,0 +1,126 @@
+// What is derived once per inventory must be what the plain readers give:
+// the search over each product's precomputed text lets through the same
+// records as the record filter, and the derived lists hold the same
+// products as their loops.
+
+#include "core/fechas.h"
+#include "core/inventario_derivado.h"
+#include "core/lectores.h"
+#include "core/productos_pc.h"
+#include "support/reloj_fijo.h"
+
+#include <QTest>
+
+namespace {
+
+Json inventario() {
+    return Json::parse(R"([
+        {"id":1,"nombre":"Paracetamol 500 MG","codigo":"750100","existencia":3,"precio_venta":12.0},
+        {"id":2,"nombre":"Ácido Fólico","laboratorio":"Farmacéutica Sol","existencia":40,"stock_minimo":50},
+        {"id":3,"nombre":"NIÑO jarabe","marca":"Pediátrica","existencia":9,"activo":true},
+        {"id":4,"nombre":"İlaç","detalle":{"Nota":"Caja ROJA"},"existencia":null,"stock_minimo":"2"},
+        "no es un producto",
+        {"id":5,"nombre":"Crema \ud83d\udc8a","etiquetas":["Uso","Externo"],"existencia":"7.5"},
+        {"id":6,"nombre":"paracetamol infantil","codigo":null,"existencia":100}
+    ])");
+}
+
+} // namespace
+
+class TestInventarioDerivado final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void filtrar_data() {
+        QTest::addColumn<QString>("busqueda");
+        QTest::newRow("vacia") << QString();
+        QTest::newRow("solo blancos") << QStringLiteral("   ");
+        QTest::newRow("mayusculas") << QStringLiteral("PARACETAMOL");
+        QTest::newRow("con blancos alrededor") << QStringLiteral("  paracetamol 500 ");
+        QTest::newRow("acento en la busqueda") << QStringLiteral("ácido");
+        QTest::newRow("acento en mayuscula") << QStringLiteral("ÁCIDO FÓLICO");
+        QTest::newRow("sin acento no pliega") << QStringLiteral("acido");
+        QTest::newRow("enie") << QStringLiteral("niño");
+        QTest::newRow("enie en mayuscula") << QStringLiteral("NIÑO");
+        QTest::newRow("minuscula de dos caracteres") << QStringLiteral("i̇laç");
+        QTest::newRow("decimal como se escribe") << QStringLiteral("12.0");
+        QTest::newRow("bandera") << QStringLiteral("true");
+        QTest::newRow("nulo como texto") << QStringLiteral("null");
+        QTest::newRow("mapa anidado") << QStringLiteral("\"nota\":\"caja roja\"");
+        QTest::newRow("lista anidada") << QStringLiteral("[\"uso\",\"externo\"]");
+        QTest::newRow("entre dos valores") << QStringLiteral("mg 750");
+        QTest::newRow("fuera del plano basico") << QStringLiteral("\U0001F48A");
+        QTest::newRow("sustituto suelto") << QString(QChar(0xD83D));
+        QTest::newRow("nada") << QStringLiteral("zzz");
+    }
+    void filtrar() {
+        QFETCH(QString, busqueda);
+        const Json lista = inventario();
+        const InventarioDerivado derivado(lista);
+        const Json esperado = lectores::_filtrar(lista, busqueda);
+        QCOMPARE(QString::fromStdString(derivado.filtrar(busqueda).dump()), QString::fromStdString(esperado.dump()));
+        QCOMPARE(derivado.contar(busqueda), static_cast<qsizetype>(esperado.size()));
+        // A second search reads the same texts.
+        QCOMPARE(derivado.contar(busqueda), static_cast<qsizetype>(esperado.size()));
+    }
+
+    void sinLista() {
+        const Json mapa = Json::object({{"nombre", "Paracetamol"}});
+        const InventarioDerivado derivado(mapa);
+        QCOMPARE(derivado.contar(QStringLiteral("para")), 0);
+        QCOMPARE(derivado.contar(QString()), 0);
+        QVERIFY(derivado.filtrar(QStringLiteral("para")) == Json::array());
+        QVERIFY(derivado.stockBajo() == Json::array());
+    }
+
+    void stockBajo() {
+        const Json lista = inventario();
+        const InventarioDerivado derivado(lista);
+        QVERIFY(derivado.stockBajo() == productos::productosStockBajo(lista));
+        QVERIFY(derivado.stockBajo().size() >= 2);
+    }
+
+    // Dates read without building every instant still give the window's
+    // products: both ends, a time on the last day, rolled-over fields and
+    // a second key behind an unreadable first one.
+    void porCaducar() {
+        const RelojFijo reloj(QDateTime(QDate(2026, 1, 10), QTime(10, 0)));
+        const Json lista = Json::parse(R"([
+            {"nombre":"a","caducidad":"2026-01-10"},
+            {"nombre":"b","caducidad":"2026-01-09"},
+            {"nombre":"c","caducidad":"2026-02-08"},
+            {"nombre":"d","caducidad":"2026-02-09"},
+            {"nombre":"e","caducidad":"2026-02-10"},
+            {"nombre":"f","caducidad":"2026-01-32"},
+            {"nombre":"g","caducidad":"2026-01-10T09:00:00"},
+            {"nombre":"h","caducidad":"2026-02-09T11:00:00"},
+            {"nombre":"i","caducidad":"2026-02-09 10:00"},
+            {"nombre":"j","caducidad":"pronto","fecha_caducidad":"2026-01-15"},
+            {"nombre":"k","caducidad":" 2026-01-20 "},
+            {"nombre":"l","caducidad":"0000-01-01"},
+            {"nombre":"m","caducidad":"2026-13-01"},
+            {"nombre":"n","vencimiento":"09/01/2026"},
+            {"nombre":"o"}
+        ])");
+        const Json porCaducar = productos::productosPorCaducar(lista);
+        QStringList nombres;
+        for (const Json &p : porCaducar)
+            nombres << QString::fromStdString(p["nombre"].get<std::string>());
+        QCOMPARE(nombres, QStringList({"a", "c", "d", "f", "g", "i", "j", "k"}));
+
+        // The plain loop over the instants.
+        const QDateTime ahora = reloj::ahora();
+        const QDateTime inicio(ahora.date(), QTime(0, 0));
+        const QStringList claves = {"caducidad", "fecha_caducidad", "fecha_vencimiento", "vencimiento"};
+        Json llano = Json::array();
+        for (const Json &p : lista) {
+            const std::optional<QDateTime> c = fechas::_fechaItem(p, claves);
+            if (c && *c >= inicio && *c <= ahora.addDays(30))
+                llano.push_back(p);
+        }
+        QVERIFY(porCaducar == llano);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInventarioDerivado)
+#include "test_inventario_derivado.moc"

@@ -1,0 +1,53 @@
+// The state's derived inventory follows the list in the field: another list
+// is searched afresh, and search texts handed over for one list never serve
+// another that replaced it.
+
+#include "pages/dashboard/state.h"
+
+#include <QTest>
+
+namespace {
+
+Json lista(std::initializer_list<const char *> nombres) {
+    Json filas = Json::array();
+    qint64 id = 1;
+    for (const char *nombre : nombres)
+        filas.push_back(Json{{"id", id++}, {"nombre", nombre}, {"existencia", 1}});
+    return filas;
+}
+
+} // namespace
+
+class TestDashboardInventarioDerivado final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void otraListaSeBuscaDeNuevo() {
+        PcDashboardPageState estado;
+        estado.productosInventario = lista({"Paracetamol", "Ibuprofeno"});
+        QCOMPARE(estado.inventarioDerivado().contar(QStringLiteral("paracetamol")), 1);
+        QCOMPARE(estado.inventarioDerivado().stockBajo().size(), std::size_t(2));
+        // Same size, other products.
+        estado.productosInventario = lista({"Amoxicilina", "Omeprazol"});
+        QCOMPARE(estado.inventarioDerivado().contar(QStringLiteral("paracetamol")), 0);
+        QCOMPARE(estado.inventarioDerivado().contar(QStringLiteral("omeprazol")), 1);
+        estado.productosInventario = Json::array();
+        QCOMPARE(estado.inventarioDerivado().stockBajo().size(), std::size_t(0));
+    }
+
+    void textosEntregados() {
+        PcDashboardPageState estado;
+        estado.productosInventario = lista({"Paracetamol", "Ibuprofeno"});
+        estado.usarTextosInventario(InventarioDerivado::textosDeBusqueda(estado.productosInventario));
+        QCOMPARE(estado.inventarioDerivado().contar(QStringLiteral("ibuprofeno")), 1);
+
+        // Texts of this list, then another list put in before anyone searched.
+        estado.usarTextosInventario(InventarioDerivado::textosDeBusqueda(estado.productosInventario));
+        estado.productosInventario = lista({"Loratadina", "Naproxeno"});
+        QCOMPARE(estado.inventarioDerivado().contar(QStringLiteral("ibuprofeno")), 0);
+        QCOMPARE(estado.inventarioDerivado().contar(QStringLiteral("naproxeno")), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDashboardInventarioDerivado)
+#include "test_dashboard_inventario_derivado.moc"
