@@ -127,6 +127,20 @@ qsizetype InventarioDerivado::contar(const QString &busqueda) const {
     return static_cast<qsizetype>(posiciones->size());
 }
 
+std::optional<std::vector<std::size_t>> InventarioDerivado::posiciones(const QString &busqueda) const {
+    if (!sinFormaUtf8(busqueda))
+        return coincidencias(busqueda);
+    std::vector<std::size_t> lista;
+    if (!_inventario.is_array())
+        return lista;
+    // Rare: one record at a time through the record filter itself.
+    for (std::size_t i = 0; i < _inventario.size(); ++i) {
+        if (_esRegistro[i] && !lectores::_filtrar(Json::array({_inventario[i]}), busqueda).empty())
+            lista.push_back(i);
+    }
+    return lista;
+}
+
 const Json &InventarioDerivado::stockBajo() const {
     if (!_stockBajo)
         _stockBajo = productos::productosStockBajo(_inventario);

@@ -28,6 +28,9 @@ public:
     Json filtrar(const QString &busqueda) const;
     // The size of that list (0 when it is not a list).
     qsizetype contar(const QString &busqueda) const;
+    // The positions of those records; none when the search is empty (then
+    // the whole inventory, as it stands).
+    std::optional<std::vector<std::size_t>> posiciones(const QString &busqueda) const;
     // productos::productosStockBajo(inventario).
     const Json &stockBajo() const;
 

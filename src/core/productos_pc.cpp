@@ -92,7 +92,17 @@ Json _ordenarProductosInventarioPc(const Json &lista) {
 }
 
 Json _ordenarProductosInventarioPc(Json &&lista) {
-    // Each key is computed once, then the products are moved, not copied.
+    // The products are moved, not copied.
+    Json ordenada = Json::array();
+    const std::vector<std::size_t> orden = _ordenProductosInventarioPc(lista);
+    ordenada.get_ref<Json::array_t &>().reserve(orden.size());
+    for (const std::size_t i : orden)
+        ordenada.push_back(std::move(lista[i]));
+    return ordenada;
+}
+
+std::vector<std::size_t> _ordenProductosInventarioPc(const Json &lista) {
+    // Each key is computed once.
     struct Clave {
         QString nombre;
         QString codigo;
@@ -111,11 +121,11 @@ Json _ordenarProductosInventarioPc(Json &&lista) {
         const int c = a.nombre.compare(b.nombre);
         return c != 0 ? c < 0 : a.codigo.compare(b.codigo) < 0;
     });
-    Json ordenada = Json::array();
-    ordenada.get_ref<Json::array_t &>().reserve(claves.size());
+    std::vector<std::size_t> orden;
+    orden.reserve(claves.size());
     for (const Clave &c : claves)
-        ordenada.push_back(std::move(lista[c.posicion]));
-    return ordenada;
+        orden.push_back(c.posicion);
+    return orden;
 }
 
 Json productosStockBajo(const Json &inventario) {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <vector>
 
 namespace productos {
 
@@ -28,6 +29,8 @@ QString _imagenProductoUrl(const Json &producto);
 // Sorted by normalised name, ties by normalised code.
 Json _ordenarProductosInventarioPc(const Json &lista);
 Json _ordenarProductosInventarioPc(Json &&lista);
+// The positions of that order (none when `lista` is not a list).
+std::vector<std::size_t> _ordenProductosInventarioPc(const Json &lista);
 
 // In inventory order.
 Json productosStockBajo(const Json &inventario);

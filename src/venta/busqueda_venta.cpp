@@ -105,15 +105,27 @@ Json _elegirProductoSucursalVentaPc(const Json &filas, const QString &texto, boo
     return soloCodigoExacto ? Json() : _productoVentaPcNormalizado(filas.front());
 }
 
-bool _productoCoincideBusquedaVentaPc(const Json &producto, const QString &texto) {
-    const QString buscado = lectores::_normalizarTextoPc(texto.trimmed());
-    if (buscado.isEmpty())
-        return true;
+namespace {
+
+// The product's code, name, substance, maker, category, form and
+// descriptions, folded as the sale search compares them.
+QString textoVentaPc(const Json &producto) {
     QStringList partes{productos::_codigoProducto(producto), productos::_nombreProducto(producto)};
     for (const char *clave : {"codigo_barras", "principio_activo", "sustancia_activa", "laboratorio", "marca",
                               "categoria", "presentacion", "descripcion", "descripcion_ia"})
         partes << textoDe(producto, clave);
-    return lectores::_normalizarTextoPc(partes.join(QLatin1Char(' '))).contains(buscado);
+    return lectores::_normalizarTextoPc(partes.join(QLatin1Char(' ')));
+}
+
+constexpr std::size_t kMaximoVentaRapida = 12;
+
+} // namespace
+
+bool _productoCoincideBusquedaVentaPc(const Json &producto, const QString &texto) {
+    const QString buscado = lectores::_normalizarTextoPc(texto.trimmed());
+    if (buscado.isEmpty())
+        return true;
+    return textoVentaPc(producto).contains(buscado);
 }
 
 Json _productosVentaRapidaPc(const Json &inventario, const QString &busquedaGlobal, const QString &busquedaVenta) {
@@ -125,7 +137,46 @@ Json _productosVentaRapidaPc(const Json &inventario, const QString &busquedaGlob
         if (!_productoCoincideBusquedaVentaPc(venta, busquedaVenta))
             continue;
         lista.push_back(std::move(venta));
-        if (lista.size() == 12)
+        if (lista.size() == kMaximoVentaRapida)
+            break;
+    }
+    return lista;
+}
+
+CatalogoRapidoPc::CatalogoRapidoPc(const Json &inventario, const InventarioDerivado &derivado)
+    : _inventario(inventario), _derivado(derivado) {}
+
+const std::string &CatalogoRapidoPc::textoVenta(std::size_t posicion) const {
+    std::optional<std::string> &texto = _textos[posicion];
+    if (!texto) // The folded text holds letters, digits and blanks only.
+        texto = textoVentaPc(_productoVentaPcNormalizado(_inventario[posicion])).toStdString();
+    return *texto;
+}
+
+Json CatalogoRapidoPc::productos(const QString &busquedaGlobal, const QString &busquedaVenta) const {
+    Json lista = Json::array();
+    if (!_inventario.is_array())
+        return lista;
+    if (!_orden) {
+        _orden = productos::_ordenProductosInventarioPc(_inventario);
+        _textos.assign(_inventario.size(), std::nullopt);
+    }
+    // The filtered list sorted stably is the inventory's order kept to its records.
+    const std::optional<std::vector<std::size_t>> filtradas = _derivado.posiciones(busquedaGlobal);
+    std::vector<bool> dentro;
+    if (filtradas) {
+        dentro.assign(_inventario.size(), false);
+        for (const std::size_t i : *filtradas)
+            dentro[i] = true;
+    }
+    const std::string buscado = lectores::_normalizarTextoPc(busquedaVenta.trimmed()).toStdString();
+    for (const std::size_t i : *_orden) {
+        if (filtradas && !dentro[i])
+            continue;
+        if (!buscado.empty() && textoVenta(i).find(buscado) == std::string::npos)
+            continue;
+        lista.push_back(_productoVentaPcNormalizado(_inventario[i]));
+        if (lista.size() == kMaximoVentaRapida)
             break;
     }
     return lista;

@@ -10,6 +10,7 @@
 // After every awaited call nothing is touched unless the dashboard is still
 // shown.
 
+#include "core/inventario_derivado.h"
 #include "core/json.h"
 #include "venta/carrito_venta.h"
 #include "venta/cola_codigos.h"
@@ -20,6 +21,9 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace venta {
 
@@ -51,6 +55,24 @@ bool _codigoExactoVentaPc(const Json &producto, const QString &texto);
 // in its sale form, matching the search field's text; at most 12.
 Json _productosVentaRapidaPc(const Json &inventario, const QString &busquedaGlobal, const QString &busquedaVenta);
 bool _productoCoincideBusquedaVentaPc(const Json &producto, const QString &texto);
+
+// The same quick catalogue from one inventory and what is derived from it,
+// with the order and each product's sale text worked out once per inventory
+// (the text as each product is first looked at). `inventario` and `derivado`
+// must outlive this object and stay as they are.
+class CatalogoRapidoPc {
+public:
+    CatalogoRapidoPc(const Json &inventario, const InventarioDerivado &derivado);
+    Json productos(const QString &busquedaGlobal, const QString &busquedaVenta) const;
+
+private:
+    const std::string &textoVenta(std::size_t posicion) const;
+
+    const Json &_inventario;
+    const InventarioDerivado &_derivado;
+    mutable std::optional<std::vector<std::size_t>> _orden;
+    mutable std::vector<std::optional<std::string>> _textos;
+};
 
 class BusquedaVentaPc final : public QObject {
     Q_OBJECT

@@ -5,6 +5,7 @@
 
 #include "venta/busqueda_venta.h"
 
+#include "core/inventario_derivado.h"
 #include "services/api/api_service.h"
 #include "support/test_env.h"
 
@@ -271,6 +272,56 @@ private Q_SLOTS:
         for (const Json &p : venta::_productosVentaRapidaPc(inventario, global, venta))
             vistos << QString::fromStdString(json::campo(p, "nombre").get<std::string>());
         QCOMPARE(vistos, nombres);
+    }
+
+    // The catalogue over the derived inventory gives what the whole-inventory
+    // walk gives, whether its texts are fresh or left by an earlier search.
+    void catalogoRapidoDerivado_data() {
+        QTest::addColumn<QString>("global");
+        QTest::addColumn<QString>("venta");
+        QTest::addColumn<int>("cuantos");
+        QTest::newRow("nothing typed: rows that are not maps too") << "" << "" << 12;
+        QTest::newRow("accent and case in the sale search") << "" << "ÁCIDO fólico" << 3;
+        QTest::newRow("punctuation folded") << "" << "acido-folico" << 3;
+        QTest::newRow("code by its other key") << "" << "7501" << 2;
+        QTest::newRow("barcode beside the code") << "" << "9900" << 1;
+        QTest::newRow("equal names by code, then as listed") << "" << "gemelo" << 4;
+        QTest::newRow("maker by its other key") << "" << "norte" << 2;
+        QTest::newRow("top bar on any value") << "99" << "" << 3;
+        QTest::newRow("top bar folds case, not accents") << "ÁCIDO" << "" << 1;
+        QTest::newRow("both searches") << "laboratorio" << "gemelo" << 2;
+        QTest::newRow("more than 12 under the top bar") << "serie" << "" << 12;
+        QTest::newRow("a lone surrogate in the top bar") << QString(QChar(0xD800)) << "" << 0;
+        QTest::newRow("none") << "" << "zzz" << 0;
+    }
+    void catalogoRapidoDerivado() {
+        QFETCH(QString, global);
+        QFETCH(QString, venta);
+        QFETCH(int, cuantos);
+        Json inventario = Json::array({
+            Json{{"id", 9}, {"nombre", "Ácido Fólico 5 mg"}, {"codigo", "7501"}, {"farmacia_id", 99}},
+            Json{{"id", 3}, {"nombre_producto", "acido folico gotas"}, {"codigo_barras", "7501-B"}},
+            Json{{"id", 4}, {"nombre", "Gemelo"}, {"codigo", "B2"}, {"laboratorio", "Laboratorio Uno"}},
+            "not a product",
+            Json{{"id", 5}, {"nombre", "GEMELO"}, {"codigo", "A1"}, {"marca", "Norte"}, {"farmacia_id", 99}},
+            Json{{"id", 6}, {"nombre", "gemelo"}, {"codigo", "a1"}, {"laboratorio", "Laboratorio Dos"}},
+            Json{{"id", 7}, {"nombre", "Gémelo"}, {"codigo", "C3"}, {"descripcion_ia", "Norte"}},
+            Json{{"id", 8}, {"nombre", "Acido-Folico Jarabe"}, {"codigo", "X9"}, {"codigo_barras", "9900"},
+                 {"precio_publico", "12.50"}, {"farmacia_id", 99}},
+            42,
+        });
+        for (int i = 20; i >= 0; --i)
+            inventario.push_back(Json{{"id", 200 + i}, {"nombre", QStringLiteral("Serie %1").arg(i).toStdString()}});
+        const Json esperado = venta::_productosVentaRapidaPc(inventario, global, venta);
+        QCOMPARE(static_cast<int>(esperado.size()), cuantos);
+
+        const InventarioDerivado derivado(inventario);
+        const venta::CatalogoRapidoPc nuevo(inventario, derivado);
+        QCOMPARE(nuevo.productos(global, venta), esperado);
+        const venta::CatalogoRapidoPc usado(inventario, derivado);
+        (void)usado.productos(QString(), QStringLiteral("zzz"));
+        (void)usado.productos(QStringLiteral("serie"), QStringLiteral("1"));
+        QCOMPARE(usado.productos(global, venta), esperado);
     }
 };
 

@@ -24,6 +24,7 @@
 #include "services/sesion/auth_session_storage.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
+#include "venta/busqueda_venta.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -31,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -211,6 +213,10 @@ Entrada medirEntrada(int cuantos) {
     return e;
 }
 
+Json ventaRapida(const PcDashboardPageState &estado, const QString &texto) {
+    return estado.catalogoRapido().productos(estado.busquedaGlobal, texto);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -305,6 +311,55 @@ int main(int argc, char **argv) {
             QApplication::processEvents();
         });
         linea("keystroke in the inventory section", tecla, "plain contains over names", plano);
+    }
+    // A keystroke in the sale search: the quick list, then with the section's repaint.
+    {
+        auto pagina = std::make_unique<PcDashboardPage>();
+        pagina->estado().cargando = false;
+        pagina->estado().productosInventario = lista;
+        pagina->estado().notificar();
+        const double unaVez = mejor(1, [&] {
+            const InventarioDerivado nuevo(lista);
+            (void)venta::CatalogoRapidoPc(lista, nuevo).productos(QString(), QStringLiteral("zzz"));
+        });
+        linea("quick list's order and texts, once", unaVez, "plain contains over names", plano);
+        const double orden = mejor(1, [&] { (void)productos::_ordenProductosInventarioPc(lista); });
+        linea("  of which the order", orden, "plain contains over names", plano);
+        for (const QString &texto : {QStringLiteral("amox"), QStringLiteral("750000039595"), QStringLiteral("zzz")}) {
+            qsizetype planos = 0;
+            const double base = mejor(10, [&] {
+                planos = 0;
+                for (const Json &p : lista)
+                    planos += lectores::_texto(json::campo(p, "nombre")).contains(texto, Qt::CaseInsensitive);
+            });
+            Json rapida;
+            const double ms = mejor(10, [&] { rapida = ventaRapida(pagina->estado(), texto); });
+            const QByteArray que = QStringLiteral("sale quick list \"%1\"").arg(texto).toUtf8();
+            linea(que.constData(), ms, "plain contains over names", base);
+            Json entera;
+            const double antes = mejor(3, [&] { entera = venta::_productosVentaRapidaPc(lista, QString(), texto); });
+            linea("  the same, over the whole inventory", antes, "plain contains over names", base);
+            if (rapida != entera)
+                std::printf("    MISMATCH with the whole-inventory quick list\n");
+            std::printf("    %zu shown\n", rapida.size());
+        }
+        pagina->resize(1280, 800);
+        pagina->show();
+        pagina->cambiarSeccion(PcSection::ventas);
+        QApplication::processEvents();
+        auto *campo = pagina->findChild<QLineEdit *>(QStringLiteral("busquedaVenta"));
+        campo->setText(QStringLiteral("amo"));
+        int n = 0;
+        const double tecla = mejor(10, [&] {
+            // Typed, so the field tells the section as a user's key does.
+            const bool borrar = n++ % 2;
+            QKeyEvent evento(QEvent::KeyPress, borrar ? Qt::Key_Backspace : Qt::Key_X, Qt::NoModifier,
+                             borrar ? QString() : QStringLiteral("x"));
+            QApplication::sendEvent(campo, &evento);
+            pagina->repaint();
+            QApplication::processEvents();
+        });
+        linea("keystroke in the sale search", tecla, "plain contains over names", plano);
     }
     lista = Json();
 

@@ -26,3 +26,7 @@ void MedicamentosControladosPage::actualizar(const Json &productos, const QStrin
     if (auto *badge = qobject_cast<dashboard::BigBadge *>(_encabezado->trailing()))
         badge->etiqueta()->setTexto(textoBadge());
 }
+
+void MedicamentosControladosPage::actualizarBusqueda(const QString &busqueda) {
+    _busqueda = busqueda.trimmed();
+}

@@ -2,7 +2,7 @@
 
 // The controlled-medicines catalogue. Inside the dashboard (`embebido`) it is
 // given the loaded inventory and the top-bar search as its query, and is
-// handed both again at every change of the dashboard.
+// handed them again when they change.
 
 #include "core/json.h"
 
@@ -20,6 +20,8 @@ public:
                                 QWidget *parent = nullptr);
 
     void actualizar(const Json &productos, const QString &busqueda);
+    // The query alone, for a change that left the products as they were.
+    void actualizarBusqueda(const QString &busqueda);
 
     bool embebido() const { return _embebido; }
     const Json &productos() const { return _productos; }

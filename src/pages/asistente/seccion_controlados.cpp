@@ -7,7 +7,13 @@
 QWidget *_controladosView(PcDashboardPage &pagina) {
     PcDashboardPageState &estado = pagina.estado();
     auto *catalogo = new MedicamentosControladosPage(true, estado.productosInventario, estado.busquedaGlobal);
+    // A copy of the inventory only when the inventory changed.
     QObject::connect(&estado, &PcDashboardPageState::cambio, catalogo,
-                     [catalogo, &estado] { catalogo->actualizar(estado.productosInventario, estado.busquedaGlobal); });
+                     [catalogo, &estado](PcDashboardPageState::Partes partes) {
+                         if (partes & PcDashboardPageState::Parte::inventario)
+                             catalogo->actualizar(estado.productosInventario, estado.busquedaGlobal);
+                         else if (partes & PcDashboardPageState::Parte::navegacion)
+                             catalogo->actualizarBusqueda(estado.busquedaGlobal);
+                     });
     return catalogo;
 }

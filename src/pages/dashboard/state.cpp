@@ -44,10 +44,18 @@ const InventarioDerivado &PcDashboardPageState::inventarioDerivado() const {
         if (_textosListos && huella == _textosDe)
             textos = std::move(_textosListos);
         _textosListos.reset();
+        _catalogoRapido.reset();
         _derivado = std::make_unique<InventarioDerivado>(productosInventario, std::move(textos));
         _derivadoDe = huella;
     }
     return *_derivado;
+}
+
+const venta::CatalogoRapidoPc &PcDashboardPageState::catalogoRapido() const {
+    const InventarioDerivado &derivado = inventarioDerivado();
+    if (!_catalogoRapido)
+        _catalogoRapido = std::make_unique<venta::CatalogoRapidoPc>(productosInventario, derivado);
+    return *_catalogoRapido;
 }
 
 void PcDashboardPageState::usarTextosInventario(InventarioDerivado::Textos textos) {

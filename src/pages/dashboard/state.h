@@ -15,6 +15,7 @@
 #include "core/inventario_derivado.h"
 #include "core/json.h"
 #include "core/pc_section.h"
+#include "venta/busqueda_venta.h"
 #include "venta/ventas_hoy.h"
 
 #include <QList>
@@ -164,6 +165,8 @@ public:
     // The search texts of the list just put in productosInventario, worked
     // out away from the window's thread.
     void usarTextosInventario(InventarioDerivado::Textos textos);
+    // The sale's quick catalogue over productosInventario, on the same terms.
+    const venta::CatalogoRapidoPc &catalogoRapido() const;
 
     // Tells the views that show `partes` to refresh; with no argument, all.
     void notificar(Partes partes = todo()) { Q_EMIT cambio(partes); }
@@ -178,6 +181,7 @@ private:
 
     mutable std::unique_ptr<InventarioDerivado> _derivado;
     mutable Huella _derivadoDe{nullptr, nullptr, 0};
+    mutable std::unique_ptr<venta::CatalogoRapidoPc> _catalogoRapido; // of _derivado
     mutable std::optional<InventarioDerivado::Textos> _textosListos;
     Huella _textosDe{nullptr, nullptr, 0};
 };

@@ -282,8 +282,7 @@ void SeccionVentas::llenarActualizar() {
 }
 
 void SeccionVentas::llenarCatalogo() {
-    const Json lista =
-        venta::_productosVentaRapidaPc(estado().productosInventario, estado().busquedaGlobal, estado().busquedaVenta);
+    const Json lista = estado().catalogoRapido().productos(estado().busquedaGlobal, estado().busquedaVenta);
     const bool puedeVender = permisos::puedeVenderPc();
     if (_catalogoLleno && lista == _catalogoMostrado && puedeVender == _catalogoVendible)
         return;

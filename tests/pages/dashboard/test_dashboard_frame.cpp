@@ -417,6 +417,7 @@ private Q_SLOTS:
         QCOMPARE(catalogo->busqueda(), QString());
 
         QTest::keyClicks(pagina->busquedaGlobalController(), QStringLiteral("tramadol"));
+        QCOMPARE(catalogo->busqueda(), QStringLiteral("tramadol"));
         estado.productosInventario.erase(0);
         estado.notificar();
         QCOMPARE(pagina->contenido()->actual(), catalogo);
@@ -434,6 +435,10 @@ private Q_SLOTS:
         asentar();
         QCOMPARE(pagina->contenido()->actual(), catalogo);
         QCOMPARE(static_cast<int>(catalogo->productos().size()), 2);
+        // A new inventory told as such alone is shown too.
+        estado.productosInventario.erase(0);
+        estado.notificar(PcDashboardPageState::Parte::inventario);
+        QCOMPARE(static_cast<int>(catalogo->productos().size()), 1);
     }
 
     void seccionRegistrada() {
