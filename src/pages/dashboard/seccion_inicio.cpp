@@ -68,14 +68,16 @@ CajaInicio cajaInicio(const PcDashboardPageState &estado) {
     const QString apertura =
         lectores::_texto(valorCorte(resumen, {"hora_apertura", "apertura", "fecha_apertura", "created_at"}));
     const QDateTime instante = QDateTime::fromString(apertura, Qt::ISODateWithMs);
-    if (instante.isValid() && apertura.contains(QLatin1Char('T')))
+    if (instante.isValid() && apertura.size() > 10) // a date and a time, not a bare date
         caja.horaApertura = fechas::_horaCorta(instante);
     else
         caja.horaApertura = apertura.isEmpty() ? QStringLiteral("08:15 AM") : apertura;
 
-    caja.cajero = lectores::_texto(valorCorte(resumen, {"cajero", "cajero_nombre", "usuario_nombre", "usuario"}),
-                                   lectores::_texto(Json(ApiService::nombreUsuarioActual().toStdString()),
-                                                    QStringLiteral("Administrador")));
+    QString usuario = ApiService::nombreUsuarioActual().trimmed();
+    if (usuario.isEmpty())
+        usuario = QStringLiteral("Administrador");
+    caja.cajero =
+        lectores::_texto(valorCorte(resumen, {"cajero", "cajero_nombre", "usuario_nombre", "usuario"}), usuario);
 
     const Dinero efectivo = Dinero::leer(valorCorte(resumen, {"efectivo", "total_efectivo"}));
     if (efectivo > Dinero()) {

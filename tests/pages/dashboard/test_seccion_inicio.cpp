@@ -182,6 +182,21 @@ private Q_SLOTS:
         QVERIFY(hero->subtitulo()->texto().startsWith(QStringLiteral("Farmacia: Farmacia Sol  |  ")));
     }
 
+    // An open register: the opening time in the zone its text gives, the
+    // signed-in user when the summary names no cashier.
+    void cajaAbiertaDesde() {
+        auto pagina = abrirInicio(soloVender(), [](PcDashboardPageState &e) {
+            e.resumenCorteHoy = Json{{"hora_apertura", "2026-03-05T20:30:00+09:00"}, {"cajero", ""}};
+        });
+        auto *alertas = pieza<QWidget>(*pagina, "panelAlertasInicio");
+        const auto filas = alertas->findChildren<dashboard::ActivityRow *>();
+        QCOMPARE(filas.last()->titulo()->texto(), QStringLiteral("Caja abierta"));
+        QCOMPARE(filas.last()->subtitulo()->texto(), QStringLiteral("Abierta desde 8:30 PM - Carlos"));
+        const auto progreso = pieza<QWidget>(*pagina, "panelCajaIa")->findChildren<dashboard::ProgressMetric *>();
+        QCOMPARE(progreso[0]->datos().fraccion, 1.0);
+        QCOMPARE(progreso[0]->datos().valor, QStringLiteral("8:30 PM"));
+    }
+
     // A closed register: its alert, the red row without an opening and the cash of the summary.
     void cajaCerrada() {
         auto pagina = abrirInicio(todosLosPermisos(), [](PcDashboardPageState &e) {
