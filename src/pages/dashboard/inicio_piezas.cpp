@@ -61,6 +61,8 @@ InicioMetricCard::InicioMetricCard(InicioMetricData datos, QWidget *parent)
     columna->addWidget(texto(_datos.etiqueta, 1, 13, QFont::Medium, QColor(paleta::textoGris), this));
     auto *valor = new TextoAjustado(_datos.valor, this);
     valor->setObjectName(QStringLiteral("valorMetricaInicio"));
+    valor->setEstilo(24, QFont::Black);
+    valor->setColor(QColor(paleta::textoOscuro));
     columna->addWidget(valor);
     auto *caption = texto(_datos.caption, 1, 12, QFont::Bold, _datos.color, this);
     caption->setObjectName(QStringLiteral("captionMetricaInicio"));

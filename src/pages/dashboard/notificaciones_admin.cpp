@@ -105,8 +105,10 @@ QWidget *_inicioNotificacionesAdminPc(PcDashboardPage &pagina) {
         for (qsizetype i = 0; i < std::min<qsizetype>(kEnPanel, lista.size()); ++i)
             columna->addWidget(filaNotificacion(pagina, lectores::_map(lista[static_cast<std::size_t>(i)])));
     }
-    auto *actualizar = botonDialogo(QStringLiteral("Actualizar"), QStringLiteral("actualizarNotificacionesAdmin"),
-                                    false, nullptr);
+    auto *actualizar = new QPushButton(QStringLiteral("Actualizar"));
+    actualizar->setObjectName(QStringLiteral("actualizarNotificacionesAdmin"));
+    actualizar->setFlat(true);
+    actualizar->setCursor(Qt::PointingHandCursor);
     iconos::ponerEn(actualizar, iconos::actualizar, QColor(paleta::azul), 18);
     const QPointer<PcDashboardPage> destino(&pagina);
     QObject::connect(actualizar, &QPushButton::clicked, cuerpo, [destino] {

@@ -42,7 +42,10 @@ QString asset(const char *nombre) {
 
 // A text button for a panel's title line.
 QPushButton *botonTexto(const QString &texto, const QString &nombre, std::function<void()> accion) {
-    auto *boton = botonDialogo(texto, nombre, false, nullptr);
+    auto *boton = new QPushButton(texto);
+    boton->setObjectName(nombre);
+    boton->setFlat(true);
+    boton->setCursor(Qt::PointingHandCursor);
     QObject::connect(boton, &QPushButton::clicked, boton, std::move(accion));
     return boton;
 }
