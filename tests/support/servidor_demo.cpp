@@ -112,13 +112,20 @@ Json conFoto(Json producto) {
     return producto;
 }
 
+// Entered through the assistant.
+Json conIa(Json producto) {
+    producto["fuente"] = "ia";
+    return producto;
+}
+
 Json productos(int sucursal) {
     Json todos = Json::array({
         producto(1, "7501000000017", "Paracetamol 500 mg 10 tabletas", 35.5, 42, 1, 240, "Analgesicos", "paracetamol"),
         producto(2, "7501000000024", "Ibuprofeno 400 mg 10 tabletas", 48.0, 6, 1, 300, "Analgesicos", "ibuprofeno"),
         producto(3, "7501000000031", "Loratadina 10 mg 10 tabletas", 52.0, 0, 1, 20, "Antihistaminicos", "loratadina"),
         conFoto(producto(4, "7501000000048", "Suero oral 500 ml", 22.0, 60, 1, 400, "Hidratacion", "electrolitos")),
-        producto(5, "7501000000055", "Omeprazol 20 mg 14 capsulas", 64.0, 18, 1, 150, "Gastrointestinal", "omeprazol"),
+        conIa(producto(5, "7501000000055", "Omeprazol 20 mg 14 capsulas", 64.0, 18, 1, 150, "Gastrointestinal",
+                       "omeprazol")),
         producto(1, "7501000000017", "Paracetamol 500 mg 10 tabletas", 35.5, 12, 2, 240, "Analgesicos", "paracetamol"),
         conFoto(producto(4, "7501000000048", "Suero oral 500 ml", 22.0, 25, 2, 400, "Hidratacion", "electrolitos")),
     });
@@ -137,6 +144,7 @@ Json venta(qint64 id, int hace, double total, const char *metodo, const Servidor
         {"folio", "V-" + std::to_string(id)},
         {"fecha", fechaHace(hace)},
         {"total", total},
+        {"costo_total", total * 0.6},
         {"metodo_pago", metodo},
         {"estado", "completada"},
         {"usuario_id", quien.id},
@@ -211,6 +219,44 @@ Json proveedores() {
                              {"farmacia_id", ServidorDemo::farmaciaId}}});
 }
 
+// Today's prescriptions: one waiting for review, one already filled.
+Json recetas() {
+    return Json::array({Json{{"id", 1},
+                             {"folio", "RX-0107"},
+                             {"paciente", "Maria Lopez"},
+                             {"estado", "pendiente"},
+                             {"fecha", fechaHace(40)},
+                             {"farmacia_id", ServidorDemo::farmaciaId}},
+                        Json{{"id", 2},
+                             {"folio", "RX-0106"},
+                             {"paciente", "Jorge Ramirez"},
+                             {"estado", "surtida"},
+                             {"fecha", fechaHace(200)},
+                             {"farmacia_id", ServidorDemo::farmaciaId}}});
+}
+
+Json avisosIniciales() {
+    auto aviso = [](qint64 id, const char *titulo, const char *mensaje, const char *tipo, int hace) {
+        return Json{{"id", id},         {"titulo", titulo},        {"mensaje", mensaje},
+                    {"tipo", tipo},     {"leida", false},          {"fecha", fechaHace(hace)},
+                    {"farmacia_id", ServidorDemo::farmaciaId}};
+    };
+    return Json::array({
+        aviso(1, "Stock bajo", "Ibuprofeno 400 mg 10 tabletas tiene 6 piezas.", "stock_bajo", 30),
+        aviso(2, "Nueva sesion", "Luis Caja inicio sesion en la PC de mostrador.", "sesion", 60),
+        aviso(3, "Caducidad proxima", "Loratadina 10 mg 10 tabletas caduca en 20 dias.", "caducidad", 90),
+    });
+}
+
+Json avisosSinLeer(const Json &avisos) {
+    Json filas = Json::array();
+    for (const Json &aviso : avisos) {
+        if (!json::campo(aviso, "leida").get<bool>())
+            filas.push_back(aviso);
+    }
+    return filas;
+}
+
 ScriptedReply contestar(const Json &cuerpo, int status = 200) {
     return ScriptedReply::json(cuerpo, status);
 }
@@ -271,7 +317,7 @@ QString ServidorDemo::nombreFarmacia() {
 }
 
 ServidorDemo::ServidorDemo(StandInServer &server)
-    : _clientes(clientes()), _sucursales(sucursales()), _ventas(ventas()) {
+    : _clientes(clientes()), _sucursales(sucursales()), _ventas(ventas()), _avisos(avisosIniciales()) {
     _pins.insert(administrador().id, administrador().pin);
     _pins.insert(cajero().id, cajero().pin);
     server.setFallback([this](const RecordedRequest &peticion) { return responder(peticion); });
@@ -398,16 +444,24 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
         return contestar(respuesta({{"modulo", modulo}, {"data", datos}}));
     }
     if (ruta == QLatin1String("/api/recetas/listar"))
-        return contestar(respuesta({{"recetas", Json::array()}}));
-    if (ruta == QLatin1String("/api/notificaciones/admin")) {
-        const Json aviso{{"id", 1},
-                         {"titulo", "Stock bajo"},
-                         {"mensaje", "Ibuprofeno 400 mg 10 tabletas tiene 6 piezas."},
-                         {"tipo", "stock_bajo"},
-                         {"leida", false},
-                         {"fecha", fechaHace(30)},
-                         {"farmacia_id", farmaciaId}};
-        return contestar(respuesta({{"notificaciones", Json::array({aviso})}}));
+        return contestar(respuesta({{"recetas", recetas()}}));
+    if (ruta == QLatin1String("/api/notificaciones/admin"))
+        return contestar(respuesta({{"notificaciones", avisosSinLeer(_avisos)}}));
+    if (ruta == QLatin1String("/api/notificaciones/admin/leer-todas") && metodo == "PUT") {
+        for (Json &aviso : _avisos)
+            aviso["leida"] = true;
+        return contestar(respuesta({}));
+    }
+    if (ruta.startsWith(QLatin1String("/api/notificaciones/admin/")) && ruta.endsWith(QLatin1String("/leer")) &&
+        metodo == "PUT") {
+        const qint64 id = ruta.section(QLatin1Char('/'), 4, 4).toLongLong();
+        for (Json &aviso : _avisos) {
+            if (json::campo(aviso, "id").get<qint64>() == id) {
+                aviso["leida"] = true;
+                return contestar(respuesta({}));
+            }
+        }
+        return contestar(Json{{"ok", false}, {"error", "Notificacion no encontrada"}}, 404);
     }
     if (ruta == QLatin1String("/api/pc-scanner/pendientes"))
         return contestar(respuesta({{"eventos", Json::array()}}));

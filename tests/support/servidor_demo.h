@@ -7,9 +7,9 @@
 // full load ask, keeps the tokens it hands out and refuses protected paths
 // without one of them. Clients and branches created from the sales section
 // are kept in memory for the run, and so are the sales charged, recognised by
-// their local uuid, and the cash closing; the day's report comes as data and
-// as a small PDF. The demo program (tools/demo_server) and
-// the end-to-end tests use it alike.
+// their local uuid, the cash closing and which administrator notifications
+// were read; the day's report comes as data and as a small PDF. The demo
+// program (tools/demo_server) and the end-to-end tests use it alike.
 
 #include "core/json.h"
 #include "support/stand_in_server.h"
@@ -65,5 +65,7 @@ private:
     // A sale sent again under its local uuid is answered, not booked twice.
     QHash<QString, qint64> _ventaPorUuid;
     Json _cortes = Json::array();
+    // Administrator notifications; those marked as read are no longer listed.
+    Json _avisos;
     int _emitidos = 0;
 };

@@ -6,6 +6,7 @@
 #include "pages/dashboard/ia_flotante.h"
 #include "pages/dashboard/impresion_acciones.h"
 #include "pages/dashboard/inventario_carga.h"
+#include "pages/dashboard/notificaciones_admin.h"
 #include "pages/dashboard/rail.h"
 #include "pages/dashboard/secciones.h"
 #include "pages/dashboard/state.h"
@@ -58,6 +59,7 @@ PcDashboardPage::PcDashboardPage(QWidget *parent)
     alRecargar = [this] { _ciclo->cargarTodo(); };
     alCerrarSesion = [this] { _ciclo->cerrarSesion(); };
     alCambiarAMultisucursal = [this] { _ciclo->inventario().cargarMultisucursalPc(true); };
+    alAbrirNotificaciones = [this] { (void)abrirNotificacionesAdminPc(*this); };
 
     connect(_rail, &PcDashboardRail::seccionElegida, this, &PcDashboardPage::cambiarSeccion);
     connect(_topbar, &PcDashboardTopbar::recargar, this, &PcDashboardPage::recargar);

@@ -1,5 +1,7 @@
 #include "pages/dashboard/state.h"
 
+#include "core/resumen_inicio.h"
+
 PcDashboardPageState::PcDashboardPageState(QObject *parent) : QObject(parent) {
     mensajesChatIa.push_back({QStringLiteral("Hola, soy ZQ IA. Preguntame sobre inventario, ventas, clientes, soporte o "
                                              "configuracion de tu farmacia."),
@@ -28,6 +30,22 @@ Dinero PcDashboardPageState::ventasTotal() const {
 
 QList<venta::PaymentMethodData> PcDashboardPageState::metodosPagoHoy() const {
     return venta::VentasHoy().metodosPagoHoy(historialVentas);
+}
+
+Dinero PcDashboardPageState::gananciaEstimadaHoy() const {
+    return inicio::gananciaEstimadaHoy(ventasHoyLista(), ventasHoy());
+}
+
+double PcDashboardPageState::margenEstimadoHoy() const {
+    return inicio::margenEstimadoHoy(gananciaEstimadaHoy(), ventasHoy());
+}
+
+qint64 PcDashboardPageState::recetasHoy() const {
+    return inicio::recetasHoy(listaRecetas);
+}
+
+qint64 PcDashboardPageState::recetasPendientes() const {
+    return inicio::recetasPendientes(listaRecetas);
 }
 
 PcDashboardPageState::Huella PcDashboardPageState::huellaInventario() const {

@@ -118,6 +118,12 @@ public:
     Dinero ventasTotal() const;
     QList<venta::PaymentMethodData> metodosPagoHoy() const;
 
+    // The home view's figures, from today's sales and the prescriptions.
+    Dinero gananciaEstimadaHoy() const;
+    double margenEstimadoHoy() const; // percent, 0 to 100
+    qint64 recetasHoy() const;
+    qint64 recetasPendientes() const;
+
     // Printing settings as applied to tickets.
     QString impresoraNombreController;
     QString ticketEncabezadoController = QStringLiteral("Boticel");
