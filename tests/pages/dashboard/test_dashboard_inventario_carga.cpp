@@ -302,6 +302,25 @@ private Q_SLOTS:
         QCOMPARE(snacks, QStringList{"rojo: No se pudo cargar inventario de sucursal."});
     }
 
+    // An answer for a branch chosen before the current one changes nothing.
+    void inventarioDeSucursalViejo() {
+        const QString vieja = QStringLiteral("/api/sucursales/inventario/2");
+        estado->listaSucursales = J(R"([{"id":2},{"id":3}])");
+        estado->sucursalInventarioConsultaId = 2;
+        responder(vieja, J(R"({"ok":true,"inventario":[{"id":1,"nombre":"vieja"}]})"));
+        responder("/api/sucursales/inventario/3", J(R"({"ok":true,"inventario":[{"id":2,"nombre":"nueva"}]})"));
+        server.hold(vieja);
+        auto primera = carga->cargarInventarioSucursalPc();
+        QTRY_COMPARE(server.heldCount(vieja), 1);
+        server.stopHolding(vieja);
+        estado->sucursalInventarioConsultaId = 3;
+        QCoro::waitFor(carga->cargarInventarioSucursalPc());
+        QVERIFY(server.release(vieja));
+        QCoro::waitFor(std::move(primera));
+        QCOMPARE(d(estado->inventarioSucursalConsulta[0]["nombre"]), QStringLiteral("\"nueva\""));
+        QVERIFY(!estado->cargandoInventarioSucursal);
+    }
+
     void inventarioDeSucursalSinBase() {
         estado->listaSucursales = J(R"([{"id":2,"activa":false}])");
         QCoro::waitFor(carga->cargarInventarioSucursalPc());
