@@ -5,9 +5,11 @@
 #include "core/lectores.h"
 #include "core/reloj.h"
 
-#include <QSet>
+#include <QStringList>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace productos {
 
@@ -34,9 +36,9 @@ QString _nombreProducto(const Json &producto) {
     for (const char *clave :
          {"nombre", "nombre_producto", "producto_nombre", "medicamento_nombre", "producto", "medicamento"}) {
         const Json &v = json::campo(producto, clave);
-        if (v.is_object() || v.is_null())
+        if (v.is_object())
             continue;
-        const QString texto = json::texto(v).trimmed();
+        const QString texto = _texto(v);
         if (!texto.isEmpty())
             return texto;
     }
@@ -87,35 +89,107 @@ QString _imagenProductoUrl(const Json &producto) {
     return QString();
 }
 
-Json _ordenarProductosInventarioPc(const Json &lista) {
-    return _ordenarProductosInventarioPc(lista.is_array() ? Json(lista) : Json::array());
+std::optional<QDateTime> _fechaCaducidadProductoPc(const Json &producto) {
+    static const QStringList claves = {QStringLiteral("caducidad"), QStringLiteral("fecha_caducidad"),
+                                       QStringLiteral("fecha_vencimiento"), QStringLiteral("vencimiento")};
+    return fechas::_fechaItem(producto, claves);
 }
 
-Json _ordenarProductosInventarioPc(Json &&lista) {
-    // The products are moved, not copied.
-    Json ordenada = Json::array();
-    const std::vector<std::size_t> orden = _ordenProductosInventarioPc(lista);
-    ordenada.get_ref<Json::array_t &>().reserve(orden.size());
-    for (const std::size_t i : orden)
-        ordenada.push_back(std::move(lista[i]));
-    return ordenada;
+namespace {
+
+const char *const kClavesAnidadas[] = {"producto",           "medicamento", "producto_detalle",
+                                       "medicamento_detalle", "catalogo",    "producto_catalogo"};
+
+// The first present, non-null value among the keys of the given records, in order.
+const Json &primeroEn(std::initializer_list<std::pair<const Json *, const char *>> claves) {
+    for (const auto &[registro, clave] : claves) {
+        const Json &v = json::campo(*registro, clave);
+        if (!v.is_null())
+            return v;
+    }
+    static const Json nulo;
+    return nulo;
 }
 
-std::vector<std::size_t> _ordenProductosInventarioPc(const Json &lista) {
-    // Each key is computed once.
+// The canonical form, with the texts the sort orders it by.
+struct Canonico {
+    Json producto;
+    QString nombre;
+    QString codigo;
+};
+
+Canonico canonico(Json fila) {
+    Canonico c;
+    if (!fila.is_object() || fila.empty()) {
+        c.producto = std::move(fila);
+        return c;
+    }
+    const Json *anidado = nullptr;
+    for (const char *clave : kClavesAnidadas) {
+        const Json &v = json::campo(fila, clave);
+        if (v.is_object() && !v.empty()) {
+            anidado = &v;
+            break;
+        }
+    }
+    static const Json vacio = Json::object();
+    const Json &n = anidado ? *anidado : vacio;
+    // Read from the row as it came, before its entries move into the merge.
+    const qint64 id = _entero(primeroEn({{&fila, "medicamento_id"},
+                                         {&fila, "producto_id"},
+                                         {&n, "medicamento_id"},
+                                         {&n, "producto_id"},
+                                         {&n, "id"},
+                                         {&fila, "id"}}));
+    Json m;
+    if (anidado) {
+        m = n;
+        m["producto_catalogo_id"] = primeroEn({{&n, "id"}, {&n, "medicamento_id"}, {&n, "producto_id"}});
+        // The row's own values win; "producto_catalogo_id" of the row too.
+        for (auto &[clave, valor] : fila.items())
+            m[clave] = std::move(valor);
+    } else {
+        m = std::move(fila);
+    }
+    if (id > 0) {
+        m["id"] = id;
+        m["medicamento_id"] = id;
+        m["producto_id"] = id;
+    }
+    c.codigo = _codigoProducto(m);
+    if (!c.codigo.isEmpty())
+        m["codigo"] = c.codigo.toStdString();
+    c.nombre = _nombreProducto(m);
+    m["nombre"] = c.nombre.toStdString();
+    if (const double precio = _precioProducto(m); precio > 0) {
+        m["precio"] = precio;
+        m["precio_venta"] = precio;
+        m["precio_unitario"] = precio;
+    }
+    const qint64 stock = _stock(m);
+    m["existencia"] = stock;
+    m["stock"] = stock;
+    if (const QString imagen = _imagenProductoUrl(m); !imagen.isEmpty())
+        m["imagen_url"] = imagen.toStdString();
+    const QString fuente = _texto(json::campo(m, "fuente"));
+    m["fuente"] = fuente.isEmpty() ? std::string("Boticel") : fuente.toStdString();
+    c.producto = std::move(m);
+    return c;
+}
+
+// Positions sorted by the search form of the name, ties by that of the code;
+// each key worked out once.
+std::vector<std::size_t> ordenPorNombreYCodigo(std::size_t cuantos, auto &&nombreYCodigo) {
     struct Clave {
         QString nombre;
         QString codigo;
         std::size_t posicion;
     };
     std::vector<Clave> claves;
-    if (lista.is_array()) {
-        claves.reserve(lista.size());
-        for (std::size_t i = 0; i < lista.size(); ++i) {
-            const Json &p = lista[i];
-            claves.push_back({lectores::_normalizarTextoPc(_nombreProducto(p)),
-                              lectores::_normalizarTextoPc(_codigoProducto(p)), i});
-        }
+    claves.reserve(cuantos);
+    for (std::size_t i = 0; i < cuantos; ++i) {
+        const auto [nombre, codigo] = nombreYCodigo(i);
+        claves.push_back({lectores::_normalizarTextoPc(nombre), lectores::_normalizarTextoPc(codigo), i});
     }
     std::stable_sort(claves.begin(), claves.end(), [](const Clave &a, const Clave &b) {
         const int c = a.nombre.compare(b.nombre);
@@ -126,6 +200,55 @@ std::vector<std::size_t> _ordenProductosInventarioPc(const Json &lista) {
     for (const Clave &c : claves)
         orden.push_back(c.posicion);
     return orden;
+}
+
+// The products moved, not copied, into that order.
+Json ordenarPorClaves(std::vector<Canonico> &&productos) {
+    const std::vector<std::size_t> orden = ordenPorNombreYCodigo(productos.size(), [&](std::size_t i) {
+        return std::pair<const QString &, const QString &>(productos[i].nombre, productos[i].codigo);
+    });
+    Json ordenada = Json::array();
+    ordenada.get_ref<Json::array_t &>().reserve(orden.size());
+    for (const std::size_t i : orden)
+        ordenada.push_back(std::move(productos[i].producto));
+    return ordenada;
+}
+
+} // namespace
+
+Json _normalizarProductoInventarioPc(Json producto) {
+    return canonico(std::move(producto)).producto;
+}
+
+Json _normalizarInventarioPc(Json filas) {
+    std::vector<Canonico> productos;
+    if (filas.is_array()) {
+        productos.reserve(filas.size());
+        for (Json &fila : filas) {
+            if (!fila.is_object() || fila.empty())
+                continue;
+            productos.push_back(canonico(std::move(fila)));
+        }
+    }
+    return ordenarPorClaves(std::move(productos));
+}
+
+Json _ordenarProductosInventarioPc(const Json &lista) {
+    return _ordenarProductosInventarioPc(lista.is_array() ? Json(lista) : Json::array());
+}
+
+Json _ordenarProductosInventarioPc(Json &&lista) {
+    std::vector<Canonico> productos;
+    if (lista.is_array()) {
+        productos.reserve(lista.size());
+        for (Json &p : lista) {
+            Canonico c{.producto = std::move(p), .nombre = {}, .codigo = {}};
+            c.nombre = _nombreProducto(c.producto);
+            c.codigo = _codigoProducto(c.producto);
+            productos.push_back(std::move(c));
+        }
+    }
+    return ordenarPorClaves(std::move(productos));
 }
 
 Json productosStockBajo(const Json &inventario) {
@@ -182,26 +305,13 @@ Json productosConImagen(const Json &inventario) {
     return lista;
 }
 
-bool _sucursalActiva(const Json &sucursal) {
-    const Json &v = primeroNoNulo(sucursal, {"activa", "activo", "estatus"});
-    return v.is_null() ? true : lectores::_bool(v, true);
-}
-
-Json _sucursalesActivasPc(const Json &sucursales) {
-    Json activas = Json::array();
-    if (!sucursales.is_array())
-        return activas;
-    QSet<qint64> vistas;
-    for (const Json &s : sucursales) {
-        if (!s.is_object() || !_sucursalActiva(s))
-            continue;
-        const qint64 id = _entero(json::campo(s, "id"));
-        if (vistas.contains(id))
-            continue;
-        vistas.insert(id);
-        activas.push_back(s);
-    }
-    return activas;
+std::vector<std::size_t> _ordenProductosInventarioPc(const Json &lista) {
+    if (!lista.is_array())
+        return {};
+    return ordenPorNombreYCodigo(lista.size(), [&](std::size_t i) {
+        return std::pair<QString, QString>(_nombreProducto(lista[i]), _codigoProducto(lista[i]));
+    });
 }
 
 } // namespace productos
+

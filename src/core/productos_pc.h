@@ -1,14 +1,18 @@
 #pragma once
 
-// Readers of the dashboard's product and branch records, and the lists the
-// frame and the home view derive from the loaded inventory. Each reader takes
-// one record read through its alternative keys and never fails.
+// Readers of the dashboard's product records, their canonical form, and the
+// lists the frame and the home view derive from the loaded inventory. Each
+// reader takes one record read through its alternative keys, never changes it
+// and never fails.
 
 #include "core/json.h"
 
 #include <QString>
 
+#include <QDateTime>
+
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 namespace productos {
@@ -24,7 +28,24 @@ const Json &_primerPrecio(const Json &producto, std::initializer_list<const char
 qint64 _stock(const Json &producto);
 // Minimum stock: "stock_minimo", else "stock_min", else 5.
 double _stockMinimo(const Json &producto);
+// The first image key whose text is not empty, "null" or "-"; an address
+// starting "http://" or "https://" (that case only) as it is, anything else
+// made absolute on the server.
 QString _imagenProductoUrl(const Json &producto);
+// The first of "caducidad", "fecha_caducidad", "fecha_vencimiento",
+// "vencimiento" that reads as a date.
+std::optional<QDateTime> _fechaCaducidadProductoPc(const Json &producto);
+
+// The canonical product: a nested catalogue record ("producto",
+// "medicamento", ...) merged under the row's own keys, the id in "id",
+// "medicamento_id" and "producto_id" (when above 0), "codigo" (when not
+// empty), "nombre", the price in "precio", "precio_venta" and
+// "precio_unitario" (when above 0), the stock in "existencia" and "stock",
+// "imagen_url" (when not empty) and "fuente". An empty map comes back as it is.
+Json _normalizarProductoInventarioPc(Json producto);
+// Every map row through the canonical form (anything else, and empty maps,
+// dropped), sorted as below.
+Json _normalizarInventarioPc(Json filas);
 
 // Sorted by normalised name, ties by normalised code.
 Json _ordenarProductosInventarioPc(const Json &lista);
@@ -36,10 +57,5 @@ std::vector<std::size_t> _ordenProductosInventarioPc(const Json &lista);
 Json productosStockBajo(const Json &inventario);
 Json productosPorCaducar(const Json &inventario); // expiry from today 00:00 to now + 30 days
 Json productosConImagen(const Json &inventario);
-
-// A branch is active unless "activa" (else "activo", else "estatus") reads false.
-bool _sucursalActiva(const Json &sucursal);
-// The distinct (by id) active branches, in their order.
-Json _sucursalesActivasPc(const Json &sucursales);
 
 } // namespace productos

@@ -3,7 +3,7 @@
 #include "core/app_config.h"
 #include "core/lectores.h"
 #include "services/sesion/permisos_pc.h"
-#include "core/productos_pc.h"
+#include "core/sucursales_pc.h"
 #include "services/api/api_inventario.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/almacenes/preferencias.h"
@@ -50,7 +50,7 @@ Json _sucursalesVentaPcDisponibles(const Json &listaSucursales) {
         return disponibles;
     for (const Json &valor : listaSucursales) {
         const Json &sucursal = lectores::_map(valor);
-        if (idDe(sucursal) >= 1 && productos::_sucursalActiva(sucursal))
+        if (idDe(sucursal) >= 1 && sucursales::_sucursalActivaPc(sucursal))
             disponibles.push_back(sucursal);
     }
     return disponibles;

@@ -2,6 +2,9 @@
 // aliases, and a key the record lacks reads as missing.
 
 #include "core/productos_pc.h"
+#include "core/sucursales_pc.h"
+
+#include "core/app_config.h"
 
 #include <QTest>
 
@@ -35,7 +38,99 @@ private Q_SLOTS:
         QTEST(_stock(r), "stock");
         QTEST(_precioProducto(r), "precio");
         QTEST(_stockMinimo(r), "minimo");
-        QTEST(_sucursalActiva(r), "activa");
+        QTEST(sucursales::_sucursalActivaPc(r), "activa");
+    }
+
+    // The canonical form: `esperado` lists keys and the values they must
+    // hold, `ausentes` keys that must not be written.
+    void canonico_data() {
+        QTest::addColumn<QString>("fila");
+        QTest::addColumn<QString>("esperado");
+        QTest::addColumn<QStringList>("ausentes");
+        QTest::newRow("fila plana con id de fila y medicamento_id")
+            << R"({"id":7,"medicamento_id":42,"nombre":"Aspirina"})"
+            << R"({"id":42,"medicamento_id":42,"producto_id":42,"nombre":"Aspirina","existencia":0,"stock":0,)"
+               R"("fuente":"Boticel"})"
+            << QStringList{"precio", "precio_venta", "precio_unitario", "codigo", "imagen_url", "producto_catalogo_id"};
+        QTest::newRow("producto anidado")
+            << R"({"producto":{"id":9,"nombre":"Gasas","precio":35},"existencia":"4"})"
+            << R"({"producto_catalogo_id":9,"id":9,"medicamento_id":9,"producto_id":9,"nombre":"Gasas",)"
+               R"("precio":35.0,"precio_venta":35.0,"precio_unitario":35.0,"existencia":4,"stock":4})"
+            << QStringList{};
+        QTest::newRow("id 5 y medicamento_id 0 se quedan como estan")
+            << R"({"id":5,"medicamento_id":0,"nombre":"X"})" << R"({"id":5,"medicamento_id":0})"
+            << QStringList{"producto_id"};
+        QTest::newRow("producto como texto") << R"({"producto":"Jarabe"})" << R"({"nombre":"Jarabe"})"
+                                             << QStringList{"id"};
+        QTest::newRow("producto anidado sin nombre ni id")
+            << R"({"producto":{"codigo":"C1"}})" << R"({"nombre":"Producto","codigo":"C1","producto_catalogo_id":null})"
+            << QStringList{"id"};
+        QTest::newRow("el valor de la fila gana al anidado")
+            << R"({"medicamento":{"nombre":"N","codigo":"C1","id":3},"codigo":"C2","producto_catalogo_id":8})"
+            << R"({"codigo":"C2","nombre":"N","id":3,"producto_catalogo_id":8})" << QStringList{};
+        QTest::newRow("nombre null en texto y nombre numerico")
+            << R"({"nombre":"null","nombre_producto":123})" << R"({"nombre":"123"})" << QStringList{};
+        QTest::newRow("imagen relativa") << R"({"nombre":"A","imagen_url":" uploads/a.png "})"
+                                         << R"({"imagen_url":"{base}/uploads/a.png"})" << QStringList{};
+        QTest::newRow("imagen tras - y null")
+            << R"({"nombre":"A","imagen_url":"-","imagenUrl":"null","imagen":"{cdn}/a.png"})"
+            << R"({"imagen_url":"{cdn}/a.png"})" << QStringList{};
+        QTest::newRow("esquema en mayusculas es ruta relativa") << R"({"nombre":"A","foto":"{CDN}/a.png"})"
+                                                                << R"({"imagen_url":"{base}/{CDN}/a.png"})"
+                                                                << QStringList{};
+        QTest::newRow("existencia vacia con stock 8") << R"({"nombre":"A","existencia":"","stock":8})"
+                                                      << R"({"existencia":0,"stock":0})" << QStringList{};
+        QTest::newRow("existencia null pasa a stock") << R"({"nombre":"A","existencia":null,"stock":"8"})"
+                                                      << R"({"existencia":8,"stock":8})" << QStringList{};
+        QTest::newRow("numeros truncados") << R"({"nombre":"A","existencia":12.9,"id":"7"})"
+                                           << R"({"existencia":12,"id":7})" << QStringList{};
+        QTest::newRow("texto decimal no es entero") << R"({"nombre":"A","existencia":"12.5","id":"7.0"})"
+                                                    << R"({"existencia":0,"id":"7.0"})" << QStringList{"producto_id"};
+        QTest::newRow("negativo truncado hacia cero") << R"({"nombre":"A","existencia":-3.7})"
+                                                      << R"({"existencia":-3})" << QStringList{};
+        QTest::newRow("precio en texto con punto") << R"({"nombre":"A","precio":"9.50"})"
+                                                   << R"({"precio":9.5,"precio_venta":9.5,"precio_unitario":9.5})"
+                                                   << QStringList{};
+        QTest::newRow("precio 0 no se escribe") << R"({"nombre":"A","precio_venta":0})" << R"({"precio_venta":0})"
+                                                << QStringList{"precio", "precio_unitario"};
+        QTest::newRow("fuente propia") << R"({"nombre":"A","fuente":" Proveedor "})" << R"({"fuente":"Proveedor"})"
+                                       << QStringList{};
+        QTest::newRow("fuente null en texto") << R"({"nombre":"A","fuente":"null"})" << R"({"fuente":"Boticel"})"
+                                              << QStringList{};
+        QTest::newRow("mapa vacio") << "{}"
+                                    << "{}" << QStringList{"nombre", "fuente"};
+    }
+    void canonico() {
+        QFETCH(QString, fila);
+        QFETCH(QString, esperado);
+        QFETCH(QStringList, ausentes);
+        auto direcciones = [](QString texto) {
+            return texto.replace(QLatin1String("{base}"), AppConfig::baseUrl())
+                .replace(QLatin1String("{cdn}"), QLatin1String("https://cdn.mx"))
+                .replace(QLatin1String("{CDN}"), QLatin1String("HTTPS://cdn.mx"));
+        };
+        const Json r = _normalizarProductoInventarioPc(Json::parse(direcciones(fila).toStdString()));
+        const Json e = Json::parse(direcciones(esperado).toStdString());
+        for (const auto &[clave, valor] : e.items()) {
+            QVERIFY2(r.contains(clave), clave.c_str());
+            QCOMPARE(QString::fromStdString(r[clave].dump()), QString::fromStdString(valor.dump()));
+        }
+        for (const QString &clave : ausentes)
+            QVERIFY2(!r.contains(clave.toStdString()), qPrintable(clave));
+        if (e.empty())
+            QCOMPARE(r.dump(), std::string("{}"));
+    }
+
+    // Empty maps and non-maps are dropped; names differing in accents and
+    // case sort together, then by code.
+    void lista() {
+        const Json filas = Json::parse(R"([{"nombre":"Bálsamo"},{},"x",7,null,{"nombre":"ÁCIDO","codigo":"b"},
+                                           {"nombre":"Acido fólico"},{"nombre":"acido","codigo":"a"}])");
+        const Json r = _normalizarInventarioPc(filas);
+        QStringList nombres;
+        for (const Json &p : r)
+            nombres << _nombreProducto(p) + QLatin1Char('/') + _codigoProducto(p);
+        QCOMPARE(nombres, (QStringList{"acido/a", "ÁCIDO/b", "Acido fólico/", "Bálsamo/"}));
     }
 };
 

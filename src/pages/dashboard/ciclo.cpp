@@ -370,7 +370,7 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         if (medicamentos.ok) {
             auto filas = std::make_shared<Json>(std::move(medicamentos.filas));
             auto preparar = aparte::enOtroHilo<Listo>(
-                [filas] { return PcDashboardInventarioCarga::_prepararInventarioPc(std::move(*filas), true, false); });
+                [filas] { return PcDashboardInventarioCarga::_prepararInventarioPc(std::move(*filas), true); });
             productos = co_await preparar;
         }
         if (!yo || !sigueMostrado())

@@ -9,37 +9,14 @@
 #include "services/api/api_inventario.h"
 #include "services/api/api_sesion.h"
 #include "services/api/api_usuario_actual.h"
+#include "core/sucursales_pc.h"
+#include "venta/sucursal_venta.h"
 
-#include <QHash>
-#include <QtNumeric>
 
 #include <exception>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
-
-namespace {
-
-// A name of the row's own, not the readers' fallback.
-bool tieneNombrePropio(const Json &fila) {
-    for (const char *clave :
-         {"nombre", "nombre_producto", "producto_nombre", "medicamento_nombre", "producto", "medicamento"}) {
-        const Json &v = json::campo(fila, clave);
-        if (!v.is_null() && !v.is_object() && !json::texto(v).trimmed().isEmpty())
-            return true;
-    }
-    return false;
-}
-
-qint64 sumaDeExistencias(qint64 a, qint64 b) {
-    qint64 suma = 0;
-    if (qAddOverflow(a, b, &suma))
-        return a > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    return suma;
-}
-
-} // namespace
 
 PcDashboardInventarioCarga::PcDashboardInventarioCarga(PcDashboardPageState &estado, QObject *parent)
     : QObject(parent), _estado(&estado) {}
@@ -47,83 +24,61 @@ PcDashboardInventarioCarga::PcDashboardInventarioCarga(PcDashboardPageState &est
 bool PcDashboardInventarioCarga::vigente() const { return _estado && (!sigueMostrado || sigueMostrado()); }
 
 Json PcDashboardInventarioCarga::_normalizarInventarioPc(Json filas) {
-    Json productos = Json::array();
-    if (!filas.is_array())
-        return productos;
-    productos.get_ref<Json::array_t &>().reserve(filas.size());
-    for (Json &fila : filas) {
-        if (!fila.is_object())
-            continue;
-        const qint64 id = productos::_productoId(fila);
-        QString codigo = productos::_codigoProducto(fila);
-        if (id == 0 && codigo.isEmpty() && !tieneNombrePropio(fila))
-            continue;
-        QString nombre = productos::_nombreProducto(fila);
-        const double precio = productos::_precioProducto(fila);
-        const qint64 existencia = productos::_stock(fila);
-        Json producto = std::move(fila);
-        producto["id"] = id;
-        producto["codigo"] = std::move(codigo);
-        producto["nombre"] = std::move(nombre);
-        producto["precio_venta"] = precio;
-        producto["existencia"] = existencia;
-        productos.push_back(std::move(producto));
-    }
-    return productos::_ordenarProductosInventarioPc(std::move(productos));
+    return productos::_normalizarInventarioPc(std::move(filas));
 }
 
-Json PcDashboardInventarioCarga::_consolidarInventarioGeneralPc(const Json &productos) {
-    Json resultado = Json::array();
-    if (!productos.is_array())
-        return resultado;
-    QHash<QString, qsizetype> posicion;
-    for (const Json &p : productos) {
-        const QString codigo = lectores::_normalizarTextoPc(productos::_codigoProducto(p));
-        const qint64 id = productos::_productoId(p);
-        const QString clave = !codigo.isEmpty() ? QStringLiteral("c:") + codigo
-                              : id > 0          ? QStringLiteral("i:") + QString::number(id)
-                                                : QString();
-        if (clave.isEmpty() || !posicion.contains(clave)) {
-            if (!clave.isEmpty())
-                posicion.insert(clave, static_cast<qsizetype>(resultado.size()));
-            resultado.push_back(p);
-            continue;
-        }
-        Json &primero = resultado[static_cast<std::size_t>(posicion.value(clave))];
-        primero["existencia"] = sumaDeExistencias(productos::_stock(primero), productos::_stock(p));
-    }
-    return resultado;
-}
-
-bool PcDashboardInventarioCarga::_inventarioGeneralPcActivo() const {
-    if (!_estado)
-        return false;
-    return lectores::_bool(json::campo(_estado->sucursalVentaPc, "inventario_general")) &&
-           permisos::puedeVerInventarioGeneralPc();
+bool PcDashboardInventarioCarga::inventarioPcSoloConsulta() const {
+    return _estado && inventario::inventarioPcSoloConsulta(_estado->sucursalVentaPc);
 }
 
 qint64 PcDashboardInventarioCarga::_sucursalInicialPcId() const {
-    if (_inventarioGeneralPcActivo())
+    return inventario::_sucursalInicialPcId(_estado ? _estado->sucursalVentaPc : Json());
+}
+
+std::optional<qint64> PcDashboardInventarioCarga::_sucursalCargaInventarioPcId() const {
+    std::optional<qint64> sucursal = inventario::_sucursalCargaInventarioPcId(_estado ? _estado->sucursalVentaPc : Json());
+    if (!sucursal && snack)
+        snack(inventario::kMensajeSinSucursalCarga, true);
+    return sucursal;
+}
+
+namespace {
+
+sucursales::CandidatosBase candidatosBase(const PcDashboardPageState &e) {
+    return {.busquedaCercanaId = e.sucursalBusquedaCercanaId,
+            .inventarioConsultaId = e.sucursalInventarioConsultaId,
+            .ventaId = venta::sucursalVentaPcId(e.sucursalVentaPc),
+            .usuarioId = permisos::sucursalUsuarioPcId(),
+            .usuarioActualId = ApiService::sucursalActualId()};
+}
+
+} // namespace
+
+qint64 PcDashboardInventarioCarga::_sucursalBaseMultisucursalPcId() const {
+    if (!_estado)
         return 0;
-    if (_estado) {
-        const qint64 trabajo = lectores::_entero(json::campo(_estado->sucursalVentaPc, "id"));
-        if (trabajo > 0)
-            return trabajo;
-    }
-    if (const qint64 propia = permisos::sucursalUsuarioPcId(); propia > 0)
-        return propia;
-    return std::max<qint64>(0, ApiService::sucursalActualId());
+    return sucursales::_sucursalBaseMultisucursalPcId(_estado->listaSucursales, candidatosBase(*_estado));
+}
+
+void PcDashboardInventarioCarga::_asegurarSeleccionesMultisucursalPc() {
+    if (!_estado)
+        return;
+    sucursales::_asegurarSeleccionesMultisucursalPc(_estado->listaSucursales, candidatosBase(*_estado),
+                                                    _estado->sucursalBusquedaCercanaId,
+                                                    _estado->sucursalInventarioConsultaId);
 }
 
 PcDashboardInventarioCarga::InventarioListo PcDashboardInventarioCarga::_prepararInventarioPc(Json filas,
-                                                                                         bool normalizar,
-                                                                                         bool consolidar) {
+                                                                                         bool normalizar) {
     InventarioListo listo;
     listo.productos = normalizar ? _normalizarInventarioPc(std::move(filas)) : std::move(filas);
-    if (consolidar)
-        listo.productos = _consolidarInventarioGeneralPc(listo.productos);
     listo.textos = InventarioDerivado::textosDeBusqueda(listo.productos);
     return listo;
+}
+
+PcDashboardInventarioCarga::InventarioListo
+PcDashboardInventarioCarga::_prepararInventarioGeneralPc(std::vector<inventario::InventarioDeSucursal> inventarios) {
+    return _prepararInventarioPc(inventario::_consolidarInventarioGeneralPc(std::move(inventarios)), true);
 }
 
 void PcDashboardInventarioCarga::_reemplazarInventario(Json productos, qint64 sucursal, bool filasVacias,
@@ -146,6 +101,9 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bo
         trasCargaCompleta ? std::exchange(_deCargaCompleta, std::nullopt) : std::nullopt;
     _deCargaCompleta.reset();
     const quint64 turno = _turnosInventario.tomar();
+    const qint64 sucursal = _sucursalInicialPcId();
+    const bool general = sucursal == 0 && inventarioPcSoloConsulta();
+    auto mismaSucursal = [&] { return _sucursalInicialPcId() == sucursal && inventarioPcSoloConsulta() == general; };
     if (!silencioso) {
         _estado->cargandoInventario = true;
         _estado->notificar();
@@ -173,43 +131,65 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bo
             co_return;
         }
 
-        const bool general = _inventarioGeneralPcActivo();
-        const qint64 sucursal = general ? 0 : _sucursalInicialPcId();
         // The full load asked the same question a moment ago.
-        const bool reutilizar = deCargaCompleta && deCargaCompleta->sucursal == sucursal &&
+        const bool reutilizar = !general && deCargaCompleta && deCargaCompleta->sucursal == sucursal &&
                                 deCargaCompleta->generacion == _generacionInventario;
-        ApiService::ListaApi filas;
-        bool vacias = false;
-        if (reutilizar) {
-            filas.ok = true;
-            vacias = deCargaCompleta->filasVacias;
-        } else {
-            auto pedido = ApiService::obtenerMedicamentos(sucursal);
-            filas = co_await pedido;
-            vacias = filas.filas.empty();
-        }
-        const bool deSucursal = filas.ok && vacias && !general && sucursal > 0;
-        if (deSucursal) {
-            auto pedido = ApiService::listarInventarioSucursal(sucursal);
-            filas = co_await pedido;
-        }
-        if (!yo || !vigente())
-            co_return;
-        if (!filas.ok) {
-            fallar();
-            co_return;
-        }
-        // Reused, the state still holds the full load's list, already normalised.
-        const bool yaEnEstado = reutilizar && !deSucursal && _generacionInventario == deCargaCompleta->generacion;
         std::optional<InventarioListo> listo;
-        if (!yaEnEstado || general) {
-            auto crudas = std::make_shared<Json>(yaEnEstado ? _estado->productosInventario : std::move(filas.filas));
-            const bool normalizar = !yaEnEstado;
+        if (general) {
+            auto pedido = inventario::_pedirInventariosSucursalesPc(_estado->listaSucursales);
+            std::optional<std::vector<inventario::InventarioDeSucursal>> inventarios = co_await pedido;
+            if (!yo || !vigente())
+                co_return;
+            if (!inventarios) {
+                fallar();
+                co_return;
+            }
+            auto crudos = std::make_shared<std::vector<inventario::InventarioDeSucursal>>(std::move(*inventarios));
             auto preparar = aparte::enOtroHilo<InventarioListo>(
-                [crudas, normalizar, general] { return _prepararInventarioPc(std::move(*crudas), normalizar, general); });
+                [crudos] { return _prepararInventarioGeneralPc(std::move(*crudos)); });
             listo = co_await preparar;
             if (!yo || !vigente())
                 co_return;
+        } else {
+            ApiService::ListaApi filas;
+            bool vacias = false;
+            if (reutilizar) {
+                filas.ok = true;
+                vacias = deCargaCompleta->filasVacias;
+            } else {
+                auto pedido = ApiService::obtenerMedicamentos(sucursal);
+                filas = co_await pedido;
+                vacias = filas.filas.empty();
+            }
+            const bool deSucursal = filas.ok && vacias && sucursal > 0;
+            if (deSucursal) {
+                auto pedido = ApiService::listarInventarioSucursal(sucursal);
+                filas = co_await pedido;
+            }
+            if (!yo || !vigente())
+                co_return;
+            if (!filas.ok) {
+                fallar();
+                co_return;
+            }
+            // Reused, the state still holds the full load's list, already normalised.
+            const bool yaEnEstado = reutilizar && !deSucursal && _generacionInventario == deCargaCompleta->generacion;
+            if (!yaEnEstado) {
+                auto crudas = std::make_shared<Json>(std::move(filas.filas));
+                auto preparar = aparte::enOtroHilo<InventarioListo>(
+                    [crudas] { return _prepararInventarioPc(std::move(*crudas), true); });
+                listo = co_await preparar;
+                if (!yo || !vigente())
+                    co_return;
+            }
+        }
+        // A list for a branch the dashboard no longer works on is stale,
+        // even when no newer load was started.
+        if (!mismaSucursal()) {
+            if (_turnosInventario.esUltimo(turno))
+                _estado->cargandoInventario = false;
+            _estado->notificar();
+            co_return;
         }
         if (_turnosInventario.aterrizar(turno)) {
             if (listo) {
@@ -266,8 +246,10 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarMultisucursalPc(bool silencioso)
     if (!vigente())
         co_return;
     if (_turnosMultisucursal.aterrizar(turno)) {
-        if (sucursales.ok)
+        if (sucursales.ok) {
             _estado->listaSucursales = sucursales.filas;
+            _asegurarSeleccionesMultisucursalPc();
+        }
         if (solicitudes.ok)
             _estado->solicitudesMultisucursal = solicitudes.filas;
         if (conTablero) {
@@ -280,4 +262,48 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarMultisucursalPc(bool silencioso)
     }
     _estado->cargandoMultisucursal = _multisucursalEnCurso > 0;
     _estado->notificar();
+}
+
+QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioSucursalPc(bool silencioso, QString buscar) {
+    const QPointer<PcDashboardInventarioCarga> yo(this);
+    if (!_estado)
+        co_return;
+    qint64 sucursal = _estado->sucursalInventarioConsultaId;
+    if (sucursal < 1)
+        sucursal = _sucursalBaseMultisucursalPcId();
+    if (sucursal < 1)
+        co_return;
+    const quint64 turno = _turnosInventarioSucursal.tomar();
+    _estado->sucursalInventarioConsultaId = sucursal;
+    if (!silencioso && vigente()) {
+        _estado->cargandoInventarioSucursal = true;
+        _estado->notificar(PcDashboardPageState::Parte::inventario);
+    }
+    std::optional<InventarioListo> listo;
+    try {
+        auto pedido = ApiService::listarInventarioSucursal(sucursal, buscar.trimmed());
+        ApiService::ListaApi filas = co_await pedido;
+        if (!yo || !vigente())
+            co_return;
+        if (filas.ok) {
+            auto crudas = std::make_shared<Json>(std::move(filas.filas));
+            auto preparar = aparte::enOtroHilo<InventarioListo>(
+                [crudas] { return _prepararInventarioPc(std::move(*crudas), true); });
+            listo = co_await preparar;
+            if (!yo || !vigente())
+                co_return;
+        }
+    } catch (...) {
+        if (!yo || !vigente())
+            co_return;
+    }
+    // The branch chosen since then decides; an older answer changes nothing.
+    const bool vigenteSucursal = _estado->sucursalInventarioConsultaId == sucursal;
+    if (listo && vigenteSucursal && _turnosInventarioSucursal.aterrizar(turno))
+        _estado->inventarioSucursalConsulta = std::move(listo->productos);
+    if (_turnosInventarioSucursal.esUltimo(turno))
+        _estado->cargandoInventarioSucursal = false;
+    _estado->notificar(PcDashboardPageState::Parte::inventario);
+    if (!listo && snack)
+        snack(QStringLiteral("No se pudo cargar inventario de sucursal."), true);
 }

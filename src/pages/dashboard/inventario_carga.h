@@ -11,6 +11,7 @@
 #include "core/inventario_derivado.h"
 #include "core/json.h"
 #include "pages/dashboard/turnos.h"
+#include "services/inventario/carga_inventario.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -19,6 +20,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class PcDashboardPageState;
 
@@ -32,33 +34,41 @@ public:
     // Feedback of the dashboard (a red snack when `error`); unset shows nothing.
     std::function<void(const QString &texto, bool error)> snack;
 
-    // One canonical product ("id", "codigo", "nombre", "precio_venta",
-    // "existencia") per map row that names a product, sorted by name.
+    // The canonical products of the rows, sorted (productos::_normalizarInventarioPc).
     static Json _normalizarInventarioPc(Json filas);
-    // The rows of one product (same code, else same id) as one row holding
-    // the sum of their stock (held at the ends of qint64 rather than wrapping
-    // round), in the order of their first row.
-    static Json _consolidarInventarioGeneralPc(const Json &productos);
 
     // A list made ready away from the window's thread: normalised (when
-    // `normalizar`), consolidated (when `consolidar`), with its search texts.
+    // `normalizar`) and sorted, with its search texts.
     struct InventarioListo {
         Json productos;
         InventarioDerivado::Textos textos;
     };
-    static InventarioListo _prepararInventarioPc(Json filas, bool normalizar, bool consolidar);
+    static InventarioListo _prepararInventarioPc(Json filas, bool normalizar);
+    // The general inventory consolidated from what each branch listed, then
+    // normalised and sorted like any list.
+    static InventarioListo _prepararInventarioGeneralPc(std::vector<inventario::InventarioDeSucursal> inventarios);
 
     // The branch of the inventory to load; 0 for the general inventory or
     // when no branch is known.
     qint64 _sucursalInicialPcId() const;
-    // The working branch is the general inventory and the user may see it.
-    bool _inventarioGeneralPcActivo() const;
+    // The general inventory is chosen and allowed: read-only.
+    bool inventarioPcSoloConsulta() const;
+    // The branch writes go to; none after the red message.
+    std::optional<qint64> _sucursalCargaInventarioPcId() const;
+
+    // The board's base branch and the repair of its two branch choices.
+    qint64 _sucursalBaseMultisucursalPcId() const;
+    void _asegurarSeleccionesMultisucursalPc();
 
     // `trasCargaCompleta`: the load that follows a full load, which takes the
     // products that load has just fetched when they are of the same branch
     // and nothing has replaced them since, instead of asking again.
     QCoro::Task<> cargarInventarioPc(bool silencioso = false, bool trasCargaCompleta = false);
     QCoro::Task<> cargarMultisucursalPc(bool silencioso = false);
+    // The inventory of the board's branch (else the base branch) into
+    // inventarioSucursalConsulta; `buscar` is the panel's search text, which
+    // the server applies.
+    QCoro::Task<> cargarInventarioSucursalPc(bool silencioso = false, QString buscar = QString());
 
     // For the full load: its own inventory rows (those asked for `sucursal`,
     // 0 for none; `filasVacias` when the server listed none) replace the
@@ -80,6 +90,7 @@ private:
     QPointer<PcDashboardPageState> _estado;
     TurnosCarga _turnosInventario;
     TurnosCarga _turnosMultisucursal;
+    TurnosCarga _turnosInventarioSucursal;
     std::optional<DeCargaCompleta> _deCargaCompleta;
     quint64 _generacionInventario = 0; // grows at every list this object puts in the state
     int _multisucursalEnCurso = 0;

@@ -1,7 +1,7 @@
 #include "pages/dashboard/rail.h"
 
 #include "services/sesion/permisos_pc.h"
-#include "core/productos_pc.h"
+#include "core/sucursales_pc.h"
 #include "pages/dashboard/state.h"
 #include "widgets/assets.h"
 #include "widgets/iconos.h"
@@ -172,7 +172,7 @@ QString _badgeFor(const PcDashboardPageState &estado, PcSection seccion) {
         return bajos > 0 ? QString::number(bajos) : QString();
     }
     case PcSection::multisucursal: {
-        const auto activas = productos::_sucursalesActivasPc(estado.listaSucursales).size();
+        const auto activas = sucursales::_sucursalesActivasPc(estado.listaSucursales).size();
         return activas > 0 ? QString::number(activas) : QString();
     }
     case PcSection::controlados:

@@ -277,11 +277,13 @@ private Q_SLOTS:
                 QVERIFY2(generacion(campo(*estado, c.campo)) == "vieja", c.campo);
         }
         QCOMPARE(d(estado->productosInventario),
-                 QStringLiteral(R"([{"id":12,"nombre_producto":"Amoxicilina","codigo_barras":"A1","precio":"30.5",)"
-                                R"("stock":"7","farmacia_id":9,"codigo":"A1","nombre":"Amoxicilina",)"
-                                R"("precio_venta":30.5,"existencia":7},)"
+                 QStringLiteral(R"([{"id":12,"nombre_producto":"Amoxicilina","codigo_barras":"A1","precio":30.5,)"
+                                R"("stock":7,"farmacia_id":9,"medicamento_id":12,"producto_id":12,"codigo":"A1",)"
+                                R"("nombre":"Amoxicilina","precio_venta":30.5,"precio_unitario":30.5,"existencia":7,)"
+                                R"("fuente":"Boticel"},)"
                                 R"({"id":11,"nombre":"Paracetamol","codigo":"750","precio_venta":12.0,"existencia":4,)"
-                                R"("farmacia_id":9}])"));
+                                R"("farmacia_id":9,"medicamento_id":11,"producto_id":11,"precio":12.0,)"
+                                R"("precio_unitario":12.0,"stock":4,"fuente":"Boticel"}])"));
         QCOMPARE(d(estado->configuracionImpresion), QStringLiteral(R"({"tamano_ticket":"80mm","nota":"vieja"})"));
         QCOMPARE(aplicadas.size(), 1);
         QCOMPARE(d(aplicadas.first()), d(estado->configuracionImpresion));

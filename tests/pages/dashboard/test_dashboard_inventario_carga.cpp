@@ -4,6 +4,7 @@
 
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/state.h"
+#include "services/inventario/carga_inventario.h"
 #include "services/api/api_llamada.h"
 #include "services/api/api_usuario_actual.h"
 #include "support/test_env.h"
@@ -70,46 +71,39 @@ private Q_SLOTS:
         estado.reset();
     }
 
+    // The loaded rows through the canonical form; the form itself is
+    // tested with the product readers.
     void normalizar_data() {
         QTest::addColumn<QString>("filas");
         QTest::addColumn<QString>("esperado");
         QTest::newRow("claves canonicas")
             << R"([{"medicamento_id":"7","codigo_barras":" 750 ","producto_nombre":" Aspirina ",)"
                R"("precio":"9.5","stock":2.9}])"
-            << R"([{"medicamento_id":"7","codigo_barras":" 750 ","producto_nombre":" Aspirina ","precio":"9.5",)"
-               R"("stock":2.9,"id":7,"codigo":"750","nombre":"Aspirina","precio_venta":9.5,"existencia":2}])";
-        QTest::newRow("filas que no son mapas o no nombran producto")
-            << R"(["x", 5, null, [1], {}, {"precio":3,"stock":1}, {"codigo":"A"}])"
-            << R"([{"codigo":"A","id":0,"nombre":"Producto","precio_venta":0.0,"existencia":0}])";
+            << R"([{"medicamento_id":7,"codigo_barras":" 750 ","producto_nombre":" Aspirina ","precio":9.5,)"
+               R"("stock":2,"id":7,"producto_id":7,"codigo":"750","nombre":"Aspirina","precio_venta":9.5,)"
+               R"("precio_unitario":9.5,"existencia":2,"fuente":"Boticel"}])";
+        QTest::newRow("filas que no son mapas o estan vacias")
+            << R"(["x", 5, null, [1], {}, {"codigo":"A"}])"
+            << R"([{"codigo":"A","nombre":"Producto","existencia":0,"stock":0,"fuente":"Boticel"}])";
         QTest::newRow("orden por nombre y codigo")
             << R"([{"id":1,"nombre":"Ñandu","codigo":"2"},{"id":2,"nombre":"aspirina","codigo":"9"},)"
                R"({"id":3,"nombre":"Aspirina","codigo":"1"}])"
-            << R"([{"id":3,"nombre":"Aspirina","codigo":"1","precio_venta":0.0,"existencia":0},)"
-               R"({"id":2,"nombre":"aspirina","codigo":"9","precio_venta":0.0,"existencia":0},)"
-               R"({"id":1,"nombre":"Ñandu","codigo":"2","precio_venta":0.0,"existencia":0}])";
+            << R"([{"id":3,"nombre":"Aspirina","codigo":"1","medicamento_id":3,"producto_id":3,"existencia":0,)"
+               R"("stock":0,"fuente":"Boticel"},)"
+               R"({"id":2,"nombre":"aspirina","codigo":"9","medicamento_id":2,"producto_id":2,"existencia":0,)"
+               R"("stock":0,"fuente":"Boticel"},)"
+               R"({"id":1,"nombre":"Ñandu","codigo":"2","medicamento_id":1,"producto_id":1,"existencia":0,)"
+               R"("stock":0,"fuente":"Boticel"}])";
         QTest::newRow("no es una lista") << R"({"id":1})"
                                          << "[]";
-        QTest::newRow("un campo sin nombre no es ninguna clave") << R"([{"nombre":"X","":7}])"
-                                                                 << R"([{"nombre":"X","":7,"id":0,"codigo":"",)"
-                                                                    R"("precio_venta":0.0,"existencia":0}])";
+        QTest::newRow("un campo sin nombre no es ninguna clave")
+            << R"([{"nombre":"X","":7}])"
+            << R"([{"nombre":"X","":7,"existencia":0,"stock":0,"fuente":"Boticel"}])";
     }
     void normalizar() {
         QFETCH(QString, filas);
         QFETCH(QString, esperado);
         QCOMPARE(d(PcDashboardInventarioCarga::_normalizarInventarioPc(Json::parse(filas.toStdString()))), esperado);
-    }
-
-    void consolidarGeneral() {
-        const Json filas = PcDashboardInventarioCarga::_normalizarInventarioPc(J(R"([
-            {"id":1,"nombre":"Aspirina","codigo":"750","existencia":4,"sucursal_id":1},
-            {"id":9,"nombre":"Bonadoxina","existencia":1},
-            {"id":2,"nombre":"Aspirina","codigo":"750","existencia":"6","sucursal_id":2},
-            {"id":9,"nombre":"Bonadoxina","existencia":2}])"));
-        const Json general = PcDashboardInventarioCarga::_consolidarInventarioGeneralPc(filas);
-        QCOMPARE(general.size(), std::size_t(2));
-        QCOMPARE(d(general[0]["existencia"]), QStringLiteral("10"));
-        QCOMPARE(d(general[0]["id"]), QStringLiteral("1"));
-        QCOMPARE(d(general[1]["existencia"]), QStringLiteral("3"));
     }
 
     // Ids and sums past 32 bits stay whole; a sum past 64 bits stops at the
@@ -133,8 +127,9 @@ private Q_SLOTS:
     void consolidarGeneralEn64Bits() {
         QFETCH(QString, filas);
         QFETCH(QString, esperado);
-        const Json general = PcDashboardInventarioCarga::_consolidarInventarioGeneralPc(
-            PcDashboardInventarioCarga::_normalizarInventarioPc(Json::parse(filas.toStdString())));
+        std::vector<inventario::InventarioDeSucursal> inventarios;
+        inventarios.push_back({.id = 1, .nombre = QStringLiteral("Centro"), .filas = Json::parse(filas.toStdString())});
+        const Json general = PcDashboardInventarioCarga::_prepararInventarioGeneralPc(std::move(inventarios)).productos;
         Json vistos = Json::array();
         for (const Json &p : general)
             vistos.push_back(Json::array({p["id"], p["existencia"]}));
@@ -176,20 +171,161 @@ private Q_SLOTS:
         QCOMPARE(rutas(), QStringList({kSalud, kListar, "/api/sucursales/inventario/5"}));
         QCOMPARE(server.requestsTo(kListar).first().queryValue("sucursal_id"), QStringLiteral("5"));
         QCOMPARE(d(estado->productosInventario),
-                 QStringLiteral(R"([{"id":4,"nombre":"Gasas","codigo":"","precio_venta":0.0,"existencia":0}])"));
+                 QStringLiteral(R"([{"id":4,"nombre":"Gasas","medicamento_id":4,"producto_id":4,"existencia":0,)"
+                                R"("stock":0,"fuente":"Boticel"}])"));
         QVERIFY(!estado->cargandoInventario);
         QVERIFY(snacks.isEmpty());
     }
 
+    // The general entry sums the active branches, asked one by one, and is
+    // never asked through the listing route.
     void inventarioGeneral() {
         estado->sucursalVentaPc = J(R"({"id":0,"nombre":"Inventario general","inventario_general":true})");
-        responder(kListar, J(R"({"ok":true,"medicamentos":[
-            {"id":1,"nombre":"Aspirina","codigo":"750","existencia":4,"farmacia_id":9},
-            {"id":2,"nombre":"Aspirina","codigo":"750","existencia":6,"farmacia_id":9}]})"));
+        estado->listaSucursales = J(R"([{"id":1,"nombre":"Centro"},{"id":2,"nombre":"Norte"},{"id":1},
+                                         {"id":3,"activa":false}])");
+        responder("/api/sucursales/inventario/1", J(R"({"ok":true,"inventario":[
+            {"id":1,"nombre":"Bonadoxina","codigo":"9"},{"id":2,"nombre":"Aspirina","codigo":"750","existencia":4}]})"));
+        responder("/api/sucursales/inventario/2", J(R"({"ok":true,"inventario":[
+            {"id":7,"nombre":"Aspirina","codigo":"750","existencia":6}]})"));
+        QVERIFY(carga->inventarioPcSoloConsulta());
         QCoro::waitFor(carga->cargarInventarioPc(true));
-        QCOMPARE(server.requestsTo(kListar).first().queryValue("sucursal_id"), QString());
-        QCOMPARE(estado->productosInventario.size(), std::size_t(1));
+        QCOMPARE(rutas(), QStringList({kSalud, "/api/sucursales/inventario/1", "/api/sucursales/inventario/2"}));
+        QCOMPARE(estado->productosInventario.size(), std::size_t(2));
+        QCOMPARE(d(estado->productosInventario[0]["nombre"]), QStringLiteral("\"Aspirina\""));
         QCOMPARE(d(estado->productosInventario[0]["existencia"]), QStringLiteral("10"));
+        QCOMPARE(estado->productosInventario[0]["sucursales_con_stock"].size(), std::size_t(2));
+        QCOMPARE(d(estado->productosInventario[0]["inventario_general"]), QStringLiteral("true"));
+    }
+
+    // Someone who may not use the general entry loads their own branch.
+    void generalParaQuienNoPuede() {
+        ApiService::aplicarUsuarioActual(J(R"({"id":2,"rol":"cajero","farmacia_id":9,"sucursal_id":4})"));
+        estado->sucursalVentaPc = J(R"({"id":0,"nombre":"Inventario general","inventario_general":true})");
+        estado->listaSucursales = J(R"([{"id":1},{"id":4}])");
+        responder(kListar, J(R"({"ok":true,"medicamentos":[{"id":1,"nombre":"Propio"}]})"));
+        QVERIFY(!carga->inventarioPcSoloConsulta());
+        QCoro::waitFor(carga->cargarInventarioPc(true));
+        QCOMPARE(rutas(), QStringList({kSalud, kListar}));
+        QCOMPARE(server.requestsTo(kListar).first().queryValue("sucursal_id"), QStringLiteral("4"));
+        QVERIFY(!estado->productosInventario[0].contains("inventario_general"));
+    }
+
+    // No working branch and none on the user: the listing route with no
+    // branch, not asked again when it lists nothing.
+    void sinSucursalNiRutaDeSucursal() {
+        ApiService::aplicarUsuarioActual(J(R"({"id":2,"rol":"cajero","farmacia_id":9})"));
+        responder(kListar, J(R"({"ok":true,"medicamentos":[]})"));
+        estado->productosInventario = J(R"([{"id":1,"nombre":"Previo"}])");
+        QCoro::waitFor(carga->cargarInventarioPc(true));
+        QCOMPARE(rutas(), QStringList({kSalud, kListar}));
+        QCOMPARE(server.requestsTo(kListar).first().queryValue("sucursal_id"), QString());
+        QCOMPARE(d(estado->productosInventario), QStringLiteral("[]"));
+    }
+
+    // A branch that fails during the sum fails the load: the list stays.
+    void generalConSucursalFallida() {
+        estado->sucursalVentaPc = J(R"({"id":0,"inventario_general":true})");
+        estado->listaSucursales = J(R"([{"id":1},{"id":2}])");
+        estado->productosInventario = J(R"([{"id":1,"nombre":"Previo"}])");
+        responder("/api/sucursales/inventario/1", J(R"({"ok":true,"inventario":[{"id":5,"nombre":"A"}]})"));
+        responder("/api/sucursales/inventario/2", J(R"({"ok":false,"error":"caido"})"), 500);
+        QCoro::waitFor(carga->cargarInventarioPc());
+        QCOMPARE(d(estado->productosInventario), QStringLiteral(R"([{"id":1,"nombre":"Previo"}])"));
+        QCOMPARE(snacks, QStringList{"rojo: No se pudo cargar el inventario."});
+        QVERIFY(!estado->cargandoInventario);
+    }
+
+    // A slow sum that ends after the user chose another branch changes
+    // nothing, whether or not that choice started a load of its own.
+    void sumaLentaTrasCambiarDeSucursal_data() {
+        QTest::addColumn<bool>("otraCarga");
+        QTest::newRow("sin otra carga") << false;
+        QTest::newRow("con otra carga") << true;
+    }
+    void sumaLentaTrasCambiarDeSucursal() {
+        QFETCH(bool, otraCarga);
+        const QString ruta = QStringLiteral("/api/sucursales/inventario/1");
+        estado->sucursalVentaPc = J(R"({"id":0,"inventario_general":true})");
+        estado->listaSucursales = J(R"([{"id":1},{"id":6}])");
+        estado->productosInventario = J(R"([{"id":1,"nombre":"Previo"}])");
+        responder(ruta, J(R"({"ok":true,"inventario":[{"id":5,"nombre":"General"}]})"));
+        responder(kListar, J(R"({"ok":true,"medicamentos":[{"id":1,"nombre":"nueva"}]})"));
+        server.hold(ruta);
+        auto vieja = carga->cargarInventarioPc();
+        QTRY_COMPARE(server.heldCount(ruta), 1);
+        server.stopHolding(ruta);
+        estado->sucursalVentaPc = J(R"({"id":6})");
+        if (otraCarga) {
+            QCoro::waitFor(carga->cargarInventarioPc(true));
+            QCOMPARE(nombreCargado(), QStringLiteral("\"nueva\""));
+        }
+        QVERIFY(server.release(ruta));
+        QCoro::waitFor(std::move(vieja));
+        QCOMPARE(nombreCargado(), otraCarga ? QStringLiteral("\"nueva\"") : QStringLiteral("\"Previo\""));
+        QVERIFY(!estado->cargandoInventario);
+    }
+
+    void sucursalDeEscritura() {
+        estado->sucursalVentaPc = J(R"({"id":0,"inventario_general":true})");
+        QVERIFY(!carga->_sucursalCargaInventarioPcId());
+        estado->sucursalVentaPc = nullptr;
+        QVERIFY(!carga->_sucursalCargaInventarioPcId());
+        const QString aviso = QStringLiteral("rojo: Selecciona una sucursal para cargar productos. El inventario "
+                                             "general solo suma todas las sucursales.");
+        QCOMPARE(snacks, QStringList({aviso, aviso}));
+        estado->sucursalVentaPc = J(R"({"id":5})");
+        QCOMPARE(carga->_sucursalCargaInventarioPcId(), std::optional<qint64>(5));
+        QCOMPARE(snacks.size(), 2);
+    }
+
+    // The board's branch inventory: the base branch when none is chosen, the
+    // panel's search text sent for the server to apply.
+    void inventarioDeSucursalDelTablero() {
+        estado->listaSucursales = J(R"([{"id":2},{"id":3,"matriz":true}])");
+        ApiService::aplicarUsuarioActual(J(R"({"id":1,"rol":"admin","farmacia_id":9})"));
+        responder("/api/sucursales/inventario/3", J(R"({"ok":true,"inventario":[{"id":8,"nombre":"Gasas"}]})"));
+        QCoro::waitFor(carga->cargarInventarioSucursalPc(false, QStringLiteral("  gas ")));
+        QCOMPARE(estado->sucursalInventarioConsultaId, qint64(3));
+        QCOMPARE(server.requestsTo("/api/sucursales/inventario/3").first().queryValue("buscar"), QStringLiteral("gas"));
+        QCOMPARE(d(estado->inventarioSucursalConsulta[0]["nombre"]), QStringLiteral("\"Gasas\""));
+        QVERIFY(!estado->cargandoInventarioSucursal);
+        QVERIFY(snacks.isEmpty());
+    }
+
+    // A failure keeps the board's list and always says so, silent or not.
+    void inventarioDeSucursalFallido() {
+        estado->sucursalInventarioConsultaId = 2;
+        estado->inventarioSucursalConsulta = J(R"([{"id":1,"nombre":"Previo"}])");
+        responder("/api/sucursales/inventario/2", J(R"({"ok":false})"), 500);
+        QCoro::waitFor(carga->cargarInventarioSucursalPc(true));
+        QCOMPARE(d(estado->inventarioSucursalConsulta), QStringLiteral(R"([{"id":1,"nombre":"Previo"}])"));
+        QCOMPARE(snacks, QStringList{"rojo: No se pudo cargar inventario de sucursal."});
+    }
+
+    // An answer for a branch chosen before the current one changes nothing.
+    void inventarioDeSucursalViejo() {
+        const QString vieja = QStringLiteral("/api/sucursales/inventario/2");
+        estado->listaSucursales = J(R"([{"id":2},{"id":3}])");
+        estado->sucursalInventarioConsultaId = 2;
+        responder(vieja, J(R"({"ok":true,"inventario":[{"id":1,"nombre":"vieja"}]})"));
+        responder("/api/sucursales/inventario/3", J(R"({"ok":true,"inventario":[{"id":2,"nombre":"nueva"}]})"));
+        server.hold(vieja);
+        auto primera = carga->cargarInventarioSucursalPc();
+        QTRY_COMPARE(server.heldCount(vieja), 1);
+        server.stopHolding(vieja);
+        estado->sucursalInventarioConsultaId = 3;
+        QCoro::waitFor(carga->cargarInventarioSucursalPc());
+        QVERIFY(server.release(vieja));
+        QCoro::waitFor(std::move(primera));
+        QCOMPARE(d(estado->inventarioSucursalConsulta[0]["nombre"]), QStringLiteral("\"nueva\""));
+        QVERIFY(!estado->cargandoInventarioSucursal);
+    }
+
+    void inventarioDeSucursalSinBase() {
+        estado->listaSucursales = J(R"([{"id":2,"activa":false}])");
+        QCoro::waitFor(carga->cargarInventarioSucursalPc());
+        QVERIFY(rutas().isEmpty());
+        QCOMPARE(estado->sucursalInventarioConsultaId, qint64(0));
     }
 
     void inventarioFallido_data() {

@@ -173,6 +173,12 @@ private Q_SLOTS:
                                         << false << false << false << false << true << qint64(2);
         QTest::newRow("cajero multisucursal") << R"({"id":4,"rol":"caja","puede_multisucursal":"1"})" << false
                                               << false << false << true << false << qint64(0);
+        QTest::newRow("encargado con mayuscula y blancos") << R"({"id":4,"rol":" Encargado ","puede_multisucursal":"1"})"
+                                                           << false << false << false << true << false << qint64(0);
+        QTest::newRow("gerente no opera el tablero") << R"({"id":4,"rol":"gerente","puede_multisucursal":true})"
+                                                     << false << false << false << false << false << qint64(0);
+        QTest::newRow("propietario") << R"({"id":4,"rol":"cajero","es_propietario_farmacia":"si"})" << true << true
+                                     << true << true << true << qint64(0);
         QTest::newRow("sucursal de 64 bits") << R"({"id":4,"rol":"cajero","sucursal_id":8589934595})" << false
                                              << false << false << false << false << qint64(8589934595);
     }
