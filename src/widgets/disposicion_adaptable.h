@@ -31,6 +31,10 @@ public:
     void setAlineacionFila(Qt::Alignment alineacion);
 
     int corte() const { return _corte; }
+    void setCorte(int corte) {
+        _corte = corte;
+        invalidate();
+    }
     bool enFila() const { return geometry().width() >= _corte; }
 
     void addItem(QLayoutItem *item) override;

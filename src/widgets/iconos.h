@@ -87,7 +87,12 @@ struct Icono {
     X(entrar, "login", 0xEA77)                                                                                         \
     X(opciones, "more_vert", 0xE5D4)                                                                                   \
     X(imprimir, "print", 0xE8AD)                                                                                       \
-    X(actualizacion, "update", 0xE923)
+    X(actualizacion, "update", 0xE923)                                                                                 \
+    X(candadoReloj, "lock_clock", 0xEF57)                                                                              \
+    X(pdf, "picture_as_pdf", 0xE415)                                                                                   \
+    X(grafica, "insert_chart", 0xE24B)                                                                                 \
+    X(recibo, "receipt", 0xE8B0)                                                                                       \
+    X(devolucion, "assignment_return", 0xE860)
 
 #define BOTICEL_ICONO_CONSTANTE(constante, ligadura, codigo) inline constexpr Icono constante{ligadura, codigo};
 BOTICEL_ICONOS(BOTICEL_ICONO_CONSTANTE)

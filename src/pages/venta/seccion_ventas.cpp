@@ -7,6 +7,7 @@
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
+#include "pages/venta/paneles_dia_venta.h"
 #include "pages/venta/selectores_venta.h"
 #include "pages/venta/venta_pc.h"
 #include "pages/venta/venta_piezas.h"
@@ -79,6 +80,8 @@ SeccionVentas::SeccionVentas(PcDashboardPage &pagina, QWidget *parent)
     izquierda->setContentsMargins(0, 0, 0, 0);
     izquierda->setSpacing(18);
     izquierda->addWidget(panelCatalogo());
+    _panelesInferiores = new PanelesInferioresVenta(pagina, width() >= venta::DisposicionCajaPos::corteSeccion);
+    izquierda->addWidget(_panelesInferiores);
     auto *cajaPos = new QWidget;
     cajaPos->setObjectName(QStringLiteral("ventasCajaPos"));
     _disposicion = new venta::DisposicionCajaPos(columnaCatalogo, panelCarrito(), cajaPos);
@@ -243,6 +246,8 @@ void SeccionVentas::resizeEvent(QResizeEvent *event) {
     SeccionProvisional::resizeEvent(event);
     if (_disposicion)
         _disposicion->setAnchoSeccion(width());
+    if (_panelesInferiores)
+        _panelesInferiores->setAncho(width() >= venta::DisposicionCajaPos::corteSeccion);
 }
 
 void SeccionVentas::refrescar() {

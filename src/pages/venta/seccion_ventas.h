@@ -11,6 +11,7 @@
 #include <QList>
 
 class IndicadorProgreso;
+class PanelesInferioresVenta;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,6 +35,7 @@ public:
 
     QLineEdit *campoBusqueda() const { return _busqueda; }
     venta::DisposicionCajaPos *disposicion() const { return _disposicion; }
+    PanelesInferioresVenta *panelesInferiores() const { return _panelesInferiores; }
 
 protected:
     void refrescar() override;
@@ -50,6 +52,7 @@ private:
     QPushButton *botonReimprimir(const Json &venta);
 
     venta::DisposicionCajaPos *_disposicion = nullptr;
+    PanelesInferioresVenta *_panelesInferiores = nullptr;
     QLineEdit *_busqueda = nullptr;
     QPushButton *_actualizar = nullptr;
     IndicadorProgreso *_cargandoInventario = nullptr;

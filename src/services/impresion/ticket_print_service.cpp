@@ -20,8 +20,16 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <stdexcept>
 
 namespace impresion {
+
+QCoro::Task<> DialogoImpresionPdf::imprimirDocumentoPdf(QString nombreArchivo, std::function<QByteArray()> documento) {
+    (void)nombreArchivo;
+    (void)documento;
+    throw std::runtime_error("este dialogo no imprime documentos PDF");
+    co_return;
+}
 
 namespace {
 

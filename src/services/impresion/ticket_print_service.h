@@ -53,6 +53,9 @@ public:
     virtual ~DialogoImpresionPdf() = default;
     virtual QCoro::Task<> imprimirPdf(QString nombreArchivo, std::function<QByteArray()> documento,
                                       ModeloTicket modelo, QString impresora, int copias) = 0;
+    // A PDF made elsewhere (the server's daily report), printed page by page.
+    // A dialog that cannot print one raises.
+    virtual QCoro::Task<> imprimirDocumentoPdf(QString nombreArchivo, std::function<QByteArray()> documento);
 };
 
 class TicketPrintService final {

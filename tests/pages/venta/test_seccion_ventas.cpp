@@ -46,7 +46,7 @@ QStringList codigos(const Json &carrito) {
 // of its own that may change with the page's).
 bool anchoDeSeccion(PcDashboardPage &pagina, const QWidget &seccion, int ancho) {
     for (int intento = 0; intento < 4 && seccion.width() != ancho; ++intento) {
-        pagina.resize(pagina.width() + ancho - seccion.width(), 1400);
+        pagina.resize(pagina.width() + ancho - seccion.width(), 3000);
         tablero::asentar();
     }
     return seccion.width() == ancho;

@@ -1,0 +1,83 @@
+#pragma once
+
+// Today's cash-closing summary as the screens read it, and the closing of
+// today's register. The summary's keys vary between server versions, so every
+// figure is the first present of a list of alternative keys.
+
+#include "core/dinero.h"
+#include "core/json.h"
+#include "venta/selecciones_venta.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+
+namespace venta {
+
+// The value of the first key present with a non-null value; null when none.
+const Json &_valorCorte(const Json &resumen, std::initializer_list<const char *> claves);
+
+qint64 ventasCorte(const Json &resumen);
+Dinero totalCorte(const Json &resumen);
+Dinero efectivoResumenCorte(const Json &resumen);
+// The closing id as the summary gives it; empty when there is none.
+QString corteIdCorte(const Json &resumen);
+
+bool cajaCerradaHoyPc(const Json &resumen);
+bool cajaAbierta(const Json &resumen);
+// A time with a zone is shown in local time; without a time, the text as
+// written; "-" when there is none.
+QString horaAperturaCaja(const Json &resumen);
+// The summary's cashier, else `usuarioActual`, else "Administrador".
+QString cajeroCaja(const Json &resumen, const QString &usuarioActual);
+// The summary's cash when above 0, else the sum of today's sales paid in
+// cash (0 when none was).
+Dinero efectivoCaja(const Json &resumen, const Json &ventasHoyLista);
+// "El corte del dia ya fue guardado." with the closing id when there is one.
+QString avisoCorteGuardado(const Json &resumen);
+
+struct CamposCorte {
+    Json &resumenCorteHoy;
+    bool &cerrandoCaja;
+    const Json &colaVentasOffline;
+};
+
+class CorteCajaPc final : public QObject {
+    Q_OBJECT
+public:
+    explicit CorteCajaPc(CamposCorte campos, QObject *parent = nullptr);
+
+    // Each hook left unset does nothing (sigueMostrado: as long as this
+    // lives; confirmar: declines).
+    std::function<bool()> sigueMostrado;
+    std::function<void()> notificar;
+    std::function<void(const QString &, Tono)> mensaje;
+    // The closing's question with its text; true for "Cerrar caja".
+    std::function<QCoro::Task<bool>(QString texto)> confirmar;
+    // Sends the offline queue before a closing; never raises.
+    std::function<QCoro::Task<>()> sincronizarVentasOffline;
+    // Prints the closing ticket from `resumenCorteHoy` and the notes.
+    std::function<QCoro::Task<>()> imprimirResumenCorte;
+    std::function<QCoro::Task<>()> cargarTodo;
+    std::function<QString()> observaciones;
+    std::function<void()> limpiarObservaciones;
+
+    static QString textoConfirmacion(qsizetype ventasOfflinePendientes);
+
+    QCoro::Task<> cargarResumenCortePc();
+    QCoro::Task<> cerrarCajaPc();
+
+private:
+    bool mostrado() const;
+    void avisar(const QString &texto, Tono tono) const;
+    void rehacer() const;
+    // Reads the summary again; false when the reply was not ok.
+    QCoro::Task<bool> leerResumen();
+
+    CamposCorte _campos;
+};
+
+} // namespace venta
