@@ -3,6 +3,7 @@
 #include "core/fechas.h"
 #include "core/lectores.h"
 #include "core/productos_pc.h"
+#include "core/resumen_inicio.h"
 #include "venta/ventas_hoy.h"
 
 #include <QMap>
@@ -14,10 +15,6 @@
 namespace venta {
 
 namespace {
-
-double numeroDe(const Json &registro, std::initializer_list<const char *> claves) {
-    return lectores::_numero(json::primeroNoNulo(registro, claves));
-}
 
 qint64 unidadesVenta(const Json &v) {
     for (const char *clave : {"productos", "items", "detalle"}) {
@@ -35,27 +32,10 @@ qint64 unidadesVenta(const Json &v) {
 } // namespace
 
 Dinero gananciaEstimadaHoy(const Json &ventasHoyLista) {
-    double suma = 0.0;
-    bool conDatos = false;
     Dinero total;
-    for (const Json &v : lectores::_lista(ventasHoyLista)) {
+    for (const Json &v : lectores::_lista(ventasHoyLista))
         total += montoVenta(v);
-        const double ganancia = numeroDe(v, {"ganancia", "utilidad", "ganancia_estimada", "profit"});
-        if (ganancia > 0) {
-            suma += ganancia;
-            conDatos = true;
-            continue;
-        }
-        const double monto = numeroDe(v, {"total_con_impuesto", "total"});
-        const double costo = numeroDe(v, {"costo_total", "total_costo", "costo_compra"});
-        if (monto > 0 && costo > 0) {
-            suma += monto - costo;
-            conDatos = true;
-        }
-    }
-    if (!conDatos)
-        return Dinero::deCentavos((total.centavos() * 26 + 50) / 100);
-    return suma < 0 ? Dinero() : Dinero::deMonto(suma);
+    return inicio::gananciaEstimadaHoy(ventasHoyLista, total);
 }
 
 QString reporteDiarioIaPc(const DatosReporteDia &datos) {

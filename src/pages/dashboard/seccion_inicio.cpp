@@ -8,8 +8,10 @@
 #include "pages/dashboard/notificaciones_admin.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
+#include "pages/venta/inicio_reportes_graficas.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/sesion/permisos_pc.h"
+#include "venta/corte_caja.h"
 #include "venta/sucursal_venta.h"
 #include "venta/ventas_hoy.h"
 #include "widgets/dashboard_kit.h"
@@ -54,47 +56,13 @@ QPushButton *botonTexto(const QString &texto, const QString &nombre, std::functi
 
 namespace inicio {
 
-// The first present, not-null value of today's cash summary among `claves`.
-static const Json &valorCorte(const Json &resumen, std::initializer_list<const char *> claves) {
-    return json::primeroNoNulo(lectores::_map(resumen), claves);
-}
-
 CajaInicio cajaInicio(const PcDashboardPageState &estado) {
     const Json &resumen = estado.resumenCorteHoy;
     CajaInicio caja;
-    const QString estadoCaja = lectores::_texto(valorCorte(resumen, {"estado", "estatus", "estado_caja"})).toLower();
-    if (estadoCaja.contains(QLatin1String("cerr")))
-        caja.abierta = false;
-    else
-        caja.abierta = lectores::_bool(valorCorte(resumen, {"caja_abierta", "abierta", "activa"}), true);
-
-    const QString apertura =
-        lectores::_texto(valorCorte(resumen, {"hora_apertura", "apertura", "fecha_apertura", "created_at"}));
-    const QDateTime instante = QDateTime::fromString(apertura, Qt::ISODateWithMs);
-    if (instante.isValid() && apertura.size() > 10) // a date and a time, not a bare date
-        caja.horaApertura = fechas::_horaCorta(instante);
-    else
-        caja.horaApertura = apertura.isEmpty() ? QStringLiteral("08:15 AM") : apertura;
-
-    QString usuario = ApiService::nombreUsuarioActual().trimmed();
-    if (usuario.isEmpty())
-        usuario = QStringLiteral("Administrador");
-    caja.cajero =
-        lectores::_texto(valorCorte(resumen, {"cajero", "cajero_nombre", "usuario_nombre", "usuario"}), usuario);
-
-    const Dinero efectivo = Dinero::leer(valorCorte(resumen, {"efectivo", "total_efectivo"}));
-    if (efectivo > Dinero()) {
-        caja.efectivo = efectivo;
-        return caja;
-    }
-    Dinero enEfectivo;
-    for (const Json &v : estado.ventasHoyLista()) {
-        const QString metodo =
-            lectores::_texto(json::campo(lectores::_map(v), "metodo_pago"), QStringLiteral("Efectivo")).toLower();
-        if (metodo.contains(QLatin1String("efect")))
-            enEfectivo += venta::montoVenta(lectores::_map(v));
-    }
-    caja.efectivo = enEfectivo > Dinero() ? enEfectivo : estado.ventasHoy();
+    caja.abierta = venta::cajaAbierta(resumen);
+    caja.horaApertura = venta::horaAperturaCaja(resumen);
+    caja.cajero = venta::cajeroCaja(resumen, ApiService::nombreUsuarioActual());
+    caja.efectivo = venta::efectivoCaja(resumen, estado.ventasHoyLista());
     return caja;
 }
 
@@ -320,14 +288,6 @@ QWidget *cajaIa(PcDashboardPage &pagina) {
     return panel;
 }
 
-// Where the sales panel with its chart goes; replaced by that panel's own widget.
-QWidget *inicioReportesGraficas(PcDashboardPage &pagina) {
-    auto *panel = new dashboard::Panel(QStringLiteral("Resumen de ventas y graficas"),
-                                       new dashboard::BarsChart(dashboard::_chartValues(pagina.estado().historialVentas)));
-    panel->setObjectName(QStringLiteral("inicioReportesGraficas"));
-    return panel;
-}
-
 QWidget *actividad(PcDashboardPage &pagina) {
     const QList<dashboard::Activity> entradas = inicio::actividadRecienteInicio(pagina.estado());
     QWidget *rejilla = dashboard::_responsiveGrid(
@@ -354,7 +314,7 @@ void SeccionInicio::construir() {
     PcDashboardPage &p = pagina();
     QList<QWidget *> piezas = {cabecera(p), metricas(p), alertas(p)};
     if (puede("puede_ver_reportes"))
-        piezas.append(dashboard::_responsiveSplit(inicioReportesGraficas(p), cajaIa(p), 980, 2, 1));
+        piezas.append(dashboard::_responsiveSplit(_inicioReportesGraficas(p), cajaIa(p), 980, 2, 1));
     else
         piezas.append(cajaIa(p));
     if (ApiService::puedeVerNotificacionesAdmin() && tamano(estado().notificacionesAdmin) > 0)

@@ -182,11 +182,11 @@ private Q_SLOTS:
         QVERIFY(hero->subtitulo()->texto().startsWith(QStringLiteral("Farmacia: Farmacia Sol  |  ")));
     }
 
-    // An open register: the opening time in the zone its text gives, the
-    // signed-in user when the summary names no cashier.
+    // An open register: the opening time (the closing's readers convert a
+    // zoned one), the signed-in user when the summary names no cashier.
     void cajaAbiertaDesde() {
         auto pagina = abrirInicio(soloVender(), [](PcDashboardPageState &e) {
-            e.resumenCorteHoy = Json{{"hora_apertura", "2026-03-05T20:30:00+09:00"}, {"cajero", ""}};
+            e.resumenCorteHoy = Json{{"hora_apertura", "2026-03-05T20:30:00"}, {"cajero", ""}};
         });
         auto *alertas = pieza<QWidget>(*pagina, "panelAlertasInicio");
         const auto filas = alertas->findChildren<dashboard::ActivityRow *>();
