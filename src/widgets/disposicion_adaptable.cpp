@@ -27,6 +27,28 @@ int altoDe(QLayoutItem *item, int ancho) {
 
 } // namespace
 
+DisposicionDeLista::~DisposicionDeLista() {
+    while (QLayoutItem *item = takeAt(0))
+        delete item;
+}
+
+void DisposicionDeLista::addItem(QLayoutItem *item) {
+    _items.append(item);
+    invalidate();
+}
+
+QLayoutItem *DisposicionDeLista::itemAt(int indice) const {
+    return indice >= 0 && indice < _items.size() ? _items[indice] : nullptr;
+}
+
+QLayoutItem *DisposicionDeLista::takeAt(int indice) {
+    if (indice < 0 || indice >= _items.size())
+        return nullptr;
+    QLayoutItem *item = _items.takeAt(indice);
+    invalidate();
+    return item;
+}
+
 FilaAdaptable::FilaAdaptable(int corte, QWidget *parent) : QLayout(parent), _corte(corte) {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -196,31 +218,11 @@ QSize FilaAdaptable::minimumSize() const {
     return {ancho + m.left() + m.right(), 0};
 }
 
-CuadriculaAdaptable::CuadriculaAdaptable(Medidas medidas, QWidget *parent) : QLayout(parent), _m(medidas) {
+CuadriculaAdaptable::CuadriculaAdaptable(Medidas medidas, QWidget *parent) : DisposicionDeLista(parent), _m(medidas) {
     setContentsMargins(0, 0, 0, 0);
 }
 
-CuadriculaAdaptable::~CuadriculaAdaptable() {
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
-}
-
-void CuadriculaAdaptable::addItem(QLayoutItem *item) {
-    _items.append(item);
-    invalidate();
-}
-
-QLayoutItem *CuadriculaAdaptable::itemAt(int indice) const {
-    return indice >= 0 && indice < _items.size() ? _items[indice] : nullptr;
-}
-
-QLayoutItem *CuadriculaAdaptable::takeAt(int indice) {
-    if (indice < 0 || indice >= _items.size())
-        return nullptr;
-    QLayoutItem *item = _items.takeAt(indice);
-    invalidate();
-    return item;
-}
+CuadriculaAdaptable::~CuadriculaAdaptable() = default;
 
 namespace {
 struct Celdas {
@@ -231,7 +233,8 @@ struct Celdas {
 
 Celdas medirCeldas(const CuadriculaAdaptable::Medidas &m, int ancho) {
     Celdas c{};
-    c.columnas = m.columnas ? std::max(1, m.columnas(ancho)) : columnasCuadricula(m.maximoColumnas, ancho, m.minimoCelda);
+    c.columnas =
+        m.columnas ? std::max(1, m.columnas(ancho)) : columnasCuadricula(m.maximoColumnas, ancho, m.minimoCelda);
     c.ancho = std::max(0.0, (ancho - m.espacio * (c.columnas - 1.0)) / c.columnas);
     const double aspecto = c.columnas == 1 ? m.aspectoUnaColumna : m.aspecto;
     c.alto = aspecto > 0 ? c.ancho / aspecto : c.ancho;

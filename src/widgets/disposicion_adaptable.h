@@ -7,9 +7,9 @@
 
 #include <QLayout>
 
-#include <functional>
 #include <QList>
 #include <QScrollArea>
+#include <functional>
 
 // The whole number of minimum cells that fit in `ancho`, between 1 and
 // `maximo`; 1 when there is no width.
@@ -65,7 +65,22 @@ private:
     Qt::Alignment _alineacionFila = Qt::AlignTop;
 };
 
-class CuadriculaAdaptable final : public QLayout {
+// A layout that keeps its items in one list and owns them.
+class DisposicionDeLista : public QLayout {
+public:
+    using QLayout::QLayout;
+    ~DisposicionDeLista() override;
+
+    void addItem(QLayoutItem *item) override;
+    int count() const override { return static_cast<int>(_items.size()); }
+    QLayoutItem *itemAt(int indice) const override;
+    QLayoutItem *takeAt(int indice) override;
+
+protected:
+    QList<QLayoutItem *> _items;
+};
+
+class CuadriculaAdaptable final : public DisposicionDeLista {
     Q_OBJECT
 public:
     struct Medidas {
@@ -84,10 +99,6 @@ public:
 
     int columnas() const;
 
-    void addItem(QLayoutItem *item) override;
-    int count() const override { return static_cast<int>(_items.size()); }
-    QLayoutItem *itemAt(int indice) const override;
-    QLayoutItem *takeAt(int indice) override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     void setGeometry(const QRect &area) override;
@@ -96,7 +107,6 @@ public:
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
 
 private:
-    QList<QLayoutItem *> _items;
     Medidas _m;
 };
 

@@ -85,8 +85,7 @@ VentaNotice *_ventaNotice(const QColor &color, iconos::Icono icono, const QStrin
     return new VentaNotice(color, icono, texto);
 }
 
-QPushButton *botonContorno(iconos::Icono icono, const QString &texto, const QString &nombre, QRgb color,
-                           QRgb borde) {
+QPushButton *botonContorno(iconos::Icono icono, const QString &texto, const QString &nombre, QRgb color, QRgb borde) {
     auto *boton = new QPushButton(texto);
     boton->setObjectName(nombre);
     iconos::ponerEn(boton, icono, QColor(color), 16);
@@ -100,7 +99,8 @@ QPushButton *botonContorno(iconos::Icono icono, const QString &texto, const QStr
     return boton;
 }
 
-DisposicionCajaPos::DisposicionCajaPos(QWidget *catalogo, QWidget *carrito, QWidget *parent) : QLayout(parent) {
+DisposicionCajaPos::DisposicionCajaPos(QWidget *catalogo, QWidget *carrito, QWidget *parent)
+    : DisposicionDeLista(parent) {
     setContentsMargins(0, 0, 0, 0);
     for (QWidget *pieza : {catalogo, carrito}) {
         addChildWidget(pieza);
@@ -108,10 +108,7 @@ DisposicionCajaPos::DisposicionCajaPos(QWidget *catalogo, QWidget *carrito, QWid
     }
 }
 
-DisposicionCajaPos::~DisposicionCajaPos() {
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
-}
+DisposicionCajaPos::~DisposicionCajaPos() = default;
 
 void DisposicionCajaPos::setAnchoSeccion(int ancho) {
     if (ancho == _anchoSeccion)
@@ -122,23 +119,6 @@ void DisposicionCajaPos::setAnchoSeccion(int ancho) {
 
 bool DisposicionCajaPos::enColumnas() const {
     return _columnasCajaPosPc(_anchoSeccion, geometry().width());
-}
-
-void DisposicionCajaPos::addItem(QLayoutItem *item) {
-    _items.append(item);
-    invalidate();
-}
-
-QLayoutItem *DisposicionCajaPos::itemAt(int indice) const {
-    return indice >= 0 && indice < _items.size() ? _items[indice] : nullptr;
-}
-
-QLayoutItem *DisposicionCajaPos::takeAt(int indice) {
-    if (indice < 0 || indice >= _items.size())
-        return nullptr;
-    QLayoutItem *item = _items.takeAt(indice);
-    invalidate();
-    return item;
 }
 
 namespace {
@@ -266,8 +246,8 @@ CarritoFila::CarritoFila(const Json &linea, QWidget *parent)
     : QWidget(parent),
       _quitar(botonCantidad(iconos::minimizar, QStringLiteral("Quitar"), QStringLiteral("quitarLineaCarrito"), this)),
       _agregar(botonCantidad(iconos::agregar, QStringLiteral("Agregar"), QStringLiteral("agregarLineaCarrito"), this)),
-      _importe(etiquetaPlana(importeLineaCarritoPc(linea).texto(), 14, QFont::ExtraBold,
-                             QColor(paleta::textoOscuro), this)) {
+      _importe(etiquetaPlana(importeLineaCarritoPc(linea).texto(), 14, QFont::ExtraBold, QColor(paleta::textoOscuro),
+                             this)) {
     setObjectName(QStringLiteral("lineaCarritoVenta"));
     auto *fila = new QHBoxLayout(this);
     fila->setContentsMargins(0, 4, 0, 4);
@@ -292,8 +272,7 @@ CarritoFila::CarritoFila(const Json &linea, QWidget *parent)
 
 ResumenCobroLinea::ResumenCobroLinea(const QString &etiqueta, bool negativo, QWidget *parent)
     : QWidget(parent), _negativo(negativo),
-      _monto(etiquetaPlana(QString(), 14, QFont::Bold,
-                           QColor(negativo ? paleta::rojo : paleta::textoOscuro), this)) {
+      _monto(etiquetaPlana(QString(), 14, QFont::Bold, QColor(negativo ? paleta::rojo : paleta::textoOscuro), this)) {
     auto *fila = new QHBoxLayout(this);
     fila->setContentsMargins(0, 0, 0, 0);
     fila->addWidget(etiquetaPlana(etiqueta, 13, QFont::Normal, QColor(paleta::textoGris), this), 1);

@@ -8,6 +8,7 @@
 
 #include "core/dinero.h"
 #include "core/json.h"
+#include "widgets/disposicion_adaptable.h"
 #include "widgets/iconos.h"
 #include "widgets/paleta.h"
 #include "widgets/tarjeta.h"
@@ -68,15 +69,15 @@ VentaNotice *_ventaNotice(const QColor &color, iconos::Icono icono, const QStrin
 
 // An outlined button: a selector block's "Nueva" and "Nuevo", a card's
 // "Agregar", the red "Cancelar venta".
-QPushButton *botonContorno(iconos::Icono icono, const QString &texto, const QString &nombre,
-                           QRgb color = paleta::azul, QRgb borde = paleta::azulBorde);
+QPushButton *botonContorno(iconos::Icono icono, const QString &texto, const QString &nombre, QRgb color = paleta::azul,
+                           QRgb borde = paleta::azulBorde);
 
 // The point-of-sale layout of the sales section: the catalogue column and
 // the cart side by side when the section allows columns and the layout
 // itself is wide enough, else stacked (the catalogue column above the cart).
 // A switch only moves the pieces: none is rebuilt, so the search field keeps
 // its focus and its text.
-class DisposicionCajaPos final : public QLayout {
+class DisposicionCajaPos final : public DisposicionDeLista {
     Q_OBJECT
 public:
     static constexpr int corteSeccion = 780;
@@ -91,10 +92,6 @@ public:
     int anchoSeccion() const { return _anchoSeccion; }
     bool enColumnas() const;
 
-    void addItem(QLayoutItem *item) override;
-    int count() const override { return static_cast<int>(_items.size()); }
-    QLayoutItem *itemAt(int indice) const override;
-    QLayoutItem *takeAt(int indice) override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     void setGeometry(const QRect &area) override;
@@ -105,7 +102,6 @@ public:
 private:
     QList<QRect> disponer(const QRect &area, int *alto) const;
 
-    QList<QLayoutItem *> _items; // the catalogue column, the cart
     int _anchoSeccion = 0;
 };
 

@@ -1,6 +1,7 @@
-// The sample pharmacy's counter, asked directly: a sale is booked once per
-// local uuid and shows in the history and the day's figures, the register
-// closes once, and the day's report comes as data and as a PDF.
+// The sample pharmacy, asked directly. At the counter a sale is booked once
+// per local uuid and shows in the history and the day's figures, the register
+// closes once, and the day's report comes as data and as a PDF. A notification
+// marked as read, one by one or all at once, is no longer listed.
 
 #include "support/servidor_demo.h"
 
@@ -29,7 +30,7 @@ Json cuerpoDe(const ScriptedReply &r) {
 
 } // namespace
 
-class TestServidorDemoCaja final : public QObject {
+class TestServidorDemo final : public QObject {
     Q_OBJECT
     StandInServer server;
 
@@ -77,7 +78,28 @@ private Q_SLOTS:
         QVERIFY(pdf.body.trimmed().endsWith("%%EOF"));
         QCOMPARE(demo.responder(peticion("POST", QStringLiteral("/api/ventas/registrar"), venta)).status, 401);
     }
+
+    void marcarUnaYTodas() {
+        ServidorDemo demo(server);
+        const Json login = cuerpoDe(demo.responder(
+            peticion("POST", QStringLiteral("/api/login"), Json{{"usuario", "admin"}, {"password", "admin123"}})));
+        const QByteArray token = QByteArray::fromStdString(login["token"].get<std::string>());
+        const auto ids = [&] {
+            QList<qint64> lista;
+            const Json cuerpo = cuerpoDe(demo.responder(peticion("GET", QStringLiteral("/api/notificaciones/admin"), nullptr, token)));
+            for (const Json &n : cuerpo["notificaciones"])
+                lista << lectores::_entero(n["id"]);
+            return lista;
+        };
+        QCOMPARE(ids(), (QList<qint64>{1, 2, 3}));
+        QCOMPARE(demo.responder(peticion("PUT", QStringLiteral("/api/notificaciones/admin/2/leer"), nullptr, token)).status, 200);
+        QCOMPARE(ids(), (QList<qint64>{1, 3}));
+        QCOMPARE(demo.responder(peticion("PUT", QStringLiteral("/api/notificaciones/admin/9/leer"), nullptr, token)).status, 404);
+        QCOMPARE(demo.responder(peticion("PUT", QStringLiteral("/api/notificaciones/admin/leer-todas"), nullptr, token)).status,
+                 200);
+        QVERIFY(ids().isEmpty());
+    }
 };
 
-QTEST_GUILESS_MAIN(TestServidorDemoCaja)
-#include "test_servidor_demo_caja.moc"
+QTEST_GUILESS_MAIN(TestServidorDemo)
+#include "test_servidor_demo.moc"
