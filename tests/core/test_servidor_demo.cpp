@@ -37,14 +37,15 @@ class TestServidorDemo final : public QObject {
 private Q_SLOTS:
     void ventaCorteYReporte() {
         ServidorDemo demo(server);
-        const Json login = cuerpoDe(demo.responder(peticion(
-            "POST", QStringLiteral("/api/login"), Json{{"usuario", "cajero"}, {"password", "cajero123"}})));
+        const Json login = cuerpoDe(demo.responder(
+            peticion("POST", QStringLiteral("/api/login"), Json{{"usuario", "cajero"}, {"password", "cajero123"}})));
         const QByteArray token = QByteArray::fromStdString(login["token"].get<std::string>());
         const auto pedir = [&](const QByteArray &metodo, const QString &ruta, const Json &cuerpo = nullptr) {
             return demo.responder(peticion(metodo, ruta, cuerpo, token));
         };
         const auto ventasHoy = [&] {
-            return lectores::_entero(cuerpoDe(pedir("GET", QStringLiteral("/api/corte-caja/resumen-hoy")))["resumen"]["numero_ventas"]);
+            return lectores::_entero(
+                cuerpoDe(pedir("GET", QStringLiteral("/api/corte-caja/resumen-hoy")))["resumen"]["numero_ventas"]);
         };
         const qint64 antes = ventasHoy();
 
@@ -71,7 +72,8 @@ private Q_SLOTS:
         QCOMPARE(lectores::_entero(cuerpoDe(segunda)["corte_existente_id"]), 1);
         QCOMPARE(cuerpoDe(pedir("GET", QStringLiteral("/api/corte-caja/listar")))["cortes"].size(), size_t(1));
 
-        QCOMPARE(lectores::_entero(cuerpoDe(pedir("GET", QStringLiteral("/api/reportes/diario")))["reporte"]["numero_ventas"]),
+        QCOMPARE(lectores::_entero(
+                     cuerpoDe(pedir("GET", QStringLiteral("/api/reportes/diario")))["reporte"]["numero_ventas"]),
                  antes + 1);
         const ScriptedReply pdf = pedir("GET", QStringLiteral("/api/reportes/diario/pdf"));
         QVERIFY(pdf.body.startsWith("%PDF-1.4"));
@@ -86,16 +88,22 @@ private Q_SLOTS:
         const QByteArray token = QByteArray::fromStdString(login["token"].get<std::string>());
         const auto ids = [&] {
             QList<qint64> lista;
-            const Json cuerpo = cuerpoDe(demo.responder(peticion("GET", QStringLiteral("/api/notificaciones/admin"), nullptr, token)));
+            const Json cuerpo =
+                cuerpoDe(demo.responder(peticion("GET", QStringLiteral("/api/notificaciones/admin"), nullptr, token)));
             for (const Json &n : cuerpo["notificaciones"])
                 lista << lectores::_entero(n["id"]);
             return lista;
         };
         QCOMPARE(ids(), (QList<qint64>{1, 2, 3}));
-        QCOMPARE(demo.responder(peticion("PUT", QStringLiteral("/api/notificaciones/admin/2/leer"), nullptr, token)).status, 200);
+        QCOMPARE(
+            demo.responder(peticion("PUT", QStringLiteral("/api/notificaciones/admin/2/leer"), nullptr, token)).status,
+            200);
         QCOMPARE(ids(), (QList<qint64>{1, 3}));
-        QCOMPARE(demo.responder(peticion("PUT", QStringLiteral("/api/notificaciones/admin/9/leer"), nullptr, token)).status, 404);
-        QCOMPARE(demo.responder(peticion("PUT", QStringLiteral("/api/notificaciones/admin/leer-todas"), nullptr, token)).status,
+        QCOMPARE(
+            demo.responder(peticion("PUT", QStringLiteral("/api/notificaciones/admin/9/leer"), nullptr, token)).status,
+            404);
+        QCOMPARE(demo.responder(peticion("PUT", QStringLiteral("/api/notificaciones/admin/leer-todas"), nullptr, token))
+                     .status,
                  200);
         QVERIFY(ids().isEmpty());
     }
