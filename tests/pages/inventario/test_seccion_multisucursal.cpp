@@ -41,7 +41,8 @@ Json sucursalesCadena() {
 }
 
 Json cajeroDe(qint64 sucursal) {
-    return tablero::usuario({{"rol", "cajero"}, {"nombre", "Carlos"}, {"puede_multisucursal", true}, {"sucursal_id", sucursal}});
+    return tablero::usuario(
+        {{"rol", "cajero"}, {"nombre", "Carlos"}, {"puede_multisucursal", true}, {"sucursal_id", sucursal}});
 }
 
 Json recomendacion() {
@@ -78,9 +79,7 @@ class TestSeccionMultisucursal final : public QObject {
     }
     AccionesMultisucursalPc &acciones() { return accionesMultisucursalPc(*pagina); }
 
-    QList<ActivityActionRowPc *> filas() const {
-        return pagina->findChildren<ActivityActionRowPc *>();
-    }
+    QList<ActivityActionRowPc *> filas() const { return pagina->findChildren<ActivityActionRowPc *>(); }
     ActivityActionRowPc *fila(const QString &titulo) const {
         for (ActivityActionRowPc *f : filas()) {
             if (f->titulo() == titulo)
@@ -140,7 +139,8 @@ private Q_SLOTS:
         responder(kTablero, J(R"({"ok":false,"error":"Servidor ocupado"})"), 500);
         recargar();
         QCOMPARE(valoresMetricas().at(1), QStringLiteral("$300.00"));
-        QCOMPARE(pagina->estado().mensajeMultisucursal, QStringLiteral("No se pudo cargar multisucursal: Servidor ocupado"));
+        QCOMPARE(pagina->estado().mensajeMultisucursal,
+                 QStringLiteral("No se pudo cargar multisucursal: Servidor ocupado"));
     }
 
     void sinPermiso() {
@@ -307,17 +307,19 @@ private Q_SLOTS:
         QVERIFY(transferencia);
         QCOMPARE(transferencia->subtitulo(), QStringLiteral("3 pza(s) - Origen a Destino"));
         QCoro::waitFor(acciones().eliminarTransferenciaMultisucursalPc(J(R"({"id":9,"cantidad":3})")));
-        QCOMPARE(preguntas, (QStringList{"Eliminar transferencia",
-                                         "Se cancelara la transferencia pendiente sin mover inventario.", "Eliminar",
-                                         "No"}));
+        QCOMPARE(preguntas,
+                 (QStringList{"Eliminar transferencia", "Se cancelara la transferencia pendiente sin mover inventario.",
+                              "Eliminar", "No"}));
         const auto cambios = enviadasA(QStringLiteral("/api/sucursales/transferencias/9/estado"));
         QCOMPARE(cambios.size(), enviadas);
         if (!respuesta) {
             QCOMPARE(server.requests().size(), 0);
             return;
         }
-        QCOMPARE(d(cambios.first().json()),
-                 QStringLiteral(R"({"estado":"cancelado","notas_recepcion":"Cancelada desde Boticel PC","usuario_id":7,"usuario_nombre":"Ana Admin","usuario_rol":"admin","farmacia_id":3,"sucursal_id":1})"));
+        QCOMPARE(
+            d(cambios.first().json()),
+            QStringLiteral(
+                R"({"estado":"cancelado","notas_recepcion":"Cancelada desde Boticel PC","usuario_id":7,"usuario_nombre":"Ana Admin","usuario_rol":"admin","farmacia_id":3,"sucursal_id":1})"));
         QCOMPARE(snack(), QStringLiteral("Transferencia eliminada."));
     }
 
@@ -381,8 +383,10 @@ private Q_SLOTS:
                 posts << r;
         }
         QCOMPARE(posts.size(), 1);
-        QCOMPARE(d(posts.first().json()),
-                 QStringLiteral(R"({"sucursal_solicitante_id":2,"codigo":"750","producto_nombre":"Suero oral","cantidad":4,"prioridad":"normal","motivo":"","usuario_id":7,"usuario_nombre":"Carlos","usuario_rol":"cajero","farmacia_id":3,"sucursal_id":2})"));
+        QCOMPARE(
+            d(posts.first().json()),
+            QStringLiteral(
+                R"({"sucursal_solicitante_id":2,"codigo":"750","producto_nombre":"Suero oral","cantidad":4,"prioridad":"normal","motivo":"","usuario_id":7,"usuario_nombre":"Carlos","usuario_rol":"cajero","farmacia_id":3,"sucursal_id":2})"));
     }
 
     void solicitudFallidaQuedaAbierta() {
@@ -403,7 +407,8 @@ private Q_SLOTS:
 
     // A request that names its origin is approved without the dialog.
     void aprobarConOrigenConocido() {
-        const Json solicitud = J(R"({"id":41,"producto":"Loratadina","cantidad_solicitada":6,"sucursal_solicitante_id":2,"sucursal_origen_id":1})");
+        const Json solicitud = J(
+            R"({"id":41,"producto":"Loratadina","cantidad_solicitada":6,"sucursal_solicitante_id":2,"sucursal_origen_id":1})");
         responderTablero(Json::object(), Json::array({solicitud}));
         abrir(tablero::administrador());
         server.clearRequests();
@@ -414,16 +419,19 @@ private Q_SLOTS:
         QVERIFY(!pagina->findChild<SucursalOrigenDialogo *>());
         const auto enviadas = enviadasA(QStringLiteral("/api/multisucursal/solicitudes/41/estado"));
         QCOMPARE(enviadas.size(), 1);
-        QCOMPARE(d(enviadas.first().json()),
-                 QStringLiteral(R"({"estado":"aprobada","cantidad_aprobada":6,"sucursal_origen_id":1,"crear_transferencia":true,"notas_admin":"Aprobada desde Boticel PC","usuario_id":7,"usuario_nombre":"Ana Admin","usuario_rol":"admin","farmacia_id":3,"sucursal_id":1})"));
+        QCOMPARE(
+            d(enviadas.first().json()),
+            QStringLiteral(
+                R"({"estado":"aprobada","cantidad_aprobada":6,"sucursal_origen_id":1,"crear_transferencia":true,"notas_admin":"Aprobada desde Boticel PC","usuario_id":7,"usuario_nombre":"Ana Admin","usuario_rol":"admin","farmacia_id":3,"sucursal_id":1})"));
         QTRY_VERIFY(enviadasA(kTablero).size() >= 1);
     }
 
     // The requesting branch is the only active one: nothing to choose,
     // "Aceptar" disabled, and "Cancelar" sends nothing.
     void sinOrigenPosible() {
-        responder(QStringLiteral("/api/sucursales/listar"),
-                  J(R"({"ok":true,"sucursales":[{"id":2,"nombre":"Norte","farmacia_id":3},{"id":3,"nombre":"Sur","activa":false,"farmacia_id":3}]})"));
+        responder(
+            QStringLiteral("/api/sucursales/listar"),
+            J(R"({"ok":true,"sucursales":[{"id":2,"nombre":"Norte","farmacia_id":3},{"id":3,"nombre":"Sur","activa":false,"farmacia_id":3}]})"));
         const Json solicitud = J(R"({"id":41,"cantidad":6,"sucursal_destino_id":2})");
         responderTablero(Json::object(), Json::array({solicitud}));
         abrir(tablero::administrador());
@@ -448,22 +456,28 @@ private Q_SLOTS:
         SucursalOrigenDialogo *dialogo = nullptr;
         QTRY_VERIFY((dialogo = pagina->findChild<SucursalOrigenDialogo *>()));
         // Only active branches other than the requesting one.
-        QCOMPARE(dialogo->findChild<QComboBox *>(QStringLiteral("origenSucursal"))->currentText(), QStringLiteral("Matriz"));
+        QCOMPARE(dialogo->findChild<QComboBox *>(QStringLiteral("origenSucursal"))->currentText(),
+                 QStringLiteral("Matriz"));
         QCOMPARE(dialogo->findChild<QComboBox *>(QStringLiteral("origenSucursal"))->count(), 1);
         dialogo->findChild<QPushButton *>(QStringLiteral("origenAceptar"))->click();
         QCoro::waitFor(std::move(aprobacion));
         const auto enviadas = enviadasA(QStringLiteral("/api/multisucursal/solicitudes/42/estado"));
         QCOMPARE(enviadas.size(), 1);
-        QCOMPARE(d(enviadas.first().json()),
-                 QStringLiteral(R"({"estado":"aprobada","sucursal_origen_id":1,"crear_transferencia":true,"notas_admin":"Aprobada desde Boticel PC","usuario_id":7,"usuario_nombre":"Ana Admin","usuario_rol":"admin","farmacia_id":3,"sucursal_id":1})"));
+        QCOMPARE(
+            d(enviadas.first().json()),
+            QStringLiteral(
+                R"({"estado":"aprobada","sucursal_origen_id":1,"crear_transferencia":true,"notas_admin":"Aprobada desde Boticel PC","usuario_id":7,"usuario_nombre":"Ana Admin","usuario_rol":"admin","farmacia_id":3,"sucursal_id":1})"));
     }
 
     void rechazar_data() {
         QTest::addColumn<QString>("respuesta");
         QTest::addColumn<QString>("mensaje");
-        QTest::newRow("aceptado") << R"({"ok":true})" << "Solicitud rechazada.";
-        QTest::newRow("texto vacio") << R"({"ok":false,"error":" "})" << "No se pudo rechazar.";
-        QTest::newRow("con texto de error") << R"({"ok":false,"error":"Ya decidida"})" << "Ya decidida";
+        QTest::newRow("aceptado") << R"({"ok":true})"
+                                  << "Solicitud rechazada.";
+        QTest::newRow("texto vacio") << R"({"ok":false,"error":" "})"
+                                     << "No se pudo rechazar.";
+        QTest::newRow("con texto de error") << R"({"ok":false,"error":"Ya decidida"})"
+                                            << "Ya decidida";
     }
     void rechazar() {
         QFETCH(QString, respuesta);
@@ -471,12 +485,15 @@ private Q_SLOTS:
         responder(QStringLiteral("/api/multisucursal/solicitudes/41/estado"), Json::parse(respuesta.toStdString()));
         ApiService::aplicarUsuarioActual(tablero::administrador());
         pagina = tablero::abrir();
-        QCoro::waitFor(acciones().rechazarSolicitudMultisucursalPc(J(R"({"id":41,"cantidad":3,"sucursal_origen_id":1})")));
+        QCoro::waitFor(
+            acciones().rechazarSolicitudMultisucursalPc(J(R"({"id":41,"cantidad":3,"sucursal_origen_id":1})")));
         QCOMPARE(snack(), mensaje);
         const auto enviadas = enviadasA(QStringLiteral("/api/multisucursal/solicitudes/41/estado"));
         QCOMPARE(enviadas.size(), 1);
-        QCOMPARE(d(enviadas.first().json()),
-                 QStringLiteral(R"({"estado":"rechazada","crear_transferencia":false,"notas_admin":"Rechazada desde Boticel PC","usuario_id":7,"usuario_nombre":"Ana Admin","usuario_rol":"admin","farmacia_id":3,"sucursal_id":1})"));
+        QCOMPARE(
+            d(enviadas.first().json()),
+            QStringLiteral(
+                R"({"estado":"rechazada","crear_transferencia":false,"notas_admin":"Rechazada desde Boticel PC","usuario_id":7,"usuario_nombre":"Ana Admin","usuario_rol":"admin","farmacia_id":3,"sucursal_id":1})"));
         // Nothing is reloaded after a failure.
         QCOMPARE(server.count(kTablero) > 0, mensaje == QLatin1String("Solicitud rechazada."));
     }
@@ -498,8 +515,9 @@ private Q_SLOTS:
     }
 
     void inventarioDeSucursal() {
-        responder(QStringLiteral("/api/sucursales/inventario/2"),
-                  J(R"({"ok":true,"inventario":[{"id":5,"nombre":"Suero","existencia":0,"precio_venta":22},{"id":6,"nombre":"Aspirina","codigo":"A1","existencia":4,"precio_venta":10}]})"));
+        responder(
+            QStringLiteral("/api/sucursales/inventario/2"),
+            J(R"({"ok":true,"inventario":[{"id":5,"nombre":"Suero","existencia":0,"precio_venta":22},{"id":6,"nombre":"Aspirina","codigo":"A1","existencia":4,"precio_venta":10}]})"));
         abrir(tablero::administrador());
         auto *combo = pagina->findChild<QComboBox *>(QStringLiteral("inventarioSucursalCombo"));
         QVERIFY(combo);
