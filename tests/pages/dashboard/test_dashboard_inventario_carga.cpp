@@ -506,6 +506,22 @@ private Q_SLOTS:
         QVERIFY(!estado->cargandoMultisucursal);
     }
 
+    // The newest board load wins even when the older one ends last.
+    void multisucursalViejaTerminaUltima() {
+        const QString solicitudes = QStringLiteral("/api/multisucursal/solicitudes");
+        responder(solicitudes, J(R"({"ok":true,"solicitudes":[{"id":1}]})"));
+        server.hold(solicitudes);
+        auto vieja = carga->cargarMultisucursalPc(true);
+        QTRY_COMPARE(server.heldCount(solicitudes), 1);
+        server.stopHolding(solicitudes);
+        responder(solicitudes, J(R"({"ok":true,"solicitudes":[{"id":2}]})"));
+        QCoro::waitFor(carga->cargarMultisucursalPc(true));
+        QCOMPARE(d(estado->solicitudesMultisucursal), QStringLiteral(R"([{"id":2}])"));
+        QVERIFY(server.release(solicitudes, ScriptedReply::json(J(R"({"ok":true,"solicitudes":[{"id":1}]})"))));
+        QCoro::waitFor(std::move(vieja));
+        QCOMPARE(d(estado->solicitudesMultisucursal), QStringLiteral(R"([{"id":2}])"));
+    }
+
     // A request list that did not come keeps the requests shown and says
     // the load failed, instead of showing none.
     void solicitudesFallidasSeConservan() {
