@@ -261,6 +261,10 @@ QWidget *_solicitudesMultisucursalPcPanel(PcDashboardPage &pagina) {
 
     QPushButton *solicitar =
         botonPanel(QStringLiteral("Solicitar"), QStringLiteral("solicitudesSolicitar"), iconos::agregarTarea);
+    // A header piece: no taller than the title line.
+    solicitar->setMinimumHeight(0);
+    solicitar->setStyleSheet(QStringLiteral("QPushButton { background: #2563EB; color: white; border: none;"
+                                            " border-radius: 12px; padding: 6px 14px; font-weight: 600; }"));
     QObject::connect(solicitar, &QPushButton::clicked, [vivas] {
         if (vivas)
             vivas->mostrarSolicitudMultisucursalPcDialog();
