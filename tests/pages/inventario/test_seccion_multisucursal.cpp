@@ -143,6 +143,16 @@ private Q_SLOTS:
                  QStringLiteral("No se pudo cargar multisucursal: Servidor ocupado"));
     }
 
+    // Selecting the section starts a silent load even while a load shown to
+    // the user runs.
+    void seleccionarConCargaEnCurso() {
+        ApiService::aplicarUsuarioActual(tablero::administrador());
+        pagina = tablero::abrir();
+        pagina->estado().cargandoMultisucursal = true;
+        pagina->cambiarSeccion(PcSection::multisucursal);
+        QTRY_COMPARE(server.count(kTablero), 1);
+    }
+
     void sinPermiso() {
         ApiService::aplicarUsuarioActual(tablero::cajero());
         pagina = tablero::abrir();
