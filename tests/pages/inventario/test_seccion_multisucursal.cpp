@@ -399,6 +399,30 @@ private Q_SLOTS:
                 R"({"sucursal_solicitante_id":2,"codigo":"750","producto_nombre":"Suero oral","cantidad":4,"prioridad":"normal","motivo":"","usuario_id":7,"usuario_nombre":"Carlos","usuario_rol":"cajero","farmacia_id":3,"sucursal_id":2})"));
     }
 
+    // While sending, both buttons are disabled and a second press sends nothing.
+    void enviandoUnaVez() {
+        abrir(tablero::administrador());
+        server.hold(kSolicitudes);
+        pagina->findChild<QPushButton *>(QStringLiteral("solicitudesSolicitar"))->click();
+        QPointer<SolicitudProductoDialogo> dialogo;
+        QTRY_VERIFY((dialogo = pagina->findChild<SolicitudProductoDialogo *>()));
+        dialogo->findChild<QLineEdit *>(QStringLiteral("solicitudProducto"))->setText(QStringLiteral("Suero"));
+        auto *enviar = dialogo->findChild<QPushButton *>(QStringLiteral("solicitudEnviar"));
+        enviar->click();
+        QTRY_COMPARE(server.heldCount(kSolicitudes), 1);
+        QVERIFY(dialogo->enviando());
+        QVERIFY(!enviar->isEnabled());
+        QVERIFY(!dialogo->findChild<QPushButton *>(QStringLiteral("solicitudCancelar"))->isEnabled());
+        Q_EMIT dialogo->enviarPulsado();
+        server.stopHolding(kSolicitudes);
+        QVERIFY(server.release(kSolicitudes));
+        QTRY_VERIFY(!dialogo);
+        int posts = 0;
+        for (const RecordedRequest &r : server.requestsTo(kSolicitudes))
+            posts += r.method == "POST" ? 1 : 0;
+        QCOMPARE(posts, 1);
+    }
+
     void solicitudFallidaQuedaAbierta() {
         abrir(tablero::administrador());
         server.on("POST", kSolicitudes, ScriptedReply::json(J(R"({"ok":false})"), 400));
