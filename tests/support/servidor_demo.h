@@ -56,6 +56,10 @@ private:
     ScriptedReply registrarVenta(const RecordedRequest &peticion, qint64 quien);
     ScriptedReply cerrarCaja(const RecordedRequest &peticion, qint64 quien);
     Json resumenHoy() const;
+    // The multi-branch board: requests, transfers and the balancer.
+    void prepararMultisucursal();
+    std::optional<ScriptedReply> responderMultisucursal(const RecordedRequest &peticion, qint64 quien);
+    Json tableroMultisucursal() const;
 
     QHash<QString, qint64> _tokens;
     Json _clientes;
@@ -68,4 +72,8 @@ private:
     // Administrator notifications; those marked as read are no longer listed.
     Json _avisos;
     int _emitidos = 0;
+    Json _solicitudes;
+    Json _transferencias;
+    Json _recomendaciones;
+    qint64 _ultimoIdMultisucursal = 500;
 };
