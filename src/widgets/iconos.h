@@ -92,7 +92,13 @@ struct Icono {
     X(pdf, "picture_as_pdf", 0xE415)                                                                                   \
     X(grafica, "insert_chart", 0xE24B)                                                                                 \
     X(recibo, "receipt", 0xE8B0)                                                                                       \
-    X(devolucion, "assignment_return", 0xE860)
+    X(devolucion, "assignment_return", 0xE860)                                                                         \
+    X(calendario, "calendar_today", 0xE935)                                                                            \
+    X(escaner, "qr_code_scanner", 0xF206)                                                                              \
+    X(codigoInterno, "qr_code", 0xEF6B)                                                                                \
+    X(agregarCaja, "add_box", 0xE146)                                                                                  \
+    X(imagen, "image", 0xE3F4)                                                                                         \
+    X(ajustes, "tune", 0xE429)
 
 #define BOTICEL_ICONO_CONSTANTE(constante, ligadura, codigo) inline constexpr Icono constante{ligadura, codigo};
 BOTICEL_ICONOS(BOTICEL_ICONO_CONSTANTE)
