@@ -101,13 +101,10 @@ QVBoxLayout *marcoDialogo(QDialog *dialogo, const QString &titulo, int ancho, QW
     return columna;
 }
 
-// The error of a failed product save: the server's own text when its reply
-// carried one, else the fallback (also for no reply at all).
+// The error of a failed product save: the reply's own text, else (the
+// wrapper's generic one, or none) the dialog's fallback.
 QString errorGuardadoProducto(const Json &resultado) {
-    if (json::campo(resultado, "status_code").is_null())
-        return kGuardarProductoFallo;
     const QString error = lectores::_texto(json::campo(resultado, "error"));
-    // The wrapper's own text when the reply named no error.
     if (error.isEmpty() || error == QLatin1String("No se pudo guardar el producto"))
         return kGuardarProductoFallo;
     return error;

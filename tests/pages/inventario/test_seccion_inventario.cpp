@@ -7,8 +7,8 @@
 #include "core/productos_pc.h"
 #include "pages/dashboard/topbar.h"
 #include "pages/inventario/acciones_inventario.h"
+#include "pages/inventario/inventario_prueba.h"
 #include "pages/inventario/seccion_inventario.h"
-#include "pages/venta/venta_prueba.h"
 #include "venta/sucursal_venta.h"
 #include "widgets/config_shortcut.h"
 #include "widgets/snack_bar.h"
@@ -21,29 +21,9 @@
 
 using tablero::asentar;
 
+using namespace inventarioprueba;
+
 namespace {
-
-const Json kSucursales = Json::parse(R"([{"id":1,"nombre":"Centro","activa":true},
-                                         {"id":2,"nombre":"Norte","activa":true}])");
-
-// `n` products whose names sort in the reverse of their order here.
-Json catalogo(int n) {
-    Json lista = Json::array();
-    for (int i = n - 1; i >= 0; --i) {
-        char nombre[32];
-        std::snprintf(nombre, sizeof nombre, "Producto %03d", i);
-        lista.push_back({{"id", i + 1},
-                         {"codigo", "75" + std::to_string(1000 + i)},
-                         {"nombre", nombre},
-                         {"existencia", i % 4},
-                         {"precio", 10.5}});
-    }
-    return productos::_normalizarInventarioPc(std::move(lista));
-}
-
-SeccionInventario *seccion(const PcDashboardPage &pagina) {
-    return pagina.findChild<SeccionInventario *>();
-}
 
 QStringList titulosDeTiles(const PcDashboardPage &pagina) {
     QStringList titulos;
@@ -58,19 +38,6 @@ class TestSeccionInventario final : public QObject {
     Q_OBJECT
     StandInServer server;
     QTemporaryDir carpeta;
-
-    std::unique_ptr<PcDashboardPage> abrir(const Json &quien, Json inventario, const Json &trabajo = kSucursales[0]) {
-        ApiService::aplicarUsuarioActual(quien);
-        auto pagina = tablero::abrir(1400, 900);
-        pagina->estado().listaSucursales = kSucursales;
-        pagina->estado().listaSucursalesCargada = true;
-        pagina->estado().sucursalVentaPc = trabajo;
-        pagina->estado().productosInventario = std::move(inventario);
-        pagina->estado().notificar();
-        pagina->cambiarSeccion(PcSection::inventario);
-        asentar();
-        return pagina;
-    }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(ventaprueba::usarEntorno(server, carpeta)); }
