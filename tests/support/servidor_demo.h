@@ -56,10 +56,14 @@ private:
     ScriptedReply registrarVenta(const RecordedRequest &peticion, qint64 quien);
     ScriptedReply cerrarCaja(const RecordedRequest &peticion, qint64 quien);
     Json resumenHoy() const;
+    // The inventory: each branch's products, the search by code and the
+    // writes of the inventory section (stock, deletion, new product).
+    std::optional<ScriptedReply> responderInventario(const RecordedRequest &peticion);
 
     QHash<QString, qint64> _tokens;
     Json _clientes;
     Json _sucursales;
+    Json _productos; // the rows of every branch
     QHash<qint64, QString> _pins;
     Json _ventas;
     // A sale sent again under its local uuid is answered, not booked twice.
