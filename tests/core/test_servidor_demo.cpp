@@ -92,7 +92,9 @@ private Q_SLOTS:
             r.rawQuery = "sucursal_id=1";
             return demo.responder(r);
         };
-        const auto listar = [&] { return cuerpoDe(pedir("GET", QStringLiteral("/api/inventario/listar")))["medicamentos"]; };
+        const auto listar = [&] {
+            return cuerpoDe(pedir("GET", QStringLiteral("/api/inventario/listar")))["medicamentos"];
+        };
         const auto existencia = [&](const char *codigo) {
             for (const Json &p : listar())
                 if (p["codigo"] == codigo)
@@ -104,7 +106,8 @@ private Q_SLOTS:
         QCOMPARE(lectores::_entero(buscado["medicamento"]["id"]), 1);
         QCOMPARE(pedir("GET", QStringLiteral("/api/inventario/buscar-codigo/000")).status, 404);
 
-        const Json entrada{{"codigo", "7501000000017"}, {"cantidad", 5}, {"caducidad", "2030-01-31"}, {"sucursal_id", 1}};
+        const Json entrada{
+            {"codigo", "7501000000017"}, {"cantidad", 5}, {"caducidad", "2030-01-31"}, {"sucursal_id", 1}};
         const Json sumado = cuerpoDe(pedir("POST", QStringLiteral("/api/inventario/agregar-stock"), entrada));
         QCOMPARE(lectores::_entero(sumado["stock_nuevo"]), antes + 5);
         QCOMPARE(existencia("7501000000017"), antes + 5);
@@ -113,7 +116,8 @@ private Q_SLOTS:
                      .status,
                  404);
 
-        const Json nuevo{{"codigo", "7509999999999"}, {"nombre", "Gasas 10 x 10"}, {"existencia", 3}, {"sucursal_id", 1}};
+        const Json nuevo{
+            {"codigo", "7509999999999"}, {"nombre", "Gasas 10 x 10"}, {"existencia", 3}, {"sucursal_id", 1}};
         QCOMPARE(pedir("POST", QStringLiteral("/api/inventario/guardar"), nuevo).status, 200);
         QCOMPARE(existencia("7509999999999"), 3);
         QCOMPARE(pedir("POST", QStringLiteral("/api/inventario/guardar"), nuevo).status, 409);
