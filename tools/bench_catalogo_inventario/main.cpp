@@ -96,8 +96,13 @@ int main(int argc, char **argv) {
         pagina.repaint();
         QApplication::processEvents();
     });
+    const double pintado = mejor(10, [&] {
+        pagina.repaint();
+        QApplication::processEvents();
+    });
     std::printf("%d products, %d rows shown\n", kProductos, seccion->tabla()->filas());
     std::printf("table model refilled for one keystroke: %.2f ms\n", modelo);
     std::printf("keystroke in the inventory section with its repaint: %.2f ms\n", tecla);
+    std::printf("repaint of the dashboard alone (no keystroke): %.2f ms\n", pintado);
     return 0;
 }
