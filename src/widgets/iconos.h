@@ -101,9 +101,14 @@ struct Icono {
     X(salida, "call_made", 0xE0B2)                                                                                     \
     X(numeros, "numbers", 0xEAC7)                                                                                      \
     X(prioridad, "priority_high", 0xE645)                                                                              \
-    X(codigo, "qr_code", 0xEF6B)                                                                                       \
     X(enviar, "send", 0xE163)                                                                                          \
-    X(aprobado, "check_circle", 0xE86C)
+    X(aprobado, "check_circle", 0xE86C)                                                                                \
+    X(calendario, "calendar_today", 0xE935)                                                                            \
+    X(escaner, "qr_code_scanner", 0xF206)                                                                              \
+    X(codigoInterno, "qr_code", 0xEF6B)                                                                                \
+    X(agregarCaja, "add_box", 0xE146)                                                                                  \
+    X(imagen, "image", 0xE3F4)                                                                                         \
+    X(ajustes, "tune", 0xE429)
 
 #define BOTICEL_ICONO_CONSTANTE(constante, ligadura, codigo) inline constexpr Icono constante{ligadura, codigo};
 BOTICEL_ICONOS(BOTICEL_ICONO_CONSTANTE)

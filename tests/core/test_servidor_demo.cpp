@@ -83,6 +83,52 @@ private Q_SLOTS:
         QCOMPARE(demo.responder(peticion("POST", QStringLiteral("/api/ventas/registrar"), venta)).status, 401);
     }
 
+    // Stock added, a product saved and one deleted show in later lists.
+    void inventarioEscrito() {
+        ServidorDemo demo(server);
+        const Json login = cuerpoDe(demo.responder(
+            peticion("POST", QStringLiteral("/api/login"), Json{{"usuario", "admin"}, {"password", "admin123"}})));
+        const QByteArray token = QByteArray::fromStdString(login["token"].get<std::string>());
+        const auto pedir = [&](const QByteArray &metodo, const QString &ruta, const Json &cuerpo = nullptr) {
+            RecordedRequest r = peticion(metodo, ruta, cuerpo, token);
+            r.rawQuery = "sucursal_id=1";
+            return demo.responder(r);
+        };
+        const auto listar = [&] {
+            return cuerpoDe(pedir("GET", QStringLiteral("/api/inventario/listar")))["medicamentos"];
+        };
+        const auto existencia = [&](const char *codigo) {
+            for (const Json &p : listar())
+                if (p["codigo"] == codigo)
+                    return lectores::_entero(p["existencia"]);
+            return qint64(-1);
+        };
+        const qint64 antes = existencia("7501000000017");
+        const Json buscado = cuerpoDe(pedir("GET", QStringLiteral("/api/inventario/buscar-codigo/7501000000017")));
+        QCOMPARE(lectores::_entero(buscado["medicamento"]["id"]), 1);
+        QCOMPARE(pedir("GET", QStringLiteral("/api/inventario/buscar-codigo/000")).status, 404);
+
+        const Json entrada{
+            {"codigo", "7501000000017"}, {"cantidad", 5}, {"caducidad", "2030-01-31"}, {"sucursal_id", 1}};
+        const Json sumado = cuerpoDe(pedir("POST", QStringLiteral("/api/inventario/agregar-stock"), entrada));
+        QCOMPARE(lectores::_entero(sumado["stock_nuevo"]), antes + 5);
+        QCOMPARE(existencia("7501000000017"), antes + 5);
+        QCOMPARE(pedir("POST", QStringLiteral("/api/inventario/agregar-stock"),
+                       Json{{"codigo", "nada"}, {"cantidad", 1}, {"sucursal_id", 1}})
+                     .status,
+                 404);
+
+        const Json nuevo{
+            {"codigo", "7509999999999"}, {"nombre", "Gasas 10 x 10"}, {"existencia", 3}, {"sucursal_id", 1}};
+        QCOMPARE(pedir("POST", QStringLiteral("/api/inventario/guardar"), nuevo).status, 200);
+        QCOMPARE(existencia("7509999999999"), 3);
+        QCOMPARE(pedir("POST", QStringLiteral("/api/inventario/guardar"), nuevo).status, 409);
+
+        QCOMPARE(pedir("DELETE", QStringLiteral("/api/inventario/eliminar/2")).status, 200);
+        QCOMPARE(existencia("7501000000024"), -1);
+        QCOMPARE(pedir("DELETE", QStringLiteral("/api/inventario/eliminar/2")).status, 404);
+    }
+
     void marcarUnaYTodas() {
         ServidorDemo demo(server);
         const Json login = cuerpoDe(demo.responder(

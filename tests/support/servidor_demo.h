@@ -60,10 +60,14 @@ private:
     void prepararMultisucursal();
     std::optional<ScriptedReply> responderMultisucursal(const RecordedRequest &peticion, qint64 quien);
     Json tableroMultisucursal() const;
+    // The inventory: each branch's products, the search by code and the
+    // writes of the inventory section (stock, deletion, new product).
+    std::optional<ScriptedReply> responderInventario(const RecordedRequest &peticion);
 
     QHash<QString, qint64> _tokens;
     Json _clientes;
     Json _sucursales;
+    Json _productos; // the rows of every branch
     QHash<qint64, QString> _pins;
     Json _ventas;
     // A sale sent again under its local uuid is answered, not booked twice.

@@ -81,7 +81,7 @@ SolicitudProductoDialogo::SolicitudProductoDialogo(const Json &sucursalesLista, 
     auto *cantidadCampo = campo(iconos::numeros, QStringLiteral("Cantidad"), _cantidad, contenido);
     cantidadCampo->setFixedWidth(150);
     auto *codigoFila = new QHBoxLayout;
-    codigoFila->addWidget(campo(iconos::codigo, QStringLiteral("Codigo opcional"), _codigo, contenido), 1);
+    codigoFila->addWidget(campo(iconos::codigoInterno, QStringLiteral("Codigo opcional"), _codigo, contenido), 1);
     codigoFila->addWidget(cantidadCampo);
     columna->addLayout(codigoFila);
 
