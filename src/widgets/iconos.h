@@ -103,7 +103,18 @@ struct Icono {
     X(pdf, "picture_as_pdf", 0xE415)                                                                                   \
     X(grafica, "insert_chart", 0xE24B)                                                                                 \
     X(recibo, "receipt", 0xE8B0)                                                                                       \
-    X(devolucion, "assignment_return", 0xE860)
+    X(devolucion, "assignment_return", 0xE860)                                                                         \
+    X(storefront, "storefront", 0xEA12)                                                                                \
+    X(agregarTarea, "add_task", 0xF23A)                                                                                \
+    X(intercambio, "swap_horiz", 0xE8D4)                                                                               \
+    X(compararFlechas, "compare_arrows", 0xE915)                                                                       \
+    X(graficaAuto, "auto_graph", 0xE4FB)                                                                               \
+    X(salida, "call_made", 0xE0B2)                                                                                     \
+    X(numeros, "numbers", 0xEAC7)                                                                                      \
+    X(prioridad, "priority_high", 0xE645)                                                                              \
+    X(codigo, "qr_code", 0xEF6B)                                                                                       \
+    X(enviar, "send", 0xE163)                                                                                          \
+    X(aprobado, "check_circle", 0xE86C)
 
 #define BOTICEL_ICONO_CONSTANTE(constante, ligadura, codigo) inline constexpr Icono constante{ligadura, codigo};
 BOTICEL_ICONOS(BOTICEL_ICONO_CONSTANTE)

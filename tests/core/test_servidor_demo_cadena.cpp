@@ -87,9 +87,9 @@ private Q_SLOTS:
         QCOMPARE(cercano["sucursales"][0]["distancia_km"].get<double>(), 0.0);
         const double km = cercano["sucursales"][1]["distancia_km"].get<double>();
         QVERIFY2(km > 6 && km < 8, qPrintable(QString::number(km)));
-        const Json loratadina = cuerpoDe(pedir("GET", QStringLiteral("/api/multisucursal/producto-cercano"), nullptr,
-                                               "buscar=loratadina"));
-        QCOMPARE(loratadina["sucursales"].size(), std::size_t(0));
+        const Json ninguna = cuerpoDe(pedir("GET", QStringLiteral("/api/multisucursal/producto-cercano"), nullptr,
+                                            "buscar=insulina"));
+        QCOMPARE(ninguna["sucursales"].size(), std::size_t(0));
     }
 };
 

@@ -128,6 +128,8 @@ Json productos(int sucursal) {
                        "omeprazol")),
         producto(1, "7501000000017", "Paracetamol 500 mg 10 tabletas", 35.5, 12, 2, 240, "Analgesicos", "paracetamol"),
         conFoto(producto(4, "7501000000048", "Suero oral 500 ml", 22.0, 25, 2, 400, "Hidratacion", "electrolitos")),
+        producto(2, "7501000000024", "Ibuprofeno 400 mg 10 tabletas", 48.0, 30, 3, 300, "Analgesicos", "ibuprofeno"),
+        producto(3, "7501000000031", "Loratadina 10 mg 10 tabletas", 52.0, 14, 3, 20, "Antihistaminicos", "loratadina"),
     });
     Json filas = Json::array();
     for (const Json &p : todos) {
@@ -206,6 +208,12 @@ Json sucursales() {
              {"direccion", "Calle Norte 45"},
              {"latitud", 19.4969},
              {"longitud", -99.1276},
+             {"activa", true},
+             {"matriz", false},
+             {"farmacia_id", ServidorDemo::farmaciaId}},
+        Json{{"id", 3},
+             {"nombre", "Sucursal Sur"},
+             {"direccion", "Av. Sur 210"},
              {"activa", true},
              {"matriz", false},
              {"farmacia_id", ServidorDemo::farmaciaId}},
@@ -324,6 +332,7 @@ ServidorDemo::ServidorDemo(StandInServer &server)
     : _clientes(clientes()), _sucursales(sucursales()), _ventas(ventas()), _avisos(avisosIniciales()) {
     _pins.insert(administrador().id, administrador().pin);
     _pins.insert(cajero().id, cajero().pin);
+    prepararMultisucursal();
     server.setFallback([this](const RecordedRequest &peticion) { return responder(peticion); });
 }
 
@@ -393,6 +402,8 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
         return *caja;
     if (std::optional<ScriptedReply> cadena = responderCadena(peticion))
         return *cadena;
+    if (std::optional<ScriptedReply> multisucursal = responderMultisucursal(peticion, quien))
+        return *multisucursal;
 
     // The dashboard's full load.
     if (ruta.startsWith(QLatin1String("/api/inicio/resumen-completo/")))

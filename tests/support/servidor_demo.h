@@ -60,6 +60,10 @@ private:
     // activation, and the nearest stock of a product.
     static std::optional<ScriptedReply> tileDemo(const RecordedRequest &peticion);
     std::optional<ScriptedReply> responderCadena(const RecordedRequest &peticion);
+    // The multi-branch board: requests, transfers and the balancer.
+    void prepararMultisucursal();
+    std::optional<ScriptedReply> responderMultisucursal(const RecordedRequest &peticion, qint64 quien);
+    Json tableroMultisucursal() const;
 
     QHash<QString, qint64> _tokens;
     Json _clientes;
@@ -72,4 +76,8 @@ private:
     // Administrator notifications; those marked as read are no longer listed.
     Json _avisos;
     int _emitidos = 0;
+    Json _solicitudes;
+    Json _transferencias;
+    Json _recomendaciones;
+    qint64 _ultimoIdMultisucursal = 500;
 };

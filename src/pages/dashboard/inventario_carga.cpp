@@ -10,6 +10,7 @@
 #include "services/api/api_sesion.h"
 #include "services/api/api_usuario_actual.h"
 #include "core/sucursales_pc.h"
+#include "core/tablero_multisucursal.h"
 #include "venta/sucursal_venta.h"
 
 
@@ -213,6 +214,17 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bo
     }
 }
 
+namespace {
+
+const QString kPrefijoErrorMultisucursal = QStringLiteral("No se pudo cargar multisucursal: ");
+
+// A board request that failed answers a map holding only "error".
+bool tableroFallido(const Json &tablero) {
+    return !tablero.is_object() || (tablero.size() == 1 && tablero.contains("error"));
+}
+
+} // namespace
+
 QCoro::Task<> PcDashboardInventarioCarga::cargarMultisucursalPc(bool silencioso) {
     const QPointer<PcDashboardInventarioCarga> yo(this);
     if (!vigente() || !permisos::puedeOperarMultisucursalPc())
@@ -220,48 +232,108 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarMultisucursalPc(bool silencioso)
     if (!silencioso && _estado->cargandoMultisucursal)
         co_return;
     const quint64 turno = _turnosMultisucursal.tomar();
-    ++_multisucursalEnCurso;
-    _estado->cargandoMultisucursal = true;
-    _estado->notificar();
-
-    const bool conTablero = permisos::puedeAdministrarCadenaPc();
-    ApiService::ListaApi sucursales;
-    ApiService::ListaApi solicitudes;
-    Json tablero = Json{{"error", ""}};
+    using Parte = PcDashboardPageState::Parte;
+    // Only a load shown to the user holds the loading flag.
+    bool enCurso = false;
+    auto terminar = [&] {
+        if (enCurso) {
+            enCurso = false;
+            --_multisucursalEnCurso;
+        }
+        _estado->cargandoMultisucursal = _multisucursalEnCurso > 0;
+    };
+    if (!silencioso) {
+        enCurso = true;
+        ++_multisucursalEnCurso;
+        _estado->cargandoMultisucursal = true;
+        _estado->mensajeMultisucursal.clear();
+        _estado->notificar(Parte::inventario);
+    }
     try {
+        auto salud = ApiService::servidorActivo();
+        const bool activo = co_await salud;
+        if (!yo)
+            co_return;
+        if (!vigente()) {
+            terminar();
+            co_return;
+        }
+        if (!activo) {
+            if (_turnosMultisucursal.aterrizar(turno)) {
+                _estado->servidorOnline = false;
+                _estado->modoOffline = true;
+                _estado->mensajeMultisucursal =
+                    QStringLiteral("Sin conexion a internet. Multisucursal se sincronizara cuando vuelva el servidor.");
+            }
+            terminar();
+            _estado->notificar(Parte::inventario | Parte::conexion);
+            co_return;
+        }
+
+        // The board itself is the chain administrators'; any other operator
+        // asks for it only to receive what is bound for their own branch.
+        const bool administrador = permisos::puedeAdministrarCadenaPc();
+        qint64 propia = permisos::sucursalUsuarioPcId();
+        if (propia <= 0)
+            propia = ApiService::sucursalActualId();
+        const bool conTablero = administrador || propia > 0;
         auto sucursalesPedido = ApiService::listarSucursales();
         auto solicitudesPedido = ApiService::listarSolicitudesMultisucursal();
+        Json tablero = Json::object();
         if (conTablero) {
             auto tableroPedido = ApiService::obtenerTableroMultisucursal();
             tablero = co_await tableroPedido;
         }
-        sucursales = co_await sucursalesPedido;
-        solicitudes = co_await solicitudesPedido;
-    } catch (...) {
-        // Whatever arrived stands; the rest keeps what it held.
-    }
-    if (!yo)
-        co_return;
-    --_multisucursalEnCurso;
-    if (!vigente())
-        co_return;
-    if (_turnosMultisucursal.aterrizar(turno)) {
-        if (sucursales.ok) {
-            _estado->listaSucursales = sucursales.filas;
+        ApiService::ListaApi sucursales = co_await sucursalesPedido;
+        ApiService::ListaApi solicitudes = co_await solicitudesPedido;
+        if (!yo)
+            co_return;
+        if (!vigente()) {
+            terminar();
+            co_return;
+        }
+        if (_turnosMultisucursal.aterrizar(turno)) {
+            Json unicas = sucursales::_sucursalesUnicasPc(sucursales.filas);
+            if (!unicas.empty())
+                _estado->listaSucursales = std::move(unicas);
+            // A list that did not come keeps what was shown, and says so.
+            QStringList fallos;
+            if (solicitudes.ok)
+                _estado->solicitudesMultisucursal = std::move(solicitudes.filas);
+            else
+                fallos << (solicitudes.error.isEmpty() ? QStringLiteral("solicitudes sin respuesta") : solicitudes.error);
+            if (conTablero && tableroFallido(tablero))
+                fallos << lectores::_texto(json::campo(tablero, "error"), QStringLiteral("tablero sin respuesta"));
+            else if (administrador)
+                _estado->tableroMultisucursal = lectores::_map(tablero);
+            else
+                _estado->tableroMultisucursal = multisucursal::tableroDeOperador(tablero, propia);
+            _estado->servidorOnline = true;
+            _estado->modoOffline = false;
+            _estado->mensajeMultisucursal =
+                fallos.isEmpty() ? QString() : kPrefijoErrorMultisucursal + fallos.join(QStringLiteral("; "));
             _asegurarSeleccionesMultisucursalPc();
         }
-        if (solicitudes.ok)
-            _estado->solicitudesMultisucursal = solicitudes.filas;
-        if (conTablero) {
-            const Json &error = json::campo(tablero, "error");
-            if (error.is_null())
-                _estado->tableroMultisucursal = lectores::_map(tablero);
-            if (!silencioso)
-                _estado->mensajeMultisucursal = error.is_null() ? QString() : lectores::_texto(error);
+        terminar();
+        _estado->notificar(Parte::inventario | Parte::conexion);
+
+        if (_estado->sucursalInventarioConsultaId > 0 && lectores::_lista(_estado->inventarioSucursalConsulta).empty()) {
+            auto inventario = cargarInventarioSucursalPc(true);
+            co_await inventario;
+        }
+    } catch (const std::exception &error) {
+        if (yo && vigente()) {
+            terminar();
+            _estado->mensajeMultisucursal = kPrefijoErrorMultisucursal + QString::fromUtf8(error.what());
+            _estado->notificar(Parte::inventario);
+        }
+    } catch (...) {
+        if (yo && vigente()) {
+            terminar();
+            _estado->mensajeMultisucursal = kPrefijoErrorMultisucursal + QStringLiteral("error desconocido");
+            _estado->notificar(Parte::inventario);
         }
     }
-    _estado->cargandoMultisucursal = _multisucursalEnCurso > 0;
-    _estado->notificar();
 }
 
 QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioSucursalPc(bool silencioso, QString buscar) {

@@ -252,7 +252,8 @@ private Q_SLOTS:
 
         // The health check, the sixteen requests at once, then the inventory
         // load (its own health check; the products the full load has just
-        // fetched for the same branch serve it) and the multi-branch board.
+        // fetched for the same branch serve it) and the multi-branch board
+        // (its own health check too, then the inventory of its base branch).
         const QStringList enviadas = rutas();
         QCOMPARE(enviadas.first(), kSalud);
         const qsizetype segunda = enviadas.indexOf(kSalud, 1);
@@ -266,8 +267,8 @@ private Q_SLOTS:
         QCOMPARE(lote, esperadas);
         QStringList despues = enviadas.mid(segunda + 1);
         despues.sort();
-        QCOMPARE(despues, QStringList({"/api/multisucursal/solicitudes", "/api/multisucursal/tablero",
-                                       "/api/sucursales/listar"}));
+        QCOMPARE(despues, QStringList({"/api/health", "/api/multisucursal/solicitudes", "/api/multisucursal/tablero",
+                                       "/api/sucursales/inventario/1", "/api/sucursales/listar"}));
         QCOMPARE(server.count(kInventario), 1);
         QCOMPARE(server.requestsTo("/api/ventas/historial").first().queryValue("limite"), QStringLiteral("100"));
         QCOMPARE(server.requestsTo("/api/inventario/listar").first().queryValue("sucursal_id"), QStringLiteral("3"));

@@ -442,13 +442,25 @@ private Q_SLOTS:
     void multisucursal_data() {
         QTest::addColumn<QString>("usuario");
         QTest::addColumn<QStringList>("pedidas");
+        QTest::addColumn<QString>("tablero");
+        const QString health = QStringLiteral("/api/health");
+        const QString inventario = QStringLiteral("/api/sucursales/inventario/3");
         QTest::newRow("administrador de la cadena")
             << R"({"id":1,"rol":"admin","farmacia_id":9})"
-            << QStringList{"/api/multisucursal/solicitudes", "/api/multisucursal/tablero", "/api/sucursales/listar"};
-        QTest::newRow("cajero multisucursal")
+            << QStringList{health, "/api/multisucursal/solicitudes", "/api/multisucursal/tablero",
+                           "/api/sucursales/inventario/3", "/api/sucursales/listar"}
+            << R"({"sucursales":2,"transferencias":[{"id":4,"sucursal_destino_id":3},{"id":5,"sucursal_destino_id":1}]})";
+        // An operator of one branch asks for the board only for what is bound there.
+        QTest::newRow("cajero de una sucursal")
+            << R"({"id":2,"rol":"cajero","farmacia_id":9,"sucursal_id":3,"puede_multisucursal":true})"
+            << QStringList{health, "/api/multisucursal/solicitudes", "/api/multisucursal/tablero",
+                           "/api/sucursales/inventario/3", "/api/sucursales/listar"}
+            << R"({"transferencias_pendientes_detalle":[{"id":4,"sucursal_destino_id":3}]})";
+        QTest::newRow("cajero sin sucursal")
             << R"({"id":2,"rol":"cajero","farmacia_id":9,"puede_multisucursal":true})"
-            << QStringList{"/api/multisucursal/solicitudes", "/api/sucursales/listar"};
-        QTest::newRow("sin derecho") << R"({"id":2,"rol":"cajero","farmacia_id":9})" << QStringList{};
+            << QStringList{health, "/api/multisucursal/solicitudes", inventario, "/api/sucursales/listar"}
+            << "{}";
+        QTest::newRow("sin derecho") << R"({"id":2,"rol":"cajero","farmacia_id":9})" << QStringList{} << "{}";
     }
     void multisucursal() {
         QFETCH(QString, usuario);
@@ -457,7 +469,8 @@ private Q_SLOTS:
         responder("/api/sucursales/listar",
                   J(R"({"ok":true,"sucursales":[{"id":3,"nombre":"Centro","farmacia_id":9}]})"));
         responder("/api/multisucursal/solicitudes", J(R"({"ok":true,"solicitudes":[{"id":8}]})"));
-        responder("/api/multisucursal/tablero", J(R"({"ok":true,"tablero":{"sucursales":2}})"));
+        responder("/api/multisucursal/tablero",
+                  J(R"({"ok":true,"tablero":{"sucursales":2,"transferencias":[{"id":4,"sucursal_destino_id":3},{"id":5,"sucursal_destino_id":1}]}})"));
         QCoro::waitFor(carga->cargarMultisucursalPc());
         QStringList enviadas = rutas();
         enviadas.sort();
@@ -467,8 +480,7 @@ private Q_SLOTS:
             return;
         QCOMPARE(d(estado->listaSucursales), QStringLiteral(R"([{"id":3,"nombre":"Centro","farmacia_id":9}])"));
         QCOMPARE(d(estado->solicitudesMultisucursal), QStringLiteral(R"([{"id":8}])"));
-        QCOMPARE(d(estado->tableroMultisucursal),
-                 pedidas.size() == 3 ? QStringLiteral(R"({"sucursales":2})") : QStringLiteral("{}"));
+        QTEST(d(estado->tableroMultisucursal), "tablero");
     }
 
     void multisucursalFallidaYEnCurso() {
@@ -489,12 +501,12 @@ private Q_SLOTS:
         QCOMPARE(d(estado->tableroMultisucursal), QStringLiteral(R"({"previo":true})"));
         QCOMPARE(d(estado->listaSucursales), QStringLiteral(R"([{"id":1}])"));
         QCOMPARE(d(estado->solicitudesMultisucursal), QStringLiteral("[]"));
-        QCOMPARE(estado->mensajeMultisucursal, QStringLiteral("Tablero no disponible"));
+        QCOMPARE(estado->mensajeMultisucursal, QStringLiteral("No se pudo cargar multisucursal: Tablero no disponible"));
         QVERIFY(!estado->cargandoMultisucursal);
     }
 
-    // Of two board loads, the older one ending first leaves the busy flag to
-    // the newer one, whose lists then land.
+    // Of two board loads, the older one ending first changes nothing: the
+    // newer one's lists land. Silent loads never show the loading flag.
     void multisucursalViejaTerminaPrimero() {
         const QString solicitudes = QStringLiteral("/api/multisucursal/solicitudes");
         responder(solicitudes, J(R"({"ok":true,"solicitudes":[{"id":1}]})"));
@@ -507,7 +519,7 @@ private Q_SLOTS:
 
         QVERIFY(server.release(solicitudes));
         QCoro::waitFor(std::move(vieja));
-        QVERIFY(estado->cargandoMultisucursal);
+        QVERIFY(!estado->cargandoMultisucursal);
         QVERIFY(server.release(solicitudes, ScriptedReply::json(J(R"({"ok":true,"solicitudes":[{"id":2}]})"))));
         QCoro::waitFor(std::move(nueva));
         QVERIFY(!estado->cargandoMultisucursal);

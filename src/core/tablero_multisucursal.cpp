@@ -1,0 +1,177 @@
+#include "core/tablero_multisucursal.h"
+
+#include "core/lectores.h"
+
+#include <algorithm>
+
+namespace multisucursal {
+
+using lectores::_entero;
+using lectores::_texto;
+
+namespace {
+
+Json listaDe(const Json &tablero, std::initializer_list<const char *> claves) {
+    return lectores::_lista(json::primeroNoNulo(lectores::_map(tablero), claves));
+}
+
+// The first key's text, else the next one's, else the fallback.
+QString textoDe(const Json &registro, std::initializer_list<const char *> claves, const QString &fallback) {
+    for (const char *clave : claves) {
+        const QString texto = _texto(json::campo(registro, clave));
+        if (!texto.isEmpty())
+            return texto;
+    }
+    return fallback;
+}
+
+Json primeros(const Json &lista, std::size_t maximo) {
+    Json recorte = Json::array();
+    for (const Json &fila : lista) {
+        if (recorte.size() >= maximo)
+            break;
+        recorte.push_back(fila);
+    }
+    return recorte;
+}
+
+} // namespace
+
+Json resumenTablero(const Json &tablero) {
+    const Json &mapa = lectores::_map(tablero);
+    const Json &resumen = json::campo(mapa, "resumen");
+    return resumen.is_null() ? mapa : lectores::_map(resumen);
+}
+
+double ventasHoyTablero(const Json &tablero) {
+    return lectores::_numero(json::campo(resumenTablero(tablero), "ventas_hoy"));
+}
+
+qint64 transferenciasPendientesTablero(const Json &tablero) {
+    return _entero(json::campo(resumenTablero(tablero), "transferencias_pendientes"));
+}
+
+Json rankingProductosMultisucursalPc(const Json &tablero) {
+    return listaDe(tablero, {"ranking_productos", "productos_mas_vendidos"});
+}
+
+Json rankingSucursalesMultisucursalPc(const Json &tablero) {
+    return listaDe(tablero, {"ranking_sucursales", "ventas_sucursales"});
+}
+
+Json transferenciasPendientesMultisucursalPc(const Json &tablero) {
+    return listaDe(tablero,
+                   {"transferencias_pendientes_detalle", "transferencias", "transferencias_pendientes_lista"});
+}
+
+Json balanceadorMultisucursalPc(const Json &tablero) {
+    return listaDe(tablero, {"balanceador", "sugerencias_balanceo", "recomendaciones"});
+}
+
+bool solicitudPendiente(const Json &solicitud) {
+    const QString estado = _texto(json::campo(solicitud, "estado"), QStringLiteral("pendiente")).toLower();
+    return estado.contains(QLatin1String("pend")) || estado.contains(QLatin1String("revis"));
+}
+
+qint64 solicitudesPendientes(const Json &solicitudes) {
+    if (!solicitudes.is_array())
+        return 0;
+    return std::count_if(solicitudes.begin(), solicitudes.end(),
+                         [](const Json &s) { return solicitudPendiente(lectores::_map(s)); });
+}
+
+Solicitud leerSolicitud(const Json &valor) {
+    const Json &s = lectores::_map(valor);
+    Solicitud leida;
+    leida.id = _entero(json::campo(s, "id"));
+    leida.estado = _texto(json::campo(s, "estado"), QStringLiteral("pendiente"));
+    leida.producto = textoDe(s, {"producto", "producto_nombre"}, QStringLiteral("Producto"));
+    leida.cantidad = _entero(json::primeroNoNulo(s, {"cantidad_solicitada", "cantidad"}));
+    leida.sucursal = textoDe(s, {"sucursal_solicitante", "sucursal_destino"}, QStringLiteral("Sucursal"));
+    leida.sucursalOrigenId = _entero(json::campo(s, "sucursal_origen_id"));
+    leida.sucursalSolicitanteId = _entero(json::primeroNoNulo(s, {"sucursal_solicitante_id", "sucursal_destino_id"}));
+    return leida;
+}
+
+Recomendacion leerRecomendacion(const Json &valor) {
+    const Json &r = lectores::_map(valor);
+    Recomendacion leida;
+    leida.producto = _texto(json::campo(r, "producto"), QStringLiteral("Producto"));
+    leida.medicamentoId = _entero(json::primeroNoNulo(r, {"medicamento_id", "producto_id"}));
+    leida.sucursalOrigenId = _entero(json::campo(r, "sucursal_origen_id"));
+    leida.sucursalDestinoId = _entero(json::campo(r, "sucursal_destino_id"));
+    leida.cantidad = _entero(json::campo(r, "cantidad"));
+    leida.origen = _texto(json::campo(r, "origen"), QStringLiteral("origen"));
+    leida.destino = _texto(json::campo(r, "destino"), QStringLiteral("destino"));
+    leida.motivo = _texto(json::campo(r, "motivo"), QStringLiteral("Preparada desde balanceador inteligente PC"));
+    return leida;
+}
+
+QString llaveRecomendacionBalancePc(const Json &valor) {
+    const Json &r = lectores::_map(valor);
+    const Recomendacion leida = leerRecomendacion(r);
+    return QStringList{_texto(json::campo(r, "id")),
+                       _texto(json::campo(r, "producto")),
+                       QString::number(leida.medicamentoId),
+                       QString::number(leida.sucursalOrigenId),
+                       QString::number(leida.sucursalDestinoId),
+                       QString::number(leida.cantidad)}
+        .join(QLatin1Char('|'));
+}
+
+Json recomendacionesVisibles(const Json &tablero, const QSet<QString> &descartadas) {
+    Json visibles = Json::array();
+    for (const Json &fila : balanceadorMultisucursalPc(tablero)) {
+        if (visibles.size() >= 8)
+            break;
+        const Json &r = lectores::_map(fila);
+        if (!descartadas.contains(llaveRecomendacionBalancePc(r)))
+            visibles.push_back(r);
+    }
+    return visibles;
+}
+
+Transferencia leerTransferencia(const Json &valor) {
+    const Json &t = lectores::_map(valor);
+    Transferencia leida;
+    leida.id = _entero(json::primeroNoNulo(t, {"id", "transferencia_id"}));
+    leida.estado = _texto(json::campo(t, "estado"));
+    leida.producto = textoDe(t, {"producto", "producto_nombre"}, QStringLiteral("Transferencia"));
+    leida.cantidad = _entero(json::primeroNoNulo(t, {"cantidad", "cantidad_aprobada", "cantidad_enviada"}));
+    leida.origen = _texto(json::campo(t, "origen"), QStringLiteral("Origen"));
+    leida.destino = _texto(json::campo(t, "destino"), QStringLiteral("Destino"));
+    leida.sucursalDestinoId = _entero(json::campo(t, "sucursal_destino_id"));
+    return leida;
+}
+
+Json transferenciasListadas(const Json &tablero) {
+    Json listadas = Json::array();
+    for (const Json &fila : transferenciasPendientesMultisucursalPc(tablero)) {
+        if (listadas.size() >= 6)
+            break;
+        const Json &t = lectores::_map(fila);
+        const QString estado = leerTransferencia(t).estado.toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
+        if (estado == QLatin1String("pendiente") || estado == QLatin1String("en_transito"))
+            listadas.push_back(t);
+    }
+    return listadas;
+}
+
+bool puedeRecibirTransferencia(const Json &transferencia, bool administradorCadena, qint64 sucursalPropia) {
+    if (administradorCadena)
+        return true;
+    return sucursalPropia > 0 && leerTransferencia(transferencia).sucursalDestinoId == sucursalPropia;
+}
+
+Json tableroDeOperador(const Json &tablero, qint64 sucursalPropia) {
+    Json propias = Json::array();
+    for (const Json &fila : transferenciasPendientesMultisucursalPc(tablero)) {
+        if (puedeRecibirTransferencia(fila, false, sucursalPropia))
+            propias.push_back(lectores::_map(fila));
+    }
+    if (propias.empty())
+        return Json::object();
+    return Json{{"transferencias_pendientes_detalle", std::move(propias)}};
+}
+
+} // namespace multisucursal

@@ -1,0 +1,205 @@
+// The sample pharmacy's multi-branch board: the board with its figures,
+// rankings, balancer recommendations and pending transfers, the requests
+// between branches with their decisions, and the transfers' state changes.
+// Everything is kept in memory for the run, so a decision or a receipt shows
+// in the next load of the board.
+
+#include "support/servidor_demo.h"
+
+#include "core/lectores.h"
+
+namespace {
+
+ScriptedReply ok(Json cuerpo = Json::object()) {
+    cuerpo["ok"] = true;
+    return ScriptedReply::json(cuerpo, 200);
+}
+
+ScriptedReply rechazo(const char *error, int status) {
+    return ScriptedReply::json(Json{{"ok", false}, {"error", error}}, status);
+}
+
+qint64 entero(const Json &registro, const char *clave) {
+    return lectores::_entero(json::campo(registro, clave));
+}
+
+QString nombreSucursal(const Json &sucursales, qint64 id) {
+    for (const Json &s : sucursales) {
+        if (entero(s, "id") == id)
+            return lectores::_texto(json::campo(s, "nombre"), QStringLiteral("Sucursal"));
+    }
+    return QStringLiteral("Sucursal");
+}
+
+bool pendiente(const Json &transferencia) {
+    const QString estado = lectores::_texto(json::campo(transferencia, "estado"));
+    return estado == QLatin1String("pendiente") || estado == QLatin1String("en_transito");
+}
+
+Json recomendacion(qint64 id, const char *producto, qint64 medicamento, qint64 origen, qint64 destino, int cantidad,
+                   const Json &sucursales, const char *motivo) {
+    Json r{{"id", id},
+           {"producto", producto},
+           {"medicamento_id", medicamento},
+           {"sucursal_origen_id", origen},
+           {"sucursal_destino_id", destino},
+           {"cantidad", cantidad},
+           {"origen", nombreSucursal(sucursales, origen)},
+           {"destino", nombreSucursal(sucursales, destino)}};
+    if (motivo)
+        r["motivo"] = motivo;
+    return r;
+}
+
+} // namespace
+
+void ServidorDemo::prepararMultisucursal() {
+    _recomendaciones = Json::array({
+        recomendacion(15, "Paracetamol 500 mg 10 tabletas", 1, 1, 3, 10, _sucursales,
+                      "Sucursal Sur sin existencia y Matriz con exceso"),
+        recomendacion(16, "Suero oral 500 ml", 4, 1, 2, 12, _sucursales, nullptr),
+    });
+    _transferencias = Json::array({
+        Json{{"id", 301},
+             {"estado", "en_transito"},
+             {"producto", "Ibuprofeno 400 mg 10 tabletas"},
+             {"cantidad", 5},
+             {"sucursal_origen_id", 1},
+             {"sucursal_destino_id", 2},
+             {"origen", nombreSucursal(_sucursales, 1)},
+             {"destino", nombreSucursal(_sucursales, 2)}},
+    });
+    _solicitudes = Json::array({
+        Json{{"id", 41},
+             {"estado", "pendiente"},
+             {"producto", "Loratadina 10 mg 10 tabletas"},
+             {"cantidad_solicitada", 6},
+             {"sucursal_solicitante_id", 2},
+             {"sucursal_solicitante", nombreSucursal(_sucursales, 2)},
+             {"prioridad", "alta"},
+             {"motivo", "Temporada de alergias"}},
+        Json{{"id", 40},
+             {"estado", "aprobada"},
+             {"producto", "Ibuprofeno 400 mg 10 tabletas"},
+             {"cantidad_solicitada", 5},
+             {"sucursal_solicitante_id", 2},
+             {"sucursal_solicitante", nombreSucursal(_sucursales, 2)},
+             {"sucursal_origen_id", 1}},
+    });
+}
+
+Json ServidorDemo::tableroMultisucursal() const {
+    Json pendientes = Json::array();
+    for (const Json &t : _transferencias) {
+        if (pendiente(t))
+            pendientes.push_back(t);
+    }
+    return Json{{"resumen", Json{{"ventas_hoy", 1845.5}, {"transferencias_pendientes", pendientes.size()}}},
+                {"ranking_sucursales", Json::array({Json{{"sucursal", "Matriz Centro"}, {"ventas", 4}, {"total", 267.0}},
+                                                    Json{{"sucursal", "Sucursal Norte"}, {"ventas", 9}, {"total", 980.5}},
+                                                    Json{{"sucursal", "Sucursal Sur"}, {"ventas", 6}, {"total", 598.0}}})},
+                {"ranking_productos",
+                 Json::array({Json{{"producto", "Paracetamol 500 mg 10 tabletas"}, {"unidades", 21}, {"total", 745.5}},
+                              Json{{"producto", "Suero oral 500 ml"}, {"unidades", 14}, {"total", 308.0}}})},
+                {"transferencias_pendientes_detalle", pendientes},
+                {"balanceador", _recomendaciones}};
+}
+
+std::optional<ScriptedReply> ServidorDemo::responderMultisucursal(const RecordedRequest &peticion, qint64 quien) {
+    const QString ruta = peticion.path;
+    const QByteArray metodo = peticion.method.toUpper();
+    const Json cuerpo = peticion.json();
+    if (ruta == QLatin1String("/api/multisucursal/tablero"))
+        return ok(Json{{"tablero", tableroMultisucursal()}});
+    if (ruta == QLatin1String("/api/multisucursal/solicitudes") && metodo == "GET")
+        return ok(Json{{"solicitudes", _solicitudes}});
+    if (ruta == QLatin1String("/api/multisucursal/solicitudes") && metodo == "POST") {
+        const qint64 solicitante = entero(cuerpo, "sucursal_solicitante_id");
+        const QString producto = lectores::_texto(json::campo(cuerpo, "producto_nombre"));
+        if (solicitante <= 0 || producto.isEmpty() || entero(cuerpo, "cantidad") <= 0)
+            return rechazo("Faltan datos de la solicitud", 400);
+        Json nueva{{"id", ++_ultimoIdMultisucursal},
+                   {"estado", "pendiente"},
+                   {"producto", producto},
+                   {"codigo", json::campo(cuerpo, "codigo")},
+                   {"cantidad_solicitada", entero(cuerpo, "cantidad")},
+                   {"sucursal_solicitante_id", solicitante},
+                   {"sucursal_solicitante", nombreSucursal(_sucursales, solicitante)},
+                   {"prioridad", json::campo(cuerpo, "prioridad")},
+                   {"motivo", json::campo(cuerpo, "motivo")},
+                   {"usuario_id", quien}};
+        if (entero(cuerpo, "sucursal_origen_id") > 0)
+            nueva["sucursal_origen_id"] = entero(cuerpo, "sucursal_origen_id");
+        _solicitudes.insert(_solicitudes.begin(), nueva);
+        return ok(Json{{"solicitud", nueva}});
+    }
+    if (ruta.startsWith(QLatin1String("/api/multisucursal/solicitudes/")) && ruta.endsWith(QLatin1String("/estado")) &&
+        metodo == "POST") {
+        const qint64 id = ruta.section(QLatin1Char('/'), 4, 4).toLongLong();
+        for (Json &s : _solicitudes) {
+            if (entero(s, "id") != id)
+                continue;
+            const QString estado = lectores::_texto(json::campo(cuerpo, "estado"));
+            s["estado"] = estado;
+            s["notas_admin"] = json::campo(cuerpo, "notas_admin");
+            if (estado == QLatin1String("aprobada") && lectores::_bool(json::campo(cuerpo, "crear_transferencia"))) {
+                const qint64 origen = entero(cuerpo, "sucursal_origen_id");
+                const qint64 destino = entero(s, "sucursal_solicitante_id");
+                s["sucursal_origen_id"] = origen;
+                const qint64 aprobada = entero(cuerpo, "cantidad_aprobada");
+                _transferencias.push_back(Json{{"id", ++_ultimoIdMultisucursal},
+                                               {"estado", "pendiente"},
+                                               {"producto", json::campo(s, "producto")},
+                                               {"cantidad", aprobada > 0 ? aprobada : entero(s, "cantidad_solicitada")},
+                                               {"sucursal_origen_id", origen},
+                                               {"sucursal_destino_id", destino},
+                                               {"origen", nombreSucursal(_sucursales, origen)},
+                                               {"destino", nombreSucursal(_sucursales, destino)}});
+            }
+            return ok(Json{{"solicitud", s}});
+        }
+        return rechazo("Solicitud no encontrada", 404);
+    }
+    if (ruta == QLatin1String("/api/multisucursal/balanceador/transferencia") && metodo == "POST") {
+        const qint64 origen = entero(cuerpo, "sucursal_origen_id");
+        const qint64 destino = entero(cuerpo, "sucursal_destino_id");
+        const qint64 medicamento = entero(cuerpo, "medicamento_id");
+        QString producto = QStringLiteral("Producto");
+        for (auto it = _recomendaciones.begin(); it != _recomendaciones.end(); ++it) {
+            if (entero(*it, "medicamento_id") == medicamento && entero(*it, "sucursal_origen_id") == origen &&
+                entero(*it, "sucursal_destino_id") == destino) {
+                producto = lectores::_texto(json::campo(*it, "producto"), producto);
+                _recomendaciones.erase(it);
+                break;
+            }
+        }
+        Json transferencia{{"id", ++_ultimoIdMultisucursal},
+                           {"estado", "pendiente"},
+                           {"producto", producto},
+                           {"cantidad", entero(cuerpo, "cantidad")},
+                           {"sucursal_origen_id", origen},
+                           {"sucursal_destino_id", destino},
+                           {"origen", nombreSucursal(_sucursales, origen)},
+                           {"destino", nombreSucursal(_sucursales, destino)},
+                           {"notas", json::campo(cuerpo, "notas")}};
+        _transferencias.push_back(transferencia);
+        return ok(Json{{"transferencia", transferencia}});
+    }
+    if (ruta.startsWith(QLatin1String("/api/sucursales/transferencias/")) && ruta.endsWith(QLatin1String("/estado")) &&
+        metodo == "POST") {
+        const qint64 id = ruta.section(QLatin1Char('/'), 4, 4).toLongLong();
+        for (Json &t : _transferencias) {
+            if (entero(t, "id") != id)
+                continue;
+            if (!pendiente(t))
+                return rechazo("La transferencia ya no esta pendiente", 409);
+            t["estado"] = json::campo(cuerpo, "estado");
+            t["notas_recepcion"] = json::campo(cuerpo, "notas_recepcion");
+            if (!json::campo(cuerpo, "cantidad_recibida").is_null())
+                t["cantidad_recibida"] = json::campo(cuerpo, "cantidad_recibida");
+            return ok(Json{{"transferencia", t}});
+        }
+        return rechazo("Transferencia no encontrada", 404);
+    }
+    return std::nullopt;
+}
