@@ -74,7 +74,6 @@ struct Icono {
     X(nuevaSucursal, "add_business", 0xE729)                                                                           \
     X(editar, "edit", 0xE3C9)                                                                                          \
     X(bloquear, "block", 0xE14B)                                                                                       \
-    X(activado, "check_circle", 0xE86C)                                                                                \
     X(estrella, "star", 0xE838)                                                                                        \
     X(inventarioSucursal, "inventory", 0xE179)                                                                         \
     X(credencial, "badge", 0xEA67)                                                                                     \

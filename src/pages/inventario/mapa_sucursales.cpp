@@ -87,6 +87,8 @@ void MapaSucursalesPanel::construirMapa() {
     _conPuntos = !_puntos.puntos.isEmpty();
     if (_conPuntos) {
         _area = _mapaSimplePc(_puntos.etiquetas, _puntos.puntos);
+        if (auto *vista = qobject_cast<MapaTiles *>(_area))
+            vista->recordarEn(&_pagina.estado(), "cadena");
     } else {
         _area = new dashboard::EmptyState(iconos::mapa, QStringLiteral("Sin ubicaciones"),
                                           QStringLiteral("Agrega coordenadas a las sucursales para ver el mapa."));

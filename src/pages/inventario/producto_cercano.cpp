@@ -193,6 +193,8 @@ void ProductoCercanoPanel::construirResultados() {
     if (resultados.empty())
         return;
     _mapa = _mapaProductoCercanoPc(e);
+    if (auto *vista = qobject_cast<MapaTiles *>(_mapa))
+        vista->recordarEn(&_pagina.estado(), "productoCercano");
     _mapa->setFixedHeight(220);
     _cajaResultados->addWidget(_mapa);
     QList<QList<QWidget *>> filas;

@@ -190,7 +190,7 @@ SucursalPcDialog::SucursalPcDialog(PcDashboardPage &pagina, Json sucursal, QWidg
     _matriz = new SwitchChipPc(lectores::_bool(json::campo(r, "matriz")), iconos::estrella, QStringLiteral("Matriz"),
                                contenido);
     _matriz->setObjectName(QStringLiteral("chipMatriz"));
-    _activa = new SwitchChipPc(editando ? sucursales::_sucursalActivaPc(r) : true, iconos::activado,
+    _activa = new SwitchChipPc(editando ? sucursales::_sucursalActivaPc(r) : true, iconos::aprobado,
                                QStringLiteral("Activa"), contenido);
     _activa->setObjectName(QStringLiteral("chipActiva"));
     chips->addWidget(_matriz);

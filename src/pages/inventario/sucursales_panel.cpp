@@ -14,6 +14,7 @@
 #include "widgets/paleta.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -126,7 +127,9 @@ void SucursalesPanel::construirTabla() {
             PcDashboardPageState &estado = _pagina.estado();
             estado.sucursalInventarioConsultaId = id;
             estado.notificar(Parte::inventario);
-            (void)_pagina.ciclo().inventario().cargarInventarioSucursalPc(false);
+            // With what the board's "Inventario por sucursal" search holds.
+            const auto *buscar = _pagina.findChild<QLineEdit *>(QStringLiteral("inventarioSucursalController"));
+            (void)_pagina.ciclo().inventario().cargarInventarioSucursalPc(false, buscar ? buscar->text() : QString());
         });
         fila->addWidget(ver);
         if (_administra) {
@@ -137,7 +140,7 @@ void SucursalesPanel::construirTabla() {
             auto *activacion =
                 activa ? botonAccion(QStringLiteral("desactivarSucursal"), QStringLiteral("Desactivar"),
                                      iconos::bloquear, paleta::rojo)
-                       : botonAccion(QStringLiteral("activarSucursal"), QStringLiteral("Activar"), iconos::activado,
+                       : botonAccion(QStringLiteral("activarSucursal"), QStringLiteral("Activar"), iconos::aprobado,
                                      paleta::verde);
             activacion->setProperty(kActivacion, true);
             activacion->setEnabled(!e.procesandoMultisucursal);

@@ -11,6 +11,7 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantList>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -75,6 +76,25 @@ void MapaTiles::setCamara(const mapa::Camara &camara) {
     actualizarTiles();
     update();
     Q_EMIT camaraCambiada();
+}
+
+void MapaTiles::recordarEn(QObject *dueno, const QByteArray &clave) {
+    if (!dueno)
+        return;
+    QStringList firma;
+    for (const PuntoMapa &p : std::as_const(_puntos))
+        firma.append(QStringLiteral("%1,%2").arg(p.coordenada.latitud, 0, 'g', 17).arg(p.coordenada.longitud, 0, 'g', 17));
+    const QString deEstos = firma.join(QLatin1Char(';'));
+    const QByteArray propiedad = "camaraMapa_" + clave;
+    const QVariantList guardada = dueno->property(propiedad.constData()).toList();
+    if (guardada.size() == 4 && guardada.at(0).toString() == deEstos)
+        setCamara(mapa::Camara({guardada.at(1).toDouble(), guardada.at(2).toDouble()}, guardada.at(3).toInt()));
+    const QPointer<QObject> vivo(dueno);
+    connect(this, &MapaTiles::camaraCambiada, dueno, [this, vivo, propiedad, deEstos] {
+        if (vivo)
+            vivo->setProperty(propiedad.constData(), QVariantList{deEstos, _camara.centro().latitud,
+                                                                  _camara.centro().longitud, _camara.zoom()});
+    });
 }
 
 void MapaTiles::soltarTiles() {

@@ -37,6 +37,10 @@ public:
     const QList<PuntoMapa> &puntos() const { return _puntos; }
     const mapa::Camara &camara() const { return _camara; }
     void setCamara(const mapa::Camara &camara);
+    // Keeps the camera on `dueno` under `clave` and takes it back from there
+    // while the points stay the same, so a map built again where the user
+    // left it shows the same place.
+    void recordarEn(QObject *dueno, const QByteArray &clave);
     FuenteTiles *fuente() const;
 
     // Where the credit is drawn (bottom right).

@@ -251,8 +251,16 @@ private Q_SLOTS:
         QCOMPARE(nombres, (QStringList{"Matriz", "Norte", "Cerrada"}));
         QCOMPARE(colores, (QList<QColor>{QColor(paleta::ambar), QColor(paleta::azul), QColor(0xFF7C3AED)}));
 
-        // The map keeps where the user moved it while its points stay.
+        // The map keeps where the user moved it while its points stay, also
+        // when the board builds the panel again.
         mapa->setCamara(mapa::Camara({10, 10}, 5));
+        {
+            MapaSucursalesPanel otro(*pagina);
+            auto *otroMapa = qobject_cast<MapaTiles *>(otro.area());
+            QVERIFY(otroMapa);
+            QCOMPARE(otroMapa->camara().zoom(), 5);
+            QCOMPARE(otroMapa->camara().centro().latitud, 10.0);
+        }
         pagina->estado().cargandoMultisucursal = true;
         pagina->estado().notificar();
         QCOMPARE(panel.area(), mapa);

@@ -142,6 +142,15 @@ private Q_SLOTS:
         QTRY_COMPARE(server.count(QStringLiteral("/api/sucursales/inventario/2")), 1);
     }
 
+    // The board shows the chain's three panels in their rows.
+    void enElTablero() {
+        auto pagina = cadenaprueba::abrir(tablero::administrador(), sucursalesDelServidor);
+        pagina->cambiarSeccion(PcSection::multisucursal);
+        tablero::asentar();
+        for (const char *nombre : {"panelProductoCercano", "panelMapaSucursales", "panelSucursales"})
+            QVERIFY2(pagina->findChild<QWidget *>(QString::fromLatin1(nombre)), nombre);
+    }
+
     void filtroYLimite() {
         Json muchas = Json::array();
         for (int i = 1; i <= 95; ++i)
