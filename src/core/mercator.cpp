@@ -70,9 +70,13 @@ Camara::Camara(Coordenada centro, int zoom)
     : _centro{limitarLatitud(centro.latitud), envolverLongitud(centro.longitud)},
       _zoom(std::clamp(zoom, kZoomMinimo, kZoomMaximo)) {}
 
-QPointF Camara::centroPixel() const { return aPixelMundo(_centro, _zoom); }
+QPointF Camara::centroPixel() const {
+    return aPixelMundo(_centro, _zoom);
+}
 
-void Camara::fijarCentroPixel(QPointF pixel) { _centro = desdePixelMundo(pixel, _zoom); }
+void Camara::fijarCentroPixel(QPointF pixel) {
+    _centro = desdePixelMundo(pixel, _zoom);
+}
 
 Coordenada Camara::puntoEn(QPointF posicion, QSizeF vista) const {
     const QPointF mitad(vista.width() / 2.0, vista.height() / 2.0);
@@ -86,7 +90,9 @@ QPointF Camara::posicionDe(Coordenada punto, QSizeF vista) const {
     return QPointF(vista.width() / 2.0, vista.height() / 2.0) + delta;
 }
 
-void Camara::desplazar(QPointF delta) { fijarCentroPixel(centroPixel() - delta); }
+void Camara::desplazar(QPointF delta) {
+    fijarCentroPixel(centroPixel() - delta);
+}
 
 bool Camara::zoomAlrededor(int pasos, QPointF posicion, QSizeF vista) {
     const int nuevo = std::clamp(_zoom + pasos, kZoomMinimo, kZoomMaximo);
@@ -114,8 +120,8 @@ QList<Camara::TileVisible> Camara::tilesVisibles(QSizeF vista) const {
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
             const int columna = ((x % lado) + lado) % lado;
-            const QRectF rect(x * double(kTamanoTile) - origen.x(), y * double(kTamanoTile) - origen.y(),
-                              kTamanoTile, kTamanoTile);
+            const QRectF rect(x * double(kTamanoTile) - origen.x(), y * double(kTamanoTile) - origen.y(), kTamanoTile,
+                              kTamanoTile);
             tiles.append({{_zoom, columna, y}, rect});
         }
     }

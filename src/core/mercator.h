@@ -77,8 +77,8 @@ public:
     bool zoomAlrededor(int pasos, QPointF posicion, QSizeF vista);
 
     struct TileVisible {
-        Tile tile;     // column wrapped into the world
-        QRectF rect;   // where it is drawn in the view
+        Tile tile;   // column wrapped into the world
+        QRectF rect; // where it is drawn in the view
     };
     // The tiles that cover the view, the centre's row first.
     QList<TileVisible> tilesVisibles(QSizeF vista) const;

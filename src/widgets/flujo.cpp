@@ -33,7 +33,9 @@ void Flujo::setGeometry(const QRect &area) {
     disponer(area, true);
 }
 
-int Flujo::heightForWidth(int ancho) const { return disponer(QRect(0, 0, ancho, 0), false); }
+int Flujo::heightForWidth(int ancho) const {
+    return disponer(QRect(0, 0, ancho, 0), false);
+}
 
 int Flujo::disponer(const QRect &area, bool aplicar) const {
     int x = area.x();

@@ -7,7 +7,9 @@
 using namespace sucursales;
 
 namespace {
-Json J(const QString &texto) { return Json::parse(texto.toStdString()); }
+Json J(const QString &texto) {
+    return Json::parse(texto.toStdString());
+}
 } // namespace
 
 class TestMapaSucursalesPc final : public QObject {
@@ -16,16 +18,26 @@ private Q_SLOTS:
     void distancia_data() {
         QTest::addColumn<QString>("resultado");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("cero") << R"({"distancia_km":0})" << "";
-        QTest::newRow("sin distancia") << "{}" << "";
-        QTest::newRow("negativa") << R"({"distancia_km":-2})" << "";
-        QTest::newRow("metros") << R"({"distancia_km":0.35})" << "350 m";
-        QTest::newRow("metros en texto") << R"({"distancia_km":"0.35"})" << "350 m";
-        QTest::newRow("casi un km") << R"({"distancia_km":0.9996})" << "1000 m";
-        QTest::newRow("un km") << R"({"distancia_km":1})" << "1.0 km";
-        QTest::newRow("distancia si km es null") << R"({"distancia_km":null,"distancia":2.345})" << "2.3 km";
-        QTest::newRow("km antes que distancia") << R"({"distancia_km":0.5,"distancia":9})" << "500 m";
-        QTest::newRow("sin decimales desde 10") << R"({"distancia_km":12.4})" << "12 km";
+        QTest::newRow("cero") << R"({"distancia_km":0})"
+                              << "";
+        QTest::newRow("sin distancia") << "{}"
+                                       << "";
+        QTest::newRow("negativa") << R"({"distancia_km":-2})"
+                                  << "";
+        QTest::newRow("metros") << R"({"distancia_km":0.35})"
+                                << "350 m";
+        QTest::newRow("metros en texto") << R"({"distancia_km":"0.35"})"
+                                         << "350 m";
+        QTest::newRow("casi un km") << R"({"distancia_km":0.9996})"
+                                    << "1000 m";
+        QTest::newRow("un km") << R"({"distancia_km":1})"
+                               << "1.0 km";
+        QTest::newRow("distancia si km es null") << R"({"distancia_km":null,"distancia":2.345})"
+                                                 << "2.3 km";
+        QTest::newRow("km antes que distancia") << R"({"distancia_km":0.5,"distancia":9})"
+                                                << "500 m";
+        QTest::newRow("sin decimales desde 10") << R"({"distancia_km":12.4})"
+                                                << "12 km";
     }
     void distancia() {
         QFETCH(QString, resultado);
@@ -43,10 +55,9 @@ private Q_SLOTS:
         QTest::newRow("otro") << R"({"estado":"Operando"})" << QRgb(0xFF059669);
         QTest::newRow("vacio") << "{}" << QRgb(0xFF059669);
         QTest::newRow("rojo gana a bajo") << R"({"estado":"bajo y agotado"})" << QRgb(0xFFDC2626);
-        QTest::newRow("color antes que estado") << R"({"estado_color":"morado","estado":"Agotado"})"
-                                                << QRgb(0xFF7C3AED);
-        QTest::newRow("color vacio consulta estado") << R"({"estado_color":" ","estado":"alerta"})"
-                                                     << QRgb(0xFFF59E0B);
+        QTest::newRow("color antes que estado")
+            << R"({"estado_color":"morado","estado":"Agotado"})" << QRgb(0xFF7C3AED);
+        QTest::newRow("color vacio consulta estado") << R"({"estado_color":" ","estado":"alerta"})" << QRgb(0xFFF59E0B);
     }
     void colores() {
         QFETCH(QString, entrada);

@@ -25,7 +25,9 @@ RecordedRequest peticion(const QByteArray &metodo, const QString &ruta, const Js
     return r;
 }
 
-Json cuerpoDe(const ScriptedReply &r) { return Json::parse(r.body.toStdString(), nullptr, false); }
+Json cuerpoDe(const ScriptedReply &r) {
+    return Json::parse(r.body.toStdString(), nullptr, false);
+}
 
 } // namespace
 
@@ -64,8 +66,12 @@ private Q_SLOTS:
         };
         QVERIFY(lectores::_numero(norte()["latitud"]) != 0.0);
 
-        const Json edicion{{"id", 2},          {"farmacia_id", 1},        {"nombre", "Norte Nuevo"},
-                           {"encargado", "Luis"}, {"horario_apertura", "09:00"}, {"usuario_nombre", "Ana"}};
+        const Json edicion{{"id", 2},
+                           {"farmacia_id", 1},
+                           {"nombre", "Norte Nuevo"},
+                           {"encargado", "Luis"},
+                           {"horario_apertura", "09:00"},
+                           {"usuario_nombre", "Ana"}};
         QCOMPARE(pedir("POST", QStringLiteral("/api/sucursales/guardar"), edicion).status, 200);
         QVERIFY(norte()["nombre"] == "Norte Nuevo");
         QVERIFY(norte()["horario_apertura"] == "09:00");
@@ -87,8 +93,8 @@ private Q_SLOTS:
         QCOMPARE(cercano["sucursales"][0]["distancia_km"].get<double>(), 0.0);
         const double km = cercano["sucursales"][1]["distancia_km"].get<double>();
         QVERIFY2(km > 6 && km < 8, qPrintable(QString::number(km)));
-        const Json ninguna = cuerpoDe(pedir("GET", QStringLiteral("/api/multisucursal/producto-cercano"), nullptr,
-                                            "buscar=insulina"));
+        const Json ninguna =
+            cuerpoDe(pedir("GET", QStringLiteral("/api/multisucursal/producto-cercano"), nullptr, "buscar=insulina"));
         QCOMPARE(ninguna["sucursales"].size(), std::size_t(0));
     }
 };

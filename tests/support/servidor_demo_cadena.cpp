@@ -138,8 +138,8 @@ std::optional<ScriptedReply> ServidorDemo::responderCadena(const RecordedRequest
         const QString texto = lectores::_normalizarTextoPc(peticion.queryValue(QStringLiteral("buscar")));
         if (texto.isEmpty())
             return rechazo("Escribe nombre o codigo del producto", 400);
-        const Json origen = sucursales::_sucursalPorIdPc(
-            _sucursales, peticion.queryValue(QStringLiteral("sucursal_id")).toLongLong());
+        const Json origen =
+            sucursales::_sucursalPorIdPc(_sucursales, peticion.queryValue(QStringLiteral("sucursal_id")).toLongLong());
         Json encontradas = Json::array();
         for (const Json &s : sucursales::_sucursalesActivasPc(_sucursales)) {
             // The branch's own inventory, as the program would list it.
@@ -163,8 +163,8 @@ std::optional<ScriptedReply> ServidorDemo::responderCadena(const RecordedRequest
                       {"latitud", json::campo(s, "latitud")},
                       {"longitud", json::campo(s, "longitud")},
                       {"farmacia_id", farmaciaId}};
-            const bool medible = !origen.is_null() && sucursales::_coordenadasValidasPc(origen) &&
-                                 sucursales::_coordenadasValidasPc(s);
+            const bool medible =
+                !origen.is_null() && sucursales::_coordenadasValidasPc(origen) && sucursales::_coordenadasValidasPc(s);
             fila["distancia_km"] = medible ? std::round(distanciaKm(origen, s) * 1000.0) / 1000.0 : 0.0;
             encontradas.push_back(fila);
         }

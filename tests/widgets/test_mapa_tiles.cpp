@@ -200,14 +200,14 @@ private Q_SLOTS:
         auto vista = mostrar({{{19.4326, -99.1332}, QString()}}, *fuente);
         const QPointF cursor(300, 90);
         const mapa::Coordenada bajo = vista->camara().puntoEn(cursor, QSizeF(vista->size()));
-        QWheelEvent rueda(cursor, vista->mapToGlobal(cursor), QPoint(), QPoint(0, 120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent rueda(cursor, vista->mapToGlobal(cursor), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(vista.get(), &rueda);
         QCOMPARE(vista->camara().zoom(), 16);
         const QPointF ahora = vista->camara().posicionDe(bajo, QSizeF(vista->size()));
         QVERIFY(std::abs(ahora.x() - cursor.x()) < 1e-6 && std::abs(ahora.y() - cursor.y()) < 1e-6);
-        QWheelEvent atras(cursor, vista->mapToGlobal(cursor), QPoint(), QPoint(0, -240), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent atras(cursor, vista->mapToGlobal(cursor), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(vista.get(), &atras);
         QCOMPARE(vista->camara().zoom(), 14);
     }

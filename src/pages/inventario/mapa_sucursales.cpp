@@ -32,8 +32,7 @@ bool mismosPuntos(const sucursales::PuntosMapaPc &a, const sucursales::PuntosMap
 
 } // namespace
 
-MapaSucursalesPanel::MapaSucursalesPanel(PcDashboardPage &pagina, QWidget *parent)
-    : QWidget(parent), _pagina(pagina) {
+MapaSucursalesPanel::MapaSucursalesPanel(PcDashboardPage &pagina, QWidget *parent) : QWidget(parent), _pagina(pagina) {
     setObjectName(QStringLiteral("panelMapaSucursales"));
     _actualizar = new QPushButton(QStringLiteral("Actualizar"));
     _actualizar->setObjectName(QStringLiteral("actualizarMapaSucursales"));
@@ -130,4 +129,6 @@ void MapaSucursalesPanel::refrescar() {
         iconos::ponerEn(_actualizar, iconos::actualizar, QColor(paleta::azul), 16);
 }
 
-QWidget *_mapaCadenaPcPanel(PcDashboardPage &pagina) { return new MapaSucursalesPanel(pagina); }
+QWidget *_mapaCadenaPcPanel(PcDashboardPage &pagina) {
+    return new MapaSucursalesPanel(pagina);
+}

@@ -27,8 +27,8 @@ namespace {
 using lectores::_texto;
 using Parte = PcDashboardPageState::Parte;
 
-const QStringList kColumnas = {QStringLiteral("Sucursal"), QStringLiteral("Existencia"),
-                               QStringLiteral("Distancia"), QStringLiteral("Direccion")};
+const QStringList kColumnas = {QStringLiteral("Sucursal"), QStringLiteral("Existencia"), QStringLiteral("Distancia"),
+                               QStringLiteral("Direccion")};
 
 QList<QWidget *> filaResultado(const Json &resultado) {
     const qint64 stock = productos::_stock(resultado);
@@ -44,8 +44,8 @@ QList<QWidget *> filaResultado(const Json &resultado) {
 
 // The origin and the nearest located branch, or the "Sin ubicacion" card.
 QWidget *_mapaProductoCercanoPc(const PcDashboardPageState &e) {
-    const sucursales::PuntosMapaPc puntos =
-        sucursales::puntosProductoCercanoPc(e.resultadosProductoCercano, e.listaSucursales, e.sucursalBusquedaCercanaId);
+    const sucursales::PuntosMapaPc puntos = sucursales::puntosProductoCercanoPc(
+        e.resultadosProductoCercano, e.listaSucursales, e.sucursalBusquedaCercanaId);
     if (puntos.puntos.isEmpty()) {
         auto *vacio = new dashboard::EmptyState(iconos::sinUbicacion, QStringLiteral("Sin ubicacion"),
                                                 QStringLiteral("Las sucursales encontradas no tienen coordenadas "
@@ -216,7 +216,8 @@ void ProductoCercanoPanel::refrescar() {
         _estadoServidor->setObjectName(QStringLiteral("estadoProductoCercano"));
         _trailing->layout()->addWidget(_estadoServidor);
     }
-    if (sucursales::_sucursalesActivasPc(e.listaSucursales) != _activas || _origen->count() != qsizetype(_activas.size()))
+    if (sucursales::_sucursalesActivasPc(e.listaSucursales) != _activas ||
+        _origen->count() != qsizetype(_activas.size()))
         construirOrigen();
     if (_origenId != e.sucursalBusquedaCercanaId) {
         _origenId = e.sucursalBusquedaCercanaId;
@@ -245,4 +246,6 @@ void ProductoCercanoPanel::refrescar() {
         construirResultados();
 }
 
-QWidget *_productoCercanoPcPanel(PcDashboardPage &pagina) { return new ProductoCercanoPanel(pagina); }
+QWidget *_productoCercanoPcPanel(PcDashboardPage &pagina) {
+    return new ProductoCercanoPanel(pagina);
+}

@@ -58,9 +58,13 @@ SwitchChipPc::SwitchChipPc(bool valor, iconos::Icono icono, const QString &etiqu
     pintar();
 }
 
-bool SwitchChipPc::valor() const { return _interruptor->isChecked(); }
+bool SwitchChipPc::valor() const {
+    return _interruptor->isChecked();
+}
 
-void SwitchChipPc::setValor(bool valor) { _interruptor->setChecked(valor); }
+void SwitchChipPc::setValor(bool valor) {
+    _interruptor->setChecked(valor);
+}
 
 void SwitchChipPc::pintar() {
     const bool on = valor();
@@ -161,12 +165,12 @@ SucursalPcDialog::SucursalPcDialog(PcDashboardPage &pagina, Json sucursal, QWidg
     // shortest text that reads back the same.
     auto *filaCoordenadas = new QHBoxLayout;
     filaCoordenadas->setSpacing(12);
-    _latitud = campoTexto(QStringLiteral("Latitud"), QStringLiteral("latitudSucursal"),
-                          editando ? sucursales::textoCoordenadaPc(sucursales::_latSucursalPc(r)) : QString(),
-                          contenido);
-    _longitud = campoTexto(QStringLiteral("Longitud"), QStringLiteral("longitudSucursal"),
-                           editando ? sucursales::textoCoordenadaPc(sucursales::_lngSucursalPc(r)) : QString(),
-                           contenido);
+    _latitud =
+        campoTexto(QStringLiteral("Latitud"), QStringLiteral("latitudSucursal"),
+                   editando ? sucursales::textoCoordenadaPc(sucursales::_latSucursalPc(r)) : QString(), contenido);
+    _longitud =
+        campoTexto(QStringLiteral("Longitud"), QStringLiteral("longitudSucursal"),
+                   editando ? sucursales::textoCoordenadaPc(sucursales::_lngSucursalPc(r)) : QString(), contenido);
     filaCoordenadas->addWidget(_latitud, 1);
     filaCoordenadas->addWidget(_longitud, 1);
     filas->addLayout(filaCoordenadas);
@@ -318,9 +322,8 @@ QCoro::Task<> mostrarSucursalPcDialog(PcDashboardPage &pagina, Json sucursal) {
     auto *dialogo = new SucursalPcDialog(pagina, std::move(sucursal), pagina.window());
     const QPointer<SucursalPcDialog> vigilado(dialogo);
     auto guardada = std::make_shared<bool>(false);
-    QObject::connect(dialogo, &SucursalPcDialog::guardarPedido, dialogo, [vigilado, vive, guardada] {
-        (void)guardarDesde(vigilado, vive, guardada);
-    });
+    QObject::connect(dialogo, &SucursalPcDialog::guardarPedido, dialogo,
+                     [vigilado, vive, guardada] { (void)guardarDesde(vigilado, vive, guardada); });
     auto nuevoUsuario = std::make_shared<bool>(false);
     QObject::connect(dialogo, &QDialog::finished, dialogo,
                      [vigilado, nuevoUsuario] { *nuevoUsuario = vigilado && vigilado->pidioNuevoUsuario(); });

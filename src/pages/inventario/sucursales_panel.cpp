@@ -25,9 +25,8 @@ namespace {
 using lectores::_texto;
 using Parte = PcDashboardPageState::Parte;
 
-const QStringList kColumnas = {QStringLiteral("Estado"),     QStringLiteral("Sucursal"),
-                               QStringLiteral("Direccion"),  QStringLiteral("Encargado"),
-                               QStringLiteral("Inventario"), QStringLiteral("Acciones")};
+const QStringList kColumnas = {QStringLiteral("Estado"),    QStringLiteral("Sucursal"),   QStringLiteral("Direccion"),
+                               QStringLiteral("Encargado"), QStringLiteral("Inventario"), QStringLiteral("Acciones")};
 
 const char *const kActivacion = "activacionSucursal";
 
@@ -133,15 +132,14 @@ void SucursalesPanel::construirTabla() {
         });
         fila->addWidget(ver);
         if (_administra) {
-            auto *editar = botonAccion(QStringLiteral("editarSucursal"), QStringLiteral("Editar"), iconos::editar,
-                                       paleta::ambar);
+            auto *editar =
+                botonAccion(QStringLiteral("editarSucursal"), QStringLiteral("Editar"), iconos::editar, paleta::ambar);
             connect(editar, &QToolButton::clicked, this, [this, s] { (void)mostrarSucursalPcDialog(_pagina, s); });
             fila->addWidget(editar);
-            auto *activacion =
-                activa ? botonAccion(QStringLiteral("desactivarSucursal"), QStringLiteral("Desactivar"),
-                                     iconos::bloquear, paleta::rojo)
-                       : botonAccion(QStringLiteral("activarSucursal"), QStringLiteral("Activar"), iconos::aprobado,
-                                     paleta::verde);
+            auto *activacion = activa ? botonAccion(QStringLiteral("desactivarSucursal"), QStringLiteral("Desactivar"),
+                                                    iconos::bloquear, paleta::rojo)
+                                      : botonAccion(QStringLiteral("activarSucursal"), QStringLiteral("Activar"),
+                                                    iconos::aprobado, paleta::verde);
             activacion->setProperty(kActivacion, true);
             activacion->setEnabled(!e.procesandoMultisucursal);
             connect(activacion, &QToolButton::clicked, this, [this, s] { (void)alternarSucursalActivaPc(_pagina, s); });
@@ -208,4 +206,6 @@ QCoro::Task<> alternarSucursalActivaPc(PcDashboardPage &pagina, Json sucursal) {
     co_await tablero;
 }
 
-QWidget *_sucursalesCadenaPcPanel(PcDashboardPage &pagina) { return new SucursalesPanel(pagina); }
+QWidget *_sucursalesCadenaPcPanel(PcDashboardPage &pagina) {
+    return new SucursalesPanel(pagina);
+}

@@ -63,13 +63,16 @@ MapaTiles::MapaTiles(QList<PuntoMapa> puntos, FuenteTiles *fuente, QWidget *pare
         if (_esperados.remove(mapa::claveTile(tile)))
             update();
     });
-    connect(_fuente, &FuenteTiles::tileFallido, this,
-            [this](const mapa::Tile &tile) { _pedidos.removeOne(tile); });
+    connect(_fuente, &FuenteTiles::tileFallido, this, [this](const mapa::Tile &tile) { _pedidos.removeOne(tile); });
 }
 
-MapaTiles::~MapaTiles() { soltarTiles(); }
+MapaTiles::~MapaTiles() {
+    soltarTiles();
+}
 
-FuenteTiles *MapaTiles::fuente() const { return _fuente; }
+FuenteTiles *MapaTiles::fuente() const {
+    return _fuente;
+}
 
 void MapaTiles::setCamara(const mapa::Camara &camara) {
     _camara = camara;
@@ -83,7 +86,8 @@ void MapaTiles::recordarEn(QObject *dueno, const QByteArray &clave) {
         return;
     QStringList firma;
     for (const PuntoMapa &p : std::as_const(_puntos))
-        firma.append(QStringLiteral("%1,%2").arg(p.coordenada.latitud, 0, 'g', 17).arg(p.coordenada.longitud, 0, 'g', 17));
+        firma.append(
+            QStringLiteral("%1,%2").arg(p.coordenada.latitud, 0, 'g', 17).arg(p.coordenada.longitud, 0, 'g', 17));
     const QString deEstos = firma.join(QLatin1Char(';'));
     const QByteArray propiedad = "camaraMapa_" + clave;
     const QVariantList guardada = dueno->property(propiedad.constData()).toList();
@@ -149,8 +153,8 @@ QList<QRectF> MapaTiles::rectsMarcadores() const {
     QList<QRectF> rects;
     for (const PuntoMapa &p : _puntos) {
         const QPointF en = _camara.posicionDe(p.coordenada, QSizeF(size()));
-        rects.append(QRectF(en - QPointF(tamanoMarcador.width() / 2.0, tamanoMarcador.height() / 2.0),
-                            QSizeF(tamanoMarcador)));
+        rects.append(
+            QRectF(en - QPointF(tamanoMarcador.width() / 2.0, tamanoMarcador.height() / 2.0), QSizeF(tamanoMarcador)));
     }
     return rects;
 }

@@ -40,8 +40,7 @@ inline QColor colorSnack(const PcDashboardPage &pagina) {
     return s ? s->fondo() : QColor();
 }
 
-template <typename T>
-T *dialogoAbierto() {
+template <typename T> T *dialogoAbierto() {
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (auto *d = qobject_cast<T *>(w); d && d->isVisible())
             return d;

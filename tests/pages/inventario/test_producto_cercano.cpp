@@ -182,10 +182,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("estado");
         QTest::addColumn<QByteArray>("cuerpo");
         QTest::addColumn<QString>("aviso");
-        QTest::newRow("error del servidor") << 404 << QByteArray(R"({"ok":false,"error":"Producto no encontrado"})")
-                                            << "Producto no encontrado";
-        QTest::newRow("ok sin sucursales") << 200 << QByteArray(R"({"ok":true,"sucursales":[]})")
-                                           << "No hay sucursales con existencia.";
+        QTest::newRow("error del servidor")
+            << 404 << QByteArray(R"({"ok":false,"error":"Producto no encontrado"})") << "Producto no encontrado";
+        QTest::newRow("ok sin sucursales")
+            << 200 << QByteArray(R"({"ok":true,"sucursales":[]})") << "No hay sucursales con existencia.";
         QTest::newRow("error vacio") << 500 << QByteArray(R"({"ok":false,"error":""})")
                                      << "No se pudo buscar el producto.";
     }

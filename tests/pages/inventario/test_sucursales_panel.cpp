@@ -108,8 +108,8 @@ private Q_SLOTS:
         QVERIFY(panel.findChild<QPushButton *>(QStringLiteral("actualizarSucursales"))->isVisibleTo(&panel));
         auto *tabla = qobject_cast<dashboard::TablaDatos *>(panel.tabla());
         QVERIFY(tabla);
-        QCOMPARE(tabla->titulos(), (QStringList{"Estado", "Sucursal", "Direccion", "Encargado", "Inventario",
-                                                "Acciones"}));
+        QCOMPARE(tabla->titulos(),
+                 (QStringList{"Estado", "Sucursal", "Direccion", "Encargado", "Inventario", "Acciones"}));
         QCOMPARE(tabla->filas(), 2);
         QCOMPARE(textoCelda(tabla, 0, 0), QStringLiteral("Activa"));
         QCOMPARE(qobject_cast<dashboard::StatusPill *>(tabla->celda(0, 0))->color(), QColor(paleta::verde));
@@ -275,8 +275,8 @@ private Q_SLOTS:
     void guardadoFallido_data() {
         QTest::addColumn<QByteArray>("respuesta");
         QTest::addColumn<QString>("mensaje");
-        QTest::newRow("error del servidor") << QByteArray(R"({"ok":false,"error":"Nombre duplicado"})")
-                                            << "Nombre duplicado";
+        QTest::newRow("error del servidor")
+            << QByteArray(R"({"ok":false,"error":"Nombre duplicado"})") << "Nombre duplicado";
         QTest::newRow("sin texto") << QByteArray(R"({"ok":false,"error":" "})") << "No se pudo guardar.";
     }
     void guardadoFallido() {
