@@ -60,8 +60,7 @@ Json rankingSucursalesMultisucursalPc(const Json &tablero) {
 }
 
 Json transferenciasPendientesMultisucursalPc(const Json &tablero) {
-    return listaDe(tablero,
-                   {"transferencias_pendientes_detalle", "transferencias", "transferencias_pendientes_lista"});
+    return listaDe(tablero, {"transferencias_pendientes_detalle", "transferencias", "transferencias_pendientes_lista"});
 }
 
 Json balanceadorMultisucursalPc(const Json &tablero) {

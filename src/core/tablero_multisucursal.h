@@ -20,8 +20,8 @@ qint64 transferenciasPendientesTablero(const Json &tablero);
 
 // The board's lists, each a new list from the first of its keys that is not
 // null; a value that is not a list reads as empty.
-Json rankingProductosMultisucursalPc(const Json &tablero);       // "ranking_productos", "productos_mas_vendidos"
-Json rankingSucursalesMultisucursalPc(const Json &tablero);      // "ranking_sucursales", "ventas_sucursales"
+Json rankingProductosMultisucursalPc(const Json &tablero);         // "ranking_productos", "productos_mas_vendidos"
+Json rankingSucursalesMultisucursalPc(const Json &tablero);        // "ranking_sucursales", "ventas_sucursales"
 Json transferenciasPendientesMultisucursalPc(const Json &tablero); // "..._detalle", "transferencias", "..._lista"
 Json balanceadorMultisucursalPc(const Json &tablero); // "balanceador", "sugerencias_balanceo", "recomendaciones"
 

@@ -1,7 +1,9 @@
 // The sample pharmacy, asked directly. At the counter a sale is booked once
 // per local uuid and shows in the history and the day's figures, the register
 // closes once, and the day's report comes as data and as a PDF. A notification
-// marked as read, one by one or all at once, is no longer listed.
+// marked as read, one by one or all at once, is no longer listed. On the
+// multi-branch board an approved request becomes a pending transfer, and a
+// received one leaves the list.
 
 #include "support/servidor_demo.h"
 
@@ -106,6 +108,35 @@ private Q_SLOTS:
                      .status,
                  200);
         QVERIFY(ids().isEmpty());
+    }
+
+    void tableroAprobarYRecibir() {
+        ServidorDemo demo(server);
+        const Json login = cuerpoDe(demo.responder(
+            peticion("POST", QStringLiteral("/api/login"), Json{{"usuario", "admin"}, {"password", "admin123"}})));
+        const QByteArray token = QByteArray::fromStdString(login["token"].get<std::string>());
+        const auto pedir = [&](const QByteArray &metodo, const QString &ruta, const Json &cuerpo = nullptr) {
+            return cuerpoDe(demo.responder(peticion(metodo, ruta, cuerpo, token)));
+        };
+        const auto pendientes = [&] {
+            return pedir("GET",
+                         QStringLiteral("/api/multisucursal/tablero"))["tablero"]["transferencias_pendientes_detalle"];
+        };
+        QCOMPARE(pedir("GET", QStringLiteral("/api/sucursales/listar"))["sucursales"].size(), std::size_t(3));
+        const std::size_t antes = pendientes().size();
+        QVERIFY(pedir("POST", QStringLiteral("/api/multisucursal/solicitudes/41/estado"),
+                      Json{{"estado", "aprobada"}, {"crear_transferencia", true}, {"sucursal_origen_id", 1}})["ok"]
+                    .get<bool>());
+        const Json transferencias = pendientes();
+        QCOMPARE(transferencias.size(), antes + 1);
+        const Json nueva = transferencias.back();
+        QCOMPARE(lectores::_entero(nueva["sucursal_destino_id"]), qint64(2));
+        QCOMPARE(lectores::_entero(nueva["cantidad"]), qint64(6));
+        const QString ruta =
+            QStringLiteral("/api/sucursales/transferencias/%1/estado").arg(lectores::_entero(nueva["id"]));
+        QVERIFY(pedir("POST", ruta, Json{{"estado", "recibido"}})["ok"].get<bool>());
+        QCOMPARE(pendientes().size(), antes);
+        QVERIFY(!pedir("POST", ruta, Json{{"estado", "recibido"}})["ok"].get<bool>());
     }
 };
 

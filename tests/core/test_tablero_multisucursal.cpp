@@ -41,9 +41,12 @@ private Q_SLOTS:
                                           << "$1500.50" << qint64(3);
         QTest::newRow("sin resumen, del mapa") << R"({"ventas_hoy":20,"transferencias_pendientes":"2"})"
                                                << "$20.00" << qint64(2);
-        QTest::newRow("resumen que no es mapa") << R"({"resumen":[1],"ventas_hoy":20})" << "$0.00" << qint64(0);
-        QTest::newRow("tablero fallido") << R"({"error":"Sin tablero"})" << "$0.00" << qint64(0);
-        QTest::newRow("vacio") << "{}" << "$0.00" << qint64(0);
+        QTest::newRow("resumen que no es mapa") << R"({"resumen":[1],"ventas_hoy":20})"
+                                                << "$0.00" << qint64(0);
+        QTest::newRow("tablero fallido") << R"({"error":"Sin tablero"})"
+                                         << "$0.00" << qint64(0);
+        QTest::newRow("vacio") << "{}"
+                               << "$0.00" << qint64(0);
     }
     void resumen() {
         QFETCH(QString, tablero);
@@ -58,11 +61,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tablero");
         QTest::addColumn<QString>("productos");
         QTest::addColumn<QString>("sucursales");
-        QTest::newRow("primera llave") << R"({"ranking_productos":[1],"productos_mas_vendidos":[2]})" << "[1]" << "[]";
-        QTest::newRow("primera nula") << R"({"ranking_productos":null,"productos_mas_vendidos":[2]})" << "[2]" << "[]";
-        QTest::newRow("primera es mapa") << R"({"ranking_productos":{"a":1},"productos_mas_vendidos":[2]})" << "[]"
+        QTest::newRow("primera llave") << R"({"ranking_productos":[1],"productos_mas_vendidos":[2]})"
+                                       << "[1]"
+                                       << "[]";
+        QTest::newRow("primera nula") << R"({"ranking_productos":null,"productos_mas_vendidos":[2]})"
+                                      << "[2]"
+                                      << "[]";
+        QTest::newRow("primera es mapa") << R"({"ranking_productos":{"a":1},"productos_mas_vendidos":[2]})"
+                                         << "[]"
                                          << "[]";
-        QTest::newRow("sucursales alternativas") << R"({"ventas_sucursales":[{"sucursal":"Norte"}]})" << "[]"
+        QTest::newRow("sucursales alternativas") << R"({"ventas_sucursales":[{"sucursal":"Norte"}]})"
+                                                 << "[]"
                                                  << R"([{"sucursal":"Norte"}])";
     }
     void listasAlternativas() {
@@ -75,7 +84,8 @@ private Q_SLOTS:
     void otrasLlaves() {
         QCOMPARE(d(transferenciasPendientesMultisucursalPc(J(R"({"transferencias_pendientes_lista":[3]})"))),
                  QStringLiteral("[3]"));
-        QCOMPARE(d(transferenciasPendientesMultisucursalPc(J(R"({"transferencias":[2],"transferencias_pendientes_lista":[3]})"))),
+        QCOMPARE(d(transferenciasPendientesMultisucursalPc(
+                     J(R"({"transferencias":[2],"transferencias_pendientes_lista":[3]})"))),
                  QStringLiteral("[2]"));
         QCOMPARE(d(balanceadorMultisucursalPc(J(R"({"sugerencias_balanceo":null,"recomendaciones":[4]})"))),
                  QStringLiteral("[4]"));
@@ -96,7 +106,8 @@ private Q_SLOTS:
         QCOMPARE(vacia.producto, QStringLiteral("Producto"));
         QCOMPARE(vacia.sucursal, QStringLiteral("Sucursal"));
         QCOMPARE(vacia.cantidad, qint64(0));
-        const Solicitud otra = leerSolicitud(J(R"({"producto":"","producto_nombre":"Ibuprofeno","cantidad_solicitada":null,
+        const Solicitud otra =
+            leerSolicitud(J(R"({"producto":"","producto_nombre":"Ibuprofeno","cantidad_solicitada":null,
             "cantidad":4,"sucursal_destino":"Norte","sucursal_solicitante_id":null,"sucursal_destino_id":"2"})"));
         QCOMPARE(otra.producto, QStringLiteral("Ibuprofeno"));
         QCOMPARE(otra.cantidad, qint64(4));
@@ -110,9 +121,11 @@ private Q_SLOTS:
         QTest::newRow("completa")
             << R"({"id":15,"producto":"Paracetamol","medicamento_id":42,"sucursal_origen_id":1,"sucursal_destino_id":3,"cantidad":10})"
             << "15|Paracetamol|42|1|3|10";
-        QTest::newRow("vacia") << "{}" << "||0|0|0|0";
+        QTest::newRow("vacia") << "{}"
+                               << "||0|0|0|0";
         QTest::newRow("producto_id cuando medicamento_id es nulo")
-            << R"({"id":"a","medicamento_id":null,"producto_id":"9","cantidad":2.9})" << "a||9|0|0|2";
+            << R"({"id":"a","medicamento_id":null,"producto_id":"9","cantidad":2.9})"
+            << "a||9|0|0|2";
     }
     void llave() {
         QFETCH(QString, recomendacion);
@@ -182,8 +195,10 @@ private Q_SLOTS:
             "transferencias":[{"id":1,"sucursal_destino_id":2,"estado":"pendiente"},
                               {"id":2,"sucursal_destino_id":3,"estado":"pendiente"}]})");
         const Json propio = tableroDeOperador(tablero, 2);
-        QCOMPARE(d(propio),
-                 QStringLiteral(R"({"transferencias_pendientes_detalle":[{"id":1,"sucursal_destino_id":2,"estado":"pendiente"}]})"));
+        QCOMPARE(
+            d(propio),
+            QStringLiteral(
+                R"({"transferencias_pendientes_detalle":[{"id":1,"sucursal_destino_id":2,"estado":"pendiente"}]})"));
         QCOMPARE(ventasHoyTablero(propio), 0.0);
         QCOMPARE(transferenciasPendientesTablero(propio), qint64(0));
         QCOMPARE(d(tableroDeOperador(tablero, 4)), QStringLiteral("{}"));

@@ -94,15 +94,16 @@ Json ServidorDemo::tableroMultisucursal() const {
         if (pendiente(t))
             pendientes.push_back(t);
     }
-    return Json{{"resumen", Json{{"ventas_hoy", 1845.5}, {"transferencias_pendientes", pendientes.size()}}},
-                {"ranking_sucursales", Json::array({Json{{"sucursal", "Matriz Centro"}, {"ventas", 4}, {"total", 267.0}},
-                                                    Json{{"sucursal", "Sucursal Norte"}, {"ventas", 9}, {"total", 980.5}},
-                                                    Json{{"sucursal", "Sucursal Sur"}, {"ventas", 6}, {"total", 598.0}}})},
-                {"ranking_productos",
-                 Json::array({Json{{"producto", "Paracetamol 500 mg 10 tabletas"}, {"unidades", 21}, {"total", 745.5}},
-                              Json{{"producto", "Suero oral 500 ml"}, {"unidades", 14}, {"total", 308.0}}})},
-                {"transferencias_pendientes_detalle", pendientes},
-                {"balanceador", _recomendaciones}};
+    return Json{
+        {"resumen", Json{{"ventas_hoy", 1845.5}, {"transferencias_pendientes", pendientes.size()}}},
+        {"ranking_sucursales", Json::array({Json{{"sucursal", "Matriz Centro"}, {"ventas", 4}, {"total", 267.0}},
+                                            Json{{"sucursal", "Sucursal Norte"}, {"ventas", 9}, {"total", 980.5}},
+                                            Json{{"sucursal", "Sucursal Sur"}, {"ventas", 6}, {"total", 598.0}}})},
+        {"ranking_productos",
+         Json::array({Json{{"producto", "Paracetamol 500 mg 10 tabletas"}, {"unidades", 21}, {"total", 745.5}},
+                      Json{{"producto", "Suero oral 500 ml"}, {"unidades", 14}, {"total", 308.0}}})},
+        {"transferencias_pendientes_detalle", pendientes},
+        {"balanceador", _recomendaciones}};
 }
 
 std::optional<ScriptedReply> ServidorDemo::responderMultisucursal(const RecordedRequest &peticion, qint64 quien) {

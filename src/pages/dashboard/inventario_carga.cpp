@@ -3,16 +3,15 @@
 #include "core/aparte.h"
 #include "core/lectores.h"
 #include "core/memoria.h"
-#include "services/sesion/permisos_pc.h"
 #include "core/productos_pc.h"
+#include "core/sucursales_pc.h"
+#include "core/tablero_multisucursal.h"
 #include "pages/dashboard/state.h"
 #include "services/api/api_inventario.h"
 #include "services/api/api_sesion.h"
 #include "services/api/api_usuario_actual.h"
-#include "core/sucursales_pc.h"
-#include "core/tablero_multisucursal.h"
+#include "services/sesion/permisos_pc.h"
 #include "venta/sucursal_venta.h"
-
 
 #include <exception>
 #include <memory>
@@ -301,7 +300,8 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarMultisucursalPc(bool silencioso)
             if (solicitudes.ok)
                 _estado->solicitudesMultisucursal = std::move(solicitudes.filas);
             else
-                fallos << (solicitudes.error.isEmpty() ? QStringLiteral("solicitudes sin respuesta") : solicitudes.error);
+                fallos << (solicitudes.error.isEmpty() ? QStringLiteral("solicitudes sin respuesta")
+                                                       : solicitudes.error);
             if (conTablero && tableroFallido(tablero))
                 fallos << lectores::_texto(json::campo(tablero, "error"), QStringLiteral("tablero sin respuesta"));
             else if (administrador)
@@ -317,7 +317,8 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarMultisucursalPc(bool silencioso)
         terminar();
         _estado->notificar(Parte::inventario | Parte::conexion);
 
-        if (_estado->sucursalInventarioConsultaId > 0 && lectores::_lista(_estado->inventarioSucursalConsulta).empty()) {
+        if (_estado->sucursalInventarioConsultaId > 0 &&
+            lectores::_lista(_estado->inventarioSucursalConsulta).empty()) {
             auto inventario = cargarInventarioSucursalPc(true);
             co_await inventario;
         }

@@ -64,7 +64,8 @@ SolicitudProductoDialogo::SolicitudProductoDialogo(const Json &sucursalesLista, 
     llenarSucursales(_origen, sucursalesLista);
     _origen->setCurrentIndex(-1);
     auto *sucursalesFila = new QHBoxLayout;
-    sucursalesFila->addWidget(campo(iconos::storefront, QStringLiteral("Sucursal que solicita"), _solicitante, contenido), 1);
+    sucursalesFila->addWidget(
+        campo(iconos::storefront, QStringLiteral("Sucursal que solicita"), _solicitante, contenido), 1);
     sucursalesFila->addWidget(campo(iconos::salida, QStringLiteral("Origen opcional"), _origen, contenido), 1);
     columna->addLayout(sucursalesFila);
 

@@ -39,8 +39,7 @@ qint64 sucursalPropia() {
 
 AccionesMultisucursalPc::AccionesMultisucursalPc(PcDashboardPage &pagina) : QObject(&pagina), _pagina(&pagina) {
     setObjectName(QStringLiteral("accionesMultisucursalPc"));
-    estado().recomendacionesDescartadas +=
-        inventario::leerRecomendacionesDescartadas(ApiService::farmaciaActualId());
+    estado().recomendacionesDescartadas += inventario::leerRecomendacionesDescartadas(ApiService::farmaciaActualId());
 }
 
 AccionesMultisucursalPc &accionesMultisucursalPc(PcDashboardPage &pagina) {
@@ -83,10 +82,10 @@ QCoro::Task<> AccionesMultisucursalPc::prepararTransferenciaBalancePc(Json recom
     }
     ponerProcesando(true);
     ApiService::TransferenciaBalanceador transferencia{.cantidad = static_cast<int>(r.cantidad),
-                                                      .medicamentoId = r.medicamentoId,
-                                                      .notas = r.motivo,
-                                                      .sucursalDestinoId = r.sucursalDestinoId,
-                                                      .sucursalOrigenId = r.sucursalOrigenId};
+                                                       .medicamentoId = r.medicamentoId,
+                                                       .notas = r.motivo,
+                                                       .sucursalDestinoId = r.sucursalDestinoId,
+                                                       .sucursalOrigenId = r.sucursalOrigenId};
     auto pedido = ApiService::crearTransferenciaBalanceador(std::move(transferencia));
     const Json respuesta = co_await pedido;
     if (!yo || !sigue())
@@ -149,7 +148,8 @@ QCoro::Task<> AccionesMultisucursalPc::eliminarTransferenciaMultisucursalPc(Json
     if (t.id <= 0)
         co_return;
     PreguntaConfirmacion pregunta{.titulo = QStringLiteral("Eliminar transferencia"),
-                                  .texto = QStringLiteral("Se cancelara la transferencia pendiente sin mover inventario."),
+                                  .texto =
+                                      QStringLiteral("Se cancelara la transferencia pendiente sin mover inventario."),
                                   .textoSi = QStringLiteral("Eliminar"),
                                   .textoNo = QStringLiteral("No"),
                                   .destructiva = true};
@@ -159,8 +159,8 @@ QCoro::Task<> AccionesMultisucursalPc::eliminarTransferenciaMultisucursalPc(Json
     if (!si || !yo || !sigue() || estado().procesandoMultisucursal)
         co_return;
     ponerProcesando(true);
-    auto pedido = ApiService::actualizarEstadoTransferenciaSucursal(
-        QStringLiteral("cancelado"), QStringLiteral("Cancelada desde Boticel PC"), t.id);
+    auto pedido = ApiService::actualizarEstadoTransferenciaSucursal(QStringLiteral("cancelado"),
+                                                                    QStringLiteral("Cancelada desde Boticel PC"), t.id);
     const Json respuesta = co_await pedido;
     if (!yo || !sigue())
         co_return;
@@ -178,8 +178,8 @@ QCoro::Task<> AccionesMultisucursalPc::mostrarSolicitudMultisucursalPcDialog() {
     if (!sigue() || !permisos::puedeOperarMultisucursalPc())
         co_return;
     const qint64 base = _pagina->ciclo().inventario()._sucursalBaseMultisucursalPcId();
-    auto *dialogo = new SolicitudProductoDialogo(sucursales::_sucursalesUnicasPc(estado().listaSucursales), base,
-                                                 _pagina);
+    auto *dialogo =
+        new SolicitudProductoDialogo(sucursales::_sucursalesUnicasPc(estado().listaSucursales), base, _pagina);
     const QPointer<SolicitudProductoDialogo> vivo(dialogo);
     connect(dialogo, &SolicitudProductoDialogo::enviarPulsado, this, [this, vivo] { enviarSolicitud(vivo); });
     auto espera = abrirYEsperar(dialogo);

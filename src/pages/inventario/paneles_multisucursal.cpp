@@ -144,15 +144,15 @@ QWidget *_balanceadorMultisucursalPcPanel(PcDashboardPage &pagina) {
                                 vivas->eliminarRecomendacionBalancePc(r);
                         }};
         }
-        piezas.append(new ActivityActionRowPc(
-            iconos::compararFlechas, leida.producto,
-            QString::number(leida.cantidad) + QStringLiteral(" de ") + leida.origen + QStringLiteral(" a ") +
-                leida.destino,
-            QColor(0xFF7C3AED), preparar, eliminar));
+        piezas.append(new ActivityActionRowPc(iconos::compararFlechas, leida.producto,
+                                              QString::number(leida.cantidad) + QStringLiteral(" de ") + leida.origen +
+                                                  QStringLiteral(" a ") + leida.destino,
+                                              QColor(0xFF7C3AED), preparar, eliminar));
     }
     if (recomendaciones.empty())
-        piezas.append(new dashboard::EmptyState(iconos::graficaAuto, QStringLiteral("Sin desequilibrios fuertes"),
-                                                QStringLiteral("Cuando la IA detecte desabasto o exceso aparecera aqui.")));
+        piezas.append(
+            new dashboard::EmptyState(iconos::graficaAuto, QStringLiteral("Sin desequilibrios fuertes"),
+                                      QStringLiteral("Cuando la IA detecte desabasto o exceso aparecera aqui.")));
 
     piezas.append(titulo(QStringLiteral("Transferencias pendientes"), nullptr));
     const Json transferencias = transferenciasListadas(e.tableroMultisucursal);
@@ -169,11 +169,10 @@ QWidget *_balanceadorMultisucursalPcPanel(PcDashboardPage &pagina) {
                             if (vivas)
                                 vivas->eliminarTransferenciaMultisucursalPc(t);
                         }};
-        piezas.append(new ActivityActionRowPc(
-            iconos::proveedores, leida.producto,
-            QString::number(leida.cantidad) + QStringLiteral(" pza(s) - ") + leida.origen + QStringLiteral(" a ") +
-                leida.destino,
-            QColor(0xFF2563EB), recibir, cancelar));
+        piezas.append(new ActivityActionRowPc(iconos::proveedores, leida.producto,
+                                              QString::number(leida.cantidad) + QStringLiteral(" pza(s) - ") +
+                                                  leida.origen + QStringLiteral(" a ") + leida.destino,
+                                              QColor(0xFF2563EB), recibir, cancelar));
     }
     if (transferencias.empty())
         piezas.append(new dashboard::EmptyState(iconos::intercambio, QStringLiteral("Sin transferencias pendientes"),
@@ -192,7 +191,8 @@ QWidget *_balanceadorMultisucursalPcPanel(PcDashboardPage &pagina) {
         const Json &p = lectores::_map(fila);
         ventas.append({lectores::_texto(json::campo(p, "producto"), QStringLiteral("Producto")),
                        QString::number(lectores::_entero(json::campo(p, "unidades"))) +
-                           QStringLiteral(" unidad(es) - ") + lectores::_dinero(lectores::_numero(json::campo(p, "total"))),
+                           QStringLiteral(" unidad(es) - ") +
+                           lectores::_dinero(lectores::_numero(json::campo(p, "total"))),
                        iconos::medicamento, QColor(0xFFF59E0B), QString()});
     }
     if (ventas.isEmpty())
@@ -249,19 +249,22 @@ QWidget *_solicitudesMultisucursalPcPanel(PcDashboardPage &pagina) {
         } else {
             accionesCelda = new dashboard::TableText(QStringLiteral("Sin acciones"));
         }
-        filas.append({new dashboard::TableText(leida.producto, true),
-                      new dashboard::TableText(QString::number(leida.cantidad)),
-                      new dashboard::TableText(leida.sucursal),
-                      new dashboard::StatusPill(leida.estado, QColor(pendiente ? 0xFFF59E0B : 0xFF059669)),
-                      accionesCelda});
+        filas.append(
+            {new dashboard::TableText(leida.producto, true), new dashboard::TableText(QString::number(leida.cantidad)),
+             new dashboard::TableText(leida.sucursal),
+             new dashboard::StatusPill(leida.estado, QColor(pendiente ? 0xFFF59E0B : 0xFF059669)), accionesCelda});
     }
-    QWidget *tabla = dashboard::_dataTable(
-        {QStringLiteral("Producto"), QStringLiteral("Cantidad"), QStringLiteral("Sucursal"), QStringLiteral("Estado"),
-         QStringLiteral("Acciones")},
-        filas);
+    QWidget *tabla =
+        dashboard::_dataTable({QStringLiteral("Producto"), QStringLiteral("Cantidad"), QStringLiteral("Sucursal"),
+                               QStringLiteral("Estado"), QStringLiteral("Acciones")},
+                              filas);
 
-    QPushButton *solicitar = botonPanel(QStringLiteral("Solicitar"), QStringLiteral("solicitudesSolicitar"),
-                                        iconos::agregarTarea);
+    QPushButton *solicitar =
+        botonPanel(QStringLiteral("Solicitar"), QStringLiteral("solicitudesSolicitar"), iconos::agregarTarea);
+    // A header piece: no taller than the title line.
+    solicitar->setMinimumHeight(0);
+    solicitar->setStyleSheet(QStringLiteral("QPushButton { background: #2563EB; color: white; border: none;"
+                                            " border-radius: 12px; padding: 6px 14px; font-weight: 600; }"));
     QObject::connect(solicitar, &QPushButton::clicked, [vivas] {
         if (vivas)
             vivas->mostrarSolicitudMultisucursalPcDialog();
@@ -292,8 +295,8 @@ QWidget *_inventarioSucursalPcPanel(PcDashboardPage &pagina) {
     auto *buscar = new QLineEdit(controles);
     buscar->setObjectName(QStringLiteral("inventarioSucursalController"));
     buscar->setPlaceholderText(QStringLiteral("Buscar producto o codigo"));
-    QPushButton *consultar = botonPanel(QStringLiteral("Consultar"), QStringLiteral("inventarioSucursalConsultar"),
-                                        iconos::buscar);
+    QPushButton *consultar =
+        botonPanel(QStringLiteral("Consultar"), QStringLiteral("inventarioSucursalConsultar"), iconos::buscar);
     consultar->setEnabled(!e.cargandoInventarioSucursal);
     if (e.cargandoInventarioSucursal)
         consultar->setIcon(QIcon());

@@ -23,8 +23,8 @@
 namespace multisucursal {
 
 QWidget *panelPorConstruir(const QString &titulo) {
-    return new dashboard::Panel(titulo, new dashboard::EmptyState(iconos::informacion, titulo,
-                                                                  QStringLiteral("Disponible pronto.")));
+    return new dashboard::Panel(
+        titulo, new dashboard::EmptyState(iconos::informacion, titulo, QStringLiteral("Disponible pronto.")));
 }
 
 QList<FilaTablero> filasTablero() {
@@ -44,17 +44,16 @@ using Parte = PcDashboardPageState::Parte;
 QList<dashboard::MetricData> metricas(const PcDashboardPageState &e) {
     const Json activas = sucursales::_sucursalesActivasPc(e.listaSucursales);
     return {
-        {QStringLiteral("Sucursales activas"), QString::number(activas.size()), iconos::storefront,
-         QColor(0xFF2563EB), QStringLiteral("assets/icons/module_configuracion_3d.png")},
-        {QStringLiteral("Ventas cadena"),
-         lectores::_dinero(multisucursal::ventasHoyTablero(e.tableroMultisucursal)), iconos::efectivo,
-         QColor(0xFF059669), QStringLiteral("assets/icons/module_ventas_3d.png")},
+        {QStringLiteral("Sucursales activas"), QString::number(activas.size()), iconos::storefront, QColor(0xFF2563EB),
+         QStringLiteral("assets/icons/module_configuracion_3d.png")},
+        {QStringLiteral("Ventas cadena"), lectores::_dinero(multisucursal::ventasHoyTablero(e.tableroMultisucursal)),
+         iconos::efectivo, QColor(0xFF059669), QStringLiteral("assets/icons/module_ventas_3d.png")},
         {QStringLiteral("Solicitudes"),
          QString::number(multisucursal::solicitudesPendientes(e.solicitudesMultisucursal)), iconos::agregarTarea,
          QColor(0xFFF59E0B), QStringLiteral("assets/icons/module_solicitar_3d.png")},
         {QStringLiteral("Transferencias"),
-         QString::number(multisucursal::transferenciasPendientesTablero(e.tableroMultisucursal)),
-         iconos::intercambio, QColor(0xFF7C3AED), QStringLiteral("assets/icons/module_sincronizar_3d.png")},
+         QString::number(multisucursal::transferenciasPendientesTablero(e.tableroMultisucursal)), iconos::intercambio,
+         QColor(0xFF7C3AED), QStringLiteral("assets/icons/module_sincronizar_3d.png")},
     };
 }
 
@@ -98,7 +97,8 @@ void restaurarCampos(QWidget *raiz, const TextosCampos &guardado) {
 
 } // namespace
 
-SeccionMultisucursal::SeccionMultisucursal(PcDashboardPage &pagina, QWidget *parent) : PcDashboardSeccion(pagina, parent) {
+SeccionMultisucursal::SeccionMultisucursal(PcDashboardPage &pagina, QWidget *parent)
+    : PcDashboardSeccion(pagina, parent) {
     setObjectName(QStringLiteral("seccion_multisucursal"));
     mostrarPartes(Parte::inventario | Parte::conexion | Parte::usuario);
     auto *columna = new QVBoxLayout(this);
@@ -111,8 +111,9 @@ void SeccionMultisucursal::construir() {
     const PcDashboardPageState &e = estado();
     QList<QWidget *> piezas;
     if (!permisos::puedeOperarMultisucursalPc()) {
-        piezas.append(new dashboard::EmptyState(iconos::candado, QStringLiteral("Sin permiso multisucursal"),
-                                                QStringLiteral("Solicita al administrador acceso para operar sucursales.")));
+        piezas.append(
+            new dashboard::EmptyState(iconos::candado, QStringLiteral("Sin permiso multisucursal"),
+                                      QStringLiteral("Solicita al administrador acceso para operar sucursales.")));
     } else {
         piezas.append(dashboard::_sectionHeader(
             QStringLiteral("Multisucursal"),

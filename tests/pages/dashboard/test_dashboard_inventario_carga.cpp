@@ -458,8 +458,7 @@ private Q_SLOTS:
             << R"({"transferencias_pendientes_detalle":[{"id":4,"sucursal_destino_id":3}]})";
         QTest::newRow("cajero sin sucursal")
             << R"({"id":2,"rol":"cajero","farmacia_id":9,"puede_multisucursal":true})"
-            << QStringList{health, "/api/multisucursal/solicitudes", inventario, "/api/sucursales/listar"}
-            << "{}";
+            << QStringList{health, "/api/multisucursal/solicitudes", inventario, "/api/sucursales/listar"} << "{}";
         QTest::newRow("sin derecho") << R"({"id":2,"rol":"cajero","farmacia_id":9})" << QStringList{} << "{}";
     }
     void multisucursal() {
@@ -469,8 +468,9 @@ private Q_SLOTS:
         responder("/api/sucursales/listar",
                   J(R"({"ok":true,"sucursales":[{"id":3,"nombre":"Centro","farmacia_id":9}]})"));
         responder("/api/multisucursal/solicitudes", J(R"({"ok":true,"solicitudes":[{"id":8}]})"));
-        responder("/api/multisucursal/tablero",
-                  J(R"({"ok":true,"tablero":{"sucursales":2,"transferencias":[{"id":4,"sucursal_destino_id":3},{"id":5,"sucursal_destino_id":1}]}})"));
+        responder(
+            "/api/multisucursal/tablero",
+            J(R"({"ok":true,"tablero":{"sucursales":2,"transferencias":[{"id":4,"sucursal_destino_id":3},{"id":5,"sucursal_destino_id":1}]}})"));
         QCoro::waitFor(carga->cargarMultisucursalPc());
         QStringList enviadas = rutas();
         enviadas.sort();
@@ -501,8 +501,48 @@ private Q_SLOTS:
         QCOMPARE(d(estado->tableroMultisucursal), QStringLiteral(R"({"previo":true})"));
         QCOMPARE(d(estado->listaSucursales), QStringLiteral(R"([{"id":1}])"));
         QCOMPARE(d(estado->solicitudesMultisucursal), QStringLiteral("[]"));
-        QCOMPARE(estado->mensajeMultisucursal, QStringLiteral("No se pudo cargar multisucursal: Tablero no disponible"));
+        QCOMPARE(estado->mensajeMultisucursal,
+                 QStringLiteral("No se pudo cargar multisucursal: Tablero no disponible"));
         QVERIFY(!estado->cargandoMultisucursal);
+    }
+
+    // The newest board load wins even when the older one ends last.
+    void multisucursalViejaTerminaUltima() {
+        const QString solicitudes = QStringLiteral("/api/multisucursal/solicitudes");
+        responder(solicitudes, J(R"({"ok":true,"solicitudes":[{"id":1}]})"));
+        server.hold(solicitudes);
+        auto vieja = carga->cargarMultisucursalPc(true);
+        QTRY_COMPARE(server.heldCount(solicitudes), 1);
+        server.stopHolding(solicitudes);
+        responder(solicitudes, J(R"({"ok":true,"solicitudes":[{"id":2}]})"));
+        QCoro::waitFor(carga->cargarMultisucursalPc(true));
+        QCOMPARE(d(estado->solicitudesMultisucursal), QStringLiteral(R"([{"id":2}])"));
+        QVERIFY(server.release(solicitudes, ScriptedReply::json(J(R"({"ok":true,"solicitudes":[{"id":1}]})"))));
+        QCoro::waitFor(std::move(vieja));
+        QCOMPARE(d(estado->solicitudesMultisucursal), QStringLiteral(R"([{"id":2}])"));
+    }
+
+    // A request list that did not come keeps the requests shown and says
+    // the load failed, instead of showing none.
+    void solicitudesFallidasSeConservan() {
+        estado->solicitudesMultisucursal = J(R"([{"id":5}])");
+        responder("/api/multisucursal/solicitudes", J(R"({"ok":false,"error":"Lista no disponible"})"), 500);
+        QCoro::waitFor(carga->cargarMultisucursalPc());
+        QCOMPARE(d(estado->solicitudesMultisucursal), QStringLiteral(R"([{"id":5}])"));
+        QVERIFY(estado->mensajeMultisucursal.startsWith(QStringLiteral("No se pudo cargar multisucursal: ")));
+        QVERIFY(!estado->cargandoMultisucursal);
+    }
+
+    void multisucursalSinServidor() {
+        estado->solicitudesMultisucursal = J(R"([{"id":5}])");
+        responder(kSalud, J(R"({"ok":false})"), 503);
+        QCoro::waitFor(carga->cargarMultisucursalPc(true));
+        QCOMPARE(rutas(), QStringList{kSalud});
+        QCOMPARE(estado->mensajeMultisucursal,
+                 QStringLiteral("Sin conexion a internet. Multisucursal se sincronizara cuando vuelva el servidor."));
+        QVERIFY(!estado->servidorOnline);
+        QVERIFY(estado->modoOffline);
+        QCOMPARE(d(estado->solicitudesMultisucursal), QStringLiteral(R"([{"id":5}])"));
     }
 
     // Of two board loads, the older one ending first changes nothing: the
