@@ -60,6 +60,10 @@ QWidget *_mapaProductoCercanoPc(const PcDashboardPageState &e) {
 
 QCoro::Task<> buscarProductoCercanoPc(PcDashboardPage &pagina, QString texto) {
     PcDashboardPageState &e = pagina.estado();
+    // Enter in the field while a search runs would start a second one whose
+    // older reply could land last.
+    if (e.buscandoProductoCercano)
+        co_return;
     const QString consulta = texto.trimmed();
     if (consulta.isEmpty()) {
         e.resultadosProductoCercano = Json::array();

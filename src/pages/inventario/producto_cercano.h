@@ -23,7 +23,8 @@ class StatusPill;
 }
 
 // Searches `texto` from the chosen origin; every outcome is the panel's
-// notice, never a snack bar. Completes when the reply is shown.
+// notice, never a snack bar. Nothing while a search runs. Completes when the
+// reply is shown.
 QCoro::Task<> buscarProductoCercanoPc(PcDashboardPage &pagina, QString texto);
 
 class ProductoCercanoPanel final : public QWidget {

@@ -119,6 +119,10 @@ private Q_SLOTS:
         QTRY_COMPARE(server.heldCount(kCercano), 1);
         QVERIFY(!panel.buscar()->isEnabled());
         QVERIFY(panel.findChild<IndicadorProgreso *>(QStringLiteral("buscandoProductoCercano"))->isVisible());
+        // A second search while it runs (Enter in the field) ends at once,
+        // sending nothing.
+        auto otra = buscarProductoCercanoPc(*pagina, QStringLiteral("ibuprofeno"));
+        QVERIFY(otra.isReady());
         const RecordedRequest pedido = server.requestsTo(kCercano).first();
         QCOMPARE(pedido.queryValue(QStringLiteral("buscar")), QStringLiteral("paracetamol"));
         QCOMPARE(pedido.queryValue(QStringLiteral("sucursal_id")), QStringLiteral("1"));
