@@ -60,6 +60,12 @@ QString AppConfig::mapsUserAgent() {
     return producto + QStringLiteral("/1.0 ") + QStringLiteral("(soporte@boticel.mx)");
 }
 
+QString AppConfig::plantillaTiles() {
+    if (!servidorDePruebas().isEmpty())
+        return servidorDePruebas() + QStringLiteral("/tiles/{z}/{x}/{y}.png");
+    return QStringLiteral(BOTICEL_MAP_TILES_URL);
+}
+
 QString AppConfig::version() { return QStringLiteral("1.0.0"); }
 
 int AppConfig::build() { return 87; }

@@ -16,6 +16,10 @@ public:
     static QString limpiarRutaImagen(const QString &path);
     static QString urlCompleta(const QString &path);
     static QString mapsUserAgent();
+    // The raster tiles of the map views: an address with "{z}", "{x}" and
+    // "{y}", fixed at build time (the OpenStreetMap tile service by default);
+    // under a test server, that server's "/tiles/{z}/{x}/{y}.png".
+    static QString plantillaTiles();
 
     static QString version();      // "1.0.0"
     static int build();            // 87

@@ -1,6 +1,7 @@
 #include "core/sucursales_pc.h"
 
 #include "core/lectores.h"
+#include "core/mercator.h"
 
 #include <QSet>
 
@@ -54,7 +55,9 @@ double _lngSucursalPc(const Json &sucursal) {
 }
 
 bool _coordenadasValidasPc(const Json &sucursal) {
-    return _latSucursalPc(sucursal) != 0.0 && _lngSucursalPc(sucursal) != 0.0;
+    const double lat = _latSucursalPc(sucursal);
+    const double lng = _lngSucursalPc(sucursal);
+    return lat != 0.0 && lng != 0.0 && mapa::coordenadaEnRango(lat, lng);
 }
 
 Json _sucursalPorIdPc(const Json &lista, qint64 id) {

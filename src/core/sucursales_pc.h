@@ -26,7 +26,8 @@ Json _sucursalesActivasPc(const Json &lista);
 QString _nombreSucursalPc(const Json &sucursal);
 double _latSucursalPc(const Json &sucursal); // "latitud", "lat", "latitude": the first non-null
 double _lngSucursalPc(const Json &sucursal); // "longitud", "lng", "lon", "longitude"
-// Neither coordinate is exactly 0.
+// Neither coordinate is exactly 0, and both are a place on Earth (a
+// latitude of 95 is not).
 bool _coordenadasValidasPc(const Json &sucursal);
 
 // The unique branch with that id, active or not; null for none or an id below 1.

@@ -66,6 +66,16 @@ struct Icono {
     X(agregar, "add", 0xE145)                                                                                          \
     X(telefono, "phone", 0xE0CD)                                                                                       \
     X(ubicacion, "place", 0xE55F)                                                                                      \
+    X(miUbicacion, "my_location", 0xE55C)                                                                              \
+    X(pinUbicacion, "location_on", 0xE0C8)                                                                             \
+    X(sinUbicacion, "location_off", 0xE0C7)                                                                            \
+    X(mapa, "map", 0xE55B)                                                                                             \
+    X(cercaDeMi, "near_me", 0xE569)                                                                                    \
+    X(nuevaSucursal, "add_business", 0xE729)                                                                           \
+    X(editar, "edit", 0xE3C9)                                                                                          \
+    X(bloquear, "block", 0xE14B)                                                                                       \
+    X(estrella, "star", 0xE838)                                                                                        \
+    X(inventarioSucursal, "inventory", 0xE179)                                                                         \
     X(credencial, "badge", 0xEA67)                                                                                     \
     X(notas, "edit_note", 0xE745)                                                                                      \
     X(guardar, "save", 0xE161)                                                                                         \

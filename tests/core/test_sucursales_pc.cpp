@@ -78,6 +78,10 @@ private Q_SLOTS:
                                                            << "Sucursal" << 0.0 << -99.13 << false;
         QTest::newRow("latitud null pasa a lat") << R"({"latitud":null,"lat":19.43,"longitude":-99.13})"
                                                  << "Sucursal" << 19.43 << -99.13 << true;
+        QTest::newRow("latitud fuera del mundo") << R"({"latitud":95,"longitud":-99.13})"
+                                                 << "Sucursal" << 95.0 << -99.13 << false;
+        QTest::newRow("longitud fuera del mundo") << R"({"latitud":19.43,"longitud":-190})"
+                                                  << "Sucursal" << 19.43 << -190.0 << false;
     }
     void nombreYCoordenadas() {
         QFETCH(QString, sucursal);

@@ -205,12 +205,16 @@ Json sucursales() {
         Json{{"id", 1},
              {"nombre", "Matriz Centro"},
              {"direccion", "Av. Juarez 100, Centro"},
+             {"latitud", 19.432608},
+             {"longitud", -99.133209},
              {"activa", true},
              {"matriz", true},
              {"farmacia_id", ServidorDemo::farmaciaId}},
         Json{{"id", 2},
              {"nombre", "Sucursal Norte"},
              {"direccion", "Calle Norte 45"},
+             {"latitud", 19.4969},
+             {"longitud", -99.1276},
              {"activa", true},
              {"matriz", false},
              {"farmacia_id", ServidorDemo::farmaciaId}},
@@ -361,6 +365,8 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
     // Pictures are fetched without the session's token.
     if (ruta == QLatin1String(kRutaFoto) && metodo == "GET")
         return ScriptedReply::raw(200, QByteArray(kFotoPng, sizeof kFotoPng - 1), "image/png");
+    if (std::optional<ScriptedReply> tile = tileDemo(peticion))
+        return *tile;
     if (!esPublica(ruta) && quien == 0)
         return contestar(Json{{"ok", false}, {"error", kTexto401}}, 401);
 
@@ -402,6 +408,8 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
 
     if (std::optional<ScriptedReply> caja = responderCaja(peticion, quien))
         return *caja;
+    if (std::optional<ScriptedReply> cadena = responderCadena(peticion))
+        return *cadena;
     if (std::optional<ScriptedReply> multisucursal = responderMultisucursal(peticion, quien))
         return *multisucursal;
 

@@ -56,6 +56,10 @@ private:
     ScriptedReply registrarVenta(const RecordedRequest &peticion, qint64 quien);
     ScriptedReply cerrarCaja(const RecordedRequest &peticion, qint64 quien);
     Json resumenHoy() const;
+    // The chain: generated map tiles (public, like pictures), branch saves and
+    // activation, and the nearest stock of a product.
+    static std::optional<ScriptedReply> tileDemo(const RecordedRequest &peticion);
+    std::optional<ScriptedReply> responderCadena(const RecordedRequest &peticion);
     // The multi-branch board: requests, transfers and the balancer.
     void prepararMultisucursal();
     std::optional<ScriptedReply> responderMultisucursal(const RecordedRequest &peticion, qint64 quien);

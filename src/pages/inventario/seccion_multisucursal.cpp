@@ -5,8 +5,11 @@
 #include "core/tablero_multisucursal.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
+#include "pages/inventario/mapa_sucursales.h"
 #include "pages/inventario/multisucursal_acciones.h"
 #include "pages/inventario/paneles_multisucursal.h"
+#include "pages/inventario/producto_cercano.h"
+#include "pages/inventario/sucursales_panel.h"
 #include "services/sesion/permisos_pc.h"
 #include "widgets/dashboard_kit.h"
 
@@ -26,10 +29,8 @@ QWidget *panelPorConstruir(const QString &titulo) {
 
 QList<FilaTablero> filasTablero() {
     return {
-        {[](PcDashboardPage &) { return panelPorConstruir(QStringLiteral("Producto cercano")); },
-         [](PcDashboardPage &) { return panelPorConstruir(QStringLiteral("Mapa de sucursales")); }},
-        {[](PcDashboardPage &) { return panelPorConstruir(QStringLiteral("Sucursales")); },
-         &_inventarioSucursalPcPanel},
+        {&_productoCercanoPcPanel, &_mapaCadenaPcPanel},
+        {&_sucursalesCadenaPcPanel, &_inventarioSucursalPcPanel},
         {&_solicitudesMultisucursalPcPanel, &_balanceadorMultisucursalPcPanel},
     };
 }

@@ -353,11 +353,15 @@ QCoro::Task<Json> guardarSucursal(SucursalGuardar sucursal) {
     cuerpo["direccion"] = sucursal.direccion.trimmed();
     cuerpo["encargado"] = sucursal.encargado.trimmed();
     cuerpo["notas"] = sucursal.notas.trimmed();
-    for (const char *clave : {"ciudad", "zona", "horario_apertura", "horario_cierre"})
-        cuerpo[clave] = "";
+    const std::pair<const char *, const Json *> guardados[] = {{"ciudad", &sucursal.ciudad},
+                                                               {"zona", &sucursal.zona},
+                                                               {"horario_apertura", &sucursal.horarioApertura},
+                                                               {"horario_cierre", &sucursal.horarioCierre}};
+    for (const auto &[clave, valor] : guardados)
+        cuerpo[clave] = valor->is_null() ? Json("") : *valor;
     cuerpo["latitud"] = sucursal.latitud;
     cuerpo["longitud"] = sucursal.longitud;
-    cuerpo["conteo_en_proceso"] = false;
+    cuerpo["conteo_en_proceso"] = sucursal.conteoEnProceso;
     cuerpo["activa"] = sucursal.activa;
     cuerpo["matriz"] = sucursal.matriz;
     agregarUsuarioOperacion(cuerpo, true, "Administrador", "admin");

@@ -74,6 +74,13 @@ struct SucursalGuardar {
     double latitud = 0.0;
     double longitud = 0.0;
     bool matriz = false;
+    // What the branch editor does not show, sent back as the branch was
+    // loaded so a save does not blank it; unset sends the empty text (false).
+    Json ciudad;
+    Json zona;
+    Json horarioApertura;
+    Json horarioCierre;
+    bool conteoEnProceso = false;
 };
 
 QCoro::Task<ListaApi> listarSucursales();

@@ -271,6 +271,33 @@ std::map<QString, Caso> casos() {
         .sinConexion = rechazo("Error guardando sucursal: "),
         .prefijo = true};
 
+    // An edit hands back what the editor does not show, as it was loaded.
+    c["guardarSucursal con lo cargado"] = {
+        .llamar = mapa([] {
+            return guardarSucursal({.nombre = "Norte",
+                                    .id = 4,
+                                    .latitud = 19.432608,
+                                    .longitud = -99.133209,
+                                    .ciudad = "Puebla",
+                                    .zona = "Centro",
+                                    .horarioApertura = "08:00",
+                                    .horarioCierre = "21:30",
+                                    .conteoEnProceso = true});
+        }),
+        .metodo = "POST",
+        .ruta = "/api/sucursales/guardar",
+        .cuerpo = j(R"({"id":4,"farmacia_id":9,"nombre":"Norte","telefono":"","direccion":"","encargado":"",
+                        "notas":"","ciudad":"Puebla","zona":"Centro","horario_apertura":"08:00",
+                        "horario_cierre":"21:30","latitud":19.432608,"longitud":-99.133209,
+                        "conteo_en_proceso":true,"activa":true,"matriz":false,
+                        "usuario_id":5,"usuario_nombre":"Ana","usuario_rol":"encargado"})"),
+        .respuestaExito = kEscrituraOk,
+        .exito = kEscrituraOk,
+        .rechazo = rechazo("No se pudo guardar la sucursal"),
+        .noJson = rechazo(kTexto500),
+        .sinConexion = rechazo("Error guardando sucursal: "),
+        .prefijo = true};
+
     c["activarSucursal"] = {.llamar = mapa([] { return activarSucursal(3); }),
                             .metodo = "POST",
                             .ruta = "/api/sucursales/activar/3",
