@@ -56,6 +56,12 @@ private:
     ScriptedReply registrarVenta(const RecordedRequest &peticion, qint64 quien);
     ScriptedReply cerrarCaja(const RecordedRequest &peticion, qint64 quien);
     Json resumenHoy() const;
+    // The suppliers, their saves and the purchases entered from the program.
+    static Json proveedoresIniciales();
+    void iniciarCompras();
+    std::optional<ScriptedReply> responderProveedores(const RecordedRequest &peticion, qint64 quien);
+    ScriptedReply guardarProveedor(const Json &cuerpo);
+    ScriptedReply registrarCompra(const Json &cuerpo, qint64 quien);
 
     QHash<QString, qint64> _tokens;
     Json _clientes;
@@ -67,5 +73,7 @@ private:
     Json _cortes = Json::array();
     // Administrator notifications; those marked as read are no longer listed.
     Json _avisos;
+    Json _proveedores;
+    QHash<qint64, Json> _comprasProveedor; // newest first
     int _emitidos = 0;
 };

@@ -1,15 +1,223 @@
 #include "pages/inventario/seccion_proveedores.h"
 
+#include "core/lectores.h"
+#include "core/proveedores_pc.h"
+#include "pages/dashboard/ciclo.h"
+#include "pages/dashboard/inventario_carga.h"
+#include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
+#include "pages/inventario/dialogos_proveedor.h"
+#include "pages/inventario/entrada_proveedor_dialog.h"
+#include "services/sesion/permisos_pc.h"
+#include "widgets/dashboard_kit.h"
+#include "widgets/iconos.h"
+#include "widgets/paleta.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+using lectores::_texto;
+
+const QStringList kColumnas = {QStringLiteral("Nombre"),   QStringLiteral("Telefono"), QStringLiteral("Correo"),
+                               QStringLiteral("Contacto"), QStringLiteral("Estado"),   QStringLiteral("Acciones")};
+
+QPushButton *botonFila(iconos::Icono icono, const QString &texto, const QString &nombre) {
+    auto *boton = new QPushButton;
+    boton->setObjectName(nombre);
+    boton->setToolTip(texto);
+    boton->setAccessibleName(texto);
+    boton->setFlat(true);
+    boton->setCursor(Qt::PointingHandCursor);
+    iconos::ponerEn(boton, icono, QColor(paleta::azul), 20);
+    boton->setFixedSize(36, 36);
+    return boton;
+}
+
+// One tile of the purchase actions.
+struct Accion {
+    QString titulo;
+    QString subtitulo;
+    iconos::Icono icono;
+    QColor color;
+    QString asset;
+    QString nombre;
+    std::function<void()> alTocar;
+};
+
+QWidget *tarjetaAccion(const Accion &a) {
+    auto *boton = new QPushButton(a.titulo + QLatin1Char('\n') + a.subtitulo);
+    boton->setObjectName(a.nombre);
+    iconos::ponerEn(boton, a.icono, a.color, 22);
+    boton->setCursor(Qt::PointingHandCursor);
+    QObject::connect(boton, &QPushButton::clicked, boton, a.alTocar);
+    return boton;
+}
+
+} // namespace
 
 SeccionProveedores::SeccionProveedores(PcDashboardPage &pagina, const QString &titulo, QWidget *parent)
-    : SeccionProvisional(pagina,
-                         {.titulo = titulo,
-                          .subtitulo = QStringLiteral("Proveedores y entradas de mercancia."),
-                          .lista = &PcDashboardPageState::listaProveedores,
-                          .nombreRegistros = QStringLiteral("proveedores")},
-                         parent) {
+    : PcDashboardSeccion(pagina, parent), _titulo(titulo), _encabezado(nullptr), _cuerpo(nullptr) {
     setObjectName(QStringLiteral("seccion_proveedores"));
+    _encabezado = dashboard::_sectionHeader(
+        titulo, QStringLiteral("Proveedores, entradas de mercancia y productos surtidos."), QString());
+    auto *cuerpo = new QWidget;
+    _cuerpo = new QVBoxLayout(cuerpo);
+    _cuerpo->setContentsMargins(0, 0, 0, 0);
+    _cuerpo->setSpacing(18);
+    auto *columna = new QVBoxLayout(this);
+    columna->setContentsMargins(0, 0, 0, 0);
+    columna->addWidget(dashboard::_pageScroll({_encabezado, dashboard::_espacio(18), cuerpo}));
+    construir();
+}
+
+QString SeccionProveedores::textoBadge() const {
+    const auto *badge = qobject_cast<dashboard::BigBadge *>(_encabezado->trailing());
+    return badge ? badge->etiqueta()->texto() : QString();
+}
+
+SeccionProveedores::Firma SeccionProveedores::firmaActual() const {
+    const PcDashboardPageState &e = estado();
+    QString derechos;
+    for (bool d : {permisos::puedeCrearProveedorPc(), permisos::puedeEntradaProveedorPc(),
+                   permisos::puedeAgregarStockPc(), permisos::puedeConfigurarPc()})
+        derechos += d ? QLatin1Char('1') : QLatin1Char('0');
+    return {
+        .proveedores = e.listaProveedores,
+        .busqueda = e.busquedaGlobal,
+        .productos = e.productosInventario.is_array() ? static_cast<qsizetype>(e.productosInventario.size()) : 0,
+        .stockBajo = static_cast<qsizetype>(e.inventarioDerivado().stockBajo().size()),
+        .online = e.servidorOnline,
+        .soloConsulta = pagina().ciclo().inventario().inventarioPcSoloConsulta(),
+        .derechos = derechos,
+    };
+}
+
+void SeccionProveedores::construir() {
+    _firma = firmaActual();
+    const Json &lista = _firma.proveedores;
+    const qsizetype todos = lista.is_array() ? static_cast<qsizetype>(lista.size()) : 0;
+    if (auto *badge = qobject_cast<dashboard::BigBadge *>(_encabezado->trailing()))
+        badge->etiqueta()->setTexto(QString::number(todos) + QStringLiteral(" proveedor(es)"));
+    for (QWidget *viejo : {_metricas, _acciones, _panelTabla}) {
+        if (viejo) {
+            _cuerpo->removeWidget(viejo);
+            viejo->deleteLater();
+        }
+    }
+    _metricas = dashboard::_metricsInline({
+        {QStringLiteral("Proveedores"), QString::number(todos), iconos::proveedores, QColor(paleta::azul),
+         QStringLiteral("assets/icons/module_proveedores_3d.png")},
+        {QStringLiteral("Activos"), QString::number(proveedores::_proveedoresActivosPc(lista)), iconos::confirmar,
+         QColor(paleta::verde), QStringLiteral("assets/icons/module_seguridad_3d.png")},
+        {QStringLiteral("Productos"), QString::number(_firma.productos), iconos::medicamento, QColor(paleta::ambar),
+         QStringLiteral("assets/icons/module_inventario_3d.png")},
+        {QStringLiteral("Stock bajo"), QString::number(_firma.stockBajo), iconos::advertencia, QColor(paleta::rojo),
+         QStringLiteral("assets/icons/module_stock_bajo_3d.png")},
+    });
+    _metricas->setObjectName(QStringLiteral("metricasProveedores"));
+    _acciones = panelAcciones();
+    _panelTabla = panelTabla();
+    _cuerpo->addWidget(_metricas);
+    _cuerpo->addWidget(_acciones);
+    _cuerpo->addWidget(_panelTabla);
+}
+
+QWidget *SeccionProveedores::panelAcciones() {
+    PcDashboardPage &p = pagina();
+    const bool soloConsulta = _firma.soloConsulta;
+    QList<Accion> acciones;
+    if (permisos::puedeCrearProveedorPc())
+        acciones.append({QStringLiteral("Nuevo proveedor"), QStringLiteral("Contacto, telefono y RFC"),
+                         iconos::proveedores, QColor(paleta::azul), QStringLiteral("assets/icons/module_proveedores_3d.png"),
+                         QStringLiteral("accionNuevoProveedor"), [&p] { (void)mostrarProveedorPcDialog(p); }});
+    if (!soloConsulta && permisos::puedeEntradaProveedorPc())
+        acciones.append({QStringLiteral("Entrada proveedor"), QStringLiteral("Escoger quien surtio"),
+                         iconos::entradaLista, QColor(paleta::verde), QStringLiteral("assets/icons/module_solicitar_3d.png"),
+                         QStringLiteral("accionEntradaProveedor"), [&p] { (void)mostrarEntradaProveedorPcDialog(p); }});
+    if (!soloConsulta && permisos::puedeAgregarStockPc())
+        acciones.append({QStringLiteral("Agregar stock"), QStringLiteral("Entrada rapida sin proveedor"),
+                         iconos::inventario, QColor(paleta::ambar), QStringLiteral("assets/icons/module_inventario_3d.png"),
+                         QStringLiteral("accionAgregarStock"), [] {}});
+    if (permisos::puedeConfigurarPc())
+        acciones.append({QStringLiteral("Reglas de compras"), QStringLiteral("Costos y caducidades"),
+                         iconos::configuracion, QColor(paleta::pizarra),
+                         QStringLiteral("assets/icons/module_configurar_3d.png"), QStringLiteral("accionReglasCompras"),
+                         [] {}});
+    QWidget *rejilla = dashboard::_responsiveGrid([&acciones](int i) { return tarjetaAccion(acciones[i]); },
+                                                  static_cast<int>(acciones.size()), 2.25, 210, 3.6, 4, 12);
+    const bool online = _firma.online;
+    auto *estadoServidor = new dashboard::StatusPill(online ? QStringLiteral("Servidor online")
+                                                            : QStringLiteral("Modo offline"),
+                                                     QColor(online ? paleta::verde : paleta::ambar));
+    estadoServidor->setObjectName(QStringLiteral("estadoServidorCompras"));
+    auto *panel = new dashboard::Panel(QStringLiteral("Acciones de compras"), rejilla, estadoServidor);
+    panel->setObjectName(QStringLiteral("accionesCompras"));
+    return panel;
+}
+
+QWidget *SeccionProveedores::panelTabla() {
+    PcDashboardPage &p = pagina();
+    const bool entrada = permisos::puedeEntradaProveedorPc();
+    const bool editar = permisos::puedeConfigurarPc();
+    const QString guion = QStringLiteral("-");
+    QList<QList<QWidget *>> filas;
+    for (const Json &proveedor : proveedores::_proveedoresVisiblesPc(_firma.proveedores, _firma.busqueda, maximoFilas)) {
+        const bool activo = proveedores::_proveedorActivoPc(proveedor);
+        const QString correo = proveedores::_correoProveedorPc(proveedor);
+        auto *botones = new QWidget;
+        auto *fila = new QHBoxLayout(botones);
+        fila->setContentsMargins(0, 0, 0, 0);
+        fila->setSpacing(4);
+        auto *ver = botonFila(iconos::verClave, QStringLiteral("Ver productos surtidos"),
+                              QStringLiteral("verProductosSurtidos"));
+        connect(ver, &QPushButton::clicked, this, [&p, proveedor] { (void)mostrarDetalleProveedorPc(p, proveedor); });
+        fila->addWidget(ver);
+        if (entrada) {
+            auto *registrar = botonFila(iconos::entradaLista, QStringLiteral("Registrar entrada de este proveedor"),
+                                        QStringLiteral("registrarEntradaProveedor"));
+            connect(registrar, &QPushButton::clicked, this,
+                    [&p, proveedor] { (void)mostrarEntradaProveedorPcDialog(p, proveedor); });
+            fila->addWidget(registrar);
+        }
+        if (editar) {
+            auto *editarBoton =
+                botonFila(iconos::editar, QStringLiteral("Editar proveedor"), QStringLiteral("editarProveedor"));
+            connect(editarBoton, &QPushButton::clicked, this,
+                    [&p, proveedor] { (void)mostrarProveedorPcDialog(p, proveedor); });
+            fila->addWidget(editarBoton);
+        }
+        fila->addStretch(1);
+        filas.append({
+            new dashboard::TableText(proveedores::_nombreProveedorPc(proveedor), true),
+            new dashboard::TableText(_texto(json::campo(proveedor, "telefono"), guion)),
+            new dashboard::TableText(correo.isEmpty() ? guion : correo),
+            new dashboard::TableText(_texto(json::campo(proveedor, "contacto"), guion)),
+            new dashboard::StatusPill(activo ? QStringLiteral("Activo") : QStringLiteral("Inactivo"),
+                                      QColor(activo ? paleta::verde : paleta::rojo)),
+            botones,
+        });
+    }
+    _tabla = dashboard::_dataTable(kColumnas, filas);
+    _tabla->setObjectName(QStringLiteral("tablaProveedores"));
+    auto *actualizar = new QPushButton(QStringLiteral("Actualizar"));
+    actualizar->setObjectName(QStringLiteral("actualizarProveedores"));
+    iconos::ponerEn(actualizar, iconos::actualizar, QColor(paleta::azul), 16);
+    actualizar->setFlat(true);
+    actualizar->setCursor(Qt::PointingHandCursor);
+    connect(actualizar, &QPushButton::clicked, this, [this] { this->pagina().recargar(); });
+    auto *panel = new dashboard::Panel(_titulo, _tabla, actualizar);
+    panel->setObjectName(QStringLiteral("panelProveedores"));
+    return panel;
+}
+
+void SeccionProveedores::refrescar() {
+    if (firmaActual() != _firma)
+        construir();
 }
 
 QWidget *_proveedoresView(PcDashboardPage &pagina, const QString &titulo) {
