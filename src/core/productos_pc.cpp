@@ -305,6 +305,17 @@ Json productosConImagen(const Json &inventario) {
     return lista;
 }
 
+Json _productosSinExistenciaPc(const Json &inventario) {
+    Json sinExistencia = Json::array();
+    if (!inventario.is_array())
+        return sinExistencia;
+    for (const Json &p : inventario) {
+        if (_stock(p) < 1)
+            sinExistencia.push_back(p);
+    }
+    return _ordenarProductosInventarioPc(std::move(sinExistencia));
+}
+
 std::vector<std::size_t> _ordenProductosInventarioPc(const Json &lista) {
     if (!lista.is_array())
         return {};

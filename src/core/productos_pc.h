@@ -57,5 +57,7 @@ std::vector<std::size_t> _ordenProductosInventarioPc(const Json &lista);
 Json productosStockBajo(const Json &inventario);
 Json productosPorCaducar(const Json &inventario); // expiry from today 00:00 to now + 30 days
 Json productosConImagen(const Json &inventario);
+// Stock below 1, sorted again.
+Json _productosSinExistenciaPc(const Json &inventario);
 
 } // namespace productos

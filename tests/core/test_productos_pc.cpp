@@ -5,6 +5,7 @@
 #include "core/sucursales_pc.h"
 
 #include "core/app_config.h"
+#include "support/reloj_fijo.h"
 
 #include <QTest>
 
@@ -14,6 +15,55 @@ class TestProductosPc final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+
+    // Who is in the low-stock, out-of-stock and expiring lists, with the
+    // clock at 2026-03-10 15:00 local time.
+    void listasDerivadas_data() {
+        QTest::addColumn<QString>("producto");
+        QTest::addColumn<bool>("stockBajo");
+        QTest::addColumn<bool>("sinExistencia");
+        QTest::addColumn<bool>("porCaducar");
+        QTest::newRow("sin minimo, stock 5") << R"({"existencia":5})" << true << false << false;
+        QTest::newRow("sin minimo, stock 6") << R"({"existencia":6})" << false << false << false;
+        QTest::newRow("minimo nulo cuenta 5") << R"({"existencia":5,"stock_minimo":null})" << true << false << false;
+        QTest::newRow("minimo nulo, stock_min 2")
+            << R"({"existencia":3,"stock_minimo":null,"stock_min":2})" << false << false << false;
+        QTest::newRow("minimo 0, stock 0") << R"({"existencia":0,"stock_minimo":0})" << true << true << false;
+        QTest::newRow("minimo 0, stock 1") << R"({"existencia":1,"stock_minimo":0})" << false << false << false;
+        QTest::newRow("minimo texto no numerico")
+            << R"({"existencia":1,"stock_minimo":"x"})" << false << false << false;
+        QTest::newRow("stock negativo") << R"({"existencia":-2,"stock_minimo":0})" << true << true << false;
+        QTest::newRow("caduca hoy a primera hora")
+            << R"({"existencia":9,"caducidad":"2026-03-10T00:30:00"})" << false << false << true;
+        QTest::newRow("caduca hoy") << R"({"existencia":9,"caducidad":"2026-03-10"})" << false << false << true;
+        QTest::newRow("caduco ayer") << R"({"existencia":9,"fecha_caducidad":"2026-03-09"})" << false << false
+                                     << false;
+        QTest::newRow("caduca en 30 dias")
+            << R"({"existencia":9,"vencimiento":"2026-04-09T14:59:00"})" << false << false << true;
+        QTest::newRow("caduca en 31 dias")
+            << R"({"existencia":9,"fecha_vencimiento":"2026-04-10"})" << false << false << false;
+        QTest::newRow("fecha ilegible") << R"({"existencia":9,"caducidad":"pronto"})" << false << false << false;
+    }
+    void listasDerivadas() {
+        QFETCH(QString, producto);
+        QFETCH(bool, stockBajo);
+        QFETCH(bool, sinExistencia);
+        QFETCH(bool, porCaducar);
+        RelojFijo reloj(QDateTime(QDate(2026, 3, 10), QTime(15, 0)));
+        const Json inventario = Json::array({Json::parse(producto.toStdString())});
+        QCOMPARE(productosStockBajo(inventario).size() == 1, stockBajo);
+        QCOMPARE(_productosSinExistenciaPc(inventario).size() == 1, sinExistencia);
+        QCOMPARE(productosPorCaducar(inventario).size() == 1, porCaducar);
+    }
+
+    void sinExistenciaOrdenado() {
+        const Json inventario = Json::parse(R"([{"nombre":"Zinc","existencia":0},{"nombre":"Agua","existencia":3},)"
+                                            R"({"nombre":"Bicarbonato","existencia":-1}])");
+        const Json sin = _productosSinExistenciaPc(inventario);
+        QCOMPARE(sin.size(), std::size_t(2));
+        QCOMPARE(_nombreProducto(sin[0]), QStringLiteral("Bicarbonato"));
+        QCOMPARE(_nombreProducto(sin[1]), QStringLiteral("Zinc"));
+    }
     void lectores_data() {
         QTest::addColumn<QString>("registro");
         QTest::addColumn<qint64>("id");
