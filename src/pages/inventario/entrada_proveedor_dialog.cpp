@@ -15,9 +15,9 @@
 #include "widgets/dialogo_modal.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/paleta.h"
+#include "widgets/selector_caducidad.h"
 #include "widgets/texto_recortado.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -33,40 +33,6 @@
 
 namespace {
 
-QCoro::Task<std::optional<QDate>> calendarioDelSistema(QWidget *padre, QDate inicial, QDate desde, QDate hasta) {
-    auto *dialogo = new QDialog(padre);
-    dialogo->setObjectName(QStringLiteral("selectorCaducidad"));
-    dialogo->setWindowTitle(QStringLiteral("Caducidad"));
-    auto *columna = new QVBoxLayout(dialogo);
-    auto *calendario = new QCalendarWidget(dialogo);
-    calendario->setDateRange(desde, hasta);
-    calendario->setSelectedDate(inicial);
-    columna->addWidget(calendario);
-    auto *acciones = new QHBoxLayout;
-    acciones->addStretch(1);
-    auto *cancelar = botonDialogo(QStringLiteral("Cancelar"), QStringLiteral("cancelarFecha"), false, dialogo);
-    auto *aceptar = botonDialogo(QStringLiteral("Aceptar"), QStringLiteral("aceptarFecha"), true, dialogo);
-    acciones->addWidget(cancelar);
-    acciones->addWidget(aceptar);
-    columna->addLayout(acciones);
-    QObject::connect(cancelar, &QPushButton::clicked, dialogo, &QDialog::reject);
-    QObject::connect(aceptar, &QPushButton::clicked, dialogo, &QDialog::accept);
-    QObject::connect(calendario, &QCalendarWidget::activated, dialogo, &QDialog::accept);
-    auto elegida = std::make_shared<QDate>(inicial);
-    QObject::connect(calendario, &QCalendarWidget::selectionChanged, dialogo,
-                     [calendario, elegida] { *elegida = calendario->selectedDate(); });
-    auto cierre = abrirYEsperar(dialogo);
-    const int resultado = co_await cierre;
-    if (resultado != QDialog::Accepted)
-        co_return std::nullopt;
-    co_return std::optional<QDate>(*elegida);
-}
-
-EntradaProveedorDialog::ElegirFecha &selectorFecha() {
-    static EntradaProveedorDialog::ElegirFecha elegir = &calendarioDelSistema;
-    return elegir;
-}
-
 QCheckBox *interruptor(const QString &titulo, const QString &linea, const QString &nombre, QWidget *parent) {
     auto *caja = new QCheckBox(titulo + QLatin1Char('\n') + linea, parent);
     caja->setObjectName(nombre);
@@ -80,10 +46,6 @@ void ponerTexto(QLineEdit *campo, const QString &texto) {
 }
 
 } // namespace
-
-void EntradaProveedorDialog::usarSelectorFecha(ElegirFecha elegir) {
-    selectorFecha() = elegir ? std::move(elegir) : ElegirFecha(&calendarioDelSistema);
-}
 
 EntradaProveedorDialog::EntradaProveedorDialog(QWidget *parent, inventario::EntradaProveedorPc *entrada)
     : QDialog(parent), _entrada(entrada) {
@@ -234,10 +196,7 @@ bool EntradaProveedorDialog::eventFilter(QObject *objeto, QEvent *evento) {
 
 QCoro::Task<> EntradaProveedorDialog::elegirCaducidad() {
     const QPointer<EntradaProveedorDialog> vivo(this);
-    const QDateTime ahora = QDateTime::currentDateTime();
-    const ElegirFecha elegir = selectorFecha();
-    std::optional<QDate> fecha = co_await elegir(this, ahora.addSecs(31536000).date(), ahora.date(),
-                                                 ahora.addSecs(315360000).date());
+    std::optional<QDate> fecha = co_await caducidad::elegirCaducidad(this);
     if (!vivo || !fecha)
         co_return;
     _entrada->caducidad = fechas::_fechaCorta(QDateTime(*fecha, QTime(0, 0)));

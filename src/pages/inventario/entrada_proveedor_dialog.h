@@ -8,11 +8,8 @@
 #include "core/json.h"
 
 #include <QCoro/QCoroTask>
-#include <QDate>
 #include <QDialog>
 
-#include <functional>
-#include <optional>
 
 class IndicadorProgreso;
 class PcDashboardPage;
@@ -53,11 +50,6 @@ public:
     QPushButton *registrar() const { return _registrar; }
     QPushButton *cancelar() const { return _cancelar; }
 
-    // The date picker: opens on `inicial`, offers `desde` to `hasta`; none
-    // when cancelled. Tests put their own answer here.
-    using ElegirFecha = std::function<QCoro::Task<std::optional<QDate>>(QWidget *padre, QDate inicial, QDate desde,
-                                                                         QDate hasta)>;
-    static void usarSelectorFecha(ElegirFecha elegir);
     // Opens the picker on the present date plus 365 days, from today to
     // today plus 3,650 days; a chosen date replaces the expiry.
     QCoro::Task<> elegirCaducidad();

@@ -9,6 +9,7 @@
 #include "pages/inventario/dialogos_proveedor.h"
 #include "pages/inventario/entrada_proveedor_dialog.h"
 #include "services/sesion/permisos_pc.h"
+#include "widgets/config_shortcut.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/iconos.h"
 #include "widgets/paleta.h"
@@ -17,7 +18,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <functional>
+#include <utility>
 
 namespace {
 
@@ -38,24 +39,11 @@ QPushButton *botonFila(iconos::Icono icono, const QString &texto, const QString 
     return boton;
 }
 
-// One tile of the purchase actions.
-struct Accion {
-    QString titulo;
-    QString subtitulo;
-    iconos::Icono icono;
-    QColor color;
-    QString asset;
-    QString nombre;
-    std::function<void()> alTocar;
-};
-
-QWidget *tarjetaAccion(const Accion &a) {
-    auto *boton = new QPushButton(a.titulo + QLatin1Char('\n') + a.subtitulo);
-    boton->setObjectName(a.nombre);
-    iconos::ponerEn(boton, a.icono, a.color, 22);
-    boton->setCursor(Qt::PointingHandCursor);
-    QObject::connect(boton, &QPushButton::clicked, boton, a.alTocar);
-    return boton;
+// One tile of the purchase actions, with the name a test finds it by.
+QWidget *tarjetaAccion(dashboard::ConfigShortcutData datos, const QString &nombre) {
+    auto *tarjeta = new dashboard::ConfigShortcut(std::move(datos));
+    tarjeta->setObjectName(nombre);
+    return tarjeta;
 }
 
 } // namespace
@@ -130,26 +118,33 @@ void SeccionProveedores::construir() {
 QWidget *SeccionProveedores::panelAcciones() {
     PcDashboardPage &p = pagina();
     const bool soloConsulta = _firma.soloConsulta;
-    QList<Accion> acciones;
+    QList<std::pair<dashboard::ConfigShortcutData, QString>> acciones;
     if (permisos::puedeCrearProveedorPc())
-        acciones.append({QStringLiteral("Nuevo proveedor"), QStringLiteral("Contacto, telefono y RFC"),
-                         iconos::proveedores, QColor(paleta::azul), QStringLiteral("assets/icons/module_proveedores_3d.png"),
-                         QStringLiteral("accionNuevoProveedor"), [&p] { (void)mostrarProveedorPcDialog(p); }});
+        acciones.append({{iconos::proveedores, QStringLiteral("Nuevo proveedor"),
+                          QStringLiteral("Contacto, telefono y RFC"), QColor(paleta::azul),
+                          [&p] { (void)mostrarProveedorPcDialog(p); },
+                          QStringLiteral("assets/icons/module_proveedores_3d.png")},
+                         QStringLiteral("accionNuevoProveedor")});
     if (!soloConsulta && permisos::puedeEntradaProveedorPc())
-        acciones.append({QStringLiteral("Entrada proveedor"), QStringLiteral("Escoger quien surtio"),
-                         iconos::entradaLista, QColor(paleta::verde), QStringLiteral("assets/icons/module_solicitar_3d.png"),
-                         QStringLiteral("accionEntradaProveedor"), [&p] { (void)mostrarEntradaProveedorPcDialog(p); }});
+        acciones.append({{iconos::entradaLista, QStringLiteral("Entrada proveedor"),
+                          QStringLiteral("Escoger quien surtio"), QColor(paleta::verde),
+                          [&p] { (void)mostrarEntradaProveedorPcDialog(p); },
+                          QStringLiteral("assets/icons/module_solicitar_3d.png")},
+                         QStringLiteral("accionEntradaProveedor")});
     if (!soloConsulta && permisos::puedeAgregarStockPc())
-        acciones.append({QStringLiteral("Agregar stock"), QStringLiteral("Entrada rapida sin proveedor"),
-                         iconos::inventario, QColor(paleta::ambar), QStringLiteral("assets/icons/module_inventario_3d.png"),
-                         QStringLiteral("accionAgregarStock"), [] {}});
+        acciones.append({{iconos::inventario, QStringLiteral("Agregar stock"),
+                          QStringLiteral("Entrada rapida sin proveedor"), QColor(paleta::ambar), [] {}, // the stock dialog comes with the inventory section
+                          QStringLiteral("assets/icons/module_inventario_3d.png")},
+                         QStringLiteral("accionAgregarStock")});
+    // The rules page is not there yet: its tile opens nothing.
     if (permisos::puedeConfigurarPc())
-        acciones.append({QStringLiteral("Reglas de compras"), QStringLiteral("Costos y caducidades"),
-                         iconos::configuracion, QColor(paleta::pizarra),
-                         QStringLiteral("assets/icons/module_configurar_3d.png"), QStringLiteral("accionReglasCompras"),
-                         [] {}});
-    QWidget *rejilla = dashboard::_responsiveGrid([&acciones](int i) { return tarjetaAccion(acciones[i]); },
-                                                  static_cast<int>(acciones.size()), 2.25, 210, 3.6, 4, 12);
+        acciones.append({{iconos::configuracion, QStringLiteral("Reglas de compras"),
+                          QStringLiteral("Costos y caducidades"), QColor(paleta::pizarra), [] {},
+                          QStringLiteral("assets/icons/module_configurar_3d.png")},
+                         QStringLiteral("accionReglasCompras")});
+    QWidget *rejilla = dashboard::_responsiveGrid(
+        [&acciones](int i) { return tarjetaAccion(acciones[i].first, acciones[i].second); },
+        static_cast<int>(acciones.size()), 2.25, 210, 3.6, 4, 12);
     const bool online = _firma.online;
     auto *estadoServidor = new dashboard::StatusPill(online ? QStringLiteral("Servidor online")
                                                             : QStringLiteral("Modo offline"),

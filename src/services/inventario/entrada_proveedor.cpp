@@ -37,7 +37,12 @@ std::optional<qint64> stockEnSucursal(const ApiService::ListaApi &lista, const J
 
 EntradaProveedorPc::EntradaProveedorPc(const Json &proveedores, const Json &inicial, qint64 sucursalId,
                                        QObject *parent)
-    : QObject(parent), _proveedores(Json::array()), _sucursalId(sucursalId) {
+    : QObject(parent), _proveedores(Json::array()), _sucursalId(sucursalId), _busqueda(new ProductoPorCodigo(this)) {
+    connect(_busqueda, &ProductoPorCodigo::cambio, this, [this] {
+        if (!_busqueda->producto())
+            _stockActual.reset();
+        Q_EMIT cambio();
+    });
     for (const Json &p : lectores::_lista(proveedores))
         _proveedores.push_back(_map(p));
     _proveedor = _map(inicial);
@@ -58,50 +63,40 @@ void EntradaProveedorPc::elegirProveedor(qint64 id) {
     Q_EMIT cambio();
 }
 
-void EntradaProveedorPc::setCodigo(const QString &codigo) {
-    _codigo = codigo;
-    if (!_producto.is_null() && codigo.trimmed() != _codigoEncontrado) {
-        _producto = Json();
-        _stockActual.reset();
-        Q_EMIT cambio();
-    }
+const Json &EntradaProveedorPc::productoEncontrado() const {
+    static const Json ninguno;
+    return _busqueda->producto() ? *_busqueda->producto() : ninguno;
 }
 
 QCoro::Task<EntradaProveedorPc::Busqueda> EntradaProveedorPc::buscar() {
-    const QString codigo = _codigo.trimmed();
-    if (codigo.isEmpty())
-        co_return Busqueda::SinCodigo;
-    const quint64 turno = ++_busquedaVigente;
-    ++_buscando;
-    Q_EMIT cambio();
     const QPointer<EntradaProveedorPc> vivo(this);
-    Json producto = co_await ApiService::buscarPorCodigo(codigo);
-    ApiService::ListaApi enSucursal;
-    if (vivo && _map(producto).size() > 0 && turno == _busquedaVigente) {
-        const qint64 sucursal = _sucursalId;
-        enSucursal = co_await ApiService::listarInventarioSucursal(sucursal, codigo);
-    }
-    if (!vivo)
+    const ProductoPorCodigo::Busqueda r = co_await _busqueda->buscar();
+    if (!vivo || r == ProductoPorCodigo::Busqueda::Superada)
         co_return Busqueda::Descartada;
-    --_buscando;
-    if (turno != _busquedaVigente || _codigo.trimmed() != codigo) {
-        Q_EMIT cambio();
-        co_return Busqueda::Descartada;
-    }
-    _producto = _map(producto).empty() ? Json() : producto;
-    _codigoEncontrado = codigo;
-    _stockActual.reset();
-    if (_producto.is_null()) {
-        Q_EMIT cambio();
+    if (r == ProductoPorCodigo::Busqueda::SinCodigo)
+        co_return Busqueda::SinCodigo;
+    if (r == ProductoPorCodigo::Busqueda::NoEncontrado)
         co_return Busqueda::NoEncontrado;
-    }
-    _stockActual = stockEnSucursal(enSucursal, _producto);
-    nombreProducto = productos::_nombreProducto(_producto);
-    const double precio = lectores::_numero(json::campo(_producto, "precio_compra"));
+    const Json producto = productoEncontrado();
+    nombreProducto = productos::_nombreProducto(producto);
+    const double precio = lectores::_numero(json::campo(producto, "precio_compra"));
     if (precio > 0 && precioCompra.trimmed().isEmpty())
         precioCompra = QString::number(precio, 'f', 2);
+    _stockActual.reset();
+    ++_consultandoStock;
     Q_EMIT cambio();
-    co_return Busqueda::Encontrado;
+    const qint64 sucursal = _sucursalId;
+    const QString codigo = _busqueda->codigo();
+    const ApiService::ListaApi enSucursal = co_await ApiService::listarInventarioSucursal(sucursal, codigo);
+    if (!vivo)
+        co_return Busqueda::Descartada;
+    --_consultandoStock;
+    // The code may have changed meanwhile, forgetting the product.
+    const bool vigente = productoEncontrado() == producto;
+    if (vigente)
+        _stockActual = stockEnSucursal(enSucursal, producto);
+    Q_EMIT cambio();
+    co_return vigente ? Busqueda::Encontrado : Busqueda::Descartada;
 }
 
 std::optional<QString> EntradaProveedorPc::rechazo() const {
@@ -111,17 +106,17 @@ std::optional<QString> EntradaProveedorPc::rechazo() const {
         return QStringLiteral("Escribe el producto surtido.");
     if (lectores::_entero(Json(cantidad.trimmed().toStdString())) <= 0)
         return QStringLiteral("La cantidad debe ser mayor a 0.");
-    if (sumarInventario && productos::_productoId(_producto) < 1)
+    if (sumarInventario && productos::_productoId(productoEncontrado()) < 1)
         return QStringLiteral("Para sumar inventario busca un producto existente por codigo.");
     return std::nullopt;
 }
 
 ApiService::CompraProveedor EntradaProveedorPc::compra() const {
-    const qint64 id = productos::_productoId(_producto);
+    const qint64 id = productos::_productoId(productoEncontrado());
     return {
         .proveedorId = _proveedorId,
         .medicamentoId = id >= 1 ? Json(id) : Json(),
-        .codigo = _codigo.trimmed(),
+        .codigo = _busqueda->codigo(),
         .nombreProducto = nombreProducto.trimmed(),
         .cantidad = static_cast<int>(lectores::_entero(Json(cantidad.trimmed().toStdString()))),
         .precioCompra = lectores::_numero(Json(precioCompra.trimmed().toStdString())),

@@ -12,6 +12,7 @@
 
 #include "core/json.h"
 #include "services/api/api_inventario.h"
+#include "services/inventario/producto_por_codigo.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -35,8 +36,9 @@ public:
     void elegirProveedor(qint64 id);
     qint64 sucursalId() const { return _sucursalId; }
 
-    QString codigo() const { return _codigo; }
-    void setCodigo(const QString &codigo);
+    // Trimmed.
+    QString codigo() const { return _busqueda->codigo(); }
+    void setCodigo(const QString &codigo) { _busqueda->setCodigo(codigo); }
     QString nombreProducto;
     QString cantidad = QStringLiteral("1");
     QString precioCompra;
@@ -47,10 +49,10 @@ public:
     bool actualizarCosto = false;
 
     // The product found by the current code; null when none.
-    const Json &productoEncontrado() const { return _producto; }
+    const Json &productoEncontrado() const;
     // Its stock in the write branch; none when that branch's list could not be read.
     std::optional<qint64> stockActual() const { return _stockActual; }
-    bool buscando() const { return _buscando > 0; }
+    bool buscando() const { return _busqueda->buscando() || _consultandoStock > 0; }
     bool guardando() const { return _guardando; }
 
     // What a search ended in, for the dialog's message.
@@ -78,12 +80,9 @@ private:
     Json _proveedor;
     qint64 _proveedorId = 0;
     qint64 _sucursalId = 0;
-    QString _codigo;
-    QString _codigoEncontrado; // trimmed code `_producto` was found with
-    Json _producto;
+    ProductoPorCodigo *_busqueda;
     std::optional<qint64> _stockActual;
-    int _buscando = 0;
-    quint64 _busquedaVigente = 0;
+    int _consultandoStock = 0;
     bool _guardando = false;
 };
 

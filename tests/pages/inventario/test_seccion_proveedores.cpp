@@ -9,8 +9,10 @@
 #include "pages/inventario/seccion_proveedores.h"
 #include "pages/venta/venta_prueba.h"
 #include "services/inventario/entrada_proveedor.h"
+#include "widgets/config_shortcut.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/paleta.h"
+#include "widgets/selector_caducidad.h"
 #include "widgets/snack_bar.h"
 
 #include <QApplication>
@@ -122,7 +124,6 @@ private Q_SLOTS:
                 d->done(QDialog::Rejected);
         }
         asentar();
-        EntradaProveedorDialog::usarSelectorFecha(nullptr);
         ApiService::aplicarUsuarioActual(nullptr);
         QCoro::waitFor(PcDashboardCiclo::esperarMarcasFinales());
     }
@@ -272,7 +273,8 @@ private Q_SLOTS:
 
     void nuevoSinId() {
         auto pagina = enProveedores(tablero::administrador());
-        auto *tile = seccion(*pagina)->acciones()->findChild<QPushButton *>(QStringLiteral("accionNuevoProveedor"));
+        auto *tile =
+            seccion(*pagina)->acciones()->findChild<dashboard::ConfigShortcut *>(QStringLiteral("accionNuevoProveedor"));
         QVERIFY(tile);
         QTest::mouseClick(tile, Qt::LeftButton);
         QTRY_VERIFY(dialogoAbierto<ProveedorDialog>());
@@ -402,22 +404,21 @@ private Q_SLOTS:
         d->producto()->clear();
         QTest::mouseClick(d->buscar(), Qt::LeftButton);
         QTRY_VERIFY(d->encontrado()->isVisible());
-        QCOMPARE(d->textoEncontrado()->text(), QStringLiteral("Producto encontrado. Stock actual: 7"));
+        QTRY_COMPARE(d->textoEncontrado()->text(), QStringLiteral("Producto encontrado. Stock actual: 7"));
         QCOMPARE(d->producto()->text(), QStringLiteral("Gasas"));
         QCOMPARE(d->precio()->text(), QStringLiteral("18.00"));
 
-        // The picker writes the chosen date; cancelling it leaves the field.
-        QDate pedida;
-        EntradaProveedorDialog::usarSelectorFecha([&pedida](QWidget *, QDate inicial, QDate, QDate)
-                                                      -> QCoro::Task<std::optional<QDate>> {
-            pedida = inicial;
-            co_return std::nullopt;
-        });
-        QTest::mouseClick(d->caducidad(), Qt::LeftButton);
-        QTRY_VERIFY(pedida.isValid());
-        QCOMPARE(pedida, QDateTime::currentDateTime().addSecs(31536000).date());
-        QVERIFY(d->caducidad()->text().isEmpty());
-
+        // Cancelling the picker leaves the expiry empty.
+        {
+            int preguntas = 0;
+            caducidad::RespuestaFecha respuesta([&preguntas]() -> std::optional<QDate> {
+                ++preguntas;
+                return std::nullopt;
+            });
+            QTest::mouseClick(d->caducidad(), Qt::LeftButton);
+            QTRY_COMPARE(preguntas, 1);
+            QVERIFY(d->caducidad()->text().isEmpty());
+        }
         server.on("POST", kRegistrar, ScriptedReply::json(J(R"({"ok":false})"), 500));
         QTest::mouseClick(d->registrar(), Qt::LeftButton);
         QTRY_COMPARE(snack(*pagina), QStringLiteral("No se pudo registrar el producto del proveedor"));
@@ -458,12 +459,18 @@ private Q_SLOTS:
         QCOMPARE(snack(*pagina), QStringLiteral("Para sumar inventario busca un producto existente por codigo."));
         QCOMPARE(server.count(kRegistrar), 0);
         d->sumar()->setChecked(false);
+        {
+            caducidad::RespuestaFecha respuesta([] { return std::optional<QDate>(QDate(2027, 3, 9)); });
+            QTest::mouseClick(d->caducidad(), Qt::LeftButton);
+            QTRY_COMPARE(d->caducidad()->text(), QStringLiteral("2027-03-09"));
+        }
         QTest::mouseClick(d->registrar(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(snack(*pagina), QStringLiteral("Entrada de proveedor registrada."), 10000);
         const Json cuerpo = server.requestsTo(kRegistrar).last().json();
         QCOMPARE(cuerpo["medicamento_id"], Json());
         QCOMPARE(cuerpo["codigo"], Json("7501"));
         QCOMPARE(cuerpo["sumar_inventario"], Json(false));
+        QCOMPARE(cuerpo["caducidad"], Json("2027-03-09"));
         QCoro::waitFor(std::move(espera));
     }
 };
