@@ -92,11 +92,15 @@ struct Icono {
     X(pdf, "picture_as_pdf", 0xE415)                                                                                   \
     X(grafica, "insert_chart", 0xE24B)                                                                                 \
     X(recibo, "receipt", 0xE8B0)                                                                                       \
-    X(devolucion, "assignment_return", 0xE860)                                                                       \
-    X(editar, "edit", 0xE3C9)                                                                                          \
-    X(entradaLista, "playlist_add", 0xE03B)                                                                            \
+    X(devolucion, "assignment_return", 0xE860)                                                                         \
+    X(calendario, "calendar_today", 0xE935)                                                                            \
     X(escaner, "qr_code_scanner", 0xF206)                                                                              \
-    X(calendario, "event", 0xE878)
+    X(codigoInterno, "qr_code", 0xEF6B)                                                                                \
+    X(agregarCaja, "add_box", 0xE146)                                                                                  \
+    X(imagen, "image", 0xE3F4)                                                                                         \
+    X(ajustes, "tune", 0xE429)                                                                                         \
+    X(editar, "edit", 0xE3C9)                                                                                          \
+    X(entradaLista, "playlist_add", 0xE03B)
 
 #define BOTICEL_ICONO_CONSTANTE(constante, ligadura, codigo) inline constexpr Icono constante{ligadura, codigo};
 BOTICEL_ICONOS(BOTICEL_ICONO_CONSTANTE)

@@ -6,6 +6,7 @@
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
+#include "pages/inventario/acciones_inventario.h"
 #include "pages/inventario/dialogos_proveedor.h"
 #include "pages/inventario/entrada_proveedor_dialog.h"
 #include "services/sesion/permisos_pc.h"
@@ -133,7 +134,8 @@ QWidget *SeccionProveedores::panelAcciones() {
                          QStringLiteral("accionEntradaProveedor")});
     if (!soloConsulta && permisos::puedeAgregarStockPc())
         acciones.append({{iconos::inventario, QStringLiteral("Agregar stock"),
-                          QStringLiteral("Entrada rapida sin proveedor"), QColor(paleta::ambar), [] {}, // the stock dialog comes with the inventory section
+                          QStringLiteral("Entrada rapida sin proveedor"), QColor(paleta::ambar),
+                          [&p] { (void)mostrarAgregarStockPcDialog(p); },
                           QStringLiteral("assets/icons/module_inventario_3d.png")},
                          QStringLiteral("accionAgregarStock")});
     // The rules page is not there yet: its tile opens nothing.

@@ -41,16 +41,18 @@ Json inventarioDePrueba() {
     });
 }
 
-QString textoBadgeSeccion(const PcDashboardPage &pagina) {
-    const auto *seccion = qobject_cast<SeccionProvisional *>(pagina.contenido()->actual());
-    return seccion ? seccion->textoBadge() : QString();
-}
-
 // The suppliers' table narrows with the search; its badge counts them all.
 int filasProveedores(const PcDashboardPage &pagina) {
     const auto *seccion = qobject_cast<SeccionProveedores *>(pagina.contenido()->actual());
     const auto *tabla = seccion ? qobject_cast<dashboard::TablaDatos *>(seccion->tabla()) : nullptr;
     return tabla ? tabla->filas() : -1;
+}
+
+// The catalogue rows of the inventory section, which the search filters
+// (its badge counts every product).
+int filasInventario(const PcDashboardPage &pagina) {
+    const auto *seccion = qobject_cast<SeccionInventario *>(pagina.contenido()->actual());
+    return seccion && seccion->tabla() ? seccion->tabla()->filas() : -1;
 }
 
 } // namespace
@@ -357,19 +359,19 @@ private Q_SLOTS:
         asentar();
         QLineEdit *campo = pagina->busquedaGlobalController();
         QToolButton *limpiar = pagina->topbar()->botonLimpiar();
-        QCOMPARE(textoBadgeSeccion(*pagina), QStringLiteral("4 productos"));
+        QCOMPARE(filasInventario(*pagina), 4);
 
         QTest::keyClicks(campo, QStringLiteral("   "));
         QCOMPARE(campo->text(), QStringLiteral("   "));
         QCOMPARE(estado.busquedaGlobal, QString());
         QVERIFY(!limpiar->isVisible());
-        QCOMPARE(textoBadgeSeccion(*pagina), QStringLiteral("4 productos"));
+        QCOMPARE(filasInventario(*pagina), 4);
 
         campo->clear();
         QTest::keyClicks(campo, QStringLiteral(" PARA "));
         QCOMPARE(estado.busquedaGlobal, QStringLiteral("PARA"));
         QVERIFY(limpiar->isVisible());
-        QCOMPARE(textoBadgeSeccion(*pagina), QStringLiteral("1 productos"));
+        QCOMPARE(filasInventario(*pagina), 1);
 
         // The search survives a change of section and filters the new one.
         pagina->cambiarSeccion(PcSection::proveedores);

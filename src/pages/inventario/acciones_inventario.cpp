@@ -1,0 +1,539 @@
+#include "pages/inventario/acciones_inventario.h"
+
+#include "core/lectores.h"
+#include "core/productos_pc.h"
+#include "pages/dashboard/ciclo.h"
+#include "pages/dashboard/inventario_carga.h"
+#include "pages/dashboard/pc_dashboard_page.h"
+#include "pages/dashboard/state.h"
+#include "services/api/api_inventario.h"
+#include "services/api/api_respuesta.h"
+#include "services/inventario/producto_por_codigo.h"
+#include "services/medicamentos/medicamentos_controlados_service.h"
+#include "services/sesion/permisos_pc.h"
+#include "widgets/confirmacion.h"
+#include "widgets/dashboard_piezas.h"
+#include "widgets/dialogo_modal.h"
+#include "widgets/iconos.h"
+#include "widgets/indicador_progreso.h"
+#include "widgets/paleta.h"
+#include "widgets/selector_caducidad.h"
+#include "widgets/texto_recortado.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace {
+
+const QString kGuardarProductoFallo = QStringLiteral("No se pudo guardar el producto.");
+
+bool mostrado(const QPointer<PcDashboardPage> &pagina) {
+    return pagina && pagina->ciclo().sigueMostrado();
+}
+
+void rojo(const QPointer<PcDashboardPage> &pagina, const QString &texto) {
+    if (pagina)
+        pagina->_snack(texto, true);
+}
+
+void verde(const QPointer<PcDashboardPage> &pagina, const QString &texto) {
+    if (pagina)
+        pagina->_snack(texto, false);
+}
+
+QLineEdit *campoTexto(const QString &etiqueta, const QString &nombre, QWidget *parent,
+                      Qt::InputMethodHints teclado = Qt::ImhNone) {
+    auto *campo = new QLineEdit(parent);
+    campo->setObjectName(nombre);
+    campo->setPlaceholderText(etiqueta);
+    campo->setAccessibleName(etiqueta);
+    campo->setToolTip(etiqueta);
+    campo->setInputMethodHints(teclado);
+    campo->setMinimumHeight(40);
+    return campo;
+}
+
+// A field under its label.
+QWidget *conEtiqueta(const QString &etiqueta, QWidget *campo, std::optional<iconos::Icono> icono = std::nullopt) {
+    auto *caja = new QWidget;
+    auto *columna = new QVBoxLayout(caja);
+    columna->setContentsMargins(0, 0, 0, 0);
+    columna->setSpacing(4);
+    auto *fila = new QHBoxLayout;
+    fila->setSpacing(6);
+    if (icono)
+        fila->addWidget(iconos::etiqueta(*icono, QColor(paleta::pizarra), 16, caja));
+    fila->addWidget(etiquetaPlana(etiqueta, 12, QFont::DemiBold, QColor(paleta::textoGris), caja), 1);
+    columna->addLayout(fila);
+    columna->addWidget(campo);
+    return caja;
+}
+
+QVBoxLayout *marcoDialogo(QDialog *dialogo, const QString &titulo, int ancho, QWidget *contenido,
+                          QHBoxLayout *acciones) {
+    dialogo->setModal(true);
+    dialogo->setWindowTitle(titulo);
+    dialogo->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+    auto *columna = new QVBoxLayout(dialogo);
+    columna->setContentsMargins(24, 22, 24, 16);
+    columna->setSpacing(14);
+    auto *encabezado = etiquetaPlana(titulo, 20, QFont::Bold, QColor(paleta::textoOscuro), dialogo);
+    encabezado->setObjectName(QStringLiteral("tituloDialogo"));
+    columna->addWidget(encabezado);
+    auto *desplazable = new QScrollArea(dialogo);
+    desplazable->setWidget(contenido);
+    desplazable->setWidgetResizable(true);
+    desplazable->setFrameShape(QFrame::NoFrame);
+    desplazable->setFocusPolicy(Qt::NoFocus);
+    desplazable->setFixedWidth(ancho);
+    desplazable->setMinimumHeight(std::min(contenido->sizeHint().height() + 4, 460));
+    columna->addWidget(desplazable, 1);
+    columna->addLayout(acciones);
+    return columna;
+}
+
+// The error of a failed product save: the reply's own text, else (the
+// wrapper's generic one, or none) the dialog's fallback.
+QString errorGuardadoProducto(const Json &resultado) {
+    const QString error = lectores::_texto(json::campo(resultado, "error"));
+    if (error.isEmpty() || error == QLatin1String("No se pudo guardar el producto"))
+        return kGuardarProductoFallo;
+    return error;
+}
+
+} // namespace
+
+// The stock dialog.
+
+AgregarStockDialog::AgregarStockDialog(QWidget *parent, const std::optional<Json> &productoInicial)
+    : QDialog(parent), _producto(new inventario::ProductoPorCodigo(this)), _enfocarCodigo(!productoInicial) {
+    setObjectName(QStringLiteral("agregarStockDialog"));
+    auto *contenido = new QWidget;
+    auto *filas = new QVBoxLayout(contenido);
+    filas->setContentsMargins(0, 0, 0, 0);
+    filas->setSpacing(12);
+
+    _codigo = campoTexto(QStringLiteral("Codigo de barras"), QStringLiteral("codigoStock"), contenido);
+    _buscar = botonDialogo(QStringLiteral("Buscar"), QStringLiteral("buscarStock"), false, contenido);
+    iconos::ponerEn(_buscar, iconos::buscar, QColor(paleta::azul), 16);
+    _buscando = new IndicadorProgreso(16, QColor(paleta::azul), contenido);
+    _buscando->setFixedSize(16, 16);
+    _buscando->hide();
+    auto *filaCodigo = new QHBoxLayout;
+    filaCodigo->setSpacing(10);
+    filaCodigo->addWidget(conEtiqueta(QStringLiteral("Codigo de barras"), _codigo, iconos::escaner), 1);
+    filaCodigo->addWidget(_buscando, 0, Qt::AlignBottom);
+    filaCodigo->addWidget(_buscar, 0, Qt::AlignBottom);
+    filas->addLayout(filaCodigo);
+
+    _cajaProducto = new QFrame(contenido);
+    _cajaProducto->setObjectName(QStringLiteral("productoStock"));
+    _cajaProducto->setStyleSheet(QStringLiteral("#productoStock { background: #F1F5F9; border-radius: 14px; }"));
+    auto *filaProducto = new QHBoxLayout(_cajaProducto);
+    filaProducto->setContentsMargins(12, 10, 12, 10);
+    filaProducto->setSpacing(12);
+    _nombreProducto = etiquetaPlana(QString(), 14, QFont::Bold, QColor(paleta::textoOscuro), _cajaProducto);
+    _nombreProducto->setObjectName(QStringLiteral("nombreProductoStock"));
+    _stockActual = etiquetaPlana(QString(), 13, QFont::Normal, QColor(paleta::textoGris), _cajaProducto);
+    _stockActual->setObjectName(QStringLiteral("stockActual"));
+    auto *textos = new QVBoxLayout;
+    textos->setSpacing(2);
+    textos->addWidget(_nombreProducto);
+    textos->addWidget(_stockActual);
+    filaProducto->addLayout(textos, 1);
+    filas->addWidget(_cajaProducto);
+
+    _cantidad = campoTexto(QStringLiteral("Cantidad"), QStringLiteral("cantidadStock"), contenido, Qt::ImhDigitsOnly);
+    _cantidad->setText(QStringLiteral("1"));
+    _caducidad = campoTexto(QStringLiteral("Caducidad"), QStringLiteral("caducidadStock"), contenido);
+    _caducidad->setReadOnly(true);
+    _caducidad->setText(caducidad::caducidadPorDefecto());
+    _caducidad->setCursor(Qt::PointingHandCursor);
+    _caducidad->installEventFilter(this);
+    auto *filaCantidad = new QHBoxLayout;
+    filaCantidad->setSpacing(10);
+    filaCantidad->addWidget(conEtiqueta(QStringLiteral("Cantidad"), _cantidad), 1);
+    filaCantidad->addWidget(conEtiqueta(QStringLiteral("Caducidad"), _caducidad, iconos::calendario), 1);
+    filas->addLayout(filaCantidad);
+    filas->addStretch(1);
+
+    auto *acciones = new QHBoxLayout;
+    acciones->addStretch(1);
+    _cancelar = botonDialogo(QStringLiteral("Cancelar"), QStringLiteral("cancelarStock"), false, this);
+    _guardandoIndicador = new IndicadorProgreso(16, QColor(paleta::azul), this);
+    _guardandoIndicador->setFixedSize(16, 16);
+    _guardandoIndicador->hide();
+    _guardar = botonDialogo(QStringLiteral("Agregar stock"), QStringLiteral("guardarStock"), true, this);
+    iconos::ponerEn(_guardar, iconos::inventario, Qt::white, 16);
+    acciones->addWidget(_cancelar);
+    acciones->addWidget(_guardandoIndicador, 0, Qt::AlignVCenter);
+    acciones->addWidget(_guardar);
+    marcoDialogo(this, QStringLiteral("Agregar stock"), 620, contenido, acciones);
+
+    if (productoInicial)
+        _producto->usarProducto(lectores::_map(*productoInicial));
+    _codigo->setText(_producto->codigo());
+    mostrarProducto();
+
+    connect(_codigo, &QLineEdit::textEdited, this, [this](const QString &texto) { _producto->setCodigo(texto); });
+    connect(_codigo, &QLineEdit::returnPressed, this, &AgregarStockDialog::buscarPedido);
+    connect(_buscar, &QPushButton::clicked, this, &AgregarStockDialog::buscarPedido);
+    connect(_guardar, &QPushButton::clicked, this, &AgregarStockDialog::guardarPedido);
+    connect(_cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_producto, &inventario::ProductoPorCodigo::cambio, this, &AgregarStockDialog::mostrarProducto);
+}
+
+QString AgregarStockDialog::textoStockActual() const {
+    return _cajaProducto->isHidden() ? QString() : _stockActual->text();
+}
+
+void AgregarStockDialog::mostrarProducto() {
+    const bool buscando = _producto->buscando();
+    _buscar->setEnabled(!buscando && !_guardando);
+    _buscando->setVisible(buscando);
+    const std::optional<Json> &producto = _producto->producto();
+    _cajaProducto->setVisible(producto.has_value());
+    if (!producto)
+        return;
+    delete _miniatura;
+    _miniatura = new dashboard::ProductThumb(productos::_imagenProductoUrl(*producto), _cajaProducto);
+    static_cast<QHBoxLayout *>(_cajaProducto->layout())->insertWidget(0, _miniatura);
+    _nombreProducto->setText(productos::_nombreProducto(*producto));
+    _stockActual->setText(QStringLiteral("Stock actual: ") + QString::number(productos::_stock(*producto)));
+}
+
+void AgregarStockDialog::setGuardando(bool guardando) {
+    _guardando = guardando;
+    _guardar->setEnabled(!guardando);
+    _cancelar->setEnabled(!guardando);
+    _guardandoIndicador->setVisible(guardando);
+    _guardar->setIcon(guardando ? QIcon() : iconos::qicon(iconos::inventario, Qt::white, 16));
+    mostrarProducto();
+}
+
+void AgregarStockDialog::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    if (_enfocarCodigo)
+        _codigo->setFocus(Qt::OtherFocusReason);
+    else
+        _cantidad->setFocus(Qt::OtherFocusReason);
+}
+
+bool AgregarStockDialog::eventFilter(QObject *objeto, QEvent *evento) {
+    if (objeto == _caducidad && evento->type() == QEvent::MouseButtonRelease) {
+        Q_EMIT caducidadPedida();
+        return true;
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
+
+namespace {
+
+QCoro::Task<> buscarStock(QPointer<AgregarStockDialog> dialogo, QPointer<PcDashboardPage> pagina) {
+    if (!dialogo)
+        co_return;
+    if (dialogo->producto().codigo().isEmpty()) {
+        rojo(pagina, QStringLiteral("Escribe o escanea un codigo."));
+        co_return;
+    }
+    auto busqueda = dialogo->producto().buscar();
+    const inventario::ProductoPorCodigo::Busqueda resultado = co_await busqueda;
+    if (!mostrado(pagina))
+        co_return;
+    if (resultado == inventario::ProductoPorCodigo::Busqueda::NoEncontrado)
+        rojo(pagina, QStringLiteral("No se encontro ese producto."));
+}
+
+QCoro::Task<> elegirCaducidadStock(QPointer<AgregarStockDialog> dialogo) {
+    if (!dialogo || dialogo->guardando())
+        co_return;
+    auto eleccion = caducidad::elegirCaducidad(dialogo);
+    const std::optional<QDate> fecha = co_await eleccion;
+    if (dialogo && fecha)
+        dialogo->caducidad()->setText(fecha->toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+QCoro::Task<> guardarStock(QPointer<AgregarStockDialog> dialogo, QPointer<PcDashboardPage> pagina, qint64 sucursal) {
+    if (!dialogo || !pagina || dialogo->guardando())
+        co_return;
+    const qint64 cantidad = lectores::_entero(Json(dialogo->cantidad()->text().trimmed()));
+    const QString fecha = dialogo->caducidad()->text().trimmed();
+    const QString codigo = dialogo->producto().codigoParaEnviar();
+    if (!dialogo->producto().producto() || codigo.isEmpty()) {
+        rojo(pagina, QStringLiteral("Primero busca el producto."));
+        co_return;
+    }
+    if (cantidad <= 0) {
+        rojo(pagina, QStringLiteral("La cantidad debe ser mayor a 0."));
+        co_return;
+    }
+    // Sent as a 32-bit number, which a larger one would wrap to a negative entry.
+    if (cantidad > std::numeric_limits<int>::max()) {
+        rojo(pagina, QStringLiteral("La cantidad es demasiado grande."));
+        co_return;
+    }
+    if (fecha.isEmpty()) {
+        rojo(pagina, QStringLiteral("Selecciona la caducidad."));
+        co_return;
+    }
+    dialogo->setGuardando(true);
+    auto envio = ApiService::agregarStock(codigo, static_cast<int>(cantidad), fecha, sucursal);
+    const Json respuesta = co_await envio;
+    if (!mostrado(pagina))
+        co_return;
+    if (dialogo)
+        dialogo->setGuardando(false);
+    if (!ApiService::okVerdadero(respuesta)) {
+        rojo(pagina, lectores::_texto(json::campo(respuesta, "error"), QStringLiteral("No se pudo agregar stock.")));
+        co_return;
+    }
+    if (dialogo)
+        dialogo->accept();
+    const QString nuevo =
+        lectores::_texto(json::campo(json::campo(respuesta, "data"), "stock_nuevo"), QStringLiteral("ok"));
+    auto recarga = pagina->ciclo().cargarTodo();
+    co_await recarga;
+    verde(pagina, QStringLiteral("Stock actualizado. Nuevo stock: ") + nuevo);
+}
+
+} // namespace
+
+QCoro::Task<> mostrarAgregarStockPcDialog(PcDashboardPage &pagina, std::optional<Json> productoInicial) {
+    if (!permisos::puedeAgregarStockPc()) {
+        pagina._snack(QStringLiteral("No tienes permiso para agregar stock."), true);
+        co_return;
+    }
+    const std::optional<qint64> sucursal = pagina.ciclo().inventario()._sucursalCargaInventarioPcId();
+    if (!sucursal)
+        co_return;
+    auto *dialogo = new AgregarStockDialog(pagina.window(), productoInicial);
+    const QPointer<AgregarStockDialog> d(dialogo);
+    const QPointer<PcDashboardPage> p(&pagina);
+    const qint64 id = *sucursal;
+    QObject::connect(dialogo, &AgregarStockDialog::buscarPedido, dialogo, [d, p] { (void)buscarStock(d, p); });
+    QObject::connect(dialogo, &AgregarStockDialog::guardarPedido, dialogo,
+                     [d, p, id] { (void)guardarStock(d, p, id); });
+    QObject::connect(dialogo, &AgregarStockDialog::caducidadPedida, dialogo, [d] { (void)elegirCaducidadStock(d); });
+    auto cierre = abrirYEsperar(dialogo);
+    co_await cierre;
+}
+
+// Deletion.
+
+QCoro::Task<> confirmarEliminarProductoPc(PcDashboardPage &pagina, Json producto) {
+    if (!permisos::puedeBorrarProductosPc()) {
+        pagina._snack(QStringLiteral("No tienes permiso para eliminar productos."), true);
+        co_return;
+    }
+    if (pagina.ciclo().inventario().inventarioPcSoloConsulta()) {
+        pagina._snack(
+            QStringLiteral("El inventario general es solo consulta. Selecciona una sucursal para modificar productos."),
+            true);
+        co_return;
+    }
+    const qint64 id = productos::_productoId(producto);
+    if (id <= 0) {
+        pagina._snack(QStringLiteral("Este producto no tiene ID para eliminar."), true);
+        co_return;
+    }
+    const QPointer<PcDashboardPage> p(&pagina);
+    PreguntaConfirmacion pregunta{
+        .titulo = QStringLiteral("Eliminar producto"),
+        .texto = QStringLiteral("Seguro que quieres eliminar \"") + productos::_nombreProducto(producto) +
+                 QStringLiteral("\"?"),
+        .textoSi = QStringLiteral("Eliminar"),
+        .textoNo = QStringLiteral("Cancelar"),
+        .destructiva = true,
+    };
+    auto confirmacion = preguntarConfirmacion(&pagina, std::move(pregunta));
+    const bool si = co_await confirmacion;
+    if (!si || !mostrado(p))
+        co_return;
+    auto envio = ApiService::eliminarMedicamento(id);
+    const Json respuesta = co_await envio;
+    if (!mostrado(p))
+        co_return;
+    if (!ApiService::okVerdadero(respuesta)) {
+        rojo(p, lectores::_texto(json::campo(respuesta, "error"), QStringLiteral("No se pudo eliminar el producto.")));
+        co_return;
+    }
+    auto recarga = p->ciclo().cargarTodo();
+    co_await recarga;
+    verde(p, QStringLiteral("Producto eliminado."));
+}
+
+// New product.
+
+namespace {
+
+struct CampoNuevo {
+    const char *nombre;
+    const char *etiqueta;
+    int partes;
+    Qt::InputMethodHints teclado = Qt::ImhNone;
+};
+
+// Four rows: code and name; brand, laboratory, presentation; ingredient and
+// category; price, initial and minimum stock.
+const std::vector<std::vector<CampoNuevo>> kFilasNuevo = {
+    {{"codigoProducto", "Codigo de barras", 1}, {"nombreProducto", "Nombre del producto", 2}},
+    {{"marcaProducto", "Marca", 1},
+     {"laboratorioProducto", "Laboratorio", 1},
+     {"presentacionProducto", "Presentacion", 1}},
+    {{"principioActivoProducto", "Principio activo", 1}, {"categoriaProducto", "Categoria", 1}},
+    {{"precioVentaProducto", "Precio venta", 1, Qt::ImhFormattedNumbersOnly},
+     {"stockInicialProducto", "Stock inicial", 1, Qt::ImhDigitsOnly},
+     {"stockMinimoProducto", "Stock minimo", 1, Qt::ImhDigitsOnly}},
+};
+
+} // namespace
+
+ProductoNuevoDialog::ProductoNuevoDialog(QWidget *parent, const QString &codigoInicial) : QDialog(parent) {
+    setObjectName(QStringLiteral("productoNuevoDialog"));
+    auto *contenido = new QWidget;
+    auto *filas = new QVBoxLayout(contenido);
+    filas->setContentsMargins(0, 0, 0, 0);
+    filas->setSpacing(12);
+    for (const std::vector<CampoNuevo> &fila : kFilasNuevo) {
+        auto *linea = new QHBoxLayout;
+        linea->setSpacing(10);
+        for (const CampoNuevo &c : fila) {
+            QLineEdit *campo =
+                campoTexto(QString::fromLatin1(c.etiqueta), QString::fromLatin1(c.nombre), contenido, c.teclado);
+            _campos.append(campo);
+            linea->addWidget(conEtiqueta(QString::fromLatin1(c.etiqueta), campo), c.partes);
+        }
+        filas->addLayout(linea);
+    }
+    filas->addStretch(1);
+    campo(QStringLiteral("codigoProducto"))->setText(codigoInicial);
+    campo(QStringLiteral("stockInicialProducto"))->setText(QStringLiteral("0"));
+    campo(QStringLiteral("stockMinimoProducto"))->setText(QStringLiteral("5"));
+
+    auto *acciones = new QHBoxLayout;
+    acciones->addStretch(1);
+    _cancelar = botonDialogo(QStringLiteral("Cancelar"), QStringLiteral("cancelarProducto"), false, this);
+    _indicador = new IndicadorProgreso(16, QColor(paleta::azul), this);
+    _indicador->setFixedSize(16, 16);
+    _indicador->hide();
+    _guardar = botonDialogo(QStringLiteral("Guardar producto"), QStringLiteral("guardarProducto"), true, this);
+    iconos::ponerEn(_guardar, iconos::guardar, Qt::white, 16);
+    acciones->addWidget(_cancelar);
+    acciones->addWidget(_indicador, 0, Qt::AlignVCenter);
+    acciones->addWidget(_guardar);
+    marcoDialogo(this, QStringLiteral("Nuevo producto"), 760, contenido, acciones);
+    connect(_cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_guardar, &QPushButton::clicked, this, &ProductoNuevoDialog::guardarPedido);
+}
+
+QLineEdit *ProductoNuevoDialog::campo(const QString &nombre) const {
+    for (QLineEdit *c : _campos)
+        if (c->objectName() == nombre)
+            return c;
+    return nullptr;
+}
+
+productos::CamposProductoNuevo ProductoNuevoDialog::campos() const {
+    auto t = [this](const char *nombre) { return campo(QString::fromLatin1(nombre))->text(); };
+    return {.codigo = t("codigoProducto"),
+            .nombre = t("nombreProducto"),
+            .marca = t("marcaProducto"),
+            .principioActivo = t("principioActivoProducto"),
+            .laboratorio = t("laboratorioProducto"),
+            .presentacion = t("presentacionProducto"),
+            .categoria = t("categoriaProducto"),
+            .precioVenta = t("precioVentaProducto"),
+            .stockInicial = t("stockInicialProducto"),
+            .stockMinimo = t("stockMinimoProducto")};
+}
+
+void ProductoNuevoDialog::setGuardando(bool guardando) {
+    _guardando = guardando;
+    _guardar->setEnabled(!guardando);
+    _cancelar->setEnabled(!guardando);
+    _indicador->setVisible(guardando);
+    _guardar->setIcon(guardando ? QIcon() : iconos::qicon(iconos::guardar, Qt::white, 16));
+}
+
+void ProductoNuevoDialog::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    campo(QStringLiteral("nombreProducto"))->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+QCoro::Task<> guardarProductoNuevo(QPointer<ProductoNuevoDialog> dialogo, QPointer<PcDashboardPage> pagina,
+                                   qint64 sucursal) {
+    if (!dialogo || !pagina || dialogo->guardando())
+        co_return;
+    const productos::CamposProductoNuevo campos = dialogo->campos();
+    if (campos.nombre.trimmed().isEmpty()) {
+        rojo(pagina, QStringLiteral("Escribe el nombre del producto."));
+        co_return;
+    }
+    dialogo->setGuardando(true);
+    Json producto = MedicamentosControladosService::aplicarAProducto(productos::_productoNuevoPc(campos, sucursal));
+    auto envio = ApiService::guardarMedicamentoResultado(std::move(producto));
+    const Json resultado = co_await envio;
+    if (!mostrado(pagina))
+        co_return;
+    if (dialogo)
+        dialogo->setGuardando(false);
+    if (!ApiService::okVerdadero(resultado)) {
+        rojo(pagina, errorGuardadoProducto(resultado));
+        co_return;
+    }
+    if (dialogo)
+        dialogo->accept();
+    auto recarga = pagina->ciclo().cargarTodo();
+    co_await recarga;
+    verde(pagina, QStringLiteral("Producto guardado en inventario."));
+}
+
+} // namespace
+
+QCoro::Task<> mostrarProductoRapidoPcDialog(PcDashboardPage &pagina, QString codigoInicial) {
+    if (!permisos::puedeEditarProductosPc()) {
+        pagina._snack(QStringLiteral("No tienes permiso para crear o editar productos."), true);
+        co_return;
+    }
+    const std::optional<qint64> sucursal = pagina.ciclo().inventario()._sucursalCargaInventarioPcId();
+    if (!sucursal)
+        co_return;
+    auto *dialogo = new ProductoNuevoDialog(pagina.window(), codigoInicial);
+    const QPointer<ProductoNuevoDialog> d(dialogo);
+    const QPointer<PcDashboardPage> p(&pagina);
+    const qint64 id = *sucursal;
+    QObject::connect(dialogo, &ProductoNuevoDialog::guardarPedido, dialogo,
+                     [d, p, id] { (void)guardarProductoNuevo(d, p, id); });
+    auto cierre = abrirYEsperar(dialogo);
+    co_await cierre;
+}
+
+QCoro::Task<> crearProductoConCodigoInternoPc(PcDashboardPage &pagina, productos::DigitoAlAzar digito) {
+    if (!permisos::puedeEditarProductosPc()) {
+        pagina._snack(QStringLiteral("No tienes permiso para crear productos."), true);
+        co_return;
+    }
+    auto dialogo = mostrarProductoRapidoPcDialog(pagina, productos::_generarCodigoInternoPc(digito));
+    co_await dialogo;
+}
+
+void enfocarBusquedaInventario(PcDashboardPage &pagina) {
+    if (!permisos::puedeVerInventarioPc()) {
+        pagina._snack(QStringLiteral("No tienes permiso para consultar inventario."), true);
+        return;
+    }
+    pagina.cambiarSeccion(PcSection::inventario);
+    pagina.enfocarBusquedaGlobal();
+    pagina._snack(QStringLiteral("Escanea o escribe codigo, nombre o principio activo arriba."), false);
+}

@@ -1,0 +1,416 @@
+// The inventory's writes on the real dashboard against the stand-in server:
+// "Agregar stock" from a row and from the tiles (refusals, the search, the
+// code edited after it, what goes on the wire), the deletion with its
+// question, and "Nuevo producto" with its refusals, its classification and
+// its failure texts.
+
+#include "pages/inventario/acciones_inventario.h"
+#include "pages/inventario/inventario_prueba.h"
+#include "services/api/api_respuesta.h"
+#include "services/inventario/carga_inventario.h"
+#include "services/inventario/producto_por_codigo.h"
+#include "venta/sucursal_venta.h"
+#include "widgets/confirmacion.h"
+#include "widgets/selector_caducidad.h"
+#include "widgets/tabla_limitada.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace inventarioprueba;
+using tablero::asentar;
+
+namespace {
+
+const QString kAgregar = QStringLiteral("/api/inventario/agregar-stock");
+const QString kGuardar = QStringLiteral("/api/inventario/guardar");
+
+Json paracetamol() {
+    return productos::_normalizarProductoInventarioPc(
+        Json::parse(R"({"id":5,"codigo":"750100","nombre":"Paracetamol","existencia":7,"precio":20,"farmacia_id":3})"));
+}
+
+template <typename T> T *dialogoAbierto() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<T *>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+void escribir(QLineEdit *campo, const QString &texto) {
+    campo->selectAll();
+    QTest::keyClick(campo, Qt::Key_Backspace);
+    QTest::keyClicks(campo, texto);
+}
+
+Json cuerpo(const StandInServer &server, const QString &ruta) {
+    const QList<RecordedRequest> r = server.requestsTo(ruta);
+    return r.isEmpty() ? Json() : r.last().json();
+}
+
+Json administradorConFarmacia() {
+    return tablero::administrador();
+}
+
+} // namespace
+
+class TestAccionesInventario final : public QObject {
+    Q_OBJECT
+    StandInServer server;
+    QTemporaryDir carpeta;
+
+    // The stock dialog opened from the first catalogue row's button.
+    AgregarStockDialog *desdeFila(PcDashboardPage &pagina) {
+        dashboard::TablaLimitada *tabla = seccion(pagina)->tabla();
+        QTest::mouseClick(tabla->vista()->viewport(), Qt::LeftButton, {}, tabla->rectAccion(0, 6, 0).center());
+        return dialogoAbierto<AgregarStockDialog>();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(ventaprueba::usarEntorno(server, carpeta)); }
+    void init() {
+        server.reset();
+        server.onAny(QStringLiteral("/api/inventario/buscar-codigo/750100"),
+                     ScriptedReply::json(Json{{"ok", true}, {"medicamento", paracetamol()}}));
+        server.onAny(QStringLiteral("/api/inventario/buscar-codigo/alias"),
+                     ScriptedReply::json(Json{{"ok", true}, {"medicamento", paracetamol()}}));
+        server.on("POST", kAgregar, ScriptedReply::json(Json{{"ok", true}, {"stock_nuevo", 8}}));
+    }
+    void cleanup() {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w))
+                w->close();
+        asentar();
+    }
+
+    // From a row: its code and stock, saved at once with 1 and a year ahead.
+    void stockDesdeUnaFila() {
+        auto pagina = abrir(administradorConFarmacia(), Json::array({paracetamol()}));
+        AgregarStockDialog *dialogo = desdeFila(*pagina);
+        QVERIFY(dialogo);
+        QCOMPARE(dialogo->codigo()->text(), QStringLiteral("750100"));
+        QCOMPARE(dialogo->textoStockActual(), QStringLiteral("Stock actual: 7"));
+        QCOMPARE(dialogo->cantidad()->text(), QStringLiteral("1"));
+        const QString caducidad = caducidad::caducidadPorDefecto();
+        QCOMPARE(dialogo->caducidad()->text(), caducidad);
+        QTest::mouseClick(dialogo->guardar(), Qt::LeftButton);
+        QTRY_COMPARE(snack(*pagina), QStringLiteral("Stock actualizado. Nuevo stock: 8"));
+        QVERIFY(!dialogoAbierto<AgregarStockDialog>());
+        const Json enviado = cuerpo(server, kAgregar);
+        QCOMPARE(enviado["codigo"].get<std::string>(), std::string("750100"));
+        QCOMPARE(enviado["cantidad"].get<int>(), 1);
+        QCOMPARE(QString::fromStdString(enviado["caducidad"].get<std::string>()), caducidad);
+        QCOMPARE(enviado["sucursal_id"].get<int>(), 1);
+        QCOMPARE(enviado["farmacia_id"].get<int>(), 3);
+        // The reload ran before the message.
+        QVERIFY(server.count(QStringLiteral("/api/health")) >= 1);
+    }
+
+    void cantidadRechazada_data() {
+        QTest::addColumn<QString>("cantidad");
+        QTest::newRow("decimal") << "2.5";
+        QTest::newRow("cero") << "0";
+        QTest::newRow("negativa") << "-1";
+        QTest::newRow("vacia") << "";
+    }
+    void cantidadRechazada() {
+        QFETCH(QString, cantidad);
+        auto pagina = abrir(administradorConFarmacia(), Json::array({paracetamol()}));
+        AgregarStockDialog *dialogo = desdeFila(*pagina);
+        QVERIFY(dialogo);
+        escribir(dialogo->cantidad(), cantidad);
+        QTest::mouseClick(dialogo->guardar(), Qt::LeftButton);
+        QCOMPARE(snack(*pagina), QStringLiteral("La cantidad debe ser mayor a 0."));
+        QVERIFY(dialogo->isVisible());
+        QCOMPARE(server.count(kAgregar), 0);
+    }
+
+    void cantidadDemasiadoGrande() {
+        auto pagina = abrir(administradorConFarmacia(), Json::array({paracetamol()}));
+        AgregarStockDialog *dialogo = desdeFila(*pagina);
+        QVERIFY(dialogo);
+        escribir(dialogo->cantidad(), QStringLiteral("4294967297"));
+        QTest::mouseClick(dialogo->guardar(), Qt::LeftButton);
+        QCOMPARE(snack(*pagina), QStringLiteral("La cantidad es demasiado grande."));
+        QCOMPARE(server.count(kAgregar), 0);
+    }
+
+    // Editing the code after the product was known forgets it.
+    void codigoCambiadoOlvidaElProducto() {
+        auto pagina = abrir(administradorConFarmacia(), Json::array({paracetamol()}));
+        AgregarStockDialog *dialogo = desdeFila(*pagina);
+        QVERIFY(dialogo);
+        dialogo->codigo()->setFocus();
+        dialogo->codigo()->end(false);
+        QTest::keyClicks(dialogo->codigo(), QStringLiteral("9"));
+        QVERIFY(dialogo->cajaProducto()->isHidden());
+        QTest::mouseClick(dialogo->guardar(), Qt::LeftButton);
+        QCOMPARE(snack(*pagina), QStringLiteral("Primero busca el producto."));
+        QCOMPARE(server.count(kAgregar), 0);
+    }
+
+    // A search that finds nothing after one that did clears the product box.
+    void noEncontradoTrasEncontrado() {
+        auto pagina = abrir(administradorConFarmacia(), Json::array({paracetamol()}));
+        auto tarea = mostrarAgregarStockPcDialog(*pagina);
+        AgregarStockDialog *dialogo = dialogoAbierto<AgregarStockDialog>();
+        QVERIFY(dialogo);
+        QVERIFY(dialogo->cajaProducto()->isHidden());
+        QTest::mouseClick(dialogo->buscar(), Qt::LeftButton);
+        QCOMPARE(snack(*pagina), QStringLiteral("Escribe o escanea un codigo."));
+        QTest::keyClicks(dialogo->codigo(), QStringLiteral("750100"));
+        QTest::keyClick(dialogo->codigo(), Qt::Key_Return);
+        QTRY_VERIFY(!dialogo->cajaProducto()->isHidden());
+        QCOMPARE(dialogo->textoStockActual(), QStringLiteral("Stock actual: 7"));
+        escribir(dialogo->codigo(), QStringLiteral("000"));
+        QTest::mouseClick(dialogo->buscar(), Qt::LeftButton);
+        QTRY_COMPARE(snack(*pagina), QStringLiteral("No se encontro ese producto."));
+        QVERIFY(dialogo->cajaProducto()->isHidden());
+        QTest::mouseClick(dialogo->guardar(), Qt::LeftButton);
+        QCOMPARE(snack(*pagina), QStringLiteral("Primero busca el producto."));
+        QCOMPARE(server.count(kAgregar), 0);
+    }
+
+    // The product found under another text goes out under its own code;
+    // a reply without the new stock ends with "ok".
+    void codigoPropioYRespuestaSinStock() {
+        server.on("POST", kAgregar, ScriptedReply::json(Json{{"ok", true}}));
+        auto pagina = abrir(administradorConFarmacia(), Json::array({paracetamol()}));
+        auto tarea = mostrarAgregarStockPcDialog(*pagina);
+        AgregarStockDialog *dialogo = dialogoAbierto<AgregarStockDialog>();
+        QVERIFY(dialogo);
+        QTest::keyClicks(dialogo->codigo(), QStringLiteral("alias"));
+        QTest::keyClick(dialogo->codigo(), Qt::Key_Return);
+        QTRY_VERIFY(!dialogo->cajaProducto()->isHidden());
+        caducidad::RespuestaFecha fecha([] { return std::optional<QDate>(QDate(2027, 2, 3)); });
+        QTest::mouseClick(dialogo->caducidad(), Qt::LeftButton);
+        QTRY_COMPARE(dialogo->caducidad()->text(), QStringLiteral("2027-02-03"));
+        escribir(dialogo->cantidad(), QStringLiteral(" 12 "));
+        QTest::mouseClick(dialogo->guardar(), Qt::LeftButton);
+        QTRY_COMPARE(snack(*pagina), QStringLiteral("Stock actualizado. Nuevo stock: ok"));
+        const Json enviado = cuerpo(server, kAgregar);
+        QCOMPARE(enviado["codigo"].get<std::string>(), std::string("750100"));
+        QCOMPARE(enviado["cantidad"].get<int>(), 12);
+        QCOMPARE(enviado["caducidad"].get<std::string>(), std::string("2027-02-03"));
+    }
+
+    void stockRechazadoQuedaAbierto() {
+        server.on("POST", kAgregar, ScriptedReply::json(Json{{"ok", false}, {"error", "Producto bloqueado"}}, 400));
+        auto pagina = abrir(administradorConFarmacia(), Json::array({paracetamol()}));
+        AgregarStockDialog *dialogo = desdeFila(*pagina);
+        QVERIFY(dialogo);
+        escribir(dialogo->cantidad(), QStringLiteral("3"));
+        QTest::mouseClick(dialogo->guardar(), Qt::LeftButton);
+        QTRY_COMPARE(snack(*pagina), QStringLiteral("Producto bloqueado"));
+        QVERIFY(dialogo->isVisible());
+        QVERIFY(dialogo->guardar()->isEnabled());
+        QCOMPARE(dialogo->cantidad()->text(), QStringLiteral("3"));
+    }
+
+    // Who may not open the dialogs, and the general inventory (no write branch).
+    void negativas_data() {
+        QTest::addColumn<int>("accion");
+        QTest::addColumn<bool>("conPermiso");
+        QTest::addColumn<QString>("mensaje");
+        const QString general = inventario::kMensajeSinSucursalCarga;
+        QTest::newRow("stock sin permiso") << 0 << false << "No tienes permiso para agregar stock.";
+        QTest::newRow("stock en general") << 0 << true << general;
+        QTest::newRow("producto sin permiso") << 1 << false << "No tienes permiso para crear o editar productos.";
+        QTest::newRow("producto en general") << 1 << true << general;
+        QTest::newRow("codigo interno sin permiso") << 2 << false << "No tienes permiso para crear productos.";
+        QTest::newRow("eliminar sin permiso") << 3 << false << "No tienes permiso para eliminar productos.";
+        QTest::newRow("eliminar en general")
+            << 3 << true << "El inventario general es solo consulta. Selecciona una sucursal para modificar productos.";
+        QTest::newRow("buscar sin permiso") << 4 << false << "No tienes permiso para consultar inventario.";
+    }
+    void negativas() {
+        QFETCH(int, accion);
+        QFETCH(bool, conPermiso);
+        QFETCH(QString, mensaje);
+        const Json quien = conPermiso ? tablero::administrador()
+                                      : tablero::usuario({{"rol", "cajero"}, {"puede_ver_inventario", accion != 4}});
+        // With the right, the general inventory is the working branch.
+        auto pagina = abrir(quien, Json::array({paracetamol()}),
+                            conPermiso ? venta::_inventarioGeneralPcVirtual() : sucursales()[0]);
+        int preguntas = 0;
+        RespuestaConfirmaciones respuestas([&preguntas](const PreguntaConfirmacion &) {
+            ++preguntas;
+            return true;
+        });
+        switch (accion) {
+        case 0:
+            QCoro::waitFor(mostrarAgregarStockPcDialog(*pagina));
+            break;
+        case 1:
+            QCoro::waitFor(mostrarProductoRapidoPcDialog(*pagina));
+            break;
+        case 2:
+            QCoro::waitFor(crearProductoConCodigoInternoPc(*pagina));
+            break;
+        case 3:
+            QCoro::waitFor(confirmarEliminarProductoPc(*pagina, paracetamol()));
+            break;
+        default:
+            enfocarBusquedaInventario(*pagina);
+        }
+        QCOMPARE(snack(*pagina), mensaje);
+        QVERIFY(!dialogoAbierto<QDialog>());
+        QCOMPARE(preguntas, 0);
+        for (const RecordedRequest &r : server.requests())
+            QVERIFY2(!r.path.startsWith(QLatin1String("/api/inventario")), qPrintable(r.path));
+    }
+
+    // Deletion.
+
+    void eliminarSinId() {
+        auto pagina = abrir(tablero::administrador(), Json::array({paracetamol()}));
+        int preguntas = 0;
+        RespuestaConfirmaciones respuestas([&preguntas](const PreguntaConfirmacion &) {
+            ++preguntas;
+            return true;
+        });
+        QCoro::waitFor(confirmarEliminarProductoPc(*pagina, Json::parse(R"({"nombre":"Sin id","codigo":"1"})")));
+        QCOMPARE(snack(*pagina), QStringLiteral("Este producto no tiene ID para eliminar."));
+        QCOMPARE(preguntas, 0);
+        QCOMPARE(server.requests().size(), qsizetype(0));
+    }
+
+    void eliminarPregunta_data() {
+        QTest::addColumn<bool>("si");
+        QTest::newRow("no") << false;
+        QTest::newRow("si") << true;
+    }
+    void eliminarPregunta() {
+        QFETCH(bool, si);
+        server.on("DELETE", QStringLiteral("/api/inventario/eliminar/5"), ScriptedReply::json(Json{{"ok", true}}));
+        auto pagina = abrir(tablero::administrador(), Json::array({paracetamol()}));
+        std::optional<PreguntaConfirmacion> hecha;
+        RespuestaConfirmaciones respuestas([&](const PreguntaConfirmacion &p) {
+            hecha = p;
+            return si;
+        });
+        dashboard::TablaLimitada *tabla = seccion(*pagina)->tabla();
+        QTest::mouseClick(tabla->vista()->viewport(), Qt::LeftButton, {}, tabla->rectAccion(0, 6, 1).center());
+        QVERIFY(hecha);
+        QCOMPARE(hecha->titulo, QStringLiteral("Eliminar producto"));
+        QCOMPARE(hecha->texto, QStringLiteral("Seguro que quieres eliminar \"Paracetamol\"?"));
+        QCOMPARE(hecha->textoSi, QStringLiteral("Eliminar"));
+        QCOMPARE(hecha->textoNo, QStringLiteral("Cancelar"));
+        QVERIFY(hecha->destructiva);
+        if (!si) {
+            // Answered at once: the deletion has already ended.
+            QCOMPARE(server.requests().size(), qsizetype(0));
+            return;
+        }
+        QTRY_COMPARE(snack(*pagina), QStringLiteral("Producto eliminado."));
+        QCOMPARE(server.requestsTo(QStringLiteral("/api/inventario/eliminar/5")).first().method, QByteArray("DELETE"));
+    }
+
+    void eliminarFallido() {
+        server.on("DELETE", QStringLiteral("/api/inventario/eliminar/5"),
+                  ScriptedReply::json(Json{{"ok", false}, {"error", "Tiene ventas registradas"}}, 409));
+        auto pagina = abrir(tablero::administrador(), Json::array({paracetamol()}));
+        RespuestaConfirmaciones respuestas([](const PreguntaConfirmacion &) { return true; });
+        QCoro::waitFor(confirmarEliminarProductoPc(*pagina, paracetamol()));
+        QCOMPARE(snack(*pagina), QStringLiteral("Tiene ventas registradas"));
+        QCOMPARE(pagina->estado().productosInventario.size(), std::size_t(1));
+    }
+
+    // New product.
+
+    void productoSinNombre() {
+        auto pagina = abrir(tablero::administrador(), Json::array());
+        auto tarea = mostrarProductoRapidoPcDialog(*pagina);
+        auto *dialogo = dialogoAbierto<ProductoNuevoDialog>();
+        QVERIFY(dialogo);
+        QTest::keyClicks(dialogo->campo(QStringLiteral("nombreProducto")), QStringLiteral("   "));
+        QTest::mouseClick(dialogo->guardar(), Qt::LeftButton);
+        QCOMPARE(snack(*pagina), QStringLiteral("Escribe el nombre del producto."));
+        QVERIFY(dialogo->isVisible());
+        QCOMPARE(server.count(kGuardar), 0);
+    }
+
+    // Saved as controlled, with the minimum under both keys.
+    void tramadolControlado() {
+        server.on("POST", kGuardar, ScriptedReply::json(Json{{"ok", true}}));
+        auto pagina = abrir(tablero::administrador(), Json::array());
+        auto tarea = mostrarProductoRapidoPcDialog(*pagina);
+        auto *dialogo = dialogoAbierto<ProductoNuevoDialog>();
+        QVERIFY(dialogo);
+        QTRY_VERIFY(dialogo->campo(QStringLiteral("nombreProducto"))->hasFocus());
+        QTest::keyClicks(dialogo->campo(QStringLiteral("nombreProducto")), QStringLiteral("Tramadol 50 mg"));
+        escribir(dialogo->campo(QStringLiteral("precioVentaProducto")), QStringLiteral("85.5"));
+        escribir(dialogo->campo(QStringLiteral("stockInicialProducto")), QStringLiteral("4"));
+        escribir(dialogo->campo(QStringLiteral("stockMinimoProducto")), QStringLiteral("0"));
+        QTest::mouseClick(dialogo->guardar(), Qt::LeftButton);
+        QTRY_COMPARE(snack(*pagina), QStringLiteral("Producto guardado en inventario."));
+        QVERIFY(!dialogoAbierto<ProductoNuevoDialog>());
+        const Json enviado = cuerpo(server, kGuardar);
+        QCOMPARE(enviado["nombre"].get<std::string>(), std::string("Tramadol 50 mg"));
+        QCOMPARE(enviado["es_controlado"].get<bool>(), true);
+        QCOMPARE(enviado["requiere_receta"].get<bool>(), true);
+        QCOMPARE(enviado["existencia"].get<int>(), 4);
+        QCOMPARE(enviado["existencia_minima"].get<int>(), 5);
+        QCOMPARE(enviado["stock_minimo"].get<int>(), 5);
+        QCOMPARE(enviado["precio_venta"].get<double>(), 85.5);
+        QCOMPARE(enviado["sucursal_id"].get<int>(), 1);
+        QVERIFY(!enviado.contains("id"));
+    }
+
+    void guardadoFallido_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("respuesta");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("error del servidor")
+            << 409 << QByteArray(R"({"ok":false,"error":"Codigo duplicado"})") << "Codigo duplicado";
+        QTest::newRow("sin texto de error")
+            << 500 << QByteArray(R"({"ok":false})") << "No se pudo guardar el producto.";
+        QTest::newRow("no es json") << 502 << QByteArray("<html>")
+                                    << "El servidor no pudo procesar la solicitud. Intenta de nuevo en unos minutos.";
+    }
+    void guardadoFallido() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, respuesta);
+        server.on("POST", kGuardar, ScriptedReply::raw(status, respuesta, "application/json"));
+        auto pagina = abrir(tablero::administrador(), Json::array());
+        auto tarea = mostrarProductoRapidoPcDialog(*pagina);
+        auto *dialogo = dialogoAbierto<ProductoNuevoDialog>();
+        QVERIFY(dialogo);
+        QTest::keyClicks(dialogo->campo(QStringLiteral("nombreProducto")), QStringLiteral("Gasas"));
+        QTest::mouseClick(dialogo->guardar(), Qt::LeftButton);
+        QTRY_VERIFY(!dialogo->guardando());
+        QTEST(snack(*pagina), "mensaje");
+        QVERIFY(dialogo->isVisible());
+        QCOMPARE(dialogo->campo(QStringLiteral("nombreProducto"))->text(), QStringLiteral("Gasas"));
+    }
+
+    void guardadoSinServidor() {
+        testenv::usarServidorApagado();
+        auto pagina = abrir(tablero::administrador(), Json::array());
+        auto tarea = mostrarProductoRapidoPcDialog(*pagina);
+        auto *dialogo = dialogoAbierto<ProductoNuevoDialog>();
+        QVERIFY(dialogo);
+        QTest::keyClicks(dialogo->campo(QStringLiteral("nombreProducto")), QStringLiteral("Gasas"));
+        QTest::mouseClick(dialogo->guardar(), Qt::LeftButton);
+        QTRY_VERIFY(!dialogo->guardando());
+        QCOMPARE(snack(*pagina), ApiService::kTextoSinConexion);
+        QVERIFY(testenv::usarServidor(server));
+    }
+
+    void codigoInterno() {
+        auto pagina = abrir(tablero::administrador(), Json::array());
+        int i = 0;
+        auto tarea = crearProductoConCodigoInternoPc(*pagina, [&i] { return (i++ % 9) + 1; });
+        auto *dialogo = dialogoAbierto<ProductoNuevoDialog>();
+        QVERIFY(dialogo);
+        QCOMPARE(dialogo->campo(QStringLiteral("codigoProducto"))->text(), QStringLiteral("7501234567893"));
+        QVERIFY(!dialogo->campo(QStringLiteral("codigoProducto"))->isReadOnly());
+        QCOMPARE(dialogo->campo(QStringLiteral("stockInicialProducto"))->text(), QStringLiteral("0"));
+        QCOMPARE(dialogo->campo(QStringLiteral("stockMinimoProducto"))->text(), QStringLiteral("5"));
+    }
+};
+
+QTEST_MAIN(TestAccionesInventario)
+#include "test_acciones_inventario.moc"
