@@ -14,8 +14,9 @@
 #include "widgets/dashboard_kit.h"
 #include "widgets/iconos.h"
 #include "widgets/paleta.h"
+#include "widgets/tabla_limitada.h"
 
-#include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -24,21 +25,6 @@
 namespace {
 
 using lectores::_texto;
-
-const QStringList kColumnas = {QStringLiteral("Nombre"),   QStringLiteral("Telefono"), QStringLiteral("Correo"),
-                               QStringLiteral("Contacto"), QStringLiteral("Estado"),   QStringLiteral("Acciones")};
-
-QPushButton *botonFila(iconos::Icono icono, const QString &texto, const QString &nombre) {
-    auto *boton = new QPushButton;
-    boton->setObjectName(nombre);
-    boton->setToolTip(texto);
-    boton->setAccessibleName(texto);
-    boton->setFlat(true);
-    boton->setCursor(Qt::PointingHandCursor);
-    iconos::ponerEn(boton, icono, QColor(paleta::azul), 20);
-    boton->setFixedSize(36, 36);
-    return boton;
-}
 
 // One tile of the purchase actions, with the name a test finds it by.
 QWidget *tarjetaAccion(dashboard::ConfigShortcutData datos, const QString &nombre) {
@@ -158,49 +144,67 @@ QWidget *SeccionProveedores::panelAcciones() {
 }
 
 QWidget *SeccionProveedores::panelTabla() {
-    PcDashboardPage &p = pagina();
+    using dashboard::AccionFila;
+    using dashboard::ColumnaTabla;
     const bool entrada = permisos::puedeEntradaProveedorPc();
     const bool editar = permisos::puedeConfigurarPc();
     const QString guion = QStringLiteral("-");
-    QList<QList<QWidget *>> filas;
-    for (const Json &proveedor : proveedores::_proveedoresVisiblesPc(_firma.proveedores, _firma.busqueda, maximoFilas)) {
-        const bool activo = proveedores::_proveedorActivoPc(proveedor);
-        const QString correo = proveedores::_correoProveedorPc(proveedor);
-        auto *botones = new QWidget;
-        auto *fila = new QHBoxLayout(botones);
-        fila->setContentsMargins(0, 0, 0, 0);
-        fila->setSpacing(4);
-        auto *ver = botonFila(iconos::verClave, QStringLiteral("Ver productos surtidos"),
-                              QStringLiteral("verProductosSurtidos"));
-        connect(ver, &QPushButton::clicked, this, [&p, proveedor] { (void)mostrarDetalleProveedorPc(p, proveedor); });
-        fila->addWidget(ver);
-        if (entrada) {
-            auto *registrar = botonFila(iconos::entradaLista, QStringLiteral("Registrar entrada de este proveedor"),
-                                        QStringLiteral("registrarEntradaProveedor"));
-            connect(registrar, &QPushButton::clicked, this,
-                    [&p, proveedor] { (void)mostrarEntradaProveedorPcDialog(p, proveedor); });
-            fila->addWidget(registrar);
-        }
-        if (editar) {
-            auto *editarBoton =
-                botonFila(iconos::editar, QStringLiteral("Editar proveedor"), QStringLiteral("editarProveedor"));
-            connect(editarBoton, &QPushButton::clicked, this,
-                    [&p, proveedor] { (void)mostrarProveedorPcDialog(p, proveedor); });
-            fila->addWidget(editarBoton);
-        }
-        fila->addStretch(1);
-        filas.append({
-            new dashboard::TableText(proveedores::_nombreProveedorPc(proveedor), true),
-            new dashboard::TableText(_texto(json::campo(proveedor, "telefono"), guion)),
-            new dashboard::TableText(correo.isEmpty() ? guion : correo),
-            new dashboard::TableText(_texto(json::campo(proveedor, "contacto"), guion)),
-            new dashboard::StatusPill(activo ? QStringLiteral("Activo") : QStringLiteral("Inactivo"),
-                                      QColor(activo ? paleta::verde : paleta::rojo)),
-            botones,
-        });
-    }
-    _tabla = dashboard::_dataTable(kColumnas, filas);
+    const auto texto = [guion](const char *clave) {
+        return [guion, clave](const Json &p) { return _texto(json::campo(p, clave), guion); };
+    };
+    QList<ColumnaTabla> columnas{
+        {.titulo = QStringLiteral("Nombre"),
+         .tipo = ColumnaTabla::Tipo::Negrita,
+         .texto = [](const Json &p) { return proveedores::_nombreProveedorPc(p); },
+         .ancho = 200},
+        {.titulo = QStringLiteral("Telefono"), .texto = texto("telefono"), .ancho = 130},
+        {.titulo = QStringLiteral("Correo"),
+         .texto =
+             [guion](const Json &p) {
+                 const QString correo = proveedores::_correoProveedorPc(p);
+                 return correo.isEmpty() ? guion : correo;
+             },
+         .ancho = 190},
+        {.titulo = QStringLiteral("Contacto"), .texto = texto("contacto"), .ancho = 150},
+        {.titulo = QStringLiteral("Estado"),
+         .tipo = ColumnaTabla::Tipo::Pill,
+         .texto =
+             [](const Json &p) {
+                 return proveedores::_proveedorActivoPc(p) ? QStringLiteral("Activo") : QStringLiteral("Inactivo");
+             },
+         .color =
+             [](const Json &p) { return QColor(proveedores::_proveedorActivoPc(p) ? paleta::verde : paleta::rojo); },
+         .ancho = 100},
+        {.titulo = QStringLiteral("Acciones"),
+         .tipo = ColumnaTabla::Tipo::Acciones,
+         .acciones =
+             [entrada, editar](const Json &) {
+                 QList<AccionFila> botones{{QStringLiteral("ver"), iconos::verClave, QColor(paleta::azul),
+                                            QStringLiteral("Ver productos surtidos")}};
+                 if (entrada)
+                     botones.append({QStringLiteral("entrada"), iconos::entradaLista, QColor(paleta::verde),
+                                     QStringLiteral("Registrar entrada de este proveedor")});
+                 if (editar)
+                     botones.append({QStringLiteral("editar"), iconos::editar, QColor(paleta::azul),
+                                     QStringLiteral("Editar proveedor")});
+                 return botones;
+             },
+         .ancho = 140},
+    };
+    _tabla = new dashboard::TablaLimitada(std::move(columnas), maximoFilas);
     _tabla->setObjectName(QStringLiteral("tablaProveedores"));
+    _tabla->mostrar(proveedores::_proveedoresVisiblesPc(_firma.proveedores, _firma.busqueda, maximoFilas));
+    const QPointer<PcDashboardPage> p(&pagina());
+    connect(_tabla, &dashboard::TablaLimitada::accionActivada, this, [p](const QString &id, const Json &proveedor) {
+        if (!p)
+            return;
+        if (id == QLatin1String("ver"))
+            (void)mostrarDetalleProveedorPc(*p, proveedor);
+        else if (id == QLatin1String("entrada"))
+            (void)mostrarEntradaProveedorPcDialog(*p, proveedor);
+        else if (id == QLatin1String("editar"))
+            (void)mostrarProveedorPcDialog(*p, proveedor);
+    });
     auto *actualizar = new QPushButton(QStringLiteral("Actualizar"));
     actualizar->setObjectName(QStringLiteral("actualizarProveedores"));
     iconos::ponerEn(actualizar, iconos::actualizar, QColor(paleta::azul), 16);

@@ -12,7 +12,8 @@
 
 namespace dashboard {
 class HeroPanel;
-}
+class TablaLimitada;
+} // namespace dashboard
 class QVBoxLayout;
 
 class SeccionProveedores final : public PcDashboardSeccion {
@@ -25,8 +26,7 @@ public:
 
     dashboard::HeroPanel *encabezado() const { return _encabezado; }
     QString textoBadge() const;
-    // The table, or the "Sin resultados" card.
-    QWidget *tabla() const { return _tabla; }
+    dashboard::TablaLimitada *tabla() const { return _tabla; }
     QWidget *acciones() const { return _acciones; }
     QWidget *metricas() const { return _metricas; }
 
@@ -55,7 +55,7 @@ private:
     QVBoxLayout *_cuerpo;
     QWidget *_metricas = nullptr;
     QWidget *_acciones = nullptr;
-    QWidget *_tabla = nullptr;
+    dashboard::TablaLimitada *_tabla = nullptr;
     QWidget *_panelTabla = nullptr;
     Firma _firma;
 };

@@ -44,8 +44,7 @@ Json inventarioDePrueba() {
 // The suppliers' table narrows with the search; its badge counts them all.
 int filasProveedores(const PcDashboardPage &pagina) {
     const auto *seccion = qobject_cast<SeccionProveedores *>(pagina.contenido()->actual());
-    const auto *tabla = seccion ? qobject_cast<dashboard::TablaDatos *>(seccion->tabla()) : nullptr;
-    return tabla ? tabla->filas() : -1;
+    return seccion && seccion->tabla() ? seccion->tabla()->filas() : -1;
 }
 
 // The catalogue rows of the inventory section, which the search filters

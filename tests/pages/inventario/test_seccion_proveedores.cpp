@@ -14,6 +14,7 @@
 #include "widgets/paleta.h"
 #include "widgets/selector_caducidad.h"
 #include "widgets/snack_bar.h"
+#include "widgets/tabla_limitada.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -53,6 +54,11 @@ QColor colorSnack(const PcDashboardPage &pagina) {
     return s ? s->fondo() : QColor();
 }
 
+QString textoCelda(const dashboard::TablaLimitada &tabla, int fila, int columna) {
+    return tabla.modelo()->texto(fila, columna);
+}
+
+// The detail's history table.
 QString textoCelda(const dashboard::TablaDatos &tabla, int fila, int columna) {
     QWidget *celda = tabla.celda(fila, columna);
     if (auto *t = qobject_cast<EtiquetaRecortada *>(celda))
@@ -92,12 +98,23 @@ class TestSeccionProveedores final : public QObject {
     static SeccionProveedores *seccion(PcDashboardPage &pagina) {
         return pagina.findChild<SeccionProveedores *>();
     }
-    static dashboard::TablaDatos *tabla(PcDashboardPage &pagina) {
-        return qobject_cast<dashboard::TablaDatos *>(seccion(pagina)->tabla());
+    static dashboard::TablaLimitada *tabla(PcDashboardPage &pagina) { return seccion(pagina)->tabla(); }
+    // The row's button `id` ("ver", "entrada", "editar"), -1 when the row has none.
+    static int accion(PcDashboardPage &pagina, int fila, const char *id) {
+        const QList<dashboard::AccionFila> botones = tabla(pagina)->modelo()->acciones(fila, 5);
+        for (int i = 0; i < botones.size(); ++i) {
+            if (botones[i].id == QLatin1String(id))
+                return i;
+        }
+        return -1;
     }
-    static QPushButton *botonDeFila(PcDashboardPage &pagina, int fila, const char *nombre) {
-        QWidget *acciones = tabla(pagina)->celda(fila, 5);
-        return acciones ? acciones->findChild<QPushButton *>(QString::fromLatin1(nombre)) : nullptr;
+    static bool pulsar(PcDashboardPage &pagina, int fila, const char *id) {
+        const int i = accion(pagina, fila, id);
+        if (i < 0)
+            return false;
+        dashboard::TablaLimitada *t = tabla(pagina);
+        QTest::mouseClick(t->vista()->viewport(), Qt::LeftButton, {}, t->rectAccion(fila, 5, i).center());
+        return true;
     }
 
 private Q_SLOTS:
@@ -133,9 +150,12 @@ private Q_SLOTS:
         SeccionProveedores *s = seccion(*pagina);
         QVERIFY(s);
         QCOMPARE(s->textoBadge(), QStringLiteral("3 proveedor(es)"));
-        dashboard::TablaDatos *t = tabla(*pagina);
+        dashboard::TablaLimitada *t = tabla(*pagina);
         QVERIFY(t);
-        QCOMPARE(t->titulos(), (QStringList{"Nombre", "Telefono", "Correo", "Contacto", "Estado", "Acciones"}));
+        QStringList titulos;
+        for (int c = 0; c < t->modelo()->columnCount(); ++c)
+            titulos << t->modelo()->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titulos, (QStringList{"Nombre", "Telefono", "Correo", "Contacto", "Estado", "Acciones"}));
         QCOMPARE(textoCelda(*t, 0, 1), QStringLiteral("551"));
         QCOMPARE(textoCelda(*t, 0, 2), QStringLiteral("-"));
         QCOMPARE(textoCelda(*t, 0, 4), QStringLiteral("Activo"));
@@ -176,9 +196,9 @@ private Q_SLOTS:
         auto pagina = enProveedores(cajeroProveedores());
         SeccionProveedores *s = seccion(*pagina);
         QVERIFY(s);
-        QVERIFY(botonDeFila(*pagina, 0, "verProductosSurtidos"));
-        QVERIFY(botonDeFila(*pagina, 0, "registrarEntradaProveedor"));
-        QVERIFY(!botonDeFila(*pagina, 0, "editarProveedor"));
+        QCOMPARE(accion(*pagina, 0, "ver"), 0);
+        QCOMPARE(accion(*pagina, 0, "entrada"), 1);
+        QCOMPARE(accion(*pagina, 0, "editar"), -1);
         QVERIFY(s->acciones()->findChild<QWidget *>(QStringLiteral("accionNuevoProveedor")));
         QVERIFY(s->acciones()->findChild<QWidget *>(QStringLiteral("accionEntradaProveedor")));
         QVERIFY(!s->acciones()->findChild<QWidget *>(QStringLiteral("accionAgregarStock")));
@@ -186,7 +206,7 @@ private Q_SLOTS:
 
         server.on("GET", QStringLiteral("/api/proveedores/historial/1"),
                   ScriptedReply::json(Json{{"ok", true}, {"productos", Json::array()}}));
-        QTest::mouseClick(botonDeFila(*pagina, 0, "verProductosSurtidos"), Qt::LeftButton);
+        QVERIFY(pulsar(*pagina, 0, "ver"));
         QTRY_VERIFY(dialogoAbierto<DetalleProveedorDialog>());
         auto *detalle = dialogoAbierto<DetalleProveedorDialog>();
         QTRY_VERIFY(!detalle->cargando());
@@ -217,7 +237,7 @@ private Q_SLOTS:
     // the supplier's id; refusals keep the editor open as typed.
     void editorGuarda() {
         auto pagina = enProveedores(tablero::administrador());
-        QTest::mouseClick(botonDeFila(*pagina, 1, "editarProveedor"), Qt::LeftButton);
+        QVERIFY(pulsar(*pagina, 1, "editar"));
         QTRY_VERIFY(dialogoAbierto<ProveedorDialog>());
         auto *d = dialogoAbierto<ProveedorDialog>();
         QCOMPARE(d->windowTitle(), QStringLiteral("Editar proveedor"));
@@ -299,7 +319,7 @@ private Q_SLOTS:
             {"nombre_producto":"Jeringa","cantidad":"2","precio_compra":"4","created_at":"2026-11-30",
              "sumar_inventario":false}]})")));
         server.hold(ruta);
-        QTest::mouseClick(botonDeFila(*pagina, 0, "verProductosSurtidos"), Qt::LeftButton);
+        QVERIFY(pulsar(*pagina, 0, "ver"));
         QTRY_VERIFY(dialogoAbierto<DetalleProveedorDialog>());
         auto *d = dialogoAbierto<DetalleProveedorDialog>();
         QCOMPARE(d->windowTitle(), QStringLiteral("Salud"));
@@ -328,7 +348,7 @@ private Q_SLOTS:
     void historialFallidoSinResultados() {
         auto pagina = enProveedores(tablero::administrador());
         server.on("GET", QStringLiteral("/api/proveedores/historial/2"), ScriptedReply::json(J(R"({"ok":false})"), 500));
-        QTest::mouseClick(botonDeFila(*pagina, 1, "verProductosSurtidos"), Qt::LeftButton);
+        QVERIFY(pulsar(*pagina, 1, "ver"));
         QTRY_VERIFY(dialogoAbierto<DetalleProveedorDialog>());
         auto *d = dialogoAbierto<DetalleProveedorDialog>();
         QTRY_VERIFY(!d->cargando());
@@ -369,7 +389,7 @@ private Q_SLOTS:
                   ScriptedReply::json(J(R"({"ok":true,"inventario":[{"id":42,"codigo":"750","existencia":7}]})")));
         server.on("GET", QStringLiteral("/api/inventario/buscar-codigo/000"),
                   ScriptedReply::json(J(R"({"ok":true,"medicamento":null})")));
-        QTest::mouseClick(botonDeFila(*pagina, 1, "registrarEntradaProveedor"), Qt::LeftButton);
+        QVERIFY(pulsar(*pagina, 1, "entrada"));
         QTRY_VERIFY(dialogoAbierto<EntradaProveedorDialog>());
         auto *d = dialogoAbierto<EntradaProveedorDialog>();
         QCOMPARE(d->proveedor()->currentText(), QStringLiteral("Valle"));
