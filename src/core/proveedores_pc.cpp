@@ -7,13 +7,17 @@ namespace proveedores {
 using lectores::_entero;
 using lectores::_texto;
 
-qint64 _idProveedorPc(const Json &proveedor) { return _entero(json::campo(proveedor, "id")); }
+qint64 _idProveedorPc(const Json &proveedor) {
+    return _entero(json::campo(proveedor, "id"));
+}
 
 QString _nombreProveedorPc(const Json &proveedor) {
     return _texto(json::campo(proveedor, "nombre"), QStringLiteral("Proveedor"));
 }
 
-bool _proveedorActivoPc(const Json &proveedor) { return lectores::_bool(json::campo(proveedor, "activo"), true); }
+bool _proveedorActivoPc(const Json &proveedor) {
+    return lectores::_bool(json::campo(proveedor, "activo"), true);
+}
 
 qsizetype _proveedoresActivosPc(const Json &lista) {
     qsizetype activos = 0;

@@ -12,7 +12,9 @@ using namespace proveedores;
 Q_DECLARE_METATYPE(Json)
 
 namespace {
-Json J(const char *texto) { return Json::parse(texto); }
+Json J(const char *texto) {
+    return Json::parse(texto);
+}
 } // namespace
 
 class TestProveedoresPc final : public QObject {
@@ -102,11 +104,17 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("nueva");
         QTest::newRow("completa") << J(R"({"nombre_producto":"Gasas","codigo":"750","cantidad":3,"precio_compra":12.5,
                                            "fecha":"2026-12-01","sumar_inventario":true,"existencia_nueva":"15"})")
-                                  << "Gasas" << "750" << qint64(3) << "$37.50" << "2026-12-01" << true << qint64(15);
-        QTest::newRow("vacia") << J(R"({})") << "Producto" << "-" << qint64(0) << "$0.00" << "-" << false << qint64(0);
+                                  << "Gasas"
+                                  << "750" << qint64(3) << "$37.50"
+                                  << "2026-12-01" << true << qint64(15);
+        QTest::newRow("vacia") << J(R"({})") << "Producto"
+                               << "-" << qint64(0) << "$0.00"
+                               << "-" << false << qint64(0);
         QTest::newRow("created_at y textos")
             << J(R"({"cantidad":"2","precio_compra":"7.25","created_at":"2026-11-30T10:00:00","sumar_inventario":0})")
-            << "Producto" << "-" << qint64(2) << "$14.50" << "2026-11-30T10:00:00" << false << qint64(0);
+            << "Producto"
+            << "-" << qint64(2) << "$14.50"
+            << "2026-11-30T10:00:00" << false << qint64(0);
     }
     void compra() {
         QFETCH(Json, fila);

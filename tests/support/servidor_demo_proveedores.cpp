@@ -23,13 +23,14 @@ ScriptedReply rechazo(const char *error, int status) {
 
 Json compra(const char *producto, const char *codigo, int cantidad, double precio, int diasAtras, bool sumada,
             int existencia) {
-    return Json{{"nombre_producto", producto},
-                {"codigo", codigo},
-                {"cantidad", cantidad},
-                {"precio_compra", precio},
-                {"fecha", QDateTime::currentDateTime().addDays(-diasAtras).toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
-                {"sumar_inventario", sumada},
-                {"existencia_nueva", existencia}};
+    return Json{
+        {"nombre_producto", producto},
+        {"codigo", codigo},
+        {"cantidad", cantidad},
+        {"precio_compra", precio},
+        {"fecha", QDateTime::currentDateTime().addDays(-diasAtras).toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
+        {"sumar_inventario", sumada},
+        {"existencia_nueva", existencia}};
 }
 
 } // namespace
@@ -57,8 +58,9 @@ Json ServidorDemo::proveedoresIniciales() {
 }
 
 void ServidorDemo::iniciarCompras() {
-    _comprasProveedor[1] = Json::array({compra("Paracetamol 500 mg 10 tabletas", "7501000000017", 24, 21.3, 6, true, 42),
-                                        compra("Gasas esteriles 10 cm", "", 50, 3.5, 3, false, 0)});
+    _comprasProveedor[1] =
+        Json::array({compra("Paracetamol 500 mg 10 tabletas", "7501000000017", 24, 21.3, 6, true, 42),
+                     compra("Gasas esteriles 10 cm", "", 50, 3.5, 3, false, 0)});
     _comprasProveedor[2] = Json::array({compra("Suero oral 500 ml", "7501000000048", 12, 13.2, 10, true, 60)});
 }
 

@@ -42,8 +42,8 @@ QString textoDe(const QWidget *campo) {
 }
 
 proveedores::CamposProveedor camposDe(const ProveedorDialog &d) {
-    return {textoDe(d.nombre()), textoDe(d.contacto()), textoDe(d.telefono()), textoDe(d.correo()),
-            textoDe(d.direccion()), textoDe(d.rfc()), textoDe(d.notas())};
+    return {textoDe(d.nombre()),    textoDe(d.contacto()), textoDe(d.telefono()), textoDe(d.correo()),
+            textoDe(d.direccion()), textoDe(d.rfc()),      textoDe(d.notas())};
 }
 
 // Completes once the reply came and, after a save, the reload ended and the
@@ -74,8 +74,7 @@ QCoro::Task<> guardarDesde(QPointer<ProveedorDialog> dialogo, QPointer<PcDashboa
     if (dialogo)
         dialogo->setGuardando(false);
     if (!ApiService::okVerdadero(respuesta)) {
-        pagina->_snack(inventario::_errorDeRespuesta(respuesta, QStringLiteral("No se pudo guardar proveedor.")),
-                       true);
+        pagina->_snack(inventario::_errorDeRespuesta(respuesta, QStringLiteral("No se pudo guardar proveedor.")), true);
         co_return;
     }
     if (!dialogo || !dialogo->isVisible())
@@ -109,10 +108,10 @@ ProveedorDialog::ProveedorDialog(QWidget *parent, const Json &proveedor)
                                         iconos::telefono, contenido, Qt::ImhDialableCharactersOnly);
     _correo = proveedorpc::campoLinea(QStringLiteral("Correo"), QStringLiteral("proveedorCorreo"), iconos::correo,
                                       contenido, Qt::ImhEmailCharactersOnly);
-    _rfc = proveedorpc::campoLinea(QStringLiteral("RFC"), QStringLiteral("proveedorRfc"), iconos::credencial,
-                                   contenido);
-    _direccion = proveedorpc::campoArea(QStringLiteral("Direccion"), QStringLiteral("proveedorDireccion"), 2,
-                                        contenido);
+    _rfc =
+        proveedorpc::campoLinea(QStringLiteral("RFC"), QStringLiteral("proveedorRfc"), iconos::credencial, contenido);
+    _direccion =
+        proveedorpc::campoArea(QStringLiteral("Direccion"), QStringLiteral("proveedorDireccion"), 2, contenido);
     _notas = proveedorpc::campoArea(QStringLiteral("Notas"), QStringLiteral("proveedorNotas"), 3, contenido);
     _nombre->setText(campos.nombre);
     _contacto->setText(campos.contacto);
@@ -163,13 +162,13 @@ DetalleProveedorDialog::DetalleProveedorDialog(QWidget *parent, const Json &prov
     columna->setSpacing(14);
     auto *pastillas = new QHBoxLayout;
     pastillas->setSpacing(12);
-    pastillas->addWidget(new dashboard::InfoPill(
-        iconos::persona, QStringLiteral("Contacto"), _texto(json::campo(proveedor, "contacto"), guion)));
-    pastillas->addWidget(new dashboard::InfoPill(
-        iconos::telefono, QStringLiteral("Telefono"), _texto(json::campo(proveedor, "telefono"), guion)));
+    pastillas->addWidget(new dashboard::InfoPill(iconos::persona, QStringLiteral("Contacto"),
+                                                 _texto(json::campo(proveedor, "contacto"), guion)));
+    pastillas->addWidget(new dashboard::InfoPill(iconos::telefono, QStringLiteral("Telefono"),
+                                                 _texto(json::campo(proveedor, "telefono"), guion)));
     const QString correo = proveedores::_correoProveedorPc(proveedor);
-    pastillas->addWidget(new dashboard::InfoPill(iconos::correo, QStringLiteral("Correo"),
-                                                 correo.isEmpty() ? guion : correo));
+    pastillas->addWidget(
+        new dashboard::InfoPill(iconos::correo, QStringLiteral("Correo"), correo.isEmpty() ? guion : correo));
     pastillas->addStretch(1);
     columna->addLayout(pastillas);
     columna->addWidget(
@@ -194,19 +193,21 @@ DetalleProveedorDialog::DetalleProveedorDialog(QWidget *parent, const Json &prov
     connect(entrada, &QPushButton::clicked, this, [this] { done(Entrada); });
 }
 
-bool DetalleProveedorDialog::cargando() const { return _tabla == nullptr; }
+bool DetalleProveedorDialog::cargando() const {
+    return _tabla == nullptr;
+}
 
 void DetalleProveedorDialog::mostrarHistorial(const Json &productos) {
     QList<QList<QWidget *>> filas;
     for (const Json &fila : lectores::_lista(productos)) {
         const proveedores::CompraHistorial c = proveedores::_compraHistorialPc(fila);
-        QWidget *stock = c.sumada ? new dashboard::StatusPill(QStringLiteral("Nuevo ") +
-                                                                  QString::number(c.existenciaNueva),
-                                                              QColor(paleta::verde))
-                                  : new dashboard::StatusPill(QStringLiteral("Historial"), QColor(paleta::azul));
+        QWidget *stock = c.sumada
+                             ? new dashboard::StatusPill(QStringLiteral("Nuevo ") + QString::number(c.existenciaNueva),
+                                                         QColor(paleta::verde))
+                             : new dashboard::StatusPill(QStringLiteral("Historial"), QColor(paleta::azul));
         filas.append({new dashboard::TableText(c.producto, true), new dashboard::TableText(c.codigo),
-                      new dashboard::TableText(QString::number(c.cantidad)),
-                      new dashboard::TableText(c.compra.texto()), new dashboard::TableText(c.fecha), stock});
+                      new dashboard::TableText(QString::number(c.cantidad)), new dashboard::TableText(c.compra.texto()),
+                      new dashboard::TableText(c.fecha), stock});
     }
     _tabla = dashboard::_dataTable({QStringLiteral("Producto"), QStringLiteral("Codigo"), QStringLiteral("Cantidad"),
                                     QStringLiteral("Compra"), QStringLiteral("Fecha"), QStringLiteral("Stock")},
@@ -231,12 +232,12 @@ QCoro::Task<> mostrarProveedorPcDialog(PcDashboardPage &pagina, Json proveedor) 
     // The save runs on its own; the caller waits for it too, so the reload
     // and the message are done when this completes.
     auto guardado = std::make_shared<std::optional<QCoro::Task<>>>();
-    QObject::connect(dialogo, &ProveedorDialog::guardarPedido, dialogo,
-                     [d = QPointer<ProveedorDialog>(dialogo), p = QPointer<PcDashboardPage>(&pagina), editado,
-                      guardado] {
-                         if (d && !d->guardando())
-                             guardado->emplace(guardarDesde(d, p, editado));
-                     });
+    QObject::connect(
+        dialogo, &ProveedorDialog::guardarPedido, dialogo,
+        [d = QPointer<ProveedorDialog>(dialogo), p = QPointer<PcDashboardPage>(&pagina), editado, guardado] {
+            if (d && !d->guardando())
+                guardado->emplace(guardarDesde(d, p, editado));
+        });
     auto cierre = abrirYEsperar(dialogo);
     co_await cierre;
     if (*guardado)

@@ -99,8 +99,8 @@ EntradaProveedorDialog::EntradaProveedorDialog(QWidget *parent, inventario::Entr
                                         iconos::inventario, contenido, Qt::ImhDigitsOnly);
     _precio = proveedorpc::campoLinea(QStringLiteral("Precio compra"), QStringLiteral("entradaPrecio"),
                                       iconos::efectivo, contenido, Qt::ImhFormattedNumbersOnly);
-    _lote = proveedorpc::campoLinea(QStringLiteral("Lote"), QStringLiteral("entradaLote"), iconos::credencial,
-                                    contenido);
+    _lote =
+        proveedorpc::campoLinea(QStringLiteral("Lote"), QStringLiteral("entradaLote"), iconos::credencial, contenido);
     filas->addLayout(proveedorpc::fila({{_cantidad, 1}, {_precio, 1}, {_lote, 1}}));
 
     _caducidad = proveedorpc::campoLinea(QStringLiteral("Caducidad"), QStringLiteral("entradaCaducidad"),
@@ -111,8 +111,9 @@ EntradaProveedorDialog::EntradaProveedorDialog(QWidget *parent, inventario::Entr
                                      contenido);
     filas->addLayout(proveedorpc::fila({{_caducidad, 1}, {_notas, 2}}));
 
-    _sumar = interruptor(QStringLiteral("Sumar al inventario"), QStringLiteral("Agrega existencia si el producto existe"),
-                         QStringLiteral("sumarInventario"), contenido);
+    _sumar =
+        interruptor(QStringLiteral("Sumar al inventario"), QStringLiteral("Agrega existencia si el producto existe"),
+                    QStringLiteral("sumarInventario"), contenido);
     _actualizarCosto = interruptor(QStringLiteral("Actualizar costo"), QStringLiteral("Guardar precio de compra"),
                                    QStringLiteral("actualizarCosto"), contenido);
     filas->addLayout(proveedorpc::fila({{_sumar, 1}, {_actualizarCosto, 1}}));
@@ -130,9 +131,8 @@ EntradaProveedorDialog::EntradaProveedorDialog(QWidget *parent, inventario::Entr
     _sumar->setChecked(_entrada->sumarInventario);
     _actualizarCosto->setChecked(_entrada->actualizarCosto);
 
-    connect(_proveedor, &QComboBox::currentIndexChanged, this, [this](int i) {
-        _entrada->elegirProveedor(i < 0 ? 0 : _proveedor->itemData(i).toLongLong());
-    });
+    connect(_proveedor, &QComboBox::currentIndexChanged, this,
+            [this](int i) { _entrada->elegirProveedor(i < 0 ? 0 : _proveedor->itemData(i).toLongLong()); });
     connect(_codigo, &QLineEdit::textChanged, this, [this](const QString &t) { _entrada->setCodigo(t); });
     connect(_codigo, &QLineEdit::returnPressed, this, &EntradaProveedorDialog::buscarPedido);
     connect(_buscar, &QPushButton::clicked, this, &EntradaProveedorDialog::buscarPedido);

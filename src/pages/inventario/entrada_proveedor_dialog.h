@@ -10,7 +10,6 @@
 #include <QCoro/QCoroTask>
 #include <QDialog>
 
-
 class IndicadorProgreso;
 class PcDashboardPage;
 class QCheckBox;

@@ -107,36 +107,36 @@ QWidget *SeccionProveedores::panelAcciones() {
     const bool soloConsulta = _firma.soloConsulta;
     QList<std::pair<dashboard::ConfigShortcutData, QString>> acciones;
     if (permisos::puedeCrearProveedorPc())
-        acciones.append({{iconos::proveedores, QStringLiteral("Nuevo proveedor"),
-                          QStringLiteral("Contacto, telefono y RFC"), QColor(paleta::azul),
-                          [&p] { (void)mostrarProveedorPcDialog(p); },
-                          QStringLiteral("assets/icons/module_proveedores_3d.png")},
-                         QStringLiteral("accionNuevoProveedor")});
+        acciones.append(
+            {{iconos::proveedores, QStringLiteral("Nuevo proveedor"), QStringLiteral("Contacto, telefono y RFC"),
+              QColor(paleta::azul), [&p] { (void)mostrarProveedorPcDialog(p); },
+              QStringLiteral("assets/icons/module_proveedores_3d.png")},
+             QStringLiteral("accionNuevoProveedor")});
     if (!soloConsulta && permisos::puedeEntradaProveedorPc())
-        acciones.append({{iconos::entradaLista, QStringLiteral("Entrada proveedor"),
-                          QStringLiteral("Escoger quien surtio"), QColor(paleta::verde),
-                          [&p] { (void)mostrarEntradaProveedorPcDialog(p); },
-                          QStringLiteral("assets/icons/module_solicitar_3d.png")},
-                         QStringLiteral("accionEntradaProveedor")});
+        acciones.append(
+            {{iconos::entradaLista, QStringLiteral("Entrada proveedor"), QStringLiteral("Escoger quien surtio"),
+              QColor(paleta::verde), [&p] { (void)mostrarEntradaProveedorPcDialog(p); },
+              QStringLiteral("assets/icons/module_solicitar_3d.png")},
+             QStringLiteral("accionEntradaProveedor")});
     if (!soloConsulta && permisos::puedeAgregarStockPc())
-        acciones.append({{iconos::inventario, QStringLiteral("Agregar stock"),
-                          QStringLiteral("Entrada rapida sin proveedor"), QColor(paleta::ambar),
-                          [&p] { (void)mostrarAgregarStockPcDialog(p); },
-                          QStringLiteral("assets/icons/module_inventario_3d.png")},
-                         QStringLiteral("accionAgregarStock")});
+        acciones.append(
+            {{iconos::inventario, QStringLiteral("Agregar stock"), QStringLiteral("Entrada rapida sin proveedor"),
+              QColor(paleta::ambar), [&p] { (void)mostrarAgregarStockPcDialog(p); },
+              QStringLiteral("assets/icons/module_inventario_3d.png")},
+             QStringLiteral("accionAgregarStock")});
     // The rules page is not there yet: its tile opens nothing.
     if (permisos::puedeConfigurarPc())
-        acciones.append({{iconos::configuracion, QStringLiteral("Reglas de compras"),
-                          QStringLiteral("Costos y caducidades"), QColor(paleta::pizarra), [] {},
-                          QStringLiteral("assets/icons/module_configurar_3d.png")},
-                         QStringLiteral("accionReglasCompras")});
-    QWidget *rejilla = dashboard::_responsiveGrid(
-        [&acciones](int i) { return tarjetaAccion(acciones[i].first, acciones[i].second); },
-        static_cast<int>(acciones.size()), 2.25, 210, 3.6, 4, 12);
+        acciones.append(
+            {{iconos::configuracion, QStringLiteral("Reglas de compras"), QStringLiteral("Costos y caducidades"),
+              QColor(paleta::pizarra), [] {}, QStringLiteral("assets/icons/module_configurar_3d.png")},
+             QStringLiteral("accionReglasCompras")});
+    QWidget *rejilla =
+        dashboard::_responsiveGrid([&acciones](int i) { return tarjetaAccion(acciones[i].first, acciones[i].second); },
+                                   static_cast<int>(acciones.size()), 2.25, 210, 3.6, 4, 12);
     const bool online = _firma.online;
-    auto *estadoServidor = new dashboard::StatusPill(online ? QStringLiteral("Servidor online")
-                                                            : QStringLiteral("Modo offline"),
-                                                     QColor(online ? paleta::verde : paleta::ambar));
+    auto *estadoServidor =
+        new dashboard::StatusPill(online ? QStringLiteral("Servidor online") : QStringLiteral("Modo offline"),
+                                  QColor(online ? paleta::verde : paleta::ambar));
     estadoServidor->setObjectName(QStringLiteral("estadoServidorCompras"));
     auto *panel = new dashboard::Panel(QStringLiteral("Acciones de compras"), rejilla, estadoServidor);
     panel->setObjectName(QStringLiteral("accionesCompras"));

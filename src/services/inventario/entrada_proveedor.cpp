@@ -35,8 +35,7 @@ std::optional<qint64> stockEnSucursal(const ApiService::ListaApi &lista, const J
 
 } // namespace
 
-EntradaProveedorPc::EntradaProveedorPc(const Json &proveedores, const Json &inicial, qint64 sucursalId,
-                                       QObject *parent)
+EntradaProveedorPc::EntradaProveedorPc(const Json &proveedores, const Json &inicial, qint64 sucursalId, QObject *parent)
     : QObject(parent), _proveedores(Json::array()), _sucursalId(sucursalId), _busqueda(new ProductoPorCodigo(this)) {
     connect(_busqueda, &ProductoPorCodigo::cambio, this, [this] {
         if (!_busqueda->producto())

@@ -57,8 +57,8 @@ public:
 
     // What a search ended in, for the dialog's message.
     enum class Busqueda {
-        SinCodigo,   // nothing sent
-        Encontrado,  // the name (and an empty price) filled
+        SinCodigo,  // nothing sent
+        Encontrado, // the name (and an empty price) filled
         NoEncontrado,
         Descartada, // outdated by a newer search or another code
     };

@@ -29,14 +29,15 @@ using tablero::asentar;
 
 namespace {
 
-Json J(const char *texto) { return Json::parse(texto); }
+Json J(const char *texto) {
+    return Json::parse(texto);
+}
 
 const QString kGuardar = QStringLiteral("/api/proveedores/guardar");
 const QString kRegistrar = QStringLiteral("/api/proveedores/producto/registrar");
 const QString kListar = QStringLiteral("/api/proveedores/listar");
 
-template <typename T>
-T *dialogoAbierto() {
+template <typename T> T *dialogoAbierto() {
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (auto *d = qobject_cast<T *>(w); d && d->isVisible())
             return d;
@@ -69,10 +70,8 @@ QString textoCelda(const dashboard::TablaDatos &tabla, int fila, int columna) {
 }
 
 Json cajeroProveedores() {
-    return tablero::usuario({{"rol", "cajero"},
-                             {"nombre", "Carlos"},
-                             {"puede_ver_proveedores", true},
-                             {"puede_entrada_proveedor", true}});
+    return tablero::usuario(
+        {{"rol", "cajero"}, {"nombre", "Carlos"}, {"puede_ver_proveedores", true}, {"puede_entrada_proveedor", true}});
 }
 
 } // namespace
@@ -95,9 +94,7 @@ class TestSeccionProveedores final : public QObject {
         return pagina;
     }
 
-    static SeccionProveedores *seccion(PcDashboardPage &pagina) {
-        return pagina.findChild<SeccionProveedores *>();
-    }
+    static SeccionProveedores *seccion(PcDashboardPage &pagina) { return pagina.findChild<SeccionProveedores *>(); }
     static dashboard::TablaLimitada *tabla(PcDashboardPage &pagina) { return seccion(pagina)->tabla(); }
     // The row's button `id` ("ver", "entrada", "editar"), -1 when the row has none.
     static int accion(PcDashboardPage &pagina, int fila, const char *id) {
@@ -118,16 +115,15 @@ class TestSeccionProveedores final : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(ventaprueba::usarEntorno(server, carpeta));
-    }
+    void initTestCase() { QVERIFY(ventaprueba::usarEntorno(server, carpeta)); }
     void init() {
         server.reset();
         server.setFallback([this](const RecordedRequest &r) {
             if (r.path == kListar)
                 return ScriptedReply::json(Json{{"ok", true}, {"proveedores", proveedoresDelServidor}});
             if (r.path == QLatin1String("/api/sucursales/listar"))
-                return ScriptedReply::json(J(R"({"ok":true,"sucursales":[{"id":2,"nombre":"Norte","farmacia_id":3}]})"));
+                return ScriptedReply::json(
+                    J(R"({"ok":true,"sucursales":[{"id":2,"nombre":"Norte","farmacia_id":3}]})"));
             return ScriptedReply::json(Json{{"ok", true}});
         });
         server.on("GET", QStringLiteral("/api/health"), ScriptedReply::json(Json{{"ok", true}}));
@@ -293,8 +289,8 @@ private Q_SLOTS:
 
     void nuevoSinId() {
         auto pagina = enProveedores(tablero::administrador());
-        auto *tile =
-            seccion(*pagina)->acciones()->findChild<dashboard::ConfigShortcut *>(QStringLiteral("accionNuevoProveedor"));
+        auto *tile = seccion(*pagina)->acciones()->findChild<dashboard::ConfigShortcut *>(
+            QStringLiteral("accionNuevoProveedor"));
         QVERIFY(tile);
         QTest::mouseClick(tile, Qt::LeftButton);
         QTRY_VERIFY(dialogoAbierto<ProveedorDialog>());
@@ -347,7 +343,8 @@ private Q_SLOTS:
 
     void historialFallidoSinResultados() {
         auto pagina = enProveedores(tablero::administrador());
-        server.on("GET", QStringLiteral("/api/proveedores/historial/2"), ScriptedReply::json(J(R"({"ok":false})"), 500));
+        server.on("GET", QStringLiteral("/api/proveedores/historial/2"),
+                  ScriptedReply::json(J(R"({"ok":false})"), 500));
         QVERIFY(pulsar(*pagina, 1, "ver"));
         QTRY_VERIFY(dialogoAbierto<DetalleProveedorDialog>());
         auto *d = dialogoAbierto<DetalleProveedorDialog>();
@@ -415,8 +412,9 @@ private Q_SLOTS:
         // Not found: the green hint.
         QTest::keyClicks(d->codigo(), QStringLiteral("000"));
         QTest::keyClick(d->codigo(), Qt::Key_Return);
-        QTRY_COMPARE(snack(*pagina),
-                     QStringLiteral("No esta en inventario. Puedes capturar el nombre y dejarlo como surtido del proveedor."));
+        QTRY_COMPARE(
+            snack(*pagina),
+            QStringLiteral("No esta en inventario. Puedes capturar el nombre y dejarlo como surtido del proveedor."));
         QCOMPARE(colorSnack(*pagina), QColor(paleta::verde));
         QVERIFY(!d->encontrado()->isVisible());
 

@@ -19,7 +19,9 @@ Q_DECLARE_METATYPE(Json)
 
 namespace {
 
-Json J(const char *texto) { return Json::parse(texto); }
+Json J(const char *texto) {
+    return Json::parse(texto);
+}
 
 const QString kRegistrar = QStringLiteral("/api/proveedores/producto/registrar");
 const QString kBuscar750 = QStringLiteral("/api/inventario/buscar-codigo/750");
@@ -76,13 +78,20 @@ private Q_SLOTS:
         const QString sinNombre = QStringLiteral("Escribe el producto surtido.");
         const QString sinCantidad = QStringLiteral("La cantidad debe ser mayor a 0.");
         const QString sinProducto = QStringLiteral("Para sumar inventario busca un producto existente por codigo.");
-        QTest::newRow("todo falta") << qint64(0) << "" << "0" << sinProveedor;
-        QTest::newRow("sin nombre") << qint64(4) << "  " << "0" << sinNombre;
-        QTest::newRow("cantidad 0") << qint64(4) << "Gasas" << "0" << sinCantidad;
-        QTest::newRow("cantidad 2.5") << qint64(4) << "Gasas" << "2.5" << sinCantidad;
-        QTest::newRow("cantidad -1") << qint64(4) << "Gasas" << "-1" << sinCantidad;
-        QTest::newRow("cantidad vacia") << qint64(4) << "Gasas" << " " << sinCantidad;
-        QTest::newRow("sumar sin producto") << qint64(4) << "Gasas" << " 3 " << sinProducto;
+        QTest::newRow("todo falta") << qint64(0) << ""
+                                    << "0" << sinProveedor;
+        QTest::newRow("sin nombre") << qint64(4) << "  "
+                                    << "0" << sinNombre;
+        QTest::newRow("cantidad 0") << qint64(4) << "Gasas"
+                                    << "0" << sinCantidad;
+        QTest::newRow("cantidad 2.5") << qint64(4) << "Gasas"
+                                      << "2.5" << sinCantidad;
+        QTest::newRow("cantidad -1") << qint64(4) << "Gasas"
+                                     << "-1" << sinCantidad;
+        QTest::newRow("cantidad vacia") << qint64(4) << "Gasas"
+                                        << " " << sinCantidad;
+        QTest::newRow("sumar sin producto") << qint64(4) << "Gasas"
+                                            << " 3 " << sinProducto;
     }
     void rechazos() {
         QFETCH(qint64, proveedor);
@@ -127,7 +136,8 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("stock"); // -1: unknown
         QTest::newRow("por id") << QByteArray(R"([{"id":41,"codigo":"750","existencia":3},{"id":42,"existencia":9}])")
                                 << 200 << qint64(9);
-        QTest::newRow("por codigo") << QByteArray(R"([{"id":5,"codigo":"751","existencia":3},{"codigo":"750","stock":4}])")
+        QTest::newRow("por codigo") << QByteArray(
+                                           R"([{"id":5,"codigo":"751","existencia":3},{"codigo":"750","stock":4}])")
                                     << 200 << qint64(4);
         QTest::newRow("no la tiene") << QByteArray(R"([{"id":5,"codigo":"751","existencia":3}])") << 200 << qint64(0);
         QTest::newRow("falla") << QByteArray("[]") << 500 << qint64(-1);
@@ -137,9 +147,9 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(qint64, stock);
         encontrar(gasas());
-        server.on("GET", kSucursal2,
-                  ScriptedReply::json(Json{{"ok", status == 200}, {"inventario", Json::parse(filas.toStdString())}},
-                                      status));
+        server.on(
+            "GET", kSucursal2,
+            ScriptedReply::json(Json{{"ok", status == 200}, {"inventario", Json::parse(filas.toStdString())}}, status));
         EntradaProveedorPc entrada(J(kProveedores), Json(), 2);
         entrada.setCodigo(QStringLiteral("750"));
         QCOMPARE(QCoro::waitFor(entrada.buscar()), Busqueda::Encontrado);
@@ -180,10 +190,9 @@ private Q_SLOTS:
         QStringList claves;
         for (const auto &[clave, valor] : enviado.items())
             claves << QString::fromStdString(clave);
-        QCOMPARE(claves.mid(0, 12),
-                 (QStringList{"proveedor_id", "medicamento_id", "codigo", "nombre_producto", "cantidad",
-                              "precio_compra", "lote", "caducidad", "notas", "sumar_inventario",
-                              "actualizar_precio_compra", "sucursal_id"}));
+        QCOMPARE(claves.mid(0, 12), (QStringList{"proveedor_id", "medicamento_id", "codigo", "nombre_producto",
+                                                 "cantidad", "precio_compra", "lote", "caducidad", "notas",
+                                                 "sumar_inventario", "actualizar_precio_compra", "sucursal_id"}));
         QCOMPARE(enviado["proveedor_id"], Json(9));
         QCOMPARE(enviado["medicamento_id"], Json(42));
         QCOMPARE(enviado["codigo"], Json("750"));
@@ -270,8 +279,7 @@ private Q_SLOTS:
         auto segunda = entrada.buscar();
         QTRY_COMPARE(server.heldCount(kBuscar750), 2);
         server.stopHolding(kBuscar750);
-        QVERIFY(server.release(kBuscar750,
-                               ScriptedReply::json(Json{{"ok", true}, {"medicamento", nullptr}})));
+        QVERIFY(server.release(kBuscar750, ScriptedReply::json(Json{{"ok", true}, {"medicamento", nullptr}})));
         QCOMPARE(QCoro::waitFor(std::move(primera)), Busqueda::Descartada);
         QVERIFY(entrada.buscando());
         QVERIFY(server.release(kBuscar750));
