@@ -324,8 +324,12 @@ void TablaLimitada::ajustarAlto() {
     const int encabezado = _vista->horizontalHeader()->sizeHint().height();
     const int barra = _vista->horizontalScrollBar()->sizeHint().height();
     const int alto = encabezado + _modelo->rowCount() * altoFila + barra + 2;
+    const int minimo = _modelo->rowCount() == 0 ? _vacio->sizeHint().height() : alto;
+    // The same height needs no new layout of the page around the table.
+    if (_vista->height() == alto && _vista->minimumHeight() == alto && minimumHeight() == minimo)
+        return;
     _vista->setFixedHeight(alto);
-    setMinimumHeight(_modelo->rowCount() == 0 ? _vacio->sizeHint().height() : alto);
+    setMinimumHeight(minimo);
     updateGeometry();
 }
 

@@ -3,6 +3,7 @@
 // closes once, and the day's report comes as data and as a PDF. A notification
 // marked as read, one by one or all at once, is no longer listed.
 
+#include "support/json_compare.h"
 #include "support/servidor_demo.h"
 
 #include "core/lectores.h"
@@ -79,6 +80,107 @@ private Q_SLOTS:
         QVERIFY(pdf.body.startsWith("%PDF-1.4"));
         QVERIFY(pdf.body.trimmed().endsWith("%%EOF"));
         QCOMPARE(demo.responder(peticion("POST", QStringLiteral("/api/ventas/registrar"), venta)).status, 401);
+    }
+
+    // Stock added, a product saved and one deleted show in later lists.
+    void inventarioEscrito() {
+        ServidorDemo demo(server);
+        const Json login = cuerpoDe(demo.responder(
+            peticion("POST", QStringLiteral("/api/login"), Json{{"usuario", "admin"}, {"password", "admin123"}})));
+        const QByteArray token = QByteArray::fromStdString(login["token"].get<std::string>());
+        const auto pedir = [&](const QByteArray &metodo, const QString &ruta, const Json &cuerpo = nullptr) {
+            RecordedRequest r = peticion(metodo, ruta, cuerpo, token);
+            r.rawQuery = "sucursal_id=1";
+            return demo.responder(r);
+        };
+        const auto listar = [&] {
+            return cuerpoDe(pedir("GET", QStringLiteral("/api/inventario/listar")))["medicamentos"];
+        };
+        const auto existencia = [&](const char *codigo) {
+            for (const Json &p : listar())
+                if (p["codigo"] == codigo)
+                    return lectores::_entero(p["existencia"]);
+            return qint64(-1);
+        };
+        const qint64 antes = existencia("7501000000017");
+        const Json buscado = cuerpoDe(pedir("GET", QStringLiteral("/api/inventario/buscar-codigo/7501000000017")));
+        QCOMPARE(lectores::_entero(buscado["medicamento"]["id"]), 1);
+        QCOMPARE(pedir("GET", QStringLiteral("/api/inventario/buscar-codigo/000")).status, 404);
+
+        const Json entrada{
+            {"codigo", "7501000000017"}, {"cantidad", 5}, {"caducidad", "2030-01-31"}, {"sucursal_id", 1}};
+        const Json sumado = cuerpoDe(pedir("POST", QStringLiteral("/api/inventario/agregar-stock"), entrada));
+        QCOMPARE(lectores::_entero(sumado["stock_nuevo"]), antes + 5);
+        QCOMPARE(existencia("7501000000017"), antes + 5);
+        QCOMPARE(pedir("POST", QStringLiteral("/api/inventario/agregar-stock"),
+                       Json{{"codigo", "nada"}, {"cantidad", 1}, {"sucursal_id", 1}})
+                     .status,
+                 404);
+
+        const Json nuevo{
+            {"codigo", "7509999999999"}, {"nombre", "Gasas 10 x 10"}, {"existencia", 3}, {"sucursal_id", 1}};
+        QCOMPARE(pedir("POST", QStringLiteral("/api/inventario/guardar"), nuevo).status, 200);
+        QCOMPARE(existencia("7509999999999"), 3);
+        QCOMPARE(pedir("POST", QStringLiteral("/api/inventario/guardar"), nuevo).status, 409);
+
+        QCOMPARE(pedir("DELETE", QStringLiteral("/api/inventario/eliminar/2")).status, 200);
+        QCOMPARE(existencia("7501000000024"), -1);
+        QCOMPARE(pedir("DELETE", QStringLiteral("/api/inventario/eliminar/2")).status, 404);
+    }
+
+    // A supplier saved and a purchase entered: the list and the history show
+    // them, and a purchase added to the inventory raises that branch's stock.
+    void proveedoresYCompras() {
+        ServidorDemo demo(server);
+        const Json login = cuerpoDe(demo.responder(
+            peticion("POST", QStringLiteral("/api/login"), Json{{"usuario", "admin"}, {"password", "admin123"}})));
+        const QByteArray token = QByteArray::fromStdString(login["token"].get<std::string>());
+        const auto pedir = [&](const QByteArray &metodo, const QString &ruta, const Json &cuerpo = nullptr) {
+            RecordedRequest r = peticion(metodo, ruta, cuerpo, token);
+            r.rawQuery = "sucursal_id=1";
+            return demo.responder(r);
+        };
+        qint64 id = 0;
+        const auto existencia = [&] {
+            const Json lista = cuerpoDe(pedir("GET", QStringLiteral("/api/inventario/listar")))["medicamentos"];
+            for (const Json &p : lista) {
+                if (p["codigo"] == "7501000000017") {
+                    id = lectores::_entero(p["id"]);
+                    return lectores::_entero(p["existencia"]);
+                }
+            }
+            return qint64(-1);
+        };
+        const Json nuevo{{"nombre", "Farma Nueva"}, {"email", "f@n.demo"}};
+        QCOMPARE(pedir("POST", QStringLiteral("/api/proveedores/guardar"), nuevo).status, 200);
+        const Json lista = cuerpoDe(pedir("GET", QStringLiteral("/api/proveedores/listar")))["proveedores"];
+        QCOMPARE(lista.size(), std::size_t(4));
+        QCOMPARE(lista.back()["nombre"], Json("Farma Nueva"));
+        const Json editado{{"id", 2}, {"nombre", "Valle"}, {"email", "v@valle.demo"}};
+        QCOMPARE(pedir("POST", QStringLiteral("/api/proveedores/guardar"), editado).status, 200);
+        QCOMPARE(cuerpoDe(pedir("GET", QStringLiteral("/api/proveedores/listar")))["proveedores"][1]["email"],
+                 Json("v@valle.demo"));
+
+        const qint64 antes = existencia();
+        QVERIFY(antes >= 0);
+        Json compra{{"proveedor_id", 2},
+                    {"medicamento_id", id},
+                    {"codigo", "7501000000017"},
+                    {"nombre_producto", "Paracetamol"},
+                    {"cantidad", 5},
+                    {"precio_compra", 20.0},
+                    {"sumar_inventario", true},
+                    {"sucursal_id", 1}};
+        QCOMPARE(pedir("POST", QStringLiteral("/api/proveedores/producto/registrar"), compra).status, 200);
+        QCOMPARE(existencia(), antes + 5);
+        compra["sumar_inventario"] = false;
+        compra["medicamento_id"] = nullptr;
+        QCOMPARE(pedir("POST", QStringLiteral("/api/proveedores/producto/registrar"), compra).status, 200);
+        QCOMPARE(existencia(), antes + 5);
+        const Json historial = cuerpoDe(pedir("GET", QStringLiteral("/api/proveedores/historial/2")))["productos"];
+        QCOMPARE(historial.size(), std::size_t(3));
+        QCOMPARE(historial[1]["existencia_nueva"], Json(antes + 5));
+        QCOMPARE(historial[0]["sumar_inventario"], Json(false));
     }
 
     void marcarUnaYTodas() {

@@ -137,6 +137,13 @@ Json productos(int sucursal) {
     return filas;
 }
 
+Json todosLosProductos() {
+    Json todos = productos(1);
+    for (Json &p : productos(2))
+        todos.push_back(std::move(p));
+    return todos;
+}
+
 Json venta(qint64 id, int hace, double total, const char *metodo, const ServidorDemo::Usuario &quien,
            const char *producto, int cantidad, double precio) {
     return Json{
@@ -306,8 +313,8 @@ QString ServidorDemo::nombreFarmacia() {
 }
 
 ServidorDemo::ServidorDemo(StandInServer &server)
-    : _clientes(clientes()), _sucursales(sucursales()), _ventas(ventas()), _avisos(avisosIniciales()),
-      _proveedores(proveedoresIniciales()) {
+    : _clientes(clientes()), _sucursales(sucursales()), _productos(todosLosProductos()), _ventas(ventas()),
+      _avisos(avisosIniciales()), _proveedores(proveedoresIniciales()) {
     iniciarCompras();
     _pins.insert(administrador().id, administrador().pin);
     _pins.insert(cajero().id, cajero().pin);
@@ -382,11 +389,8 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
     // The dashboard's full load.
     if (ruta.startsWith(QLatin1String("/api/inicio/resumen-completo/")))
         return contestar(respuesta({{"resumen", Json{{"ventas_hoy", 267.0}, {"tickets_hoy", 4}}}}));
-    if (ruta == QLatin1String("/api/inventario/listar"))
-        return contestar(
-            respuesta({{"medicamentos", productos(peticion.queryValue(QStringLiteral("sucursal_id")).toInt())}}));
-    if (ruta.startsWith(QLatin1String("/api/sucursales/inventario/")))
-        return contestar(respuesta({{"inventario", productos(ruta.section(QLatin1Char('/'), -1).toInt())}}));
+    if (std::optional<ScriptedReply> inventario = responderInventario(peticion))
+        return *inventario;
     if (ruta == QLatin1String("/api/clientes/listar"))
         return contestar(respuesta({{"clientes", _clientes}}));
     if (ruta == QLatin1String("/api/clientes/guardar") && metodo == "POST")

@@ -62,10 +62,14 @@ private:
     std::optional<ScriptedReply> responderProveedores(const RecordedRequest &peticion, qint64 quien);
     ScriptedReply guardarProveedor(const Json &cuerpo);
     ScriptedReply registrarCompra(const Json &cuerpo, qint64 quien);
+    // The inventory: each branch's products, the search by code and the
+    // writes of the inventory section (stock, deletion, new product).
+    std::optional<ScriptedReply> responderInventario(const RecordedRequest &peticion);
 
     QHash<QString, qint64> _tokens;
     Json _clientes;
     Json _sucursales;
+    Json _productos; // the rows of every branch
     QHash<qint64, QString> _pins;
     Json _ventas;
     // A sale sent again under its local uuid is answered, not booked twice.

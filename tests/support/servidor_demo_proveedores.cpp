@@ -1,6 +1,6 @@
 // The sample pharmacy's suppliers: the list, saving a new or edited
 // supplier, and the purchases entered from the program, kept per supplier as
-// its history.
+// its history; one added to the inventory raises that branch's stock.
 
 #include "support/servidor_demo.h"
 
@@ -116,21 +116,38 @@ ScriptedReply ServidorDemo::registrarCompra(const Json &cuerpo, qint64 quien) {
     if (cantidad <= 0)
         return rechazo("La cantidad debe ser mayor a 0", 400);
     const bool sumar = lectores::_bool(json::campo(cuerpo, "sumar_inventario"));
-    if (sumar && lectores::_entero(json::campo(cuerpo, "medicamento_id")) < 1)
-        return rechazo("Para sumar inventario el producto debe existir", 400);
-    Json fila{{"nombre_producto", json::campo(cuerpo, "nombre_producto")},
-              {"codigo", json::campo(cuerpo, "codigo")},
-              {"cantidad", cantidad},
-              {"precio_compra", lectores::_numero(json::campo(cuerpo, "precio_compra"))},
-              {"lote", json::campo(cuerpo, "lote")},
-              {"caducidad", json::campo(cuerpo, "caducidad")},
-              {"fecha", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
-              {"sumar_inventario", sumar},
-              {"existencia_nueva", 0},
-              {"usuario_id", quien}};
+    const qint64 producto = lectores::_entero(json::campo(cuerpo, "medicamento_id"));
+    const qint64 sucursal = lectores::_entero(json::campo(cuerpo, "sucursal_id"));
+    Json *fila = nullptr;
+    for (Json &p : _productos) {
+        if (lectores::_entero(json::campo(p, "id")) == producto &&
+            lectores::_entero(json::campo(p, "sucursal_id")) == sucursal)
+            fila = &p;
+    }
+    if (sumar && !fila)
+        return rechazo("Para sumar inventario el producto debe existir en la sucursal", 400);
+    qint64 existencia = 0;
+    if (sumar) {
+        existencia = lectores::_entero(json::campo(*fila, "existencia")) + cantidad;
+        (*fila)["existencia"] = existencia;
+        if (!lectores::_texto(json::campo(cuerpo, "caducidad")).isEmpty())
+            (*fila)["caducidad"] = json::campo(cuerpo, "caducidad");
+        if (lectores::_bool(json::campo(cuerpo, "actualizar_precio_compra")))
+            (*fila)["precio_compra"] = lectores::_numero(json::campo(cuerpo, "precio_compra"));
+    }
+    Json entrada{{"nombre_producto", json::campo(cuerpo, "nombre_producto")},
+                 {"codigo", json::campo(cuerpo, "codigo")},
+                 {"cantidad", cantidad},
+                 {"precio_compra", lectores::_numero(json::campo(cuerpo, "precio_compra"))},
+                 {"lote", json::campo(cuerpo, "lote")},
+                 {"caducidad", json::campo(cuerpo, "caducidad")},
+                 {"fecha", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
+                 {"sumar_inventario", sumar},
+                 {"existencia_nueva", existencia},
+                 {"usuario_id", quien}};
     Json &historial = _comprasProveedor[proveedor];
     if (!historial.is_array())
         historial = Json::array();
-    historial.insert(historial.begin(), fila);
-    return ok(Json{{"compra", fila}});
+    historial.insert(historial.begin(), entrada);
+    return ok(Json{{"compra", entrada}});
 }

@@ -137,6 +137,24 @@ private Q_SLOTS:
             QCOMPARE(modelo->texto(0, 6), texto);
     }
 
+    // Choosing another branch makes it the working branch and loads its inventory.
+    void elegirSucursal() {
+        auto pagina = abrir(tablero::administrador(), catalogo(3));
+        QComboBox *selector = seccion(*pagina)->selectorSucursal();
+        QVERIFY(selector);
+        // The general entry first, for an administrator.
+        QCOMPARE(selector->count(), 3);
+        QCOMPARE(selector->itemText(2), QStringLiteral("Norte"));
+        Q_EMIT selector->activated(2);
+        QCOMPARE(venta::sucursalVentaPcId(pagina->estado().sucursalVentaPc), qint64(2));
+        asentar();
+        QCOMPARE(seccion(*pagina)->selectorSucursal()->currentText(), QStringLiteral("Norte"));
+        auto *aviso = seccion(*pagina)->findChild<EtiquetaRecortada *>(QStringLiteral("textoAvisoInventario"));
+        QVERIFY(aviso);
+        QCOMPARE(aviso->texto(),
+                 QStringLiteral("Mostrando productos de Norte. Los cajeros solo ven su sucursal asignada."));
+    }
+
     void enfocarBusqueda() {
         auto pagina = abrir(tablero::administrador(), catalogo(2));
         pagina->cambiarSeccion(PcSection::inicio);
