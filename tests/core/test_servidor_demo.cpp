@@ -5,6 +5,7 @@
 // multi-branch board an approved request becomes a pending transfer, and a
 // received one leaves the list.
 
+#include "support/json_compare.h"
 #include "support/servidor_demo.h"
 
 #include "core/lectores.h"
@@ -127,6 +128,61 @@ private Q_SLOTS:
         QCOMPARE(pedir("DELETE", QStringLiteral("/api/inventario/eliminar/2")).status, 200);
         QCOMPARE(existencia("7501000000024"), -1);
         QCOMPARE(pedir("DELETE", QStringLiteral("/api/inventario/eliminar/2")).status, 404);
+    }
+
+    // A supplier saved and a purchase entered: the list and the history show
+    // them, and a purchase added to the inventory raises that branch's stock.
+    void proveedoresYCompras() {
+        ServidorDemo demo(server);
+        const Json login = cuerpoDe(demo.responder(
+            peticion("POST", QStringLiteral("/api/login"), Json{{"usuario", "admin"}, {"password", "admin123"}})));
+        const QByteArray token = QByteArray::fromStdString(login["token"].get<std::string>());
+        const auto pedir = [&](const QByteArray &metodo, const QString &ruta, const Json &cuerpo = nullptr) {
+            RecordedRequest r = peticion(metodo, ruta, cuerpo, token);
+            r.rawQuery = "sucursal_id=1";
+            return demo.responder(r);
+        };
+        qint64 id = 0;
+        const auto existencia = [&] {
+            const Json lista = cuerpoDe(pedir("GET", QStringLiteral("/api/inventario/listar")))["medicamentos"];
+            for (const Json &p : lista) {
+                if (p["codigo"] == "7501000000017") {
+                    id = lectores::_entero(p["id"]);
+                    return lectores::_entero(p["existencia"]);
+                }
+            }
+            return qint64(-1);
+        };
+        const Json nuevo{{"nombre", "Farma Nueva"}, {"email", "f@n.demo"}};
+        QCOMPARE(pedir("POST", QStringLiteral("/api/proveedores/guardar"), nuevo).status, 200);
+        const Json lista = cuerpoDe(pedir("GET", QStringLiteral("/api/proveedores/listar")))["proveedores"];
+        QCOMPARE(lista.size(), std::size_t(4));
+        QCOMPARE(lista.back()["nombre"], Json("Farma Nueva"));
+        const Json editado{{"id", 2}, {"nombre", "Valle"}, {"email", "v@valle.demo"}};
+        QCOMPARE(pedir("POST", QStringLiteral("/api/proveedores/guardar"), editado).status, 200);
+        QCOMPARE(cuerpoDe(pedir("GET", QStringLiteral("/api/proveedores/listar")))["proveedores"][1]["email"],
+                 Json("v@valle.demo"));
+
+        const qint64 antes = existencia();
+        QVERIFY(antes >= 0);
+        Json compra{{"proveedor_id", 2},
+                    {"medicamento_id", id},
+                    {"codigo", "7501000000017"},
+                    {"nombre_producto", "Paracetamol"},
+                    {"cantidad", 5},
+                    {"precio_compra", 20.0},
+                    {"sumar_inventario", true},
+                    {"sucursal_id", 1}};
+        QCOMPARE(pedir("POST", QStringLiteral("/api/proveedores/producto/registrar"), compra).status, 200);
+        QCOMPARE(existencia(), antes + 5);
+        compra["sumar_inventario"] = false;
+        compra["medicamento_id"] = nullptr;
+        QCOMPARE(pedir("POST", QStringLiteral("/api/proveedores/producto/registrar"), compra).status, 200);
+        QCOMPARE(existencia(), antes + 5);
+        const Json historial = cuerpoDe(pedir("GET", QStringLiteral("/api/proveedores/historial/2")))["productos"];
+        QCOMPARE(historial.size(), std::size_t(3));
+        QCOMPARE(historial[1]["existencia_nueva"], Json(antes + 5));
+        QCOMPARE(historial[0]["sumar_inventario"], Json(false));
     }
 
     void marcarUnaYTodas() {

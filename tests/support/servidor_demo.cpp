@@ -227,17 +227,6 @@ Json sucursales() {
     });
 }
 
-Json proveedores() {
-    return Json::array({Json{{"id", 1},
-                             {"nombre", "Distribuidora Salud"},
-                             {"telefono", "5511122233"},
-                             {"farmacia_id", ServidorDemo::farmaciaId}},
-                        Json{{"id", 2},
-                             {"nombre", "Laboratorios del Valle"},
-                             {"telefono", "5533344455"},
-                             {"farmacia_id", ServidorDemo::farmaciaId}}});
-}
-
 // Today's prescriptions: one waiting for review, one already filled.
 Json recetas() {
     return Json::array({Json{{"id", 1},
@@ -337,7 +326,8 @@ QString ServidorDemo::nombreFarmacia() {
 
 ServidorDemo::ServidorDemo(StandInServer &server)
     : _clientes(clientes()), _sucursales(sucursales()), _productos(todosLosProductos()), _ventas(ventas()),
-      _avisos(avisosIniciales()) {
+      _avisos(avisosIniciales()), _proveedores(proveedoresIniciales()) {
+    iniciarCompras();
     _pins.insert(administrador().id, administrador().pin);
     _pins.insert(cajero().id, cajero().pin);
     prepararMultisucursal();
@@ -412,6 +402,8 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
         return *cadena;
     if (std::optional<ScriptedReply> multisucursal = responderMultisucursal(peticion, quien))
         return *multisucursal;
+    if (std::optional<ScriptedReply> compras = responderProveedores(peticion, quien))
+        return *compras;
 
     // The dashboard's full load.
     if (ruta.startsWith(QLatin1String("/api/inicio/resumen-completo/")))
@@ -424,8 +416,6 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
         return registrarAlta(_clientes, peticion.json(),
                              {"telefono", "email", "direccion", "rfc", "credito_activo", "saldo_credito"}, "cliente",
                              "El nombre del cliente es obligatorio");
-    if (ruta == QLatin1String("/api/proveedores/listar"))
-        return contestar(respuesta({{"proveedores", proveedores()}}));
     if (ruta == QLatin1String("/api/soporte/tickets/listar"))
         return contestar(respuesta({{"tickets", Json::array()}}));
     if (ruta == QLatin1String("/api/ia/sugerencias-compra")) {

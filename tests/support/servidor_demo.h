@@ -64,6 +64,12 @@ private:
     void prepararMultisucursal();
     std::optional<ScriptedReply> responderMultisucursal(const RecordedRequest &peticion, qint64 quien);
     Json tableroMultisucursal() const;
+    // The suppliers, their saves and the purchases entered from the program.
+    static Json proveedoresIniciales();
+    void iniciarCompras();
+    std::optional<ScriptedReply> responderProveedores(const RecordedRequest &peticion, qint64 quien);
+    ScriptedReply guardarProveedor(const Json &cuerpo);
+    ScriptedReply registrarCompra(const Json &cuerpo, qint64 quien);
     // The inventory: each branch's products, the search by code and the
     // writes of the inventory section (stock, deletion, new product).
     std::optional<ScriptedReply> responderInventario(const RecordedRequest &peticion);
@@ -79,6 +85,8 @@ private:
     Json _cortes = Json::array();
     // Administrator notifications; those marked as read are no longer listed.
     Json _avisos;
+    Json _proveedores;
+    QHash<qint64, Json> _comprasProveedor; // newest first
     int _emitidos = 0;
     Json _solicitudes;
     Json _transferencias;

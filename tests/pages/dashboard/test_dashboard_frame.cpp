@@ -41,9 +41,10 @@ Json inventarioDePrueba() {
     });
 }
 
-QString textoBadgeSeccion(const PcDashboardPage &pagina) {
-    const auto *seccion = qobject_cast<SeccionProvisional *>(pagina.contenido()->actual());
-    return seccion ? seccion->textoBadge() : QString();
+// The suppliers' table narrows with the search; its badge counts them all.
+int filasProveedores(const PcDashboardPage &pagina) {
+    const auto *seccion = qobject_cast<SeccionProveedores *>(pagina.contenido()->actual());
+    return seccion && seccion->tabla() ? seccion->tabla()->filas() : -1;
 }
 
 // The catalogue rows of the inventory section, which the search filters
@@ -375,13 +376,13 @@ private Q_SLOTS:
         pagina->cambiarSeccion(PcSection::proveedores);
         asentar();
         QCOMPARE(campo->text(), QStringLiteral(" PARA "));
-        QCOMPARE(textoBadgeSeccion(*pagina), QStringLiteral("1 proveedores"));
+        QCOMPARE(filasProveedores(*pagina), 1);
 
         QTest::mouseClick(limpiar, Qt::LeftButton);
         QCOMPARE(campo->text(), QString());
         QCOMPARE(estado.busquedaGlobal, QString());
         QVERIFY(!limpiar->isVisible());
-        QCOMPARE(textoBadgeSeccion(*pagina), QStringLiteral("2 proveedores"));
+        QCOMPARE(filasProveedores(*pagina), 2);
 
         // Other parts empty it and move the focus to it through the page.
         QTest::keyClicks(campo, QStringLiteral("medix"));
