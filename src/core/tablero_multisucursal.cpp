@@ -25,16 +25,6 @@ QString textoDe(const Json &registro, std::initializer_list<const char *> claves
     return fallback;
 }
 
-Json primeros(const Json &lista, std::size_t maximo) {
-    Json recorte = Json::array();
-    for (const Json &fila : lista) {
-        if (recorte.size() >= maximo)
-            break;
-        recorte.push_back(fila);
-    }
-    return recorte;
-}
-
 } // namespace
 
 Json resumenTablero(const Json &tablero) {

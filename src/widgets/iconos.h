@@ -119,7 +119,6 @@ struct Icono {
     X(agregarCaja, "add_box", 0xE146)                                                                                  \
     X(imagen, "image", 0xE3F4)                                                                                         \
     X(ajustes, "tune", 0xE429)                                                                                         \
-    X(editar, "edit", 0xE3C9)                                                                                          \
     X(entradaLista, "playlist_add", 0xE03B)
 
 #define BOTICEL_ICONO_CONSTANTE(constante, ligadura, codigo) inline constexpr Icono constante{ligadura, codigo};

@@ -329,8 +329,8 @@ QWidget *_inventarioSucursalPcPanel(PcDashboardPage &pagina) {
 
     QList<QList<QWidget *>> filas;
     const Json ordenados = productos::_ordenarProductosInventarioPc(e.inventarioSucursalConsulta);
-    for (const Json &fila : primeras(ordenados, 80)) {
-        const Json &p = lectores::_map(fila);
+    for (const Json &producto : primeras(ordenados, 80)) {
+        const Json &p = lectores::_map(producto);
         const QString codigo = productos::_codigoProducto(p);
         const qint64 stock = productos::_stock(p);
         filas.append({new dashboard::ProductThumb(productos::_imagenProductoUrl(p)),
