@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include <algorithm>
@@ -108,8 +109,10 @@ QVariant ModeloTablaLimitada::data(const QModelIndex &index, int role) const {
         }
         return celda.texto;
     case Qt::ToolTipRole:
-        return tipo == ColumnaTabla::Tipo::Texto || tipo == ColumnaTabla::Tipo::Negrita ? QVariant(celda.texto)
-                                                                                        : QVariant();
+        // A tooltip renders markup it finds; record text shows as written.
+        return (tipo == ColumnaTabla::Tipo::Texto || tipo == ColumnaTabla::Tipo::Negrita) && !celda.texto.isEmpty()
+                   ? QVariant(Qt::convertFromPlainText(celda.texto))
+                   : QVariant();
     case RolColor:
         return celda.color;
     case RolDireccion:

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace dashboard;
 
@@ -123,6 +124,25 @@ private Q_SLOTS:
         TablaLimitada tabla(c, 80);
         tabla.mostrar(lista(1));
         QCOMPARE(tabla.modelo()->texto(0, 2), QStringLiteral("Sin acciones"));
+    }
+
+    // A tooltip label renders markup it detects: a record's name reads as written.
+    void tooltipComoTexto_data() {
+        QTest::addColumn<QString>("nombre");
+        QTest::newRow("llano") << QStringLiteral("Paracetamol 500 mg");
+        QTest::newRow("con marcado") << QStringLiteral("<b>Gasas</b> <img src=\"x.png\"> & <a href=\"x\">ver</a>");
+    }
+    void tooltipComoTexto() {
+        QFETCH(QString, nombre);
+        TablaLimitada tabla(columnas(), 80);
+        tabla.mostrar(Json::array({Json{{"nombre", nombre.toStdString()}, {"stock", 1}}}));
+        const QString tip = tabla.modelo()->data(tabla.modelo()->index(0, 0), Qt::ToolTipRole).toString();
+        QTextDocument mostrado;
+        if (Qt::mightBeRichText(tip))
+            mostrado.setHtml(tip);
+        else
+            mostrado.setPlainText(tip);
+        QCOMPARE(mostrado.toPlainText(), nombre);
     }
 
     void vaciaMuestraSinResultados() {

@@ -27,7 +27,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -345,6 +347,13 @@ QCoro::Task<> confirmarEliminarProductoPc(PcDashboardPage &pagina, Json producto
         pagina._snack(QStringLiteral("Este producto no tiene ID para eliminar."), true);
         co_return;
     }
+    // The row's button stays live while a deletion is on the wire: a second
+    // click must not ask and send again.
+    static QSet<qint64> eliminando;
+    if (eliminando.contains(id))
+        co_return;
+    eliminando.insert(id);
+    const auto libera = qScopeGuard([id] { eliminando.remove(id); });
     const QPointer<PcDashboardPage> p(&pagina);
     PreguntaConfirmacion pregunta{
         .titulo = QStringLiteral("Eliminar producto"),

@@ -18,6 +18,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 
 // A field's label with its icon above the control.
@@ -124,7 +126,9 @@ SolicitudProductoDialogo::SolicitudProductoDialogo(const Json &sucursalesLista, 
 
 ApiService::SolicitudMultisucursal SolicitudProductoDialogo::solicitud() const {
     ApiService::SolicitudMultisucursal s;
-    s.cantidad = static_cast<int>(lectores::_entero(Json(_cantidad->text().trimmed().toStdString())));
+    const qint64 cantidad = lectores::_entero(Json(_cantidad->text().trimmed().toStdString()));
+    // A number past 32 bits would wrap on the wire; 0 is refused before sending.
+    s.cantidad = cantidad > std::numeric_limits<int>::max() ? 0 : static_cast<int>(cantidad);
     s.codigo = _codigo->text().trimmed();
     s.motivo = _motivo->toPlainText().trimmed();
     s.prioridad = _prioridad->currentData().toString();

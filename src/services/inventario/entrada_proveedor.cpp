@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+#include <limits>
 #include <utility>
 
 namespace inventario {
@@ -103,8 +104,12 @@ std::optional<QString> EntradaProveedorPc::rechazo() const {
         return QStringLiteral("Selecciona un proveedor.");
     if (nombreProducto.trimmed().isEmpty())
         return QStringLiteral("Escribe el producto surtido.");
-    if (lectores::_entero(Json(cantidad.trimmed().toStdString())) <= 0)
+    const qint64 unidades = lectores::_entero(Json(cantidad.trimmed().toStdString()));
+    if (unidades <= 0)
         return QStringLiteral("La cantidad debe ser mayor a 0.");
+    // Sent as a 32-bit number, which a larger one would wrap.
+    if (unidades > std::numeric_limits<int>::max())
+        return QStringLiteral("La cantidad es demasiado grande.");
     if (sumarInventario && productos::_productoId(productoEncontrado()) < 1)
         return QStringLiteral("Para sumar inventario busca un producto existente por codigo.");
     return std::nullopt;

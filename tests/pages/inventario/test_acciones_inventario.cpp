@@ -318,6 +318,27 @@ private Q_SLOTS:
         QCOMPARE(pagina->estado().productosInventario.size(), std::size_t(1));
     }
 
+    // A second click while the deletion is on the wire asks nothing and sends nothing.
+    void eliminarEnCursoNoSeRepite() {
+        const QString ruta = QStringLiteral("/api/inventario/eliminar/5");
+        server.on("DELETE", ruta, ScriptedReply::json(Json{{"ok", true}}));
+        server.hold(ruta);
+        auto pagina = abrir(tablero::administrador(), Json::array({paracetamol()}));
+        int preguntas = 0;
+        RespuestaConfirmaciones respuestas([&preguntas](const PreguntaConfirmacion &) {
+            ++preguntas;
+            return true;
+        });
+        dashboard::TablaLimitada *tabla = seccion(*pagina)->tabla();
+        QTest::mouseClick(tabla->vista()->viewport(), Qt::LeftButton, {}, tabla->rectAccion(0, 6, 1).center());
+        QTRY_COMPARE(server.requestsTo(ruta).size(), qsizetype(1));
+        QTest::mouseClick(tabla->vista()->viewport(), Qt::LeftButton, {}, tabla->rectAccion(0, 6, 1).center());
+        QCOMPARE(preguntas, 1);
+        QVERIFY(server.release(ruta));
+        QTRY_COMPARE(snack(*pagina), QStringLiteral("Producto eliminado."));
+        QCOMPARE(server.requestsTo(ruta).size(), qsizetype(1));
+    }
+
     // New product.
 
     void productoSinNombre() {

@@ -349,6 +349,7 @@ private Q_SLOTS:
         QTest::newRow("decimal") << "2.5";
         QTest::newRow("letras") << "diez";
         QTest::newRow("vacia") << " ";
+        QTest::newRow("mas de 32 bits") << "4294967297";
     }
     void cantidadRechazada() {
         QFETCH(QString, cantidad);

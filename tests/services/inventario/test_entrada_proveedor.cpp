@@ -90,6 +90,9 @@ private Q_SLOTS:
                                      << "-1" << sinCantidad;
         QTest::newRow("cantidad vacia") << qint64(4) << "Gasas"
                                         << " " << sinCantidad;
+        // Would wrap to 1 (and 2147483648 to a negative entry) on the wire.
+        QTest::newRow("cantidad 4294967297") << qint64(4) << "Gasas"
+                                             << "4294967297" << QStringLiteral("La cantidad es demasiado grande.");
         QTest::newRow("sumar sin producto") << qint64(4) << "Gasas"
                                             << " 3 " << sinProducto;
     }
