@@ -71,6 +71,23 @@ QCoro::Task<> AccionesMultisucursalPc::recargarTablero() {
     co_await carga;
 }
 
+// Waits for one board write under the busy flag and says how it ended; true
+// when the server took it and the board is still shown.
+QCoro::Task<bool> AccionesMultisucursalPc::enviarConProcesando(QCoro::Task<Json> pedido, QString fallo, QString hecho) {
+    const QPointer<AccionesMultisucursalPc> yo(this);
+    ponerProcesando(true);
+    const Json respuesta = co_await pedido;
+    if (!yo || !sigue())
+        co_return false;
+    ponerProcesando(false);
+    if (!okDe(respuesta)) {
+        snack(errorDe(respuesta, fallo), true);
+        co_return false;
+    }
+    snack(hecho, false);
+    co_return true;
+}
+
 QCoro::Task<> AccionesMultisucursalPc::prepararTransferenciaBalancePc(Json recomendacion) {
     const QPointer<AccionesMultisucursalPc> yo(this);
     if (!sigue() || !permisos::puedeAdministrarCadenaPc() || estado().procesandoMultisucursal)
@@ -80,22 +97,17 @@ QCoro::Task<> AccionesMultisucursalPc::prepararTransferenciaBalancePc(Json recom
         snack(QStringLiteral("La recomendacion no trae datos completos."), true);
         co_return;
     }
-    ponerProcesando(true);
     ApiService::TransferenciaBalanceador transferencia{.cantidad = static_cast<int>(r.cantidad),
                                                        .medicamentoId = r.medicamentoId,
                                                        .notas = r.motivo,
                                                        .sucursalDestinoId = r.sucursalDestinoId,
                                                        .sucursalOrigenId = r.sucursalOrigenId};
     auto pedido = ApiService::crearTransferenciaBalanceador(std::move(transferencia));
-    const Json respuesta = co_await pedido;
-    if (!yo || !sigue())
+    auto envio =
+        enviarConProcesando(std::move(pedido), QStringLiteral("No se pudo preparar."),
+                            QStringLiteral("Transferencia preparada. Se aplicara al confirmar la recepcion fisica."));
+    if (!co_await envio || !yo)
         co_return;
-    ponerProcesando(false);
-    if (!okDe(respuesta)) {
-        snack(errorDe(respuesta, QStringLiteral("No se pudo preparar.")), true);
-        co_return;
-    }
-    snack(QStringLiteral("Transferencia preparada. Se aplicara al confirmar la recepcion fisica."), false);
     co_await recargarTablero();
 }
 
@@ -121,18 +133,12 @@ QCoro::Task<> AccionesMultisucursalPc::recibirTransferenciaMultisucursalPc(Json 
     const multisucursal::Transferencia t = multisucursal::leerTransferencia(transferencia);
     if (t.id <= 0)
         co_return;
-    ponerProcesando(true);
     auto pedido = ApiService::actualizarEstadoTransferenciaSucursal(
         QStringLiteral("recibido"), QStringLiteral("Recibido desde Boticel PC"), t.id, static_cast<int>(t.cantidad));
-    const Json respuesta = co_await pedido;
-    if (!yo || !sigue())
+    auto envio = enviarConProcesando(std::move(pedido), QStringLiteral("No se pudo recibir."),
+                                     QStringLiteral("Transferencia recibida y agregada al inventario."));
+    if (!co_await envio || !yo)
         co_return;
-    ponerProcesando(false);
-    if (!okDe(respuesta)) {
-        snack(errorDe(respuesta, QStringLiteral("No se pudo recibir.")), true);
-        co_return;
-    }
-    snack(QStringLiteral("Transferencia recibida y agregada al inventario."), false);
     auto todo = _pagina->ciclo().cargarTodo();
     co_await todo;
     if (!yo || !sigue())
@@ -158,18 +164,12 @@ QCoro::Task<> AccionesMultisucursalPc::eliminarTransferenciaMultisucursalPc(Json
     // Another action may have started while the question was open.
     if (!si || !yo || !sigue() || estado().procesandoMultisucursal)
         co_return;
-    ponerProcesando(true);
     auto pedido = ApiService::actualizarEstadoTransferenciaSucursal(QStringLiteral("cancelado"),
                                                                     QStringLiteral("Cancelada desde Boticel PC"), t.id);
-    const Json respuesta = co_await pedido;
-    if (!yo || !sigue())
+    auto envio = enviarConProcesando(std::move(pedido), QStringLiteral("No se pudo eliminar."),
+                                     QStringLiteral("Transferencia eliminada."));
+    if (!co_await envio || !yo)
         co_return;
-    ponerProcesando(false);
-    if (!okDe(respuesta)) {
-        snack(errorDe(respuesta, QStringLiteral("No se pudo eliminar.")), true);
-        co_return;
-    }
-    snack(QStringLiteral("Transferencia eliminada."), false);
     co_await recargarTablero();
 }
 
@@ -241,7 +241,6 @@ QCoro::Task<> AccionesMultisucursalPc::aprobarSolicitudMultisucursalPc(Json soli
     if (origen <= 0 || !yo || !sigue() || estado().procesandoMultisucursal)
         co_return;
     const multisucursal::Solicitud s = multisucursal::leerSolicitud(solicitud);
-    ponerProcesando(true);
     ApiService::CambioEstadoSolicitud cambio{.crearTransferencia = true,
                                              .estado = QStringLiteral("aprobada"),
                                              .notasAdmin = QStringLiteral("Aprobada desde Boticel PC"),
@@ -249,15 +248,10 @@ QCoro::Task<> AccionesMultisucursalPc::aprobarSolicitudMultisucursalPc(Json soli
                                              .cantidadAprobada = static_cast<int>(s.cantidad),
                                              .sucursalOrigenId = origen};
     auto pedido = ApiService::cambiarEstadoSolicitudMultisucursal(std::move(cambio));
-    const Json respuesta = co_await pedido;
-    if (!yo || !sigue())
+    auto envio = enviarConProcesando(std::move(pedido), QStringLiteral("No se pudo aprobar."),
+                                     QStringLiteral("Solicitud aprobada. La transferencia quedo preparada."));
+    if (!co_await envio || !yo)
         co_return;
-    ponerProcesando(false);
-    if (!okDe(respuesta)) {
-        snack(errorDe(respuesta, QStringLiteral("No se pudo aprobar.")), true);
-        co_return;
-    }
-    snack(QStringLiteral("Solicitud aprobada. La transferencia quedo preparada."), false);
     co_await recargarTablero();
 }
 
@@ -266,20 +260,14 @@ QCoro::Task<> AccionesMultisucursalPc::rechazarSolicitudMultisucursalPc(Json sol
     if (!sigue() || !permisos::puedeAdministrarCadenaPc() || estado().procesandoMultisucursal)
         co_return;
     const multisucursal::Solicitud s = multisucursal::leerSolicitud(solicitud);
-    ponerProcesando(true);
     ApiService::CambioEstadoSolicitud cambio{.crearTransferencia = false,
                                              .estado = QStringLiteral("rechazada"),
                                              .notasAdmin = QStringLiteral("Rechazada desde Boticel PC"),
                                              .solicitudId = s.id};
     auto pedido = ApiService::cambiarEstadoSolicitudMultisucursal(std::move(cambio));
-    const Json respuesta = co_await pedido;
-    if (!yo || !sigue())
+    auto envio = enviarConProcesando(std::move(pedido), QStringLiteral("No se pudo rechazar."),
+                                     QStringLiteral("Solicitud rechazada."));
+    if (!co_await envio || !yo)
         co_return;
-    ponerProcesando(false);
-    if (!okDe(respuesta)) {
-        snack(errorDe(respuesta, QStringLiteral("No se pudo rechazar.")), true);
-        co_return;
-    }
-    snack(QStringLiteral("Solicitud rechazada."), false);
     co_await recargarTablero();
 }

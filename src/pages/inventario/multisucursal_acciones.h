@@ -48,6 +48,7 @@ private:
     void ponerProcesando(bool valor);
     void snack(const QString &texto, bool error);
     QCoro::Task<> recargarTablero();
+    QCoro::Task<bool> enviarConProcesando(QCoro::Task<Json> pedido, QString fallo, QString hecho);
     QCoro::Task<> enviarSolicitud(QPointer<SolicitudProductoDialogo> dialogo);
 
     QPointer<PcDashboardPage> _pagina;
