@@ -1,10 +1,16 @@
 #include "widgets/dialogo_modal.h"
 
 #include "core/espera_unica.h"
+#include "widgets/paleta.h"
+#include "widgets/texto_recortado.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 QCoro::Task<int> abrirYEsperar(QDialog *dialogo) {
     EsperaUnica<int> fin;
@@ -32,4 +38,24 @@ QPushButton *botonDialogo(const QString &texto, const QString &nombre, bool prin
                                               " padding: 0 14px; font-weight: 600; }"
                                               " QPushButton:disabled { color: #94A3B8; }"));
     return boton;
+}
+
+QVBoxLayout *columnaDialogoDesplazable(QDialog *dialogo, const QString &titulo, QWidget *contenido, int ancho,
+                                       int altoMaximo) {
+    dialogo->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+    auto *columna = new QVBoxLayout(dialogo);
+    columna->setContentsMargins(24, 22, 24, 16);
+    columna->setSpacing(14);
+    auto *encabezado = etiquetaPlana(titulo, 20, QFont::Bold, QColor(paleta::textoOscuro), dialogo);
+    encabezado->setObjectName(QStringLiteral("tituloDialogo"));
+    columna->addWidget(encabezado);
+    auto *desplazable = new QScrollArea(dialogo);
+    desplazable->setWidget(contenido);
+    desplazable->setWidgetResizable(true);
+    desplazable->setFrameShape(QFrame::NoFrame);
+    desplazable->setFocusPolicy(Qt::NoFocus);
+    desplazable->setFixedWidth(ancho);
+    desplazable->setMinimumHeight(std::min(contenido->sizeHint().height() + 4, altoMaximo));
+    columna->addWidget(desplazable, 1);
+    return columna;
 }

@@ -8,11 +8,18 @@
 
 class QDialog;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 // An action of a dialog's button row: filled blue for the main one, plain
 // blue text otherwise; both grey out while disabled.
 QPushButton *botonDialogo(const QString &texto, const QString &nombre, bool principal, QWidget *parent);
+
+// The body of a form dialog: white, its title in bold, then `contenido` in a
+// scroll area `ancho` wide and at most `altoMaximo` tall at first. Returns the
+// column so the caller adds its button row.
+QVBoxLayout *columnaDialogoDesplazable(QDialog *dialogo, const QString &titulo, QWidget *contenido, int ancho,
+                                       int altoMaximo);
 
 // Shows `dialogo` window-modal and completes with its result code once it
 // has closed (rejected when it is destroyed first). The dialog is deleted

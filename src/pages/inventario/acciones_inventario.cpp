@@ -84,21 +84,7 @@ QVBoxLayout *marcoDialogo(QDialog *dialogo, const QString &titulo, int ancho, QW
                           QHBoxLayout *acciones) {
     dialogo->setModal(true);
     dialogo->setWindowTitle(titulo);
-    dialogo->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
-    auto *columna = new QVBoxLayout(dialogo);
-    columna->setContentsMargins(24, 22, 24, 16);
-    columna->setSpacing(14);
-    auto *encabezado = etiquetaPlana(titulo, 20, QFont::Bold, QColor(paleta::textoOscuro), dialogo);
-    encabezado->setObjectName(QStringLiteral("tituloDialogo"));
-    columna->addWidget(encabezado);
-    auto *desplazable = new QScrollArea(dialogo);
-    desplazable->setWidget(contenido);
-    desplazable->setWidgetResizable(true);
-    desplazable->setFrameShape(QFrame::NoFrame);
-    desplazable->setFocusPolicy(Qt::NoFocus);
-    desplazable->setFixedWidth(ancho);
-    desplazable->setMinimumHeight(std::min(contenido->sizeHint().height() + 4, 460));
-    columna->addWidget(desplazable, 1);
+    QVBoxLayout *columna = columnaDialogoDesplazable(dialogo, titulo, contenido, ancho, 460);
     columna->addLayout(acciones);
     return columna;
 }

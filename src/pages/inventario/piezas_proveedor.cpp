@@ -1,5 +1,6 @@
 #include "pages/inventario/piezas_proveedor.h"
 
+#include "widgets/dialogo_modal.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/paleta.h"
 #include "widgets/texto_recortado.h"
@@ -59,21 +60,7 @@ QBoxLayout *fila(const QList<std::pair<QWidget *, int>> &piezas) {
 
 void armarDialogo(QDialog *dialogo, const QString &titulo, QWidget *contenido, int ancho,
                   const QList<QWidget *> &acciones) {
-    dialogo->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
-    auto *columna = new QVBoxLayout(dialogo);
-    columna->setContentsMargins(24, 22, 24, 16);
-    columna->setSpacing(14);
-    auto *encabezado = etiquetaPlana(titulo, 20, QFont::Bold, QColor(paleta::textoOscuro), dialogo);
-    encabezado->setObjectName(QStringLiteral("tituloDialogo"));
-    columna->addWidget(encabezado);
-    auto *desplazable = new QScrollArea(dialogo);
-    desplazable->setWidget(contenido);
-    desplazable->setWidgetResizable(true);
-    desplazable->setFrameShape(QFrame::NoFrame);
-    desplazable->setFocusPolicy(Qt::NoFocus);
-    desplazable->setFixedWidth(ancho);
-    desplazable->setMinimumHeight(std::min(contenido->sizeHint().height() + 4, 520));
-    columna->addWidget(desplazable, 1);
+    QVBoxLayout *columna = columnaDialogoDesplazable(dialogo, titulo, contenido, ancho, 520);
     auto *fila = new QHBoxLayout;
     fila->addStretch(1);
     for (QWidget *accion : acciones)
