@@ -46,7 +46,9 @@ QString RecordedRequest::queryValue(const QString &key) const {
     return {};
 }
 
-Json RecordedRequest::json() const { return json::desdeBytes(body); }
+Json RecordedRequest::json() const {
+    return json::desdeBytes(body);
+}
 
 ScriptedReply ScriptedReply::json(const Json &body, int status) {
     ScriptedReply r;
@@ -99,11 +101,17 @@ StandInServer::~StandInServer() {
     _server.close();
 }
 
-bool StandInServer::listen(quint16 port) { return _server.listen(QHostAddress::LocalHost, port); }
+bool StandInServer::listen(quint16 port) {
+    return _server.listen(QHostAddress::LocalHost, port);
+}
 
-QString StandInServer::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort()); }
+QString StandInServer::origin() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort());
+}
 
-quint16 StandInServer::port() const { return _server.serverPort(); }
+quint16 StandInServer::port() const {
+    return _server.serverPort();
+}
 
 void StandInServer::on(const QByteArray &method, const QString &path, ScriptedReply reply) {
     on(method, path, [reply](const RecordedRequest &) { return reply; });
@@ -113,7 +121,9 @@ void StandInServer::on(const QByteArray &method, const QString &path, Handler ha
     _handlers.insert(QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + path, std::move(handler));
 }
 
-void StandInServer::setFallback(Handler handler) { _fallback = std::move(handler); }
+void StandInServer::setFallback(Handler handler) {
+    _fallback = std::move(handler);
+}
 
 void StandInServer::reset() {
     _handlers.clear();
@@ -124,18 +134,26 @@ void StandInServer::reset() {
     _sent.clear();
 }
 
-void StandInServer::hold(const QString &path) { _holding.insert(path); }
+void StandInServer::hold(const QString &path) {
+    _holding.insert(path);
+}
 
-void StandInServer::stopHolding(const QString &path) { _holding.remove(path); }
+void StandInServer::stopHolding(const QString &path) {
+    _holding.remove(path);
+}
 
 int StandInServer::heldCount(const QString &path) const {
     return static_cast<int>(
         std::count_if(_held.cbegin(), _held.cend(), [&](const Held &h) { return h.request.path == path; }));
 }
 
-bool StandInServer::release(const QString &path) { return releaseOldest(path, nullptr); }
+bool StandInServer::release(const QString &path) {
+    return releaseOldest(path, nullptr);
+}
 
-bool StandInServer::release(const QString &path, ScriptedReply instead) { return releaseOldest(path, &instead); }
+bool StandInServer::release(const QString &path, ScriptedReply instead) {
+    return releaseOldest(path, &instead);
+}
 
 bool StandInServer::releaseOldest(const QString &path, const ScriptedReply *instead) {
     const auto it = std::find_if(_held.begin(), _held.end(), [&](const Held &h) { return h.request.path == path; });
@@ -157,6 +175,15 @@ QList<RecordedRequest> StandInServer::requestsTo(const QString &path) const {
     QList<RecordedRequest> found;
     for (const RecordedRequest &r : _requests) {
         if (r.path == path)
+            found.append(r);
+    }
+    return found;
+}
+
+QList<RecordedRequest> StandInServer::writes() const {
+    QList<RecordedRequest> found;
+    for (const RecordedRequest &r : _requests) {
+        if (r.method != "GET" && r.method != "HEAD")
             found.append(r);
     }
     return found;

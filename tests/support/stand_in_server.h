@@ -32,7 +32,7 @@ struct RecordedRequest {
     QByteArray body;
 
     bool hasHeader(const QByteArray &name) const;
-    QByteArray header(const QByteArray &name) const; // compared without regard to case
+    QByteArray header(const QByteArray &name) const;  // compared without regard to case
     QList<std::pair<QString, QString>> query() const; // decoded, in order
     QString queryValue(const QString &key) const;
     Json json() const; // body parsed as JSON (discarded when it is not)
@@ -97,6 +97,9 @@ public:
 
     QList<RecordedRequest> requests() const { return _requests; }
     QList<RecordedRequest> requestsTo(const QString &path) const;
+    // Requests that could change something: all but GET and HEAD. A read
+    // left over from an earlier page may still arrive; a write may not.
+    QList<RecordedRequest> writes() const;
     int count(const QString &path) const { return static_cast<int>(requestsTo(path).size()); }
     // Replies that went out to requests for `path` (written to a connection
     // that was still open).

@@ -21,7 +21,9 @@
 PcDashboardInventarioCarga::PcDashboardInventarioCarga(PcDashboardPageState &estado, QObject *parent)
     : QObject(parent), _estado(&estado) {}
 
-bool PcDashboardInventarioCarga::vigente() const { return _estado && (!sigueMostrado || sigueMostrado()); }
+bool PcDashboardInventarioCarga::vigente() const {
+    return _estado && (!sigueMostrado || sigueMostrado());
+}
 
 Json PcDashboardInventarioCarga::_normalizarInventarioPc(Json filas) {
     return productos::_normalizarInventarioPc(std::move(filas));
@@ -36,7 +38,8 @@ qint64 PcDashboardInventarioCarga::_sucursalInicialPcId() const {
 }
 
 std::optional<qint64> PcDashboardInventarioCarga::_sucursalCargaInventarioPcId() const {
-    std::optional<qint64> sucursal = inventario::_sucursalCargaInventarioPcId(_estado ? _estado->sucursalVentaPc : Json());
+    std::optional<qint64> sucursal =
+        inventario::_sucursalCargaInventarioPcId(_estado ? _estado->sucursalVentaPc : Json());
     if (!sucursal && snack)
         snack(inventario::kMensajeSinSucursalCarga, true);
     return sucursal;
@@ -69,7 +72,7 @@ void PcDashboardInventarioCarga::_asegurarSeleccionesMultisucursalPc() {
 }
 
 PcDashboardInventarioCarga::InventarioListo PcDashboardInventarioCarga::_prepararInventarioPc(Json filas,
-                                                                                         bool normalizar) {
+                                                                                              bool normalizar) {
     InventarioListo listo;
     listo.productos = normalizar ? _normalizarInventarioPc(std::move(filas)) : std::move(filas);
     listo.textos = InventarioDerivado::textosDeBusqueda(listo.productos);
@@ -291,7 +294,9 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarMultisucursalPc(bool silencioso)
             terminar();
             co_return;
         }
-        if (_turnosMultisucursal.aterrizar(turno)) {
+        const bool cargandoAntes = _estado->cargandoMultisucursal;
+        const bool aterrizado = _turnosMultisucursal.aterrizar(turno);
+        if (aterrizado) {
             Json unicas = sucursales::_sucursalesUnicasPc(sucursales.filas);
             if (!unicas.empty())
                 _estado->listaSucursales = std::move(unicas);
@@ -315,7 +320,9 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarMultisucursalPc(bool silencioso)
             _asegurarSeleccionesMultisucursalPc();
         }
         terminar();
-        _estado->notificar(Parte::inventario | Parte::conexion);
+        // A result overtaken by a newer one changes nothing on screen.
+        if (aterrizado || cargandoAntes != _estado->cargandoMultisucursal)
+            _estado->notificar(Parte::inventario | Parte::conexion);
 
         if (_estado->sucursalInventarioConsultaId > 0 &&
             lectores::_lista(_estado->inventarioSucursalConsulta).empty()) {

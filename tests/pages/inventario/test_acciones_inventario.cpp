@@ -274,7 +274,7 @@ private Q_SLOTS:
         QCoro::waitFor(confirmarEliminarProductoPc(*pagina, Json::parse(R"({"nombre":"Sin id","codigo":"1"})")));
         QCOMPARE(snack(*pagina), QStringLiteral("Este producto no tiene ID para eliminar."));
         QCOMPARE(preguntas, 0);
-        QCOMPARE(server.requests().size(), qsizetype(0));
+        QCOMPARE(server.writes().size(), qsizetype(0));
     }
 
     void eliminarPregunta_data() {
@@ -301,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(hecha->destructiva);
         if (!si) {
             // Answered at once: the deletion has already ended.
-            QCOMPARE(server.requests().size(), qsizetype(0));
+            QCOMPARE(server.writes().size(), qsizetype(0));
             return;
         }
         QTRY_COMPARE(snack(*pagina), QStringLiteral("Producto eliminado."));

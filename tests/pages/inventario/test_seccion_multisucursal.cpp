@@ -206,7 +206,7 @@ private Q_SLOTS:
         fila(QStringLiteral("Paracetamol"))->peligro()->click();
         tablero::asentar();
         QCOMPARE(snack(), QStringLiteral("Recomendacion eliminada."));
-        QCOMPARE(server.requests().size(), 0);
+        QCOMPARE(server.writes().size(), 0);
         QVERIFY(!fila(QStringLiteral("Paracetamol")));
         recargar();
         QVERIFY(!fila(QStringLiteral("Paracetamol")));
@@ -257,7 +257,7 @@ private Q_SLOTS:
         pagina = tablero::abrir();
         QCoro::waitFor(acciones().prepararTransferenciaBalancePc(sinDestino));
         QCOMPARE(snack(), QStringLiteral("La recomendacion no trae datos completos."));
-        QCOMPARE(server.requests().size(), 0);
+        QCOMPARE(server.writes().size(), 0);
         QVERIFY(!pagina->estado().procesandoMultisucursal);
     }
 
@@ -323,7 +323,7 @@ private Q_SLOTS:
         const auto cambios = enviadasA(QStringLiteral("/api/sucursales/transferencias/9/estado"));
         QCOMPARE(cambios.size(), enviadas);
         if (!respuesta) {
-            QCOMPARE(server.requests().size(), 0);
+            QCOMPARE(server.writes().size(), 0);
             return;
         }
         QCOMPARE(
@@ -340,7 +340,7 @@ private Q_SLOTS:
         QCoro::waitFor(acciones().prepararTransferenciaBalancePc(recomendacion()));
         QCoro::waitFor(acciones().recibirTransferenciaMultisucursalPc(J(R"({"id":7})")));
         QCoro::waitFor(acciones().rechazarSolicitudMultisucursalPc(J(R"({"id":41})")));
-        QCOMPARE(server.requests().size(), 0);
+        QCOMPARE(server.writes().size(), 0);
     }
 
     void cantidadRechazada_data() {
@@ -478,7 +478,7 @@ private Q_SLOTS:
         QVERIFY(!dialogo->findChild<QPushButton *>(QStringLiteral("origenAceptar"))->isEnabled());
         dialogo->findChild<QPushButton *>(QStringLiteral("origenCancelar"))->click();
         QCoro::waitFor(std::move(aprobacion));
-        QCOMPARE(server.requests().size(), 0);
+        QCOMPARE(server.writes().size(), 0);
         QVERIFY(!pagina->estado().procesandoMultisucursal);
     }
 
