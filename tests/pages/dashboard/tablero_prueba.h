@@ -3,6 +3,7 @@
 // What the dashboard frame tests share: the dashboard shown offscreen with
 // no server behind it, filled directly, and the users they sign in.
 
+#include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/rail.h"
 #include "pages/dashboard/state.h"
@@ -40,6 +41,12 @@ inline std::unique_ptr<PcDashboardPage> abrir(int ancho = 1280, int alto = 800) 
     pagina->show();
     QApplication::processEvents();
     return pagina;
+}
+
+// A closed dashboard tells the server its user is no longer in use; waiting
+// for that keeps the mark out of the next test's recorded requests.
+inline bool marcasFinalesEnviadas() {
+    return QTest::qWaitFor([] { return !PcDashboardCiclo::hayMarcasPendientes(); }, 10000);
 }
 
 // Lets views replaced in the last change go.

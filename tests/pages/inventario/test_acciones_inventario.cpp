@@ -83,6 +83,7 @@ private Q_SLOTS:
             if (qobject_cast<QDialog *>(w))
                 w->close();
         asentar();
+        QVERIFY(tablero::marcasFinalesEnviadas());
     }
 
     // From a row: its code and stock, saved at once with 1 and a year ahead.

@@ -115,6 +115,7 @@ private Q_SLOTS:
     void cleanup() {
         pagina.reset();
         tablero::asentar();
+        QVERIFY(tablero::marcasFinalesEnviadas());
     }
 
     void cifras() {
