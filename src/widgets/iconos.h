@@ -118,6 +118,12 @@ struct Icono {
     X(codigoInterno, "qr_code", 0xEF6B)                                                                                \
     X(agregarCaja, "add_box", 0xE146)                                                                                  \
     X(imagen, "image", 0xE3F4)                                                                                         \
+    X(documento, "description", 0xE873)                                                                                \
+    X(seguridad, "security", 0xE32A)                                                                                   \
+    X(pendientes, "pending_actions", 0xF1BB)                                                                           \
+    X(articulo, "article", 0xEF42)                                                                                     \
+    X(listaRevision, "checklist", 0xE6B1)                                                                              \
+    X(copiar, "content_copy", 0xE14D)                                                                                  \
     X(ajustes, "tune", 0xE429)                                                                                         \
     X(entradaLista, "playlist_add", 0xE03B)
 

@@ -179,8 +179,7 @@ public:
         }
         case ColumnaTabla::Tipo::Imagen:
             pintarMiniatura(*pintor,
-                            QRect(interior.left(), celda.center().y() - kMiniatura / 2, kMiniatura, kMiniatura),
-                            index.data(ModeloTablaLimitada::RolDireccion).toString());
+                            QRect(interior.left(), celda.center().y() - kMiniatura / 2, kMiniatura, kMiniatura), index);
             break;
         case ColumnaTabla::Tipo::Acciones: {
             const QList<AccionFila> acciones = modelo->acciones(index.row(), index.column());
@@ -251,7 +250,8 @@ private:
         return -1;
     }
 
-    void pintarMiniatura(QPainter &pintor, const QRect &caja, const QString &direccion) const {
+    void pintarMiniatura(QPainter &pintor, const QRect &caja, const QModelIndex &index) const {
+        const QString direccion = index.data(ModeloTablaLimitada::RolDireccion).toString();
         const QImage imagen = _tabla.miniatura(direccion);
         if (!imagen.isNull()) {
             QPainterPath borde;
@@ -269,7 +269,13 @@ private:
         pintor.setBrush(QColor(paleta::fondoGris));
         pintor.drawEllipse(QRectF(caja).center(), caja.width() / 2.0, caja.height() / 2.0);
         const bool rota = _tabla.miniaturaFallida(direccion);
-        iconos::pintar(pintor, caja, rota ? iconos::imagenRota : iconos::medicamento, QColor(paleta::textoGris), 22);
+        std::pair<iconos::Icono, QColor> sinImagen{iconos::medicamento, QColor(paleta::textoGris)};
+        const ColumnaTabla &columna = _tabla.modelo()->columnas()[index.column()];
+        if (columna.sinImagen)
+            sinImagen = columna.sinImagen(_tabla.modelo()->registro(index.row()));
+        if (rota)
+            sinImagen = {iconos::imagenRota, QColor(paleta::textoGris)};
+        iconos::pintar(pintor, caja, sinImagen.first, sinImagen.second, 22);
     }
 
     TablaLimitada &_tabla;

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class ImagenRed;
@@ -44,6 +45,8 @@ struct ColumnaTabla {
     std::function<QColor(const Json &)> color;               // Pill
     std::function<QList<AccionFila>(const Json &)> acciones; // Acciones
     int ancho = 120;                                         // minimum width
+    // Imagen: the icon and its colour shown without a picture (a grey medicine by default).
+    std::function<std::pair<iconos::Icono, QColor>(const Json &)> sinImagen;
 };
 
 class ModeloTablaLimitada final : public QAbstractTableModel {

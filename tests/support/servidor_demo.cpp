@@ -357,6 +357,8 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
         return ScriptedReply::raw(200, QByteArray(kFotoPng, sizeof kFotoPng - 1), "image/png");
     if (std::optional<ScriptedReply> tile = tileDemo(peticion))
         return *tile;
+    if (std::optional<ScriptedReply> catalogo = catalogoGlobalDemo(peticion))
+        return *catalogo;
     if (!esPublica(ruta) && quien == 0)
         return contestar(Json{{"ok", false}, {"error", kTexto401}}, 401);
 

@@ -60,6 +60,8 @@ private:
     // activation, and the nearest stock of a product.
     static std::optional<ScriptedReply> tileDemo(const RecordedRequest &peticion);
     std::optional<ScriptedReply> responderCadena(const RecordedRequest &peticion);
+    // The global medicines catalogue, public like the pictures.
+    static std::optional<ScriptedReply> catalogoGlobalDemo(const RecordedRequest &peticion);
     // The multi-branch board: requests, transfers and the balancer.
     void prepararMultisucursal();
     std::optional<ScriptedReply> responderMultisucursal(const RecordedRequest &peticion, qint64 quien);

@@ -1,0 +1,97 @@
+#pragma once
+
+// The medicines reference catalogue: the base list shipped with the program
+// joined with the entries the server's global catalogue has approved, kept to
+// pharmacy items and cached for the life of the process. It is read-only and
+// shares no id with the inventory; the controlled-medicines screen searches,
+// filters and counts it.
+
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+// One reference medicine. Every text is present (empty when the source has
+// nothing).
+struct CatalogoMedicamento {
+    QString id;
+    QString grupo;
+    QString nombre;
+    QString sustancia;
+    QString concentracion;
+    QString forma;
+    QString via;
+    QString categoria;
+    QString subcategoria;
+    bool requiereReceta = false;
+    bool controlado = false;
+    QString fraccion; // as the source writes it, e.g. "IV / receta - validar"
+    QString tipo;
+    QString descripcion;
+    QString palabrasClave;
+    QString nombresComerciales;
+    QString fuente;
+    QString estadoRevision;
+    QString nombreGlobal;
+    QString laboratorio;
+    QString imagenUrl; // absolute; empty without a picture
+    QString origen;    // "base" or "global"
+
+    // An entry of the base asset's "medicamentos" list.
+    static CatalogoMedicamento fromJson(const Json &mapa);
+    // An entry of the global catalogue's "productos" list.
+    static CatalogoMedicamento fromGlobal(const Json &mapa);
+
+    // `nombre`, else `sustancia`, else `id`.
+    QString nombrePrincipal() const;
+    // The Roman fraction named in `fraccion` ("I" to "VI"); "VI" when none is.
+    QString fraccionCorta() const;
+    // The review state in words ("Global Sin Foto Aprobada"); "Pendiente" when unset.
+    QString estadoLabel() const;
+    // Whether the entry belongs under a category chip of the screen; a label
+    // the catalogue does not know keeps every entry.
+    bool coincideCategoria(const QString &categoria) const;
+
+    friend bool operator==(const CatalogoMedicamento &, const CatalogoMedicamento &) = default;
+};
+
+using ListaCatalogo = QList<CatalogoMedicamento>;
+
+class CatalogoMedicamentosService final {
+public:
+    CatalogoMedicamentosService() = delete;
+
+    static constexpr const char *rutaBase = "assets/data/catalogo_boticel_base.json";
+
+    // The global entries, then the base entries, that are pharmacy items.
+    // Built once per process: a failed global request is not repeated.
+    static QCoro::Task<ListaCatalogo> cargarBoticel();
+    // The base asset's entries; the two built-in entries when it cannot be read.
+    static QCoro::Task<ListaCatalogo> cargarBase();
+    // The server's approved global entries; empty on any failure.
+    static QCoro::Task<ListaCatalogo> cargarGlobalAprobado();
+
+    static QString normalizar(const QString &texto);
+    static bool _esSi(const QString &texto);
+    // The text names an antibiotic-type medicine.
+    static bool requiereRecetaSanitaria(const QString &texto);
+    static bool _esProductoFarmacia(const CatalogoMedicamento &entrada);
+
+    // The entries matching the search text, the category chip and the
+    // fraction ("Todas" for any), sorted by name.
+    static ListaCatalogo filtrar(const ListaCatalogo &entradas, const QString &busqueda, const QString &categoria,
+                                 const QString &fraccion);
+    static int _compararPorNombre(const CatalogoMedicamento &a, const CatalogoMedicamento &b);
+    static int contarControlados(const ListaCatalogo &entradas);
+    static int contarRequierenReceta(const ListaCatalogo &entradas);
+    // The rule of the "Venta libre" chip: no prescription, or fraction VI.
+    static int contarVentaLibre(const ListaCatalogo &entradas);
+
+    static const ListaCatalogo &_basePorDefecto();
+
+    // Test-only: where the base list is read from instead of the shipped
+    // asset (empty restores it), and empty caches as at start.
+    static void _fijarRutaBase(const QString &ruta);
+    static void _vaciarCaches();
+};

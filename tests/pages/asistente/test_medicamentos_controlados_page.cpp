@@ -1,0 +1,422 @@
+// The controlled-medicines screen: loading, the paged catalogue table with its
+// pager, the filters, the layout by width, the detail dialog, and the panels
+// around the table (pending validations, fractions, law and regulations).
+
+#include "pages/asistente/controlados_paneles.h"
+#include "pages/asistente/medicamentos_controlados_page.h"
+
+#include "support/test_env.h"
+#include "support/widgets_prueba.h"
+#include "widgets/disposicion_adaptable.h"
+#include "widgets/snack_bar.h"
+#include "widgets/tabla_limitada.h"
+#include "widgets/texto_recortado.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kRutaGlobal = QStringLiteral("/api/catalogo-boticel/global");
+
+// `cuantos` base entries named "Med 01", "Med 02"... with a substance, so all
+// are pharmacy items; the first five also carry the word "especial".
+QByteArray baseDe(int cuantos) {
+    Json medicamentos = Json::array();
+    for (int i = 1; i <= cuantos; ++i) {
+        const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+        medicamentos.push_back({{"id_externo", "B-" + n},
+                                {"nombre_generico", "Med " + n},
+                                {"sustancia_activa", "Sustancia"},
+                                {"palabras_clave_busqueda", i <= 5 ? "especial" : ""},
+                                {"fraccion_control_sugerida", i % 2 ? "IV / receta" : "VI / libre"}});
+    }
+    return json::aBytes({{"medicamentos", medicamentos}});
+}
+
+Json pendiente(int i) {
+    return {{"nombre", "Pendiente " + std::to_string(i)},
+            {"pendiente_validacion_ia", true},
+            {"controlado_coincidencia", "tramadol"},
+            {"confianza_ia", 0.9}};
+}
+
+QStringList textosPaginador(const MedicamentosControladosPage &p) {
+    QStringList textos;
+    const auto *paginador = p.findChild<QWidget *>(QStringLiteral("catalogoPaginador"));
+    for (int i = 0; i < paginador->layout()->count(); ++i) {
+        const auto *boton = qobject_cast<QPushButton *>(paginador->layout()->itemAt(i)->widget());
+        textos << boton->text();
+    }
+    return textos;
+}
+
+QPushButton *boton(const QWidget *raiz, const QString &nombre) {
+    return raiz->findChild<QPushButton *>(nombre);
+}
+
+QString mostrando(const MedicamentosControladosPage &p) {
+    return p.findChild<QLabel *>(QStringLiteral("catalogoMostrando"))->text();
+}
+
+QDialog *dialogoAbierto(const QWidget *pagina) {
+    for (QDialog *d : pagina->findChildren<QDialog *>(QStringLiteral("catalogoDialogo")))
+        if (d->isVisible())
+            return d;
+    return nullptr;
+}
+
+// The label and value texts of the dialog's rows, as "label: value".
+QStringList filasDialogo(const QDialog *d) {
+    QStringList filas;
+    for (const QWidget *fila : d->findChildren<QWidget *>(QStringLiteral("filaDialogo"))) {
+        filas << fila->findChild<EtiquetaRecortada *>(QStringLiteral("filaDialogoEtiqueta"))->texto() +
+                     QStringLiteral(": ") +
+                     fila->findChild<EtiquetaRecortada *>(QStringLiteral("filaDialogoValor"))->texto();
+    }
+    return filas;
+}
+
+QString snack(const QWidget *pagina) {
+    const SnackBar *barra = SnackBar::currentOn(pagina);
+    return barra ? barra->texto() : QString();
+}
+
+} // namespace
+
+class TestMedicamentosControladosPage final : public QObject {
+    Q_OBJECT
+
+    StandInServer server;
+    QTemporaryDir carpeta;
+
+    void usarBase(const QByteArray &contenido) {
+        const QString ruta = carpeta.filePath(QStringLiteral("base.json"));
+        QFile archivo(ruta);
+        QVERIFY(archivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        archivo.write(contenido);
+        archivo.close();
+        CatalogoMedicamentosService::_fijarRutaBase(ruta);
+    }
+
+    std::unique_ptr<MedicamentosControladosPage> abrir(const Json &productos = Json::array(), int ancho = 1280) {
+        auto pagina = std::make_unique<MedicamentosControladosPage>(true, productos, QString());
+        pagina->resize(ancho, 900);
+        pagina->show();
+        if (!QTest::qWaitFor([&pagina] { return !pagina->cargando(); }, 10000))
+            return nullptr;
+        QApplication::processEvents();
+        return pagina;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(testenv::usarServidor(server)); }
+
+    void init() {
+        server.reset();
+        server.on("GET", kRutaGlobal, ScriptedReply::json({{"ok", true}, {"productos", Json::array()}}));
+        CatalogoMedicamentosService::_vaciarCaches();
+        usarBase(baseDe(25));
+    }
+
+    void cleanup() {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w))
+                w->close();
+        QVERIFY(server.writes().isEmpty());
+    }
+
+    void cargaYCache() {
+        server.hold(kRutaGlobal);
+        MedicamentosControladosPage pagina(true, Json::array(), QString());
+        pagina.resize(1280, 900);
+        pagina.show();
+        QVERIFY(pagina.cargando());
+        QVERIFY(pagina.findChild<QWidget *>(QStringLiteral("catalogoCargando"))->isVisible());
+        QVERIFY(pagina.findChild<QWidget *>(QStringLiteral("avisoSeguridad"))->isVisible());
+        QVERIFY(!pagina.findChild<QWidget *>(QStringLiteral("catalogoCuerpo")));
+        QTRY_COMPARE(server.heldCount(kRutaGlobal), 1);
+        server.releaseAll();
+        QTRY_VERIFY(!pagina.cargando());
+        QVERIFY(!pagina.findChild<QWidget *>(QStringLiteral("catalogoCargando"))->isVisible());
+        QCOMPARE(pagina.catalogo().size(), 25);
+
+        // A later visit has the catalogue at once, without asking again.
+        MedicamentosControladosPage otra(true, Json::array(), QString());
+        QVERIFY(!otra.cargando());
+        QCOMPARE(otra.catalogo(), pagina.catalogo());
+        QCOMPARE(server.count(kRutaGlobal), 1);
+    }
+
+    void paginasYPie() {
+        auto pagina = abrir();
+        QVERIFY(pagina);
+        QCOMPARE(pagina->paginas(), 3);
+        QCOMPARE(pagina->tabla()->filas(), 12);
+        QCOMPARE(pagina->findChild<QLabel *>(QStringLiteral("catalogoFiltrados"))->text(),
+                 QStringLiteral("25 filtrados"));
+        QCOMPARE(mostrando(*pagina), QStringLiteral("Mostrando 1 a 12 de 25 resultados"));
+        QVERIFY(!boton(pagina.get(), QStringLiteral("paginaAnterior"))->isEnabled());
+        QCOMPARE(textosPaginador(*pagina), (QStringList{"<", "1", "2", "3", ">"}));
+
+        QTest::mouseClick(boton(pagina.get(), QStringLiteral("pagina_3")), Qt::LeftButton);
+        QApplication::processEvents();
+        QCOMPARE(pagina->tabla()->filas(), 1);
+        QCOMPARE(pagina->tabla()->modelo()->texto(0, 1), QStringLiteral("Med 25"));
+        QCOMPARE(mostrando(*pagina), QStringLiteral("Mostrando 25 a 25 de 25 resultados"));
+        QVERIFY(!boton(pagina.get(), QStringLiteral("paginaSiguiente"))->isEnabled());
+        QTest::mouseClick(boton(pagina.get(), QStringLiteral("paginaAnterior")), Qt::LeftButton);
+        QCOMPARE(pagina->paginaActual(), 1);
+        QCOMPARE(pagina->tabla()->modelo()->texto(0, 1), QStringLiteral("Med 13"));
+    }
+
+    void cincoPaginas_data() {
+        QTest::addColumn<int>("pagina");
+        QTest::addColumn<QStringList>("botones");
+        QTest::newRow("primera") << 0 << QStringList{"<", "1", "2", "3", ">"};
+        QTest::newRow("tercera") << 2 << QStringList{"<", "2", "3", "4", ">"};
+        QTest::newRow("quinta") << 4 << QStringList{"<", "3", "4", "5", ">"};
+    }
+    void cincoPaginas() {
+        QFETCH(int, pagina);
+        QFETCH(QStringList, botones);
+        usarBase(baseDe(60));
+        auto p = abrir();
+        QVERIFY(p);
+        p->irAPagina(pagina);
+        QCOMPARE(textosPaginador(*p), botones);
+        const QPushButton *actual = boton(p.get(), QStringLiteral("pagina_%1").arg(pagina + 1));
+        QVERIFY(actual->styleSheet().contains(QStringLiteral("background: #2563EB")));
+    }
+
+    void sinResultados() {
+        auto pagina = abrir();
+        QVERIFY(pagina);
+        pagina->actualizarBusqueda(QStringLiteral("no existe"));
+        QCOMPARE(mostrando(*pagina), QStringLiteral("Mostrando 0 a 0 de 0 resultados"));
+        QVERIFY(pagina->findChild<QWidget *>(QStringLiteral("catalogoVacio"))->isVisible());
+        QVERIFY(!pagina->tabla()->isVisible());
+        QCOMPARE(textosPaginador(*pagina), (QStringList{"<", "1", ">"}));
+        QVERIFY(!boton(pagina.get(), QStringLiteral("paginaAnterior"))->isEnabled());
+        QVERIFY(!boton(pagina.get(), QStringLiteral("paginaSiguiente"))->isEnabled());
+        QVERIFY(boton(pagina.get(), QStringLiteral("pagina_1"))->styleSheet().contains(QStringLiteral("#2563EB")));
+    }
+
+    void busquedaGuardaLaPagina() {
+        auto pagina = abrir();
+        QVERIFY(pagina);
+        pagina->irAPagina(2);
+        pagina->actualizarBusqueda(QStringLiteral("especial"));
+        QCOMPARE(pagina->filtrados().size(), 5);
+        QCOMPARE(pagina->paginaMostrada(), 0);
+        QCOMPARE(pagina->paginaActual(), 2);
+        QCOMPARE(mostrando(*pagina), QStringLiteral("Mostrando 1 a 5 de 5 resultados"));
+        pagina->actualizar(Json::array(), QString());
+        QCOMPARE(pagina->paginaMostrada(), 2);
+        QCOMPARE(mostrando(*pagina), QStringLiteral("Mostrando 25 a 25 de 25 resultados"));
+    }
+
+    void filtrosVuelvenALaPrimera() {
+        auto pagina = abrir();
+        QVERIFY(pagina);
+        pagina->irAPagina(1);
+        QTest::mouseClick(boton(pagina.get(), QStringLiteral("fraccion_IV")), Qt::LeftButton);
+        QCOMPARE(pagina->fraccionSeleccionada(), QStringLiteral("IV"));
+        QCOMPARE(pagina->paginaActual(), 0);
+        QCOMPARE(pagina->filtrados().size(), 13);
+        QVERIFY(boton(pagina.get(), QStringLiteral("fraccion_IV"))->styleSheet().contains(QStringLiteral("#EFF6FF")));
+        pagina->irAPagina(1);
+        QTest::mouseClick(boton(pagina.get(), QStringLiteral("chip_Venta libre")), Qt::LeftButton);
+        QCOMPARE(pagina->categoriaSeleccionada(), QStringLiteral("Venta libre"));
+        QCOMPARE(pagina->paginaActual(), 0);
+        // Both filters hold: free sale (no prescription here) and fraction IV.
+        QCOMPARE(pagina->filtrados().size(), 13);
+        QVERIFY(boton(pagina.get(), QStringLiteral("chip_Venta libre"))
+                    ->styleSheet()
+                    .contains(QStringLiteral("background: #2563EB")));
+        QVERIFY(!boton(pagina.get(), QStringLiteral("chip_Todos"))->styleSheet().contains(QStringLiteral("#2563EB")));
+    }
+
+    void disposicionPorAncho_data() {
+        QTest::addColumn<int>("ancho");
+        QTest::addColumn<int>("columnas");
+        QTest::addColumn<bool>("lado");
+        QTest::newRow("1020") << 1020 << 5 << true;
+        QTest::newRow("1019") << 1019 << 3 << false;
+        QTest::newRow("720") << 720 << 3 << false;
+        QTest::newRow("719") << 719 << 2 << false;
+    }
+    void disposicionPorAncho() {
+        QFETCH(int, ancho);
+        QFETCH(int, columnas);
+        QFETCH(bool, lado);
+        auto pagina = abrir(Json::array(), ancho);
+        QVERIFY(pagina);
+        QTRY_COMPARE(pagina->width(), ancho);
+        auto *rejilla = pagina->findChild<QWidget *>(QStringLiteral("catalogoRejillaMetricas"));
+        QVERIFY(rejilla);
+        QCOMPARE(static_cast<CuadriculaAdaptable *>(rejilla->layout())->columnas(), columnas);
+        QCOMPARE(rejilla->findChildren<QWidget *>(QStringLiteral("metricaCatalogo")).size(), 5);
+        const QWidget *raiz = pagina.get();
+        const QRect tabla = pruebagui::rectEn(pagina->findChild<QWidget *>(QStringLiteral("panelListado")), raiz);
+        const QRect derecha =
+            pruebagui::rectEn(pagina->findChild<QWidget *>(QStringLiteral("catalogoColumnaDerecha")), raiz);
+        const QRect info = pruebagui::rectEn(pagina->findChild<QWidget *>(QStringLiteral("panelInformacion")), raiz);
+        const QRect normativa = pruebagui::rectEn(pagina->findChild<QWidget *>(QStringLiteral("panelNormativa")), raiz);
+        QCOMPARE(tabla.top() == derecha.top(), lado);
+        QCOMPARE(derecha.top() > tabla.bottom(), !lado);
+        QCOMPARE(info.top() == normativa.top(), lado);
+        QCOMPARE(normativa.top() > info.bottom(), !lado);
+        if (lado)
+            QVERIFY(tabla.width() > 2 * derecha.width());
+    }
+
+    void fichaDelMedicamento() {
+        CatalogoMedicamentosService::_fijarRutaBase(carpeta.filePath(QStringLiteral("no-existe.json")));
+        server.on("GET", kRutaGlobal,
+                  ScriptedReply::json({{"ok", true},
+                                       {"productos", Json::array({{{"id_publico", "G-1"},
+                                                                   {"nombre", "Amoxil"},
+                                                                   {"principio_activo", "Amoxicilina"},
+                                                                   {"laboratorio", "GSK"},
+                                                                   {"fuente", "Alta de soporte"}}})}}));
+        auto pagina = abrir();
+        QVERIFY(pagina);
+        dashboard::TablaLimitada *t = pagina->tabla();
+        QCOMPARE(t->filas(), 3);
+        QCOMPARE(t->modelo()->texto(0, 1), QStringLiteral("Amoxil"));
+        QCOMPARE(t->modelo()->texto(0, 6), QStringLiteral("Global"));
+        QCOMPARE(t->modelo()->texto(1, 1), QStringLiteral("Clonazepam"));
+        QCOMPARE(t->modelo()->texto(1, 7), QStringLiteral("IV"));
+        QCOMPARE(t->modelo()->texto(1, 8), QStringLiteral("Si"));
+        QCOMPARE(t->modelo()->texto(1, 10), QStringLiteral("Pendiente Validacion Sanitaria"));
+        // Without a picture: blue picture icon for a global entry, slate medicine for a base one.
+        const auto &foto = t->modelo()->columnas().first();
+        QCOMPARE(foto.sinImagen(t->modelo()->registro(0)).first, iconos::imagen);
+        QCOMPARE(foto.sinImagen(t->modelo()->registro(1)).first, iconos::medicamento);
+
+        // The base entry: no laboratory row, "Por completar", nothing to copy.
+        const int columnaAcciones = static_cast<int>(t->modelo()->columnas().size()) - 1;
+        t->vista()->scrollTo(t->modelo()->index(1, columnaAcciones));
+        QTest::mouseClick(t->vista()->viewport(), Qt::LeftButton, {}, t->rectAccion(1, columnaAcciones, 0).center());
+        QTRY_VERIFY(dialogoAbierto(pagina.get()));
+        QDialog *d = dialogoAbierto(pagina.get());
+        const QStringList filas = filasDialogo(d);
+        QCOMPARE(filas.first(), QStringLiteral("Origen: Catalogo base"));
+        QVERIFY(!filas.join('|').contains(QStringLiteral("Laboratorio")));
+        QVERIFY(filas.contains(QStringLiteral("Fraccion: IV / receta - validar")));
+        QVERIFY(filas.contains(QStringLiteral("Controlado: Si")));
+        QVERIFY(filas.contains(QStringLiteral("Estado: Pendiente Validacion Sanitaria")));
+        QVERIFY(filas.contains(QStringLiteral("Via: Oral")));
+        QVERIFY(!boton(d, QStringLiteral("copiarFuente"))->isEnabled());
+        QTest::mouseClick(boton(d, QStringLiteral("dialogoCerrar")), Qt::LeftButton);
+        QTRY_VERIFY(!dialogoAbierto(pagina.get()));
+
+        t->vista()->scrollTo(t->modelo()->index(0, columnaAcciones));
+        QTest::mouseClick(t->vista()->viewport(), Qt::LeftButton, {}, t->rectAccion(0, columnaAcciones, 0).center());
+        QTRY_VERIFY(dialogoAbierto(pagina.get()));
+        d = dialogoAbierto(pagina.get());
+        QCOMPARE(filasDialogo(d).first(), QStringLiteral("Origen: Catalogo global aprobado"));
+        QVERIFY(filasDialogo(d).contains(QStringLiteral("Laboratorio: GSK")));
+        QVERIFY(filasDialogo(d).contains(QStringLiteral("Via: Por completar")));
+        QTest::mouseClick(boton(d, QStringLiteral("copiarFuente")), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Alta de soporte"));
+        QCOMPARE(snack(pagina.get()), QStringLiteral("Fuente copiada."));
+        QVERIFY(dialogoAbierto(pagina.get()));
+    }
+
+    void pendientes_data() {
+        QTest::addColumn<int>("cuantos");
+        QTest::addColumn<int>("listados");
+        QTest::newRow("ninguno") << 0 << 0;
+        QTest::newRow("diez") << 10 << 8;
+    }
+    void pendientes() {
+        QFETCH(int, cuantos);
+        QFETCH(int, listados);
+        Json productos = Json::array({{{"nombre", "Sin marca"}}});
+        for (int i = 0; i < cuantos; ++i)
+            productos.push_back(pendiente(i));
+        auto pagina = abrir(productos);
+        QVERIFY(pagina);
+        auto *panel = pagina->findChild<QWidget *>(QStringLiteral("panelPendientes"));
+        QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("pendientesCuenta"))->text(), QString::number(listados));
+        QCOMPARE(panel->findChildren<QWidget *>(QStringLiteral("filaPendiente")).size(), listados);
+        QCOMPARE(panel->findChild<QWidget *>(QStringLiteral("sinPendientesIa")) != nullptr, listados == 0);
+        QCOMPARE(boton(panel, QStringLiteral("pendientesVerTodos")) != nullptr, listados > 0);
+        if (listados == 0)
+            return;
+        const QWidget *fila = panel->findChildren<QWidget *>(QStringLiteral("filaPendiente")).first();
+        QCOMPARE(fila->findChild<EtiquetaRecortada *>(QStringLiteral("pendienteCoincide"))->texto(),
+                 QStringLiteral("Coincide: tramadol"));
+        QCOMPARE(fila->findChild<QLabel *>(QStringLiteral("pendienteConfianza"))->text(), QStringLiteral("90%"));
+        QTest::mouseClick(boton(fila, QStringLiteral("pendienteAprobar")), Qt::LeftButton);
+        QCOMPARE(snack(pagina.get()), QStringLiteral("Accion registrada para revision del catalogo."));
+        SnackBar::currentOn(pagina.get())->dismiss();
+        QTest::mouseClick(boton(fila, QStringLiteral("pendienteRechazar")), Qt::LeftButton);
+        QCOMPARE(snack(pagina.get()), QStringLiteral("Accion registrada para revision del catalogo."));
+        QCOMPARE(pagina->metricas().pendientesIa.size(), 8);
+
+        QTest::mouseClick(boton(panel, QStringLiteral("pendientesVerTodos")), Qt::LeftButton);
+        QTRY_VERIFY(dialogoAbierto(pagina.get()));
+        QDialog *d = dialogoAbierto(pagina.get());
+        QCOMPARE(d->windowTitle(), QStringLiteral("Pendientes de validacion IA"));
+        QCOMPARE(filasDialogo(d).size(), 2);
+        QVERIFY(filasDialogo(d).first().startsWith(QStringLiteral("Uso: Aqui apareceran")));
+    }
+
+    void fraccionesConLasIntegradas() {
+        CatalogoMedicamentosService::_fijarRutaBase(carpeta.filePath(QStringLiteral("no-existe.json")));
+        auto pagina = abrir();
+        QVERIFY(pagina);
+        const auto *dona = pagina->findChild<controlados::DonutChart *>();
+        QVERIFY(dona);
+        QCOMPARE(dona->textoCentro(), QStringLiteral("2"));
+        QCOMPARE(dona->arcos()[3].barrido, dona->arcos()[5].barrido);
+        QVERIFY(dona->arcos()[3].barrido > 3.0);
+        QStringList leyenda;
+        for (const QWidget *linea : pagina->findChildren<QWidget *>(QStringLiteral("leyendaFraccion")))
+            leyenda << linea->findChild<EtiquetaRecortada *>(QStringLiteral("leyendaEtiqueta"))->texto() +
+                           QLatin1Char('=') + linea->findChild<QLabel *>(QStringLiteral("leyendaCantidad"))->text();
+        QCOMPARE(leyenda, (QStringList{"Fraccion I=0", "Fraccion II=0", "Fraccion III=0", "Fraccion IV=1",
+                                       "Fraccion V=0", "Fraccion VI=1"}));
+        QCOMPARE(pagina->metricas().totalVentaLibre, 1);
+    }
+
+    void leyYNormativa() {
+        auto pagina = abrir();
+        QVERIFY(pagina);
+        QTest::mouseClick(boton(pagina.get(), QStringLiteral("verLeyGeneral")), Qt::LeftButton);
+        QTRY_VERIFY(dialogoAbierto(pagina.get()));
+        QDialog *d = dialogoAbierto(pagina.get());
+        QCOMPARE(d->windowTitle(), QStringLiteral("Ley General de Salud"));
+        QTest::mouseClick(boton(d, QStringLiteral("copiarLiga")), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(controlados::ligaLeyGeneral));
+        QVERIFY(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("/LeyesBiblio/pdf/LGS.pdf")));
+        QCOMPARE(snack(pagina.get()), QStringLiteral("Liga de Ley General de Salud copiada."));
+        QVERIFY(d->isVisible());
+        QTest::mouseClick(boton(d, QStringLiteral("dialogoCerrar")), Qt::LeftButton);
+        QTRY_VERIFY(!dialogoAbierto(pagina.get()));
+
+        QTest::mouseClick(boton(pagina.get(), QStringLiteral("verNormativa")), Qt::LeftButton);
+        QTRY_VERIFY(dialogoAbierto(pagina.get()));
+        d = dialogoAbierto(pagina.get());
+        QCOMPARE(d->windowTitle(), QStringLiteral("Normativa aplicable"));
+        QCOMPARE(filasDialogo(d).size(), 4);
+        QVERIFY(filasDialogo(d).at(2).startsWith(QStringLiteral("COFEPRIS: ")));
+        QCOMPARE(pagina->findChild<QWidget *>(QStringLiteral("panelNormativa"))
+                     ->findChildren<QWidget *>(QStringLiteral("entradaNormativa"))
+                     .size(),
+                 3);
+    }
+};
+
+QTEST_MAIN(TestMedicamentosControladosPage)
+#include "test_medicamentos_controlados_page.moc"

@@ -1,0 +1,510 @@
+// The medicines reference catalogue: the two source formats, the load-time
+// classification, the loaders against the stand-in server with their one
+// cache per process, and the query-time filter, order and counts.
+
+#include "services/medicamentos/catalogo_medicamentos_service.h"
+
+#include "core/app_config.h"
+#include "support/test_env.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kRutaGlobal = QStringLiteral("/api/catalogo-boticel/global");
+
+Json entradaBase(const char *id, const char *nombre) {
+    return Json{{"id_externo", id}, {"nombre_generico", nombre}, {"sustancia_activa", nombre}};
+}
+
+Json productoGlobal(const char *idPublico, const char *nombre) {
+    return Json{
+        {"id_publico", idPublico}, {"nombre", nombre}, {"principio_activo", nombre}, {"categoria", "Analgesicos"}};
+}
+
+CatalogoMedicamento entrada(const QString &id, const QString &nombre) {
+    CatalogoMedicamento e;
+    e.id = id;
+    e.nombre = nombre;
+    return e;
+}
+
+QStringList ids(const ListaCatalogo &lista) {
+    QStringList salida;
+    for (const CatalogoMedicamento &e : lista)
+        salida << e.id;
+    return salida;
+}
+
+} // namespace
+
+class TestCatalogoMedicamentos final : public QObject {
+    Q_OBJECT
+
+    StandInServer server;
+    QTemporaryDir carpeta;
+
+    QString escribirBase(const QByteArray &contenido) {
+        const QString ruta = carpeta.filePath(QStringLiteral("base.json"));
+        QFile archivo(ruta);
+        archivo.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        archivo.write(contenido);
+        return ruta;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(testenv::usarServidor(server)); }
+
+    void init() {
+        testenv::usarServidor(server);
+        server.reset();
+        CatalogoMedicamentosService::_fijarRutaBase(QString());
+        CatalogoMedicamentosService::_vaciarCaches();
+    }
+
+    void normalizarYSi_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("normal");
+        QTest::addColumn<bool>("si");
+        QTest::newRow("acentos y signos") << QStringLiteral("  Ácido Fólico/5 mg ") << "acido folico 5 mg" << false;
+        QTest::newRow("si acentuado") << QStringLiteral("Sí") << "si" << true;
+        QTest::newRow("si con mas palabras") << QStringLiteral("SI - validar") << "si validar" << true;
+        QTest::newRow("si coma") << QStringLiteral("Sí, validar") << "si validar" << true;
+        QTest::newRow("true") << "true"
+                              << "true" << true;
+        QTest::newRow("uno") << "1"
+                             << "1" << true;
+        QTest::newRow("no") << "No"
+                            << "no" << false;
+        QTest::newRow("sin receta") << "sin receta"
+                                    << "sin receta" << false;
+        QTest::newRow("vacio") << ""
+                               << "" << false;
+        QTest::newRow("letras sin pliegue") << QStringLiteral("Façade Straße") << "fa ade stra e" << false;
+    }
+    void normalizarYSi() {
+        QFETCH(QString, texto);
+        QFETCH(QString, normal);
+        QFETCH(bool, si);
+        QCOMPARE(CatalogoMedicamentosService::normalizar(texto), normal);
+        QCOMPARE(CatalogoMedicamentosService::_esSi(texto), si);
+    }
+
+    void derivados_data() {
+        QTest::addColumn<QString>("fraccion");
+        QTest::addColumn<QString>("corta");
+        QTest::newRow("IV") << "IV / receta - validar"
+                            << "IV";
+        QTest::newRow("controlado global") << "Controlado - validar fraccion"
+                                           << "VI";
+        QTest::newRow("receta global") << "Receta - validar fraccion"
+                                       << "VI";
+        QTest::newRow("vacia") << ""
+                               << "VI";
+        QTest::newRow("ii/iii") << "ii/iii"
+                                << "II";
+        QTest::newRow("III completa") << "Fraccion III"
+                                      << "III";
+        QTest::newRow("i dentro de palabra") << "via intravenosa"
+                                             << "VI";
+        QTest::newRow("V") << "V / venta en farmacia"
+                           << "V";
+        QTest::newRow("I sola") << "I / receta especial"
+                                << "I";
+    }
+    void derivados() {
+        QFETCH(QString, fraccion);
+        QFETCH(QString, corta);
+        CatalogoMedicamento e;
+        e.fraccion = fraccion;
+        QCOMPARE(e.fraccionCorta(), corta);
+    }
+
+    void estadoYNombre() {
+        CatalogoMedicamento e;
+        QCOMPARE(e.estadoLabel(), QStringLiteral("Pendiente"));
+        e.estadoRevision = QStringLiteral("global_sin_foto_aprobada");
+        QCOMPARE(e.estadoLabel(), QStringLiteral("Global Sin Foto Aprobada"));
+        e.estadoRevision = QStringLiteral("  global__aprobado  ");
+        QCOMPARE(e.estadoLabel(), QStringLiteral("Global Aprobado"));
+        e.estadoRevision = QStringLiteral("pendiente_validacionSanitaria");
+        QCOMPARE(e.estadoLabel(), QStringLiteral("Pendiente ValidacionSanitaria"));
+
+        e.id = QStringLiteral("X-1");
+        QCOMPARE(e.nombrePrincipal(), QStringLiteral("X-1"));
+        e.sustancia = QStringLiteral("Sustancia");
+        QCOMPARE(e.nombrePrincipal(), QStringLiteral("Sustancia"));
+        e.nombre = QStringLiteral("Nombre");
+        QCOMPARE(e.nombrePrincipal(), QStringLiteral("Nombre"));
+    }
+
+    void desdeBase() {
+        const Json mapa = {{"id_externo", " B-1 "},
+                           {"grupo_base", "Infecciones"},
+                           {"nombre_generico", "Amikacina"},
+                           {"sustancia_activa", 500},
+                           {"concentracion", 2.5},
+                           {"categoria_terapeutica", "Inyectables"},
+                           {"requiere_receta_sugerido", "No"},
+                           {"es_controlado_sugerido", "Sí, validar"},
+                           {"fraccion_control_sugerida", "IV / receta"},
+                           {"descripcion_base", "Aminoglucosido antibiótico"},
+                           {"observaciones", "no se guarda"},
+                           {"fuente_principal", "Fuente"},
+                           {"estado_revision", nullptr}};
+        const CatalogoMedicamento e = CatalogoMedicamento::fromJson(mapa);
+        QCOMPARE(e.id, QStringLiteral("B-1"));
+        QCOMPARE(e.sustancia, QStringLiteral("500"));
+        QCOMPARE(e.concentracion, QStringLiteral("2.5"));
+        // "No" loses to the antibiotic word of the description.
+        QVERIFY(e.requiereReceta);
+        QVERIFY(e.controlado);
+        QCOMPARE(e.estadoRevision, QString());
+        QCOMPARE(e.fuente, QStringLiteral("Fuente"));
+        QCOMPARE(e.origen, QStringLiteral("base"));
+        QVERIFY(e.nombreGlobal.isEmpty() && e.laboratorio.isEmpty() && e.imagenUrl.isEmpty());
+
+        const CatalogoMedicamento vacia = CatalogoMedicamento::fromJson(Json::object());
+        QVERIFY(vacia.id.isEmpty());
+        QVERIFY(!vacia.requiereReceta && !vacia.controlado);
+    }
+
+    void desdeGlobal() {
+        const Json mapa = {{"id", 57},
+                           {"id_publico", ""},
+                           {"nombre", "Tempra"},
+                           {"marca", "Tempra"},
+                           {"principio_activo", "Paracetamol"},
+                           {"presentacion", "500 mg caja 20"},
+                           {"unidad", ""},
+                           {"categoria", "Analgesicos"},
+                           {"codigo", "C-9"},
+                           {"codigo_barras", ""},
+                           {"laboratorio", "Lab"},
+                           {"requiere_receta", "true"},
+                           {"es_controlado", 1},
+                           {"imagen_aprobada", "true"},
+                           {"imagen_url", "/uploads/tempra.png"}};
+        const CatalogoMedicamento e = CatalogoMedicamento::fromGlobal(mapa);
+        QCOMPARE(e.id, QStringLiteral("GLOBAL-57"));
+        QCOMPARE(e.concentracion, QStringLiteral("500 mg caja 20"));
+        QCOMPARE(e.forma, QStringLiteral("500 mg caja 20"));
+        QVERIFY(!e.requiereReceta);
+        QVERIFY(!e.controlado);
+        QCOMPARE(e.fraccion, QStringLiteral("VI / venta libre - validar"));
+        QCOMPARE(e.estadoRevision, QStringLiteral("global_sin_foto_aprobada"));
+        QCOMPARE(e.palabrasClave, QStringLiteral("Tempra Tempra Paracetamol 500 mg caja 20 Analgesicos C-9"));
+        QCOMPARE(e.fuente, QStringLiteral("Catalogo global Boticel"));
+        QCOMPARE(e.tipo, QStringLiteral("Catalogo global"));
+        QCOMPARE(e.imagenUrl, AppConfig::baseUrl() + QStringLiteral("/uploads/tempra.png"));
+        QCOMPARE(e.origen, QStringLiteral("global"));
+
+        Json otro = mapa;
+        otro["requiere_receta"] = true;
+        otro["imagen_aprobada"] = true;
+        otro["codigo_barras"] = "750100";
+        otro["unidad"] = "Tableta";
+        otro["imagen_url"] = "";
+        const CatalogoMedicamento receta = CatalogoMedicamento::fromGlobal(otro);
+        QVERIFY(receta.requiereReceta);
+        QCOMPARE(receta.fraccion, QStringLiteral("Receta - validar fraccion"));
+        QCOMPARE(receta.estadoRevision, QStringLiteral("global_aprobado"));
+        QCOMPARE(receta.forma, QStringLiteral("Tableta"));
+        QVERIFY(receta.palabrasClave.endsWith(QStringLiteral(" 750100")));
+        QVERIFY(receta.imagenUrl.isEmpty());
+
+        otro["es_controlado"] = true;
+        otro["descripcion"] = "Uso antimicrobiano";
+        otro["requiere_receta"] = false;
+        const CatalogoMedicamento controlado = CatalogoMedicamento::fromGlobal(otro);
+        QVERIFY(controlado.requiereReceta);
+        QCOMPARE(controlado.fraccion, QStringLiteral("Controlado - validar fraccion"));
+
+        QCOMPARE(CatalogoMedicamento::fromGlobal(Json::object()).id, QStringLiteral("GLOBAL-"));
+    }
+
+    void productoFarmacia_data() {
+        QTest::addColumn<QString>("categoria");
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("sustancia");
+        QTest::addColumn<QString>("claves");
+        QTest::addColumn<bool>("controlado");
+        QTest::addColumn<bool>("farmacia");
+        QTest::newRow("vacia") << ""
+                               << ""
+                               << ""
+                               << "" << false << false;
+        QTest::newRow("con sustancia") << ""
+                                       << "Paracetamol"
+                                       << "Paracetamol"
+                                       << "" << false << true;
+        QTest::newRow("bebidas aunque controlado") << "Bebidas"
+                                                   << "X"
+                                                   << ""
+                                                   << "" << true << false;
+        QTest::newRow("leche en claves") << ""
+                                         << "Formula"
+                                         << "Proteina"
+                                         << "leche infantil" << false << false;
+        QTest::newRow("cafeina") << ""
+                                 << "Migranol"
+                                 << "Cafeina"
+                                 << "" << false << false;
+        QTest::newRow("gasas sin palabra") << ""
+                                           << "Gasas esteriles"
+                                           << ""
+                                           << "" << false << false;
+        QTest::newRow("gasas de curacion") << ""
+                                           << "Gasas esteriles"
+                                           << ""
+                                           << "material de curacion" << false << true;
+        QTest::newRow("controlado") << ""
+                                    << "Caja"
+                                    << ""
+                                    << "" << true << true;
+    }
+    void productoFarmacia() {
+        QFETCH(QString, categoria);
+        QFETCH(QString, nombre);
+        QFETCH(QString, sustancia);
+        QFETCH(QString, claves);
+        QFETCH(bool, controlado);
+        QFETCH(bool, farmacia);
+        CatalogoMedicamento e;
+        e.categoria = categoria;
+        e.nombre = nombre;
+        e.sustancia = sustancia;
+        e.palabrasClave = claves;
+        e.controlado = controlado;
+        QCOMPARE(CatalogoMedicamentosService::_esProductoFarmacia(e), farmacia);
+    }
+
+    void baseDelPrograma() {
+        const ListaCatalogo base = QCoro::waitFor(CatalogoMedicamentosService::cargarBase());
+        QVERIFY(base.size() > 2);
+        QCOMPARE(base.first().id, QStringLiteral("BASE-000001"));
+        for (const CatalogoMedicamento &e : base)
+            QCOMPARE(e.origen, QStringLiteral("base"));
+    }
+
+    void baseIlegible_data() {
+        QTest::addColumn<QByteArray>("contenido");
+        QTest::addColumn<bool>("existe");
+        QTest::addColumn<QStringList>("esperados");
+        const QStringList integradas = {"BASE-000001", "BASE-000002"};
+        QTest::newRow("falta") << QByteArray() << false << integradas;
+        QTest::newRow("no es JSON") << QByteArray("{medicamentos") << true << integradas;
+        QTest::newRow("raiz lista") << QByteArray("[]") << true << integradas;
+        QTest::newRow("medicamentos no es lista") << QByteArray(R"({"medicamentos": {}})") << true << integradas;
+        QTest::newRow("sin medicamentos") << QByteArray(R"({"version": 1})") << true << QStringList();
+        QTest::newRow("medicamentos nulo") << QByteArray(R"({"medicamentos": null})") << true << QStringList();
+        QTest::newRow("sin id y no mapas")
+            << QByteArray(R"({"medicamentos": [7, {"nombre_generico": "X"}, {"id_externo": "A-1"}]})") << true
+            << QStringList{"A-1"};
+    }
+    void baseIlegible() {
+        QFETCH(QByteArray, contenido);
+        QFETCH(bool, existe);
+        QFETCH(QStringList, esperados);
+        CatalogoMedicamentosService::_fijarRutaBase(existe ? escribirBase(contenido)
+                                                           : carpeta.filePath(QStringLiteral("no-existe.json")));
+        const ListaCatalogo base = QCoro::waitFor(CatalogoMedicamentosService::cargarBase());
+        QCOMPARE(ids(base), esperados);
+        if (esperados.size() == 2 && esperados.first() == QLatin1String("BASE-000001"))
+            QCOMPARE(base, CatalogoMedicamentosService::_basePorDefecto());
+    }
+
+    void globalEnElCable() {
+        server.on("GET", kRutaGlobal,
+                  ScriptedReply::json({{"ok", true},
+                                       {"productos", Json::array({productoGlobal("G-1", "Uno"), "texto",
+                                                                  productoGlobal("G-2", "Dos")})}}));
+        const ListaCatalogo global = QCoro::waitFor(CatalogoMedicamentosService::cargarGlobalAprobado());
+        QCOMPARE(ids(global), (QStringList{"G-1", "G-2"}));
+        QCOMPARE(server.count(kRutaGlobal), 1);
+        const RecordedRequest r = server.last();
+        QCOMPARE(r.method, QByteArray("GET"));
+        QCOMPARE(r.rawQuery, QByteArray("limite=300"));
+        QVERIFY(!r.hasHeader("Authorization"));
+        QVERIFY(!r.hasHeader("X-ZQ-Session-Scope"));
+    }
+
+    void globalRechazado_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("cuerpo");
+        const QByteArray bueno = R"({"ok": true, "productos": [{"id_publico": "G-1", "nombre": "Uno"}]})";
+        QTest::newRow("status 500") << 500 << bueno;
+        QTest::newRow("status 404") << 404 << bueno;
+        QTest::newRow("ok texto") << 200 << QByteArray(R"({"ok": "true", "productos": []})");
+        QTest::newRow("productos mapa") << 200 << QByteArray(R"({"ok": true, "productos": {}})");
+        QTest::newRow("sin productos") << 200 << QByteArray(R"({"ok": true})");
+        QTest::newRow("no JSON") << 200 << QByteArray("<html>");
+        QTest::newRow("raiz lista") << 200 << QByteArray("[]");
+    }
+    void globalRechazado() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, cuerpo);
+        server.on("GET", kRutaGlobal, ScriptedReply::raw(status, cuerpo, "application/json"));
+        QVERIFY(QCoro::waitFor(CatalogoMedicamentosService::cargarGlobalAprobado()).isEmpty());
+    }
+
+    void globalAceptaCualquier2xx() {
+        server.on("GET", kRutaGlobal,
+                  ScriptedReply::json({{"ok", true}, {"productos", Json::array({productoGlobal("G-1", "Uno")})}}, 203));
+        QCOMPARE(QCoro::waitFor(CatalogoMedicamentosService::cargarGlobalAprobado()).size(), 1);
+    }
+
+    void globalSinServidor() {
+        server.on("GET", kRutaGlobal, ScriptedReply::dropped());
+        QVERIFY(QCoro::waitFor(CatalogoMedicamentosService::cargarGlobalAprobado()).isEmpty());
+        testenv::usarServidorApagado();
+        QVERIFY(QCoro::waitFor(CatalogoMedicamentosService::cargarGlobalAprobado()).isEmpty());
+    }
+
+    void combinadoYCache() {
+        Json medicamentos = Json::array(
+            {entradaBase("B-1", "Paracetamol"), entradaBase("B-2", "Refresco cola"), entradaBase("B-3", "Tempra")});
+        medicamentos[1]["grupo_base"] = "Bebidas";
+        CatalogoMedicamentosService::_fijarRutaBase(escribirBase(json::aBytes({{"medicamentos", medicamentos}})));
+        Json abarrote = productoGlobal("G-2", "Galletas");
+        abarrote["categoria"] = "Abarrotes";
+        server.on("GET", kRutaGlobal,
+                  ScriptedReply::json(
+                      {{"ok", true}, {"productos", Json::array({productoGlobal("G-1", "Tempra"), abarrote})}}));
+
+        const ListaCatalogo combinado = QCoro::waitFor(CatalogoMedicamentosService::cargarBoticel());
+        // Global first; the same medicine in both sources stays twice.
+        QCOMPARE(ids(combinado), (QStringList{"G-1", "B-1", "B-3"}));
+
+        server.on("GET", kRutaGlobal, ScriptedReply::json({{"ok", true}, {"productos", Json::array()}}));
+        QCOMPARE(QCoro::waitFor(CatalogoMedicamentosService::cargarBoticel()), combinado);
+        QCOMPARE(server.count(kRutaGlobal), 1);
+    }
+
+    void globalFallidoNoSeRepite() {
+        CatalogoMedicamentosService::_fijarRutaBase(carpeta.filePath(QStringLiteral("no-existe.json")));
+        server.on("GET", kRutaGlobal, ScriptedReply::raw(503, "caido"));
+        const ListaCatalogo primero = QCoro::waitFor(CatalogoMedicamentosService::cargarBoticel());
+        QCOMPARE(ids(primero), (QStringList{"BASE-000001", "BASE-000002"}));
+        server.on("GET", kRutaGlobal,
+                  ScriptedReply::json({{"ok", true}, {"productos", Json::array({productoGlobal("G-1", "Uno")})}}));
+        QCOMPARE(QCoro::waitFor(CatalogoMedicamentosService::cargarBoticel()), primero);
+        QCOMPARE(server.count(kRutaGlobal), 1);
+    }
+
+    void filtrarTexto_data() {
+        QTest::addColumn<QString>("busqueda");
+        QTest::addColumn<QStringList>("esperados");
+        QTest::newRow("vacia ordena") << "" << QStringList{"B-2", "B-1", "GLOBAL-12"};
+        QTest::newRow("acentos") << QStringLiteral("Ácido-fólico") << QStringList{"B-2"};
+        QTest::newRow("orden de palabras") << QStringLiteral("folico acido") << QStringList();
+        QTest::newRow("prefijo de id global") << "global" << QStringList{"GLOBAL-12"};
+        QTest::newRow("parte de palabra") << "lab" << QStringList{"GLOBAL-12"};
+    }
+    void filtrarTexto() {
+        QFETCH(QString, busqueda);
+        QFETCH(QStringList, esperados);
+        CatalogoMedicamento a = entrada(QStringLiteral("B-1"), QStringLiteral("Zinc"));
+        CatalogoMedicamento b = entrada(QStringLiteral("B-2"), QStringLiteral("acido"));
+        b.palabrasClave = QStringLiteral("acido folico");
+        CatalogoMedicamento g = entrada(QStringLiteral("GLOBAL-12"), QStringLiteral("Zinc tabletas"));
+        g.laboratorio = QStringLiteral("Laboratorio");
+        const ListaCatalogo lista{a, g, b};
+        QCOMPARE(ids(CatalogoMedicamentosService::filtrar(lista, busqueda, QStringLiteral("Todos"),
+                                                          QStringLiteral("Todas"))),
+                 esperados);
+        QCOMPARE(ids(lista), (QStringList{"B-1", "GLOBAL-12", "B-2"}));
+    }
+
+    void categorias_data() {
+        QTest::addColumn<QString>("categoria");
+        QTest::addColumn<QString>("fraccion");
+        QTest::addColumn<QStringList>("esperados");
+        QTest::newRow("controlados") << "Controlados"
+                                     << "Todas" << QStringList{"clona", "glob-ctl", "morf"};
+        QTest::newRow("requiere receta") << "Requiere receta"
+                                         << "Todas" << QStringList{"amox", "clona", "glob-ctl", "glob-rx", "morf"};
+        QTest::newRow("receta retenida") << "Receta retenida"
+                                         << "Todas" << QStringList{"amox", "clona", "morf"};
+        QTest::newRow("receta especial") << "Receta especial"
+                                         << "Todas" << QStringList{"morf"};
+        QTest::newRow("venta libre") << "Venta libre"
+                                     << "Todas" << QStringList{"glob-ctl", "glob-rx", "para", "vita"};
+        QTest::newRow("antibioticos") << "Antibioticos"
+                                      << "Todas" << QStringList{"amox"};
+        QTest::newRow("analgesicos por categoria") << "Analgesicos"
+                                                   << "Todas" << QStringList{"morf", "para"};
+        QTest::newRow("neurologia por grupo") << "Neurologia"
+                                              << "Todas" << QStringList{"clona"};
+        QTest::newRow("vitaminas por tipo") << "Vitaminas"
+                                            << "Todas" << QStringList{"vita"};
+        QTest::newRow("etiqueta desconocida")
+            << "Nueva"
+            << "Todas" << QStringList{"amox", "clona", "glob-ctl", "glob-rx", "morf", "para", "vita"};
+        QTest::newRow("fraccion IV") << "Todos"
+                                     << "IV" << QStringList{"amox", "clona"};
+        QTest::newRow("fraccion VI y controlados") << "Controlados"
+                                                   << "VI" << QStringList{"glob-ctl"};
+        QTest::newRow("fraccion sin entradas") << "Todos"
+                                               << "III" << QStringList();
+    }
+    void categorias() {
+        QFETCH(QString, categoria);
+        QFETCH(QString, fraccion);
+        QFETCH(QStringList, esperados);
+        auto hacer = [](const char *id, const char *cat, bool rx, bool ctl, const char *frac) {
+            CatalogoMedicamento e = entrada(QString::fromLatin1(id), QString::fromLatin1(id));
+            e.categoria = QString::fromLatin1(cat);
+            e.requiereReceta = rx;
+            e.controlado = ctl;
+            e.fraccion = QString::fromLatin1(frac);
+            return e;
+        };
+        CatalogoMedicamento clona = hacer("clona", "Benzodiacepina", true, true, "IV / receta");
+        clona.grupo = QStringLiteral("Psicotropicos");
+        CatalogoMedicamento vita = hacer("vita", "", false, false, "VI");
+        vita.tipo = QStringLiteral("Vitamina C");
+        // The name holds "antibiotico" but the chips read classification fields only.
+        CatalogoMedicamento para = hacer("para", "Analgesico", false, false, "VI / venta libre");
+        para.descripcion = QStringLiteral("no es antibiotico");
+        const ListaCatalogo lista{hacer("morf", "Dolor / opioide", true, true, "II / receta especial"),
+                                  hacer("amox", "Antibioticos", true, false, "IV / receta"),
+                                  clona,
+                                  hacer("glob-ctl", "", true, true, "Controlado - validar fraccion"),
+                                  hacer("glob-rx", "", true, false, "Receta - validar fraccion"),
+                                  para,
+                                  vita};
+        QCOMPARE(ids(CatalogoMedicamentosService::filtrar(lista, QString(), categoria, fraccion)), esperados);
+    }
+
+    void ordenYCuentas() {
+        CatalogoMedicamento global = entrada(QStringLiteral("GLOBAL-12"), QStringLiteral("Zinc"));
+        CatalogoMedicamento base = entrada(QStringLiteral("BASE-000001"), QStringLiteral("zinc"));
+        CatalogoMedicamento numero = entrada(QStringLiteral("N"), QStringLiteral("5 Zinc"));
+        QVERIFY(CatalogoMedicamentosService::_compararPorNombre(base, global) < 0);
+        QCOMPARE(ids(CatalogoMedicamentosService::filtrar({global, base, numero}, QString(), QStringLiteral("Todos"),
+                                                          QStringLiteral("Todas"))),
+                 (QStringList{"N", "BASE-000001", "GLOBAL-12"}));
+
+        QCOMPARE(CatalogoMedicamentosService::contarControlados({}), 0);
+        QCOMPARE(CatalogoMedicamentosService::contarRequierenReceta({}), 0);
+        QCOMPARE(CatalogoMedicamentosService::contarVentaLibre({}), 0);
+        QVERIFY(CatalogoMedicamentosService::filtrar({}, QStringLiteral("x"), QStringLiteral("Todos"),
+                                                     QStringLiteral("Todas"))
+                    .isEmpty());
+
+        // A global prescription entry counts as requiring one and as free sale at once.
+        CatalogoMedicamento receta = entrada(QStringLiteral("G"), QStringLiteral("Amox"));
+        receta.requiereReceta = true;
+        receta.fraccion = QStringLiteral("Receta - validar fraccion");
+        const ListaCatalogo integradas = CatalogoMedicamentosService::_basePorDefecto();
+        const ListaCatalogo lista = integradas + ListaCatalogo{receta};
+        QCOMPARE(CatalogoMedicamentosService::contarControlados(lista), 1);
+        QCOMPARE(CatalogoMedicamentosService::contarRequierenReceta(lista), 2);
+        QCOMPARE(CatalogoMedicamentosService::contarVentaLibre(lista), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCatalogoMedicamentos)
+#include "test_catalogo_medicamentos.moc"
