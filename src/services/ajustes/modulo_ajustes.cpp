@@ -1,5 +1,7 @@
 #include "services/ajustes/modulo_ajustes.h"
 
+#include "services/api/api_usuario_actual.h"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -88,6 +90,16 @@ Reporte reporteGuardado(const Json &respuesta) {
     const Json &error = json::campo(respuesta, "error");
     const QString texto = error.is_null() ? QString() : json::texto(error);
     return {texto.isEmpty() ? kNoSePudoGuardar : texto, Tono::error};
+}
+
+bool permisoConfiguracionActual() {
+    const Json &usuario = ApiService::usuarioActual();
+    if (!usuario.is_object())
+        return false;
+    if (ApiService::esAdmin())
+        return true;
+    const Json &propietario = json::campo(usuario, "es_propietario_farmacia");
+    return ApiService::_valorTrue(propietario.is_null() ? json::campo(usuario, "puede_configuracion") : propietario);
 }
 
 } // namespace ajustes

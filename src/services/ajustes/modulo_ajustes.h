@@ -51,6 +51,12 @@ struct Reporte {
 };
 Reporte reporteGuardado(const Json &respuesta);
 
+// The lock-screen right of the configuration pages (backups): nobody signed
+// in has none; an administrator has it; else the user's
+// "es_propietario_farmacia" decides when present, "puede_configuracion"
+// when not, each by the narrow truth test.
+bool permisoConfiguracionActual();
+
 inline const QString kGuardadoConExito = QStringLiteral("Configuración guardada con éxito.");
 inline const QString kNoSePudoGuardar = QStringLiteral("No se pudo guardar configuración.");
 
