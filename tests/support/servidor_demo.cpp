@@ -406,6 +406,8 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
         return *multisucursal;
     if (std::optional<ScriptedReply> compras = responderProveedores(peticion, quien))
         return *compras;
+    if (std::optional<ScriptedReply> ajustes = responderAjustes(peticion))
+        return *ajustes;
 
     // The dashboard's full load.
     if (ruta.startsWith(QLatin1String("/api/inicio/resumen-completo/")))

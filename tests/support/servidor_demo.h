@@ -76,6 +76,11 @@ private:
     // writes of the inventory section (stock, deletion, new product).
     std::optional<ScriptedReply> responderInventario(const RecordedRequest &peticion);
 
+    // The settings modules saved from the settings pages, kept whole per
+    // module; a module never saved is answered by the general module path.
+    std::optional<ScriptedReply> responderAjustes(const RecordedRequest &peticion);
+    Json _modulosAjustes = Json::object();
+
     QHash<QString, qint64> _tokens;
     Json _clientes;
     Json _sucursales;
