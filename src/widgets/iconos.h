@@ -93,6 +93,7 @@ struct Icono {
     X(soporte, "support_agent", 0xF0E2)                                                                                \
     X(premio, "workspace_premium", 0xE7AF)                                                                             \
     X(siguiente, "chevron_right", 0xE5CC)                                                                              \
+    X(anterior, "chevron_left", 0xE5CB)                                                                                \
     X(pin, "pin", 0xF045)                                                                                              \
     X(entrar, "login", 0xEA77)                                                                                         \
     X(opciones, "more_vert", 0xE5D4)                                                                                   \
