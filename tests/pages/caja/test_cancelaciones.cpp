@@ -3,7 +3,7 @@
 
 #include "pages/caja/cancelaciones_page.h"
 #include "pages/caja/reglas_cancelacion_page.h"
-#include "caja_prueba.h"
+#include "registros_prueba.h"
 #include "pages/ajustes/piezas_ajustes.h"
 #include "widgets/dialogo_modal.h"
 #include "widgets/paleta.h"
@@ -15,7 +15,7 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 
-using namespace cajaprueba;
+using namespace registrosprueba;
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "pages/caja/historial_cortes_page.h"
 #include "pages/caja/piezas_registros.h"
-#include "caja_prueba.h"
+#include "registros_prueba.h"
 #include "widgets/zq_formal_ui.h"
 
-using namespace cajaprueba;
+using namespace registrosprueba;
 
 namespace {
 

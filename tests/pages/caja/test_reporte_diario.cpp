@@ -2,7 +2,7 @@
 // replaced by one that keeps what it was given.
 
 #include "pages/caja/reporte_diario_page.h"
-#include "caja_prueba.h"
+#include "registros_prueba.h"
 #include "core/reloj.h"
 #include "services/impresion/ticket_print_service.h"
 #include "support/reloj_fijo.h"
@@ -10,7 +10,7 @@
 
 #include <stdexcept>
 
-using namespace cajaprueba;
+using namespace registrosprueba;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // stand-in server.
 
 #include "pages/caja/ventas_pendientes_page.h"
-#include "caja_prueba.h"
+#include "registros_prueba.h"
 #include "services/almacenes/sincronizador_ventas.h"
 #include "services/almacenes/ventas_offline_db.h"
 #include "widgets/paleta.h"
@@ -10,7 +10,7 @@
 
 #include <QFile>
 
-using namespace cajaprueba;
+using namespace registrosprueba;
 
 namespace {
 

@@ -21,7 +21,7 @@
 
 #include <memory>
 
-namespace cajaprueba {
+namespace registrosprueba {
 
 inline bool usarEntorno(StandInServer &server, const QTemporaryDir &carpeta) {
     if (!carpeta.isValid() || !testenv::usarServidor(server))
@@ -79,4 +79,4 @@ inline QString snack(const QWidget *pagina) {
     return barra ? barra->texto() : QString();
 }
 
-} // namespace cajaprueba
+} // namespace registrosprueba
