@@ -119,7 +119,16 @@ struct Icono {
     X(agregarCaja, "add_box", 0xE146)                                                                                  \
     X(imagen, "image", 0xE3F4)                                                                                         \
     X(ajustes, "tune", 0xE429)                                                                                         \
-    X(entradaLista, "playlist_add", 0xE03B)
+    X(entradaLista, "playlist_add", 0xE03B)                                                                            \
+    X(personas, "people", 0xE7FB)                                                                                      \
+    X(porcentaje, "percent", 0xEB58)                                                                                   \
+    X(respaldo, "backup", 0xE864)                                                                                      \
+    X(verificado, "verified", 0xEF76)                                                                                  \
+    X(novedad, "new_releases", 0xE031)                                                                                 \
+    X(descargar, "download", 0xF090)                                                                                   \
+    X(historial, "history", 0xE889)                                                                                    \
+    X(descuento, "local_offer", 0xE54E)                                                                                \
+    X(errorContorno, "error_outline", 0xE001)
 
 #define BOTICEL_ICONO_CONSTANTE(constante, ligadura, codigo) inline constexpr Icono constante{ligadura, codigo};
 BOTICEL_ICONOS(BOTICEL_ICONO_CONSTANTE)
