@@ -128,7 +128,13 @@ struct Icono {
     X(reloj, "schedule", 0xE8B5)                                                                                       \
     X(escudo, "shield", 0xE9E0)                                                                                        \
     X(descuento, "local_offer", 0xE54E)                                                                                \
-    X(rotulo, "label", 0xE892)
+    X(rotulo, "label", 0xE892)                                                                                         \
+    X(personas, "people", 0xE7FB)                                                                                      \
+    X(respaldo, "backup", 0xE864)                                                                                      \
+    X(verificado, "verified", 0xEF76)                                                                                  \
+    X(novedad, "new_releases", 0xE031)                                                                                 \
+    X(descargar, "download", 0xF090)                                                                                   \
+    X(errorContorno, "error_outline", 0xE001)
 
 #define BOTICEL_ICONO_CONSTANTE(constante, ligadura, codigo) inline constexpr Icono constante{ligadura, codigo};
 BOTICEL_ICONOS(BOTICEL_ICONO_CONSTANTE)
