@@ -21,7 +21,9 @@ QString nombreArchivoReporte(const QDate &fecha) {
 ReporteDiarioPdfPc::ReporteDiarioPdfPc(std::shared_ptr<impresion::DialogoImpresionPdf> dialogo, QObject *parent)
     : QObject(parent), _dialogo(std::move(dialogo)) {}
 
-bool ReporteDiarioPdfPc::mostrado() const { return !sigueMostrado || sigueMostrado(); }
+bool ReporteDiarioPdfPc::mostrado() const {
+    return !sigueMostrado || sigueMostrado();
+}
 
 void ReporteDiarioPdfPc::avisar(const QString &texto) const {
     if (mensaje)
@@ -59,7 +61,7 @@ QCoro::Task<> ReporteDiarioPdfPc::exportarPdfDelDia(QDate fecha) {
         } else {
             const QString error = lectores::_texto(json::campo(respuesta, "error"));
             avisar(error.isEmpty() || ApiService::okVerdadero(respuesta) ? QStringLiteral("No se pudo generar el PDF")
-                                                                        : error);
+                                                                         : error);
         }
     } catch (const std::exception &e) {
         if (yo && mostrado())

@@ -34,13 +34,12 @@ bool activa(const Json &venta) {
 
 Json ventaCerrada(qint64 id, const QString &fecha, double total, const char *metodo, const char *producto,
                   int cantidad) {
-    return Json{{"id", id},
-                {"fecha", fecha},
-                {"metodo_pago", metodo},
-                {"total", total},
-                {"productos", Json::array({Json{{"producto", producto},
-                                                {"cantidad", cantidad},
-                                                {"subtotal", total}}})}};
+    return Json{
+        {"id", id},
+        {"fecha", fecha},
+        {"metodo_pago", metodo},
+        {"total", total},
+        {"productos", Json::array({Json{{"producto", producto}, {"cantidad", cantidad}, {"subtotal", total}}})}};
 }
 
 Json corteAnterior(qint64 id, int dias, const Json &ventas, const char *observaciones) {
@@ -110,15 +109,18 @@ Json reporteDelDia(const Json &ventas, const Json &productos, const QString &dia
             if (json::texto(json::campo(p, "nombre")) == it.key())
                 existencia += lectores::_entero(json::campo(p, "existencia"));
         }
-        vendidos.push_back(Json{
-            {"producto_nombre", it.key()}, {"unidades", it->first}, {"total", it->second}, {"existencia_actual", existencia}});
+        vendidos.push_back(Json{{"producto_nombre", it.key()},
+                                {"unidades", it->first},
+                                {"total", it->second},
+                                {"existencia_actual", existencia}});
     }
     Json stockBajo = Json::array();
     for (const Json &p : productos) {
         const qint64 existencia = lectores::_entero(json::campo(p, "existencia"));
         const qint64 minimo = lectores::_entero(json::campo(p, "stock_minimo"));
         if (existencia <= minimo)
-            stockBajo.push_back(Json{{"nombre", json::campo(p, "nombre")}, {"existencia", existencia}, {"minimo", minimo}});
+            stockBajo.push_back(
+                Json{{"nombre", json::campo(p, "nombre")}, {"existencia", existencia}, {"minimo", minimo}});
     }
     Json riesgos = Json::array();
     if (!stockBajo.empty())
@@ -155,13 +157,15 @@ Json reporteDelDia(const Json &ventas, const Json &productos, const QString &dia
 
 void ServidorDemo::prepararRegistros() {
     _cortesAnteriores = Json::array(
-        {corteAnterior(902, 1,
-                       Json::array({ventaCerrada(71, fechaDiasAtras(1, "10:15:00"), 86.0, "Efectivo", "Paracetamol 500 mg", 2),
-                                    ventaCerrada(72, fechaDiasAtras(1, "17:40:00"), 129.5, "Tarjeta", "Omeprazol 20 mg", 1)}),
-                       "Sin diferencias"),
-         corteAnterior(901, 2,
-                       Json::array({ventaCerrada(64, fechaDiasAtras(2, "12:05:00"), 45.0, "Efectivo", "Ibuprofeno 400 mg", 1)}),
-                       "")});
+        {corteAnterior(
+             902, 1,
+             Json::array({ventaCerrada(71, fechaDiasAtras(1, "10:15:00"), 86.0, "Efectivo", "Paracetamol 500 mg", 2),
+                          ventaCerrada(72, fechaDiasAtras(1, "17:40:00"), 129.5, "Tarjeta", "Omeprazol 20 mg", 1)}),
+             "Sin diferencias"),
+         corteAnterior(
+             901, 2,
+             Json::array({ventaCerrada(64, fechaDiasAtras(2, "12:05:00"), 45.0, "Efectivo", "Ibuprofeno 400 mg", 1)}),
+             "")});
 }
 
 std::optional<ScriptedReply> ServidorDemo::responderRegistros(const RecordedRequest &peticion, qint64 quien) {

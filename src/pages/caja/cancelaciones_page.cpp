@@ -2,10 +2,10 @@
 
 #include "core/lectores.h"
 #include "pages/caja/reglas_cancelacion_page.h"
+#include "services/almacenes/config_sync_service.h"
 #include "services/api/api_respuesta.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/api/api_ventas.h"
-#include "services/almacenes/config_sync_service.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/dialogo_modal.h"
 #include "widgets/indicador_progreso.h"
@@ -58,16 +58,11 @@ CancelacionesOperacionPage::CancelacionesOperacionPage(QWidget *parent)
 }
 
 Json CancelacionesOperacionPage::reglasPorDefecto() {
-    return Json{{"permitir_cancelaciones", true},
-                {"permitir_devoluciones", true},
-                {"requiere_admin", true},
-                {"pedir_motivo", true},
-                {"regresar_stock", true},
-                {"registrar_movimiento", true},
-                {"imprimir_comprobante", true},
-                {"horas_cancelacion", 24},
-                {"dias_devolucion", 7},
-                {"nota_interna", ""}};
+    return Json{{"permitir_cancelaciones", true}, {"permitir_devoluciones", true},
+                {"requiere_admin", true},         {"pedir_motivo", true},
+                {"regresar_stock", true},         {"registrar_movimiento", true},
+                {"imprimir_comprobante", true},   {"horas_cancelacion", 24},
+                {"dias_devolucion", 7},           {"nota_interna", ""}};
 }
 
 bool CancelacionesOperacionPage::b(const Json &valor, bool fallback) {
@@ -110,7 +105,9 @@ bool CancelacionesOperacionPage::ventaCancelada(const Json &venta) {
     return estado == QLatin1String("cancelada") || estado == QLatin1String("devuelta");
 }
 
-bool CancelacionesOperacionPage::regla(const char *clave) const { return b(json::campo(_reglas, clave), true); }
+bool CancelacionesOperacionPage::regla(const char *clave) const {
+    return b(json::campo(_reglas, clave), true);
+}
 
 QCoro::Task<> CancelacionesOperacionPage::cargar() {
     _cargando = true;
@@ -139,11 +136,11 @@ QCoro::Task<std::optional<QString>> CancelacionesOperacionPage::pedirMotivo(QStr
     campo->setObjectName(QStringLiteral("campoMotivo"));
     campo->setPlaceholderText(QStringLiteral("Describe el motivo"));
     campo->setFixedHeight(campo->fontMetrics().lineSpacing() * 3 + 16);
-    QVBoxLayout *columna = columnaDialogoDesplazable(
-        dialogo,
-        tipo == QLatin1String("devolucion") ? QStringLiteral("Motivo de devolucion")
-                                            : QStringLiteral("Motivo de cancelacion"),
-        campo, 420, 300);
+    QVBoxLayout *columna =
+        columnaDialogoDesplazable(dialogo,
+                                  tipo == QLatin1String("devolucion") ? QStringLiteral("Motivo de devolucion")
+                                                                      : QStringLiteral("Motivo de cancelacion"),
+                                  campo, 420, 300);
     auto *cerrar = new QPushButton(QStringLiteral("Cerrar"));
     cerrar->setObjectName(QStringLiteral("motivoCerrar"));
     auto *continuar = new QPushButton(QStringLiteral("Continuar"));
@@ -235,10 +232,12 @@ QWidget *CancelacionesOperacionPage::tarjetaReglas() {
     limites->setObjectName(QStringLiteral("limitesReglas"));
     Tarjeta *carta = caja::tarjeta(
         {chipRegla(iconos::cancelar,
-                   cancelaciones ? QStringLiteral("Cancelaciones: activas") : QStringLiteral("Cancelaciones: desactivadas"),
+                   cancelaciones ? QStringLiteral("Cancelaciones: activas")
+                                 : QStringLiteral("Cancelaciones: desactivadas"),
                    cancelaciones ? paleta::verde : paleta::rojo),
          chipRegla(iconos::devolucion,
-                   devoluciones ? QStringLiteral("Devoluciones: activas") : QStringLiteral("Devoluciones: desactivadas"),
+                   devoluciones ? QStringLiteral("Devoluciones: activas")
+                                : QStringLiteral("Devoluciones: desactivadas"),
                    devoluciones ? paleta::verde : paleta::rojo),
          chipRegla(iconos::catalogo,
                    admin ? QStringLiteral("Requiere administrador") : QStringLiteral("Permite cajero autorizado"),
@@ -283,15 +282,16 @@ QWidget *CancelacionesOperacionPage::tarjetaVenta(const Json &venta) {
     auto *linea = new QHBoxLayout(cabeza);
     linea->setContentsMargins(0, 0, 0, 0);
     linea->setSpacing(12);
-    linea->addWidget(cancelada ? caja::insignia(iconos::bloquear, paleta::rojo) : caja::insignia(iconos::recibo, paleta::azul));
+    linea->addWidget(cancelada ? caja::insignia(iconos::bloquear, paleta::rojo)
+                               : caja::insignia(iconos::recibo, paleta::azul));
     auto *datos = new QVBoxLayout;
     QLabel *titulo = caja::texto(QStringLiteral("Venta #%1").arg(id), 15, paleta::textoOscuro, true);
     titulo->setObjectName(QStringLiteral("tituloVenta"));
     datos->addWidget(titulo);
-    auto *sub = new EtiquetaRecortada(texto(json::campo(venta, "fecha"), QStringLiteral("Sin fecha")) +
-                                          QStringLiteral(" - ") +
-                                          texto(json::campo(venta, "cliente_nombre"), QStringLiteral("Cliente general")),
-                                      2);
+    auto *sub =
+        new EtiquetaRecortada(texto(json::campo(venta, "fecha"), QStringLiteral("Sin fecha")) + QStringLiteral(" - ") +
+                                  texto(json::campo(venta, "cliente_nombre"), QStringLiteral("Cliente general")),
+                              2);
     sub->setColor(QColor::fromRgba(paleta::textoGris));
     datos->addWidget(sub);
     linea->addLayout(datos, 1);
@@ -300,14 +300,15 @@ QWidget *CancelacionesOperacionPage::tarjetaVenta(const Json &venta) {
 
     QList<QWidget *> piezas{cabeza};
     if (cancelada) {
-        QLabel *estado = caja::texto(QStringLiteral("Estado: ") + texto(json::campo(venta, "estado"), QStringLiteral("activa")),
-                                     13, paleta::rojo, true);
+        QLabel *estado =
+            caja::texto(QStringLiteral("Estado: ") + texto(json::campo(venta, "estado"), QStringLiteral("activa")), 13,
+                        paleta::rojo, true);
         estado->setObjectName(QStringLiteral("estadoVenta"));
         piezas << estado;
     }
     if (regla("requiere_admin") && !ApiService::esAdmin() && !cancelada) {
-        QLabel *aviso = caja::texto(QStringLiteral("Requiere administrador para cancelar o devolver."), 13,
-                                    paleta::ambar, true);
+        QLabel *aviso =
+            caja::texto(QStringLiteral("Requiere administrador para cancelar o devolver."), 13, paleta::ambar, true);
         aviso->setObjectName(QStringLiteral("avisoAdmin"));
         piezas << aviso;
     }

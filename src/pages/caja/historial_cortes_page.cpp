@@ -49,7 +49,9 @@ HistorialCortesCajaPage::HistorialCortesCajaPage(QWidget *parent)
     (void)cargarCortes();
 }
 
-qint64 HistorialCortesCajaPage::obtenerId(const Json &fila) { return lectores::_entero(valorDe(fila, {"id", "corte_id"})); }
+qint64 HistorialCortesCajaPage::obtenerId(const Json &fila) {
+    return lectores::_entero(valorDe(fila, {"id", "corte_id"}));
+}
 
 QCoro::Task<> HistorialCortesCajaPage::cargarCortes() {
     _cargando = true;
@@ -182,8 +184,9 @@ void DetalleCorteCajaPage::redibujar() {
     const QString fecha = caja::limpiarFecha(valorDe(_corte, {"fecha", "fecha_corte"}));
 
     QList<QWidget *> piezas;
-    piezas << caja::tarjeta({texto(QStringLiteral("Detalle del corte #%1").arg(_corteId), 18, paleta::textoOscuro, true),
-                             texto(fecha, 13, paleta::textoGris), texto(total, 26, paleta::verde, true)});
+    piezas << caja::tarjeta(
+        {texto(QStringLiteral("Detalle del corte #%1").arg(_corteId), 18, paleta::textoOscuro, true),
+         texto(fecha, 13, paleta::textoGris), texto(total, 26, paleta::verde, true)});
 
     QLabel *totalVendido = texto(total, 20, paleta::verde, true, false);
     totalVendido->setObjectName(QStringLiteral("totalVendido"));
@@ -229,9 +232,9 @@ QWidget *DetalleCorteCajaPage::tarjetaVenta(const Json &venta) {
     const QString proveedor = json::textoDe(json::campo(venta, "proveedor_pago")).trimmed();
     if (!proveedor.isEmpty())
         metodo += QStringLiteral(" - ") + proveedor;
-    lineas << caja::fila(texto(QStringLiteral("Venta #") + json::textoDe(json::campo(venta, "id")), 15,
-                               paleta::textoOscuro, true),
-                         texto(caja::dinero(json::campo(venta, "total")), 15, paleta::verde, true, false));
+    lineas << caja::fila(
+        texto(QStringLiteral("Venta #") + json::textoDe(json::campo(venta, "id")), 15, paleta::textoOscuro, true),
+        texto(caja::dinero(json::campo(venta, "total")), 15, paleta::verde, true, false));
     lineas << texto(caja::limpiarFecha(json::campo(venta, "fecha")), 13, paleta::textoGris);
     QLabel *lineaMetodo = texto(metodo, 13, paleta::textoGris);
     lineaMetodo->setObjectName(QStringLiteral("metodoVenta"));
@@ -242,13 +245,13 @@ QWidget *DetalleCorteCajaPage::tarjetaVenta(const Json &venta) {
     const Json &productos = json::campo(venta, "productos");
     if (productos.is_array()) {
         for (const Json &linea : productos) {
-            const QString nombre =
-                json::textoDe(valorDe(linea, {"producto", "nombre"}), QStringLiteral("Producto"));
+            const QString nombre = json::textoDe(valorDe(linea, {"producto", "nombre"}), QStringLiteral("Producto"));
             const qint64 cantidad = lectores::_entero(json::campo(linea, "cantidad"));
             QLabel *importe =
                 texto(caja::dinero(valorDe(linea, {"subtotal", "total", "importe"})), 13, paleta::verde, true, false);
             importe->setObjectName(QStringLiteral("importeLinea"));
-            QLabel *producto = texto(nombre + QStringLiteral(" x") + QString::number(cantidad), 13, paleta::textoOscuro);
+            QLabel *producto =
+                texto(nombre + QStringLiteral(" x") + QString::number(cantidad), 13, paleta::textoOscuro);
             producto->setObjectName(QStringLiteral("productoLinea"));
             lineas << caja::fila(producto, importe);
         }

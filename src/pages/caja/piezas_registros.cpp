@@ -78,7 +78,9 @@ QWidget *girando() {
     return contenedor;
 }
 
-QString dinero(const Json &valor) { return Dinero::leer(valor).texto(); }
+QString dinero(const Json &valor) {
+    return Dinero::leer(valor).texto();
+}
 
 QString limpiarFecha(const Json &valor) {
     QString fecha = json::textoDe(valor).trimmed();
@@ -138,7 +140,9 @@ void PaginaRegistros::reemplazar(QWidget *nuevo) {
     _cuerpo->addWidget(nuevo);
 }
 
-void PaginaRegistros::ponerCuerpo(const QList<QWidget *> &piezas) { reemplazar(dashboard::_pageScroll(piezas)); }
+void PaginaRegistros::ponerCuerpo(const QList<QWidget *> &piezas) {
+    reemplazar(dashboard::_pageScroll(piezas));
+}
 
 void PaginaRegistros::ponerEspera() {
     auto *centro = new QWidget;

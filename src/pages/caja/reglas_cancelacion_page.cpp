@@ -38,7 +38,8 @@ CancelacionesDevolucionesPage::CancelacionesDevolucionesPage(QWidget *parent)
                                                       QString::fromUtf8(kReglas[k].subtitulo));
         _interruptores[k]->setObjectName(QString::fromLatin1(kReglas[k].clave));
     }
-    _horas = new ajustes::CampoFormal(QStringLiteral("Horas para cancelar"), iconos::temporizador, QStringLiteral("24"));
+    _horas =
+        new ajustes::CampoFormal(QStringLiteral("Horas para cancelar"), iconos::temporizador, QStringLiteral("24"));
     _horas->setObjectName(QStringLiteral("horas_cancelacion"));
     _dias = new ajustes::CampoFormal(QStringLiteral("Días para devolución"), iconos::calendario, QStringLiteral("7"));
     _dias->setObjectName(QStringLiteral("dias_devolucion"));
@@ -47,7 +48,8 @@ CancelacionesDevolucionesPage::CancelacionesDevolucionesPage(QWidget *parent)
     _nota = new ajustes::CampoFormal(QStringLiteral("Nota interna"), iconos::notas, QString(), 3);
     _nota->setObjectName(QStringLiteral("nota_interna"));
 
-    iniciar({new ZQSectionTitle(QStringLiteral("Reglas"), QStringLiteral("Cancelaciones, devoluciones y ajustes de stock.")),
+    iniciar({new ZQSectionTitle(QStringLiteral("Reglas"),
+                                QStringLiteral("Cancelaciones, devoluciones y ajustes de stock.")),
              new ajustes::FormalCard({_interruptores[cancelaciones], _interruptores[devoluciones],
                                       _interruptores[admin], _horas, _dias, ajustes::FormalCard::divisor(),
                                       _interruptores[stock], _interruptores[movimiento], _interruptores[motivo],

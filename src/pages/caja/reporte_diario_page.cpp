@@ -28,7 +28,9 @@ namespace {
 
 constexpr QRgb kVioleta = 0xFF7C3AED;
 
-QString textoODato(const Json &valor) { return json::textoDe(valor, QStringLiteral("Sin dato")); }
+QString textoODato(const Json &valor) {
+    return json::textoDe(valor, QStringLiteral("Sin dato"));
+}
 
 QWidget *datoLinea(const QString &etiqueta, const QString &valor) {
     QLabel *dato = texto(valor, 13, paleta::textoGris, true);
@@ -109,7 +111,9 @@ ReportesDiariosPage::ReportesDiariosPage(std::shared_ptr<impresion::DialogoImpre
 
 ReportesDiariosPage::~ReportesDiariosPage() = default;
 
-bool ReportesDiariosPage::exportando() const { return _pdf->exportando(); }
+bool ReportesDiariosPage::exportando() const {
+    return _pdf->exportando();
+}
 
 double ReportesDiariosPage::numero(const Json &valor) {
     bool ok = false;
@@ -129,9 +133,13 @@ qint64 ReportesDiariosPage::entero(const Json &valor) {
     return std::llround(d);
 }
 
-QString ReportesDiariosPage::dinero(const Json &valor) { return Dinero::deMonto(numero(valor)).texto(); }
+QString ReportesDiariosPage::dinero(const Json &valor) {
+    return Dinero::deMonto(numero(valor)).texto();
+}
 
-QString ReportesDiariosPage::fechaTexto(const QDate &fecha) { return fecha.toString(QStringLiteral("yyyy-MM-dd")); }
+QString ReportesDiariosPage::fechaTexto(const QDate &fecha) {
+    return fecha.toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 Json ReportesDiariosPage::listaDe(const char *clave) const {
     const Json &valor = json::campo(_reporte, clave);
@@ -261,19 +269,31 @@ void ReportesDiariosPage::redibujar() {
     } else {
         const Json &resumen = lectores::_map(json::campo(_reporte, "resumen"));
         piezas << dashboard::_metricsInline({
-            {QStringLiteral("Vendido"), dinero(json::campo(resumen, "total_vendido")), iconos::efectivo,
-             QColor::fromRgba(paleta::verde), {}},
-            {QStringLiteral("Ganancia"), dinero(json::campo(resumen, "ganancia_estimada")), iconos::graficaAuto,
-             QColor::fromRgba(paleta::azul), {}},
-            {QStringLiteral("Tickets"), QString::number(entero(json::campo(resumen, "ventas"))), iconos::recibo,
-             QColor::fromRgba(paleta::ambar), {}},
-            {QStringLiteral("Unidades"), QString::number(entero(json::campo(resumen, "unidades_vendidas"))),
-             iconos::medicamento, QColor::fromRgba(kVioleta), {}},
+            {QStringLiteral("Vendido"),
+             dinero(json::campo(resumen, "total_vendido")),
+             iconos::efectivo,
+             QColor::fromRgba(paleta::verde),
+             {}},
+            {QStringLiteral("Ganancia"),
+             dinero(json::campo(resumen, "ganancia_estimada")),
+             iconos::graficaAuto,
+             QColor::fromRgba(paleta::azul),
+             {}},
+            {QStringLiteral("Tickets"),
+             QString::number(entero(json::campo(resumen, "ventas"))),
+             iconos::recibo,
+             QColor::fromRgba(paleta::ambar),
+             {}},
+            {QStringLiteral("Unidades"),
+             QString::number(entero(json::campo(resumen, "unidades_vendidas"))),
+             iconos::medicamento,
+             QColor::fromRgba(kVioleta),
+             {}},
         });
         const QString resumenIa = json::textoDe(json::campo(_reporte, "resumen_ia")).trimmed();
         if (!resumenIa.isEmpty())
-            piezas << seccion(QStringLiteral("Resumen IA"), iconos::destello, {texto(resumenIa, 13, paleta::textoOscuro)},
-                              QStringLiteral("seccionResumenIa"));
+            piezas << seccion(QStringLiteral("Resumen IA"), iconos::destello,
+                              {texto(resumenIa, 13, paleta::textoOscuro)}, QStringLiteral("seccionResumenIa"));
         const Json &horarios = lectores::_map(json::campo(_reporte, "horarios"));
         piezas << seccion(
             QStringLiteral("Horarios"), iconos::calendario,
@@ -306,9 +326,9 @@ void ReportesDiariosPage::redibujar() {
             ventasTotales += entero(json::campo(item, "ventas"));
             montoTotal += Dinero::deMonto(numero(json::campo(item, "total")));
         }
-        QWidget *consolidado = datoLinea(QStringLiteral("Total consolidado"),
-                                         QString::number(ventasTotales) + QStringLiteral(" venta(s) - ") +
-                                             montoTotal.texto());
+        QWidget *consolidado =
+            datoLinea(QStringLiteral("Total consolidado"),
+                      QString::number(ventasTotales) + QStringLiteral(" venta(s) - ") + montoTotal.texto());
         consolidado->setObjectName(QStringLiteral("totalConsolidado"));
         piezas << listaSeccion(
             QStringLiteral("Sucursales"), iconos::tienda, sucursales, QStringLiteral("Sin ventas por sucursal."),
@@ -333,11 +353,10 @@ void ReportesDiariosPage::redibujar() {
             QStringLiteral("Inventario a revisar"), iconos::inventarioSucursal, listaDe("stock_bajo"),
             QStringLiteral("Sin stock bajo detectado."), nullptr,
             [](const Json &item) {
-                return datoLinea(textoCampo(item, "nombre", QStringLiteral("Producto")),
-                                 QStringLiteral("Existencia ") +
-                                     QString::number(entero(json::campo(item, "existencia"))) +
-                                     QStringLiteral(" / minimo ") +
-                                     QString::number(entero(json::campo(item, "minimo"))));
+                return datoLinea(
+                    textoCampo(item, "nombre", QStringLiteral("Producto")),
+                    QStringLiteral("Existencia ") + QString::number(entero(json::campo(item, "existencia"))) +
+                        QStringLiteral(" / minimo ") + QString::number(entero(json::campo(item, "minimo"))));
             },
             QStringLiteral("seccionStockBajo"));
         // Risks are texts; an entry of another kind shows its text form.

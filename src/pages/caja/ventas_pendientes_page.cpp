@@ -2,11 +2,11 @@
 
 #include "core/dinero.h"
 #include "core/lectores.h"
+#include "services/almacenes/sincronizador_ventas.h"
+#include "services/almacenes/ventas_offline_db.h"
 #include "services/api/api_respuesta.h"
 #include "services/api/api_sesion.h"
 #include "services/api/api_usuario_actual.h"
-#include "services/almacenes/sincronizador_ventas.h"
-#include "services/almacenes/ventas_offline_db.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/paleta.h"
 #include "widgets/texto_recortado.h"
@@ -17,8 +17,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QRegularExpression>
+#include <QVBoxLayout>
 
 #include <exception>
 
@@ -75,7 +75,8 @@ QString VentasPendientesPage::fechaTexto(const Json &valor) {
         const QDate dia(partes.captured(1).toInt(), partes.captured(2).toInt(), partes.captured(3).toInt());
         const QTime hora(partes.captured(4).toInt(), partes.captured(5).toInt());
         if (dia.isValid() && hora.isValid())
-            return dia.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(' ') + hora.toString(QStringLiteral("HH:mm"));
+            return dia.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(' ') +
+                   hora.toString(QStringLiteral("HH:mm"));
     }
     QString corta = fecha.section(QLatin1Char('.'), 0, 0);
     const qsizetype t = corta.indexOf(QLatin1Char('T'));
@@ -116,9 +117,9 @@ QCoro::Task<> VentasPendientesPage::sincronizar() {
     try {
         resultado = co_await SincronizadorVentas::sincronizarPendientes();
     } catch (...) {
-        resultado = Json{{"ok", false},
-                         {"error", QStringLiteral("Error sincronizando ventas: ") +
-                                       textoDeFalla(std::current_exception())}};
+        resultado =
+            Json{{"ok", false},
+                 {"error", QStringLiteral("Error sincronizando ventas: ") + textoDeFalla(std::current_exception())}};
     }
     if (!yo)
         co_return;
@@ -151,10 +152,10 @@ void VentasPendientesPage::redibujar() {
     linea->addWidget(caja::insignia(iconos::sincronizar, paleta::azul));
     auto *columna = new QVBoxLayout;
     columna->addWidget(texto(QStringLiteral("Sincronización offline"), 16, paleta::textoOscuro, true));
-    QLabel *estado = texto(_servidorOnline
-                               ? QStringLiteral("Servidor activo. Puedes sincronizar ventas offline.")
-                               : QStringLiteral("Servidor no disponible. Las ventas seguirán guardadas en este dispositivo."),
-                           13, _servidorOnline ? paleta::verde : paleta::rojo);
+    QLabel *estado = texto(
+        _servidorOnline ? QStringLiteral("Servidor activo. Puedes sincronizar ventas offline.")
+                        : QStringLiteral("Servidor no disponible. Las ventas seguirán guardadas en este dispositivo."),
+        13, _servidorOnline ? paleta::verde : paleta::rojo);
     estado->setObjectName(QStringLiteral("estadoServidor"));
     columna->addWidget(estado);
     linea->addLayout(columna, 1);
@@ -200,8 +201,8 @@ void VentasPendientesPage::redibujar() {
             piezas << ventaCard(fila);
     }
 
-    auto *boton = new QPushButton(_sincronizando ? QStringLiteral("Sincronizando...")
-                                                 : QStringLiteral("Sincronizar ahora"));
+    auto *boton =
+        new QPushButton(_sincronizando ? QStringLiteral("Sincronizando...") : QStringLiteral("Sincronizar ahora"));
     boton->setObjectName(QStringLiteral("botonSincronizar"));
     boton->setMinimumHeight(44);
     boton->setStyleSheet(QStringLiteral("QPushButton { background: #2563EB; color: white; border-radius: 12px; "
@@ -226,7 +227,8 @@ QWidget *VentasPendientesPage::ventaCard(const Json &fila) {
                     true);
     lineas << texto(fechaTexto(json::campo(fila, "fecha")), 12, paleta::textoGris);
     QString cliente = json::textoDe(json::campo(fila, "cliente_nombre"), QStringLiteral("Cliente general")) +
-                      QStringLiteral(" • ") + json::textoDe(json::campo(fila, "metodo_pago"), QStringLiteral("Efectivo"));
+                      QStringLiteral(" • ") +
+                      json::textoDe(json::campo(fila, "metodo_pago"), QStringLiteral("Efectivo"));
     const QString proveedor = json::textoDe(json::campo(fila, "proveedor_pago")).trimmed();
     if (!proveedor.isEmpty())
         cliente += QStringLiteral(" - ") + proveedor;

@@ -5,10 +5,10 @@
 // window whose page host holds the page under test, and the texts a user
 // would read on it.
 
-#include "services/api/api_llamada.h"
-#include "services/api/api_usuario_actual.h"
 #include "services/almacenes/local_db.h"
 #include "services/almacenes/preferencias.h"
+#include "services/api/api_llamada.h"
+#include "services/api/api_usuario_actual.h"
 #include "support/test_env.h"
 #include "widgets/page_host.h"
 #include "widgets/snack_bar.h"
@@ -47,8 +47,7 @@ struct Ventana {
         host->resize(900, 800);
         host->show();
     }
-    template <typename Pagina>
-    Pagina *abrir(Pagina *pagina) {
+    template <typename Pagina> Pagina *abrir(Pagina *pagina) {
         host->push(pagina);
         return pagina;
     }
@@ -68,7 +67,9 @@ inline QStringList textos(const QWidget *raiz) {
     return todos;
 }
 
-inline bool muestra(const QWidget *raiz, const QString &texto) { return textos(raiz).contains(texto); }
+inline bool muestra(const QWidget *raiz, const QString &texto) {
+    return textos(raiz).contains(texto);
+}
 
 inline QPushButton *boton(const QWidget *raiz, const QString &nombre) {
     return raiz->findChild<QPushButton *>(nombre);

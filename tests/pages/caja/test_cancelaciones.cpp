@@ -1,10 +1,10 @@
 // The cancellations and returns page and the rules page it opens, against the
 // stand-in server and a fresh local copy of the settings.
 
+#include "pages/ajustes/piezas_ajustes.h"
 #include "pages/caja/cancelaciones_page.h"
 #include "pages/caja/reglas_cancelacion_page.h"
 #include "registros_prueba.h"
-#include "pages/ajustes/piezas_ajustes.h"
 #include "widgets/dialogo_modal.h"
 #include "widgets/paleta.h"
 
@@ -22,12 +22,15 @@ namespace {
 const QString kReglas = QStringLiteral("/api/configuracion/modulo/cancelaciones_devoluciones/1");
 const QString kHistorial = QStringLiteral("/api/ventas/historial");
 
-QString cancelar(qint64 id) { return QStringLiteral("/api/ventas/%1/cancelar").arg(id); }
+QString cancelar(qint64 id) {
+    return QStringLiteral("/api/ventas/%1/cancelar").arg(id);
+}
 
 void reglas(StandInServer &server, const Json &datos) {
     server.on("GET", kReglas, ScriptedReply::json(Json{{"ok", true}, {"data", datos}}));
-    server.on("POST", kReglas,
-              [](const RecordedRequest &r) { return ScriptedReply::json(Json{{"ok", true}, {"data", r.json()}}); });
+    server.on("POST", kReglas, [](const RecordedRequest &r) {
+        return ScriptedReply::json(Json{{"ok", true}, {"data", r.json()}});
+    });
 }
 
 // Sales of the current pharmacy, as the server marks them.
@@ -61,8 +64,8 @@ QStringList chips(const QWidget *pagina) {
 
 QDialog *dialogoMotivo() {
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *d = qobject_cast<QDialog *>(w); d && d->objectName() == QLatin1String("dialogoMotivo") &&
-                                                  d->isVisible())
+        if (auto *d = qobject_cast<QDialog *>(w);
+            d && d->objectName() == QLatin1String("dialogoMotivo") && d->isVisible())
             return d;
     }
     return nullptr;
@@ -90,7 +93,8 @@ private Q_SLOTS:
         ApiService::aplicarUsuarioActual(administrador());
         server.reset();
         server.on("POST", cancelar(11), ScriptedReply::json(Json{{"ok", true}, {"message", "Venta cancelada"}}));
-        ventas(server, Json::parse(R"([{"id":11,"cliente_nombre":"Luis","fecha":"2026-03-05 10:00","total":"120.5"}])"));
+        ventas(server,
+               Json::parse(R"([{"id":11,"cliente_nombre":"Luis","fecha":"2026-03-05 10:00","total":"120.5"}])"));
     }
     void cleanup() { ApiService::aplicarUsuarioActual(Json()); }
 
@@ -101,8 +105,9 @@ private Q_SLOTS:
         Ventana ventana;
         auto *pagina = abrir(ventana);
         QVERIFY(pagina);
-        QCOMPARE(chips(pagina), (QStringList{"Cancelaciones: activas", "Devoluciones: activas", "Requiere administrador",
-                                             "Regresa stock automaticamente", "Cancelar hasta 24 h | Devolver hasta 7 dias"}));
+        QCOMPARE(chips(pagina),
+                 (QStringList{"Cancelaciones: activas", "Devoluciones: activas", "Requiere administrador",
+                              "Regresa stock automaticamente", "Cancelar hasta 24 h | Devolver hasta 7 dias"}));
         QVERIFY(tarjeta(pagina, 11)->findChild<QLabel *>(QStringLiteral("avisoAdmin")));
         QVERIFY(!botonDe(pagina, 11, "botonDevolver")->isEnabled());
         QVERIFY(!botonDe(pagina, 11, "botonCancelar")->isEnabled());
@@ -118,14 +123,18 @@ private Q_SLOTS:
     // dialog opens and the reason goes empty; the list reloads after it.
     void cajeroSinReglaDeAdministrador() {
         ApiService::aplicarUsuarioActual(cajero());
-        reglas(server, Json{{"requiere_admin", false}, {"pedir_motivo", false}, {"permitir_cancelaciones", "sí"},
-                            {"regresar_stock", "no"}, {"horas_cancelacion", "48"}, {"dias_devolucion", 3}});
+        reglas(server, Json{{"requiere_admin", false},
+                            {"pedir_motivo", false},
+                            {"permitir_cancelaciones", "sí"},
+                            {"regresar_stock", "no"},
+                            {"horas_cancelacion", "48"},
+                            {"dias_devolucion", 3}});
         Ventana ventana;
         auto *pagina = abrir(ventana);
         QVERIFY(pagina);
-        QCOMPARE(chips(pagina), (QStringList{"Cancelaciones: activas", "Devoluciones: activas",
-                                             "Permite cajero autorizado", "No regresa stock",
-                                             "Cancelar hasta 48 h | Devolver hasta 3 dias"}));
+        QCOMPARE(chips(pagina),
+                 (QStringList{"Cancelaciones: activas", "Devoluciones: activas", "Permite cajero autorizado",
+                              "No regresa stock", "Cancelar hasta 48 h | Devolver hasta 3 dias"}));
         QVERIFY(!tarjeta(pagina, 11)->findChild<QLabel *>(QStringLiteral("avisoAdmin")));
         const int cargas = server.count(kHistorial);
         botonDe(pagina, 11, "botonCancelar")->click();
@@ -144,9 +153,12 @@ private Q_SLOTS:
     void limites_data() {
         QTest::addColumn<QString>("horas");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("texto entero") << "\"48\"" << "Cancelar hasta 48 h | Devolver hasta 7 dias";
-        QTest::newRow("decimal") << "48.5" << "Cancelar hasta 24 h | Devolver hasta 7 dias";
-        QTest::newRow("texto") << "\"dos\"" << "Cancelar hasta 24 h | Devolver hasta 7 dias";
+        QTest::newRow("texto entero") << "\"48\""
+                                      << "Cancelar hasta 48 h | Devolver hasta 7 dias";
+        QTest::newRow("decimal") << "48.5"
+                                 << "Cancelar hasta 24 h | Devolver hasta 7 dias";
+        QTest::newRow("texto") << "\"dos\""
+                               << "Cancelar hasta 24 h | Devolver hasta 7 dias";
     }
     void limites() {
         QFETCH(QString, horas);
@@ -161,10 +173,14 @@ private Q_SLOTS:
     void ventasCanceladas_data() {
         QTest::addColumn<QString>("venta");
         QTest::addColumn<QString>("estado");
-        QTest::newRow("bandera") << R"({"id":21,"cancelada":true,"estado":"cancelada"})" << "Estado: cancelada";
-        QTest::newRow("bandera sin estado") << R"({"id":21,"cancelada":"si"})" << "Estado: activa";
-        QTest::newRow("mayusculas") << R"({"id":21,"estado":" CANCELADA "})" << "Estado: CANCELADA";
-        QTest::newRow("devuelta") << R"({"id":21,"estado":"Devuelta"})" << "Estado: Devuelta";
+        QTest::newRow("bandera") << R"({"id":21,"cancelada":true,"estado":"cancelada"})"
+                                 << "Estado: cancelada";
+        QTest::newRow("bandera sin estado") << R"({"id":21,"cancelada":"si"})"
+                                            << "Estado: activa";
+        QTest::newRow("mayusculas") << R"({"id":21,"estado":" CANCELADA "})"
+                                    << "Estado: CANCELADA";
+        QTest::newRow("devuelta") << R"({"id":21,"estado":"Devuelta"})"
+                                  << "Estado: Devuelta";
     }
     void ventasCanceladas() {
         QFETCH(QString, venta);
@@ -202,8 +218,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("clave");
         QTest::addColumn<QString>("mensaje");
-        QTest::newRow("cancelacion") << "cancelacion" << "permitir_cancelaciones" << "Las cancelaciones estan desactivadas.";
-        QTest::newRow("devolucion") << "devolucion" << "permitir_devoluciones" << "Las devoluciones estan desactivadas.";
+        QTest::newRow("cancelacion") << "cancelacion"
+                                     << "permitir_cancelaciones"
+                                     << "Las cancelaciones estan desactivadas.";
+        QTest::newRow("devolucion") << "devolucion"
+                                    << "permitir_devoluciones"
+                                    << "Las devoluciones estan desactivadas.";
     }
     void reglasDesactivadas() {
         QFETCH(QString, tipo);
@@ -213,7 +233,8 @@ private Q_SLOTS:
         Ventana ventana;
         auto *pagina = abrir(ventana);
         QVERIFY(pagina);
-        QVERIFY(!botonDe(pagina, 11, tipo == QLatin1String("cancelacion") ? "botonCancelar" : "botonDevolver")->isEnabled());
+        QVERIFY(!botonDe(pagina, 11, tipo == QLatin1String("cancelacion") ? "botonCancelar" : "botonDevolver")
+                     ->isEnabled());
         QCoro::waitFor(pagina->ejecutarAccion(tipo, 11));
         QCOMPARE(snack(pagina), mensaje);
         QVERIFY(!dialogoMotivo());
@@ -313,8 +334,8 @@ private Q_SLOTS:
     // The rules page: a new pharmacy loads every switch on, the module goes
     // out whole in its order, and negative or unreadable times are refused.
     void reglasGuardadas() {
-        reglas(server, Json{{"horas_cancelacion", 0}, {"dias_devolucion", 0}, {"nota_interna", " Ver caja "},
-                            {"ajena", 1}});
+        reglas(server,
+               Json{{"horas_cancelacion", 0}, {"dias_devolucion", 0}, {"nota_interna", " Ver caja "}, {"ajena", 1}});
         Ventana ventana;
         auto *ajuste = ventana.abrir(new CancelacionesDevolucionesPage);
         QTRY_VERIFY(!ajuste->cargando());
@@ -333,12 +354,18 @@ private Q_SLOTS:
     void tiemposRechazados_data() {
         QTest::addColumn<QString>("horas");
         QTest::addColumn<QString>("dias");
-        QTest::newRow("horas vacias") << "" << "7";
-        QTest::newRow("24h") << "24h" << "7";
-        QTest::newRow("decimal") << "1.5" << "7";
-        QTest::newRow("negativo") << "-1" << "7";
-        QTest::newRow("dias negativos") << "24" << "-3";
-        QTest::newRow("guardado como 24.0") << "24.0" << "7";
+        QTest::newRow("horas vacias") << ""
+                                      << "7";
+        QTest::newRow("24h") << "24h"
+                             << "7";
+        QTest::newRow("decimal") << "1.5"
+                                 << "7";
+        QTest::newRow("negativo") << "-1"
+                                  << "7";
+        QTest::newRow("dias negativos") << "24"
+                                        << "-3";
+        QTest::newRow("guardado como 24.0") << "24.0"
+                                            << "7";
     }
     void tiemposRechazados() {
         QFETCH(QString, horas);

@@ -11,7 +11,9 @@ namespace {
 
 const QString kListar = QStringLiteral("/api/corte-caja/listar");
 
-QString volcado(const Json &valor) { return QString::fromStdString(valor.dump()); }
+QString volcado(const Json &valor) {
+    return QString::fromStdString(valor.dump());
+}
 
 // Rows of the current pharmacy, as the server marks them.
 void listar(StandInServer &server, Json cortes) {
@@ -48,14 +50,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("total");
         QTest::newRow("corte_id cuando id es nulo")
             << R"({"id":null,"corte_id":5,"fecha":"2024-05-01T18:30:00.000Z","ventas_count":4,"usuario_nombre":"Ana","estado":"cerrado","total":"120.5"})"
-            << "Corte #5" << "2024-05-01 18:30:00" << "Ventas: 4 • Ana • cerrado" << "$120.50";
-        QTest::newRow("id de texto") << R"({"id":"abc","fecha":"2024-05-01T18:30:00Z"})" << "Corte de caja"
-                                     << "2024-05-01 18:30:00Z" << "Ventas: 0 • cerrado" << "$0.00";
+            << "Corte #5"
+            << "2024-05-01 18:30:00"
+            << "Ventas: 4 • Ana • cerrado"
+            << "$120.50";
+        QTest::newRow("id de texto") << R"({"id":"abc","fecha":"2024-05-01T18:30:00Z"})"
+                                     << "Corte de caja"
+                                     << "2024-05-01 18:30:00Z"
+                                     << "Ventas: 0 • cerrado"
+                                     << "$0.00";
         QTest::newRow("cuenta decimal tal como llega")
-            << R"({"id":3,"total_ventas":3.0,"usuario":"  ","monto_total":7})" << "Corte #3" << "Sin fecha"
-            << "Ventas: 3.0 • cerrado" << "$7.00";
+            << R"({"id":3,"total_ventas":3.0,"usuario":"  ","monto_total":7})"
+            << "Corte #3"
+            << "Sin fecha"
+            << "Ventas: 3.0 • cerrado"
+            << "$7.00";
         QTest::newRow("fecha en blanco") << R"({"id":4,"fecha":"  ","fecha_corte":"x","estado":"abierto"})"
-                                         << "Corte #4" << "Sin fecha" << "Ventas: 0 • abierto" << "$0.00";
+                                         << "Corte #4"
+                                         << "Sin fecha"
+                                         << "Ventas: 0 • abierto"
+                                         << "$0.00";
     }
     void filas() {
         QFETCH(QString, fila);

@@ -1,9 +1,9 @@
 // The daily report page against the stand-in server, with the print dialog
 // replaced by one that keeps what it was given.
 
+#include "core/reloj.h"
 #include "pages/caja/reporte_diario_page.h"
 #include "registros_prueba.h"
-#include "core/reloj.h"
 #include "services/impresion/ticket_print_service.h"
 #include "support/reloj_fijo.h"
 #include "widgets/zq_formal_ui.h"
@@ -201,9 +201,9 @@ private Q_SLOTS:
         Ventana ventana;
         auto [pagina, dialogo] = abrir(ventana);
         QTRY_COMPARE(server.heldCount(kDiario), 1);
-        for (const QString &nombre : {QStringLiteral("diaAnterior"), QStringLiteral("diaSiguiente"),
-                                      QStringLiteral("botonHoy"), QStringLiteral("botonPdf"),
-                                      QStringLiteral("accionActualizar"), QStringLiteral("accionExportarPdf")})
+        for (const QString &nombre :
+             {QStringLiteral("diaAnterior"), QStringLiteral("diaSiguiente"), QStringLiteral("botonHoy"),
+              QStringLiteral("botonPdf"), QStringLiteral("accionActualizar"), QStringLiteral("accionExportarPdf")})
             QVERIFY2(!boton(pagina, nombre)->isEnabled(), qPrintable(nombre));
         server.release(kDiario);
         QTRY_VERIFY(!pagina->cargando());

@@ -69,12 +69,12 @@ private Q_SLOTS:
     }
 
     void tarjetasDeVenta() {
-        const qint64 id = VentasOfflineDb::agregarPendiente(venta(Json{{"fecha", "2026-03-05T14:07:09.123"},
-                                                                       {"proveedor_pago", " Clip "},
-                                                                       {"referencia_pago", " R-9 "}}));
-        const qint64 otra = VentasOfflineDb::agregarPendiente(
-            venta(Json{{"cliente_nombre", nullptr}, {"metodo_pago", nullptr}, {"productos_ticket_json", "no json"},
-                       {"total", "20.5"}}));
+        const qint64 id = VentasOfflineDb::agregarPendiente(venta(
+            Json{{"fecha", "2026-03-05T14:07:09.123"}, {"proveedor_pago", " Clip "}, {"referencia_pago", " R-9 "}}));
+        const qint64 otra = VentasOfflineDb::agregarPendiente(venta(Json{{"cliente_nombre", nullptr},
+                                                                         {"metodo_pago", nullptr},
+                                                                         {"productos_ticket_json", "no json"},
+                                                                         {"total", "20.5"}}));
         VentasOfflineDb::marcarError(otra, QStringLiteral("Sin conexion"));
         Ventana ventana;
         auto *pagina = ventana.abrir(new VentasPendientesPage);
@@ -87,7 +87,8 @@ private Q_SLOTS:
                                            "producto(s)|$50.00")
                                 .arg(id));
         QVERIFY2(cartas[1].startsWith(QStringLiteral("Venta local #%1|").arg(otra)), qPrintable(cartas[1]));
-        QVERIFY2(cartas[1].contains(QStringLiteral("|Cliente general • Efectivo|Sin conexion|$20.50")), qPrintable(cartas[1]));
+        QVERIFY2(cartas[1].contains(QStringLiteral("|Cliente general • Efectivo|Sin conexion|$20.50")),
+                 qPrintable(cartas[1]));
         QVERIFY(!cartas[1].contains(QStringLiteral("producto(s)")));
         auto *error = pagina->findChild<EtiquetaRecortada *>(QStringLiteral("errorSync"));
         QVERIFY(error);
@@ -98,12 +99,18 @@ private Q_SLOTS:
     void fechas_data() {
         QTest::addColumn<QString>("valor");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("iso con fraccion") << "\"2026-03-05T14:07:09.123\"" << "05/03/2026 14:07";
-        QTest::newRow("con blanco") << "\"2026-03-05 08:30:00\"" << "05/03/2026 08:30";
-        QTest::newRow("zona sin cambio") << "\"2026-03-05T23:30:00Z\"" << "05/03/2026 23:30";
-        QTest::newRow("no es fecha") << "\"ayer\"" << "ayer";
-        QTest::newRow("sin fecha") << "null" << "Sin fecha";
-        QTest::newRow("en blanco") << "\"  \"" << "Sin fecha";
+        QTest::newRow("iso con fraccion") << "\"2026-03-05T14:07:09.123\""
+                                          << "05/03/2026 14:07";
+        QTest::newRow("con blanco") << "\"2026-03-05 08:30:00\""
+                                    << "05/03/2026 08:30";
+        QTest::newRow("zona sin cambio") << "\"2026-03-05T23:30:00Z\""
+                                         << "05/03/2026 23:30";
+        QTest::newRow("no es fecha") << "\"ayer\""
+                                     << "ayer";
+        QTest::newRow("sin fecha") << "null"
+                                   << "Sin fecha";
+        QTest::newRow("en blanco") << "\"  \""
+                                   << "Sin fecha";
     }
     void fechas() {
         QFETCH(QString, valor);
