@@ -21,7 +21,9 @@ QString nombreArchivoReporte(const QDate &fecha) {
 ReporteDiarioPdfPc::ReporteDiarioPdfPc(std::shared_ptr<impresion::DialogoImpresionPdf> dialogo, QObject *parent)
     : QObject(parent), _dialogo(std::move(dialogo)) {}
 
-bool ReporteDiarioPdfPc::mostrado() const { return !sigueMostrado || sigueMostrado(); }
+bool ReporteDiarioPdfPc::mostrado() const {
+    return !sigueMostrado || sigueMostrado();
+}
 
 void ReporteDiarioPdfPc::avisar(const QString &texto) const {
     if (mensaje)
@@ -33,13 +35,16 @@ QCoro::Task<> ReporteDiarioPdfPc::exportarReporteDiarioPdfPc() {
         avisar(QStringLiteral("No tienes permiso para exportar reportes."));
         co_return;
     }
+    co_await exportarPdfDelDia(reloj::ahora().toLocalTime().date());
+}
+
+QCoro::Task<> ReporteDiarioPdfPc::exportarPdfDelDia(QDate fecha) {
     if (_exportando)
         co_return;
     _exportando = true;
     const QPointer<ReporteDiarioPdfPc> yo(this);
-    const QDate hoy = reloj::ahora().toLocalTime().date();
     try {
-        auto pedido = ApiService::obtenerReporteDiarioPdf(hoy);
+        auto pedido = ApiService::obtenerReporteDiarioPdf(fecha);
         const Json respuesta = co_await pedido;
         if (!yo)
             co_return;
@@ -51,12 +56,12 @@ QCoro::Task<> ReporteDiarioPdfPc::exportarReporteDiarioPdfPc() {
         if (ApiService::okVerdadero(respuesta) && !bytes.isEmpty()) {
             // Held by the print itself: a dialog swapped meanwhile still ends it.
             std::shared_ptr<impresion::DialogoImpresionPdf> dialogo = _dialogo;
-            auto impresion = dialogo->imprimirDocumentoPdf(nombreArchivoReporte(hoy), [bytes] { return bytes; });
+            auto impresion = dialogo->imprimirDocumentoPdf(nombreArchivoReporte(fecha), [bytes] { return bytes; });
             co_await impresion;
         } else {
             const QString error = lectores::_texto(json::campo(respuesta, "error"));
             avisar(error.isEmpty() || ApiService::okVerdadero(respuesta) ? QStringLiteral("No se pudo generar el PDF")
-                                                                        : error);
+                                                                         : error);
         }
     } catch (const std::exception &e) {
         if (yo && mostrado())

@@ -32,7 +32,11 @@ public:
     std::function<void(const QString &, Tono)> mensaje;
 
     bool exportando() const { return _exportando; }
+    // Today's report, for a user who may see reports.
     QCoro::Task<> exportarReporteDiarioPdfPc();
+    // The report of `fecha`, without a right of its own: the page that offers
+    // it decides who reaches it.
+    QCoro::Task<> exportarPdfDelDia(QDate fecha);
 
 private:
     bool mostrado() const;

@@ -93,6 +93,7 @@ struct Icono {
     X(soporte, "support_agent", 0xF0E2)                                                                                \
     X(premio, "workspace_premium", 0xE7AF)                                                                             \
     X(siguiente, "chevron_right", 0xE5CC)                                                                              \
+    X(anterior, "chevron_left", 0xE5CB)                                                                                \
     X(pin, "pin", 0xF045)                                                                                              \
     X(entrar, "login", 0xEA77)                                                                                         \
     X(opciones, "more_vert", 0xE5D4)                                                                                   \
@@ -133,7 +134,13 @@ struct Icono {
     X(reloj, "schedule", 0xE8B5)                                                                                       \
     X(escudo, "shield", 0xE9E0)                                                                                        \
     X(descuento, "local_offer", 0xE54E)                                                                                \
-    X(rotulo, "label", 0xE892)
+    X(rotulo, "label", 0xE892)                                                                                         \
+    X(personas, "people", 0xE7FB)                                                                                      \
+    X(respaldo, "backup", 0xE864)                                                                                      \
+    X(verificado, "verified", 0xEF76)                                                                                  \
+    X(novedad, "new_releases", 0xE031)                                                                                 \
+    X(descargar, "download", 0xF090)                                                                                   \
+    X(errorContorno, "error_outline", 0xE001)
 
 #define BOTICEL_ICONO_CONSTANTE(constante, ligadura, codigo) inline constexpr Icono constante{ligadura, codigo};
 BOTICEL_ICONOS(BOTICEL_ICONO_CONSTANTE)

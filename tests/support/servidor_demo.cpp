@@ -331,6 +331,7 @@ ServidorDemo::ServidorDemo(StandInServer &server)
     _pins.insert(administrador().id, administrador().pin);
     _pins.insert(cajero().id, cajero().pin);
     prepararMultisucursal();
+    prepararRegistros();
     server.setFallback([this](const RecordedRequest &peticion) { return responder(peticion); });
 }
 
@@ -398,6 +399,8 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
         return contestar(respuesta({{"sesiones", Json::array({sesion})}}));
     }
 
+    if (std::optional<ScriptedReply> registros = responderRegistros(peticion, quien))
+        return *registros;
     if (std::optional<ScriptedReply> caja = responderCaja(peticion, quien))
         return *caja;
     if (std::optional<ScriptedReply> cadena = responderCadena(peticion))

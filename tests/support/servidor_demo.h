@@ -72,6 +72,10 @@ private:
     std::optional<ScriptedReply> responderProveedores(const RecordedRequest &peticion, qint64 quien);
     ScriptedReply guardarProveedor(const Json &cuerpo);
     ScriptedReply registrarCompra(const Json &cuerpo, qint64 quien);
+    // The records of the register: past closings, the daily report,
+    // cancellations and returns, and the cancellation rules.
+    void prepararRegistros();
+    std::optional<ScriptedReply> responderRegistros(const RecordedRequest &peticion, qint64 quien);
     // The inventory: each branch's products, the search by code and the
     // writes of the inventory section (stock, deletion, new product).
     std::optional<ScriptedReply> responderInventario(const RecordedRequest &peticion);
@@ -90,6 +94,8 @@ private:
     // A sale sent again under its local uuid is answered, not booked twice.
     QHash<QString, qint64> _ventaPorUuid;
     Json _cortes = Json::array();
+    Json _cortesAnteriores = Json::array();
+    Json _reglasCancelacion = Json::object();
     // Administrator notifications; those marked as read are no longer listed.
     Json _avisos;
     Json _proveedores;

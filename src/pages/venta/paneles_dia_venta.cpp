@@ -1,9 +1,9 @@
 #include "pages/venta/paneles_dia_venta.h"
 
+#include "pages/caja/cancelaciones_page.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
-#include "pages/venta/cancelaciones_operacion_page.h"
 #include "pages/venta/corte_caja_panel.h"
 #include "services/sesion/permisos_pc.h"
 #include "venta/reporte_dia.h"

@@ -1,0 +1,347 @@
+#include "pages/caja/cancelaciones_page.h"
+
+#include "core/lectores.h"
+#include "pages/caja/reglas_cancelacion_page.h"
+#include "services/almacenes/config_sync_service.h"
+#include "services/api/api_respuesta.h"
+#include "services/api/api_usuario_actual.h"
+#include "services/api/api_ventas.h"
+#include "widgets/dashboard_kit.h"
+#include "widgets/dialogo_modal.h"
+#include "widgets/indicador_progreso.h"
+#include "widgets/page_host.h"
+#include "widgets/paleta.h"
+#include "widgets/texto_recortado.h"
+#include "widgets/zq_formal_ui.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString kModulo = QStringLiteral("cancelaciones_devoluciones");
+
+QWidget *chipRegla(iconos::Icono icono, const QString &texto, QRgb color) {
+    auto *chip = new QWidget;
+    auto *linea = new QHBoxLayout(chip);
+    linea->setContentsMargins(0, 0, 0, 0);
+    linea->addWidget(iconos::etiqueta(icono, QColor::fromRgba(color), 18));
+    QLabel *etiqueta = caja::texto(texto, 13, color, true);
+    etiqueta->setObjectName(QStringLiteral("chipRegla"));
+    linea->addWidget(etiqueta, 1);
+    return chip;
+}
+
+} // namespace
+
+CancelacionesOperacionPage::CancelacionesOperacionPage(QWidget *parent)
+    : caja::PaginaRegistros(
+          QStringLiteral("Cancelaciones"),
+          {caja::accionEncabezado(iconos::actualizar, QStringLiteral("Actualizar"), QStringLiteral("accionActualizar")),
+           caja::accionEncabezado(iconos::configuracion, QStringLiteral("Configuracion"),
+                                  QStringLiteral("accionConfiguracion"))},
+          parent),
+      _reglas(reglasPorDefecto()) {
+    setObjectName(QStringLiteral("cancelacionesOperacionPage"));
+    connect(botonAccion(QStringLiteral("accionActualizar")), &QPushButton::clicked, this, [this] { (void)cargar(); });
+    connect(botonAccion(QStringLiteral("accionConfiguracion")), &QPushButton::clicked, this,
+            [this] { (void)abrirReglas(); });
+    redibujar();
+    (void)cargar();
+}
+
+Json CancelacionesOperacionPage::reglasPorDefecto() {
+    return Json{{"permitir_cancelaciones", true}, {"permitir_devoluciones", true},
+                {"requiere_admin", true},         {"pedir_motivo", true},
+                {"regresar_stock", true},         {"registrar_movimiento", true},
+                {"imprimir_comprobante", true},   {"horas_cancelacion", 24},
+                {"dias_devolucion", 7},           {"nota_interna", ""}};
+}
+
+bool CancelacionesOperacionPage::b(const Json &valor, bool fallback) {
+    if (valor.is_null())
+        return fallback;
+    if (valor.is_boolean())
+        return valor.get<bool>();
+    if (valor.is_number())
+        return valor.get<double>() == 1.0;
+    const QString t = json::texto(valor).trimmed().toLower();
+    return t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("si") ||
+           t == QStringLiteral("sí");
+}
+
+qint64 CancelacionesOperacionPage::entero(const Json &valor, qint64 fallback) {
+    bool ok = false;
+    const qint64 n = json::textoDe(valor, QString::number(fallback)).trimmed().toLongLong(&ok);
+    return ok ? n : fallback;
+}
+
+QString CancelacionesOperacionPage::texto(const Json &valor, const QString &fallback) {
+    const QString t = json::textoDe(valor).trimmed();
+    return t.isEmpty() || t == QLatin1String("null") ? fallback : t;
+}
+
+double CancelacionesOperacionPage::totalVenta(const Json &venta) {
+    if (!venta.is_object())
+        return 0.0;
+    bool ok = false;
+    const double n = json::textoDe(json::campo(venta, "total"), QStringLiteral("0")).trimmed().toDouble(&ok);
+    return ok && std::isfinite(n) ? n : 0.0;
+}
+
+bool CancelacionesOperacionPage::ventaCancelada(const Json &venta) {
+    if (!venta.is_object())
+        return false;
+    if (b(json::campo(venta, "cancelada"), false))
+        return true;
+    const QString estado = texto(json::campo(venta, "estado"), QString()).toLower();
+    return estado == QLatin1String("cancelada") || estado == QLatin1String("devuelta");
+}
+
+bool CancelacionesOperacionPage::regla(const char *clave) const {
+    return b(json::campo(_reglas, clave), true);
+}
+
+QCoro::Task<> CancelacionesOperacionPage::cargar() {
+    _cargando = true;
+    redibujar();
+    const QPointer<CancelacionesOperacionPage> yo(this);
+    Json defaults = reglasPorDefecto();
+    const Json modulo = co_await ConfigSyncService::obtenerModulo(std::move(defaults), kModulo);
+    if (!yo)
+        co_return;
+    const ApiService::ListaApi ventas = co_await ApiService::obtenerHistorialVentas(kLimiteVentas);
+    if (!yo)
+        co_return;
+    const Json &datos = json::campo(modulo, "data");
+    _reglas = datos.is_object() ? datos : reglasPorDefecto();
+    _ventas = ventas.filas;
+    _cargando = false;
+    redibujar();
+}
+
+QCoro::Task<std::optional<QString>> CancelacionesOperacionPage::pedirMotivo(QString tipo) {
+    if (!regla("pedir_motivo"))
+        co_return QString();
+    auto *dialogo = new QDialog(this);
+    dialogo->setObjectName(QStringLiteral("dialogoMotivo"));
+    auto *campo = new QPlainTextEdit;
+    campo->setObjectName(QStringLiteral("campoMotivo"));
+    campo->setPlaceholderText(QStringLiteral("Describe el motivo"));
+    campo->setFixedHeight(campo->fontMetrics().lineSpacing() * 3 + 16);
+    QVBoxLayout *columna =
+        columnaDialogoDesplazable(dialogo,
+                                  tipo == QLatin1String("devolucion") ? QStringLiteral("Motivo de devolucion")
+                                                                      : QStringLiteral("Motivo de cancelacion"),
+                                  campo, 420, 300);
+    auto *cerrar = new QPushButton(QStringLiteral("Cerrar"));
+    cerrar->setObjectName(QStringLiteral("motivoCerrar"));
+    auto *continuar = new QPushButton(QStringLiteral("Continuar"));
+    continuar->setObjectName(QStringLiteral("motivoContinuar"));
+    continuar->setDefault(true);
+    auto *botones = new QHBoxLayout;
+    botones->addStretch(1);
+    botones->addWidget(cerrar);
+    botones->addWidget(continuar);
+    columna->addLayout(botones);
+    connect(cerrar, &QPushButton::clicked, dialogo, &QDialog::reject);
+    connect(continuar, &QPushButton::clicked, dialogo, &QDialog::accept);
+    // Read before the dialog is deleted.
+    QString motivo;
+    connect(dialogo, &QDialog::accepted, dialogo, [&motivo, campo] { motivo = campo->toPlainText().trimmed(); });
+    const int resultado = co_await abrirYEsperar(dialogo);
+    if (resultado != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return motivo;
+}
+
+QCoro::Task<> CancelacionesOperacionPage::ejecutarAccion(QString tipo, qint64 ventaId) {
+    if (ventaId <= 0)
+        co_return;
+    if (regla("requiere_admin") && !ApiService::esAdmin()) {
+        avisar(QStringLiteral("Requiere autorizacion de administrador."), paleta::rojo);
+        co_return;
+    }
+    if (tipo == QLatin1String("cancelacion") && !regla("permitir_cancelaciones")) {
+        avisar(QStringLiteral("Las cancelaciones estan desactivadas."), paleta::rojo);
+        co_return;
+    }
+    if (tipo == QLatin1String("devolucion") && !regla("permitir_devoluciones")) {
+        avisar(QStringLiteral("Las devoluciones estan desactivadas."), paleta::rojo);
+        co_return;
+    }
+    const QPointer<CancelacionesOperacionPage> yo(this);
+    const std::optional<QString> motivo = co_await pedirMotivo(tipo);
+    if (!yo || !motivo)
+        co_return;
+    if (regla("pedir_motivo") && motivo->trimmed().isEmpty()) {
+        avisar(QStringLiteral("Indica el motivo para continuar."), paleta::rojo);
+        co_return;
+    }
+    _procesandoId = ventaId;
+    redibujar();
+    const Json respuesta = co_await ApiService::cancelarVenta(*motivo, tipo, ventaId);
+    if (!yo)
+        co_return;
+    _procesandoId = 0;
+    const bool ok = ApiService::okVerdadero(respuesta);
+    if (ok)
+        avisar(json::textoDe(json::campo(respuesta, "message"), QStringLiteral("Operacion realizada")), paleta::verde);
+    else
+        avisar(json::textoDe(json::campo(respuesta, "error"), QStringLiteral("No se pudo procesar la solicitud")),
+               paleta::rojo);
+    if (ok)
+        co_await cargar();
+    else
+        redibujar();
+}
+
+QCoro::Task<> CancelacionesOperacionPage::abrirReglas() {
+    PageHost *host = PageHost::of(this);
+    if (!host)
+        co_return;
+    const QPointer<CancelacionesOperacionPage> yo(this);
+    co_await host->pushAndWait(new CancelacionesDevolucionesPage);
+    if (yo)
+        co_await cargar();
+}
+
+QCoro::Task<> CancelacionesOperacionPage::abrirDetalle(qint64 ventaId) {
+    // The sale detail page is not part of this build yet; once it is, it
+    // opens here and the list reloads when it closes.
+    Q_UNUSED(ventaId);
+    co_return;
+}
+
+QWidget *CancelacionesOperacionPage::tarjetaReglas() {
+    const bool cancelaciones = regla("permitir_cancelaciones");
+    const bool devoluciones = regla("permitir_devoluciones");
+    const bool admin = regla("requiere_admin");
+    const bool stock = regla("regresar_stock");
+    QLabel *limites = caja::texto(QStringLiteral("Cancelar hasta %1 h | Devolver hasta %2 dias")
+                                      .arg(entero(json::campo(_reglas, "horas_cancelacion"), 24))
+                                      .arg(entero(json::campo(_reglas, "dias_devolucion"), 7)),
+                                  13, paleta::textoOscuro, true);
+    limites->setObjectName(QStringLiteral("limitesReglas"));
+    Tarjeta *carta = caja::tarjeta(
+        {chipRegla(iconos::cancelar,
+                   cancelaciones ? QStringLiteral("Cancelaciones: activas")
+                                 : QStringLiteral("Cancelaciones: desactivadas"),
+                   cancelaciones ? paleta::verde : paleta::rojo),
+         chipRegla(iconos::devolucion,
+                   devoluciones ? QStringLiteral("Devoluciones: activas")
+                                : QStringLiteral("Devoluciones: desactivadas"),
+                   devoluciones ? paleta::verde : paleta::rojo),
+         chipRegla(iconos::catalogo,
+                   admin ? QStringLiteral("Requiere administrador") : QStringLiteral("Permite cajero autorizado"),
+                   admin ? paleta::ambar : paleta::azul),
+         chipRegla(iconos::inventarioSucursal,
+                   stock ? QStringLiteral("Regresa stock automaticamente") : QStringLiteral("No regresa stock"),
+                   stock ? paleta::verde : paleta::pizarra),
+         limites});
+    carta->setObjectName(QStringLiteral("tarjetaReglas"));
+    return carta;
+}
+
+void CancelacionesOperacionPage::redibujar() {
+    QList<QWidget *> piezas{
+        new ZQSectionTitle(QStringLiteral("Operacion"),
+                           QStringLiteral("Cancela ventas o registra devoluciones segun tus reglas.")),
+        tarjetaReglas(),
+        new ZQSectionTitle(QStringLiteral("Ventas recientes"),
+                           QStringLiteral("Selecciona una venta para cancelar o devolver."))};
+    if (_cargando) {
+        piezas << caja::girando();
+    } else if (_ventas.empty()) {
+        piezas << new dashboard::EmptyState(iconos::recibo, QString(),
+                                            QStringLiteral("No hay ventas recientes para mostrar."));
+    } else {
+        for (const Json &venta : _ventas)
+            piezas << tarjetaVenta(venta);
+    }
+    ponerCuerpo(piezas);
+}
+
+QWidget *CancelacionesOperacionPage::tarjetaVenta(const Json &venta) {
+    bool idOk = false;
+    qint64 id = json::textoDe(json::campo(venta, "id"), QStringLiteral("0")).trimmed().toLongLong(&idOk);
+    if (!idOk)
+        id = 0;
+    const bool cancelada = ventaCancelada(venta);
+    const bool ocupada = id == _procesandoId;
+    const bool pasaAdmin = !regla("requiere_admin") || ApiService::esAdmin();
+
+    auto *cabeza = new QWidget;
+    auto *linea = new QHBoxLayout(cabeza);
+    linea->setContentsMargins(0, 0, 0, 0);
+    linea->setSpacing(12);
+    linea->addWidget(cancelada ? caja::insignia(iconos::bloquear, paleta::rojo)
+                               : caja::insignia(iconos::recibo, paleta::azul));
+    auto *datos = new QVBoxLayout;
+    QLabel *titulo = caja::texto(QStringLiteral("Venta #%1").arg(id), 15, paleta::textoOscuro, true);
+    titulo->setObjectName(QStringLiteral("tituloVenta"));
+    datos->addWidget(titulo);
+    auto *sub =
+        new EtiquetaRecortada(texto(json::campo(venta, "fecha"), QStringLiteral("Sin fecha")) + QStringLiteral(" - ") +
+                                  texto(json::campo(venta, "cliente_nombre"), QStringLiteral("Cliente general")),
+                              2);
+    sub->setColor(QColor::fromRgba(paleta::textoGris));
+    datos->addWidget(sub);
+    linea->addLayout(datos, 1);
+    linea->addWidget(caja::texto(lectores::_dinero(totalVenta(venta)), 15, paleta::textoOscuro, true, false), 0,
+                     Qt::AlignTop);
+
+    QList<QWidget *> piezas{cabeza};
+    if (cancelada) {
+        QLabel *estado =
+            caja::texto(QStringLiteral("Estado: ") + texto(json::campo(venta, "estado"), QStringLiteral("activa")), 13,
+                        paleta::rojo, true);
+        estado->setObjectName(QStringLiteral("estadoVenta"));
+        piezas << estado;
+    }
+    if (regla("requiere_admin") && !ApiService::esAdmin() && !cancelada) {
+        QLabel *aviso =
+            caja::texto(QStringLiteral("Requiere administrador para cancelar o devolver."), 13, paleta::ambar, true);
+        aviso->setObjectName(QStringLiteral("avisoAdmin"));
+        piezas << aviso;
+    }
+
+    auto *detalle = new QPushButton(QStringLiteral("Detalle"));
+    detalle->setObjectName(QStringLiteral("botonDetalle"));
+    auto *devolver = new QPushButton(QStringLiteral("Devolver"));
+    devolver->setObjectName(QStringLiteral("botonDevolver"));
+    if (ocupada) {
+        auto *dentro = new QHBoxLayout(devolver);
+        dentro->setContentsMargins(12, 0, 0, 0);
+        dentro->addWidget(new IndicadorProgreso(16));
+        dentro->addStretch(1);
+    } else {
+        iconos::ponerEn(devolver, iconos::devolucion, QColor::fromRgba(paleta::azul), 18);
+    }
+    devolver->setEnabled(!cancelada && regla("permitir_devoluciones") && pasaAdmin && !ocupada);
+    auto *cancelar = new QPushButton(QStringLiteral("Cancelar venta"));
+    cancelar->setObjectName(QStringLiteral("botonCancelar"));
+    cancelar->setStyleSheet(QStringLiteral("QPushButton { background: #DC2626; color: white; border-radius: 10px; "
+                                           "padding: 8px; font-weight: bold; } QPushButton:disabled { background: "
+                                           "#FCA5A5; }"));
+    cancelar->setEnabled(!cancelada && regla("permitir_cancelaciones") && pasaAdmin && !ocupada);
+    connect(detalle, &QPushButton::clicked, this, [this, id] { (void)abrirDetalle(id); });
+    connect(devolver, &QPushButton::clicked, this,
+            [this, id] { (void)ejecutarAccion(QStringLiteral("devolucion"), id); });
+    connect(cancelar, &QPushButton::clicked, this,
+            [this, id] { (void)ejecutarAccion(QStringLiteral("cancelacion"), id); });
+    piezas << dashboard::_buttonPair(detalle, devolver) << cancelar;
+
+    Tarjeta *carta = caja::tarjeta(piezas);
+    carta->setObjectName(QStringLiteral("venta_%1").arg(id));
+    if (cancelada)
+        carta->setBorde(QColor::fromRgba(paleta::rojo));
+    return carta;
+}

@@ -1,0 +1,286 @@
+// The cash-closing page against the stand-in server: how it reads the
+// summary, a failed load, and the closing from its questions to the reply.
+
+#include "caja_prueba.h"
+#include "pages/caja/corte_caja_page.h"
+#include "widgets/confirmacion.h"
+#include "widgets/paleta.h"
+#include "widgets/texto_recortado.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
+
+namespace {
+
+const QString kResumen = QStringLiteral("/api/corte-caja/resumen-hoy");
+const QString kCerrar = QStringLiteral("/api/corte-caja/cerrar");
+
+QStringList valores(const CorteCajaPage &p) {
+    QStringList textos;
+    for (const EtiquetaRecortada *v : p.valores())
+        textos << v->texto();
+    return textos;
+}
+
+} // namespace
+
+class TestCorteCajaPage final : public QObject {
+    Q_OBJECT
+    StandInServer server;
+    QTemporaryDir carpeta;
+    Json resumen;
+
+    std::unique_ptr<PageHost> abrir(QPointer<CorteCajaPage> &pagina) {
+        pagina = new CorteCajaPage;
+        auto host = cajaprueba::enHost(pagina);
+        return host;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(ventaprueba::usarEntorno(server, carpeta)); }
+    void init() {
+        server.reset();
+        resumen = Json::object();
+        server.on("GET", kResumen, [this](const RecordedRequest &) {
+            return ScriptedReply::json(Json{{"ok", true}, {"resumen", resumen}});
+        });
+        ApiService::aplicarUsuarioActual(tablero::administrador());
+    }
+    void cleanup() { ApiService::aplicarUsuarioActual(nullptr); }
+
+    void lectura_data() {
+        QTest::addColumn<QString>("resumen");
+        QTest::addColumn<QStringList>("cifras");
+        QTest::addColumn<QString>("ganancia");
+        QTest::addColumn<QString>("aviso"); // empty: not shown
+        const QStringList ceros = {"0", "$0.00", "$0.00", "$0.00", "$0.00", "$0.00"};
+        QTest::newRow("vacio") << "{}" << ceros << "$0.00"
+                               << "";
+        QTest::newRow("todo") << R"({"ventas":4,"total_vendido":"250.5","efectivo":100,"tarjeta":50.25,)"
+                                 R"("transferencia":60,"mixto":40.25,"ganancia":80})"
+                              << QStringList{"4", "$250.50", "$100.00", "$50.25", "$60.00", "$40.25"} << "$80.00"
+                              << "";
+        QTest::newRow("texto 3") << R"({"ventas":"3"})" << QStringList{"3", "$0.00", "$0.00", "$0.00", "$0.00", "$0.00"}
+                                 << "$0.00"
+                                 << "";
+        QTest::newRow("2.9") << R"({"ventas":2.9})" << QStringList{"2", "$0.00", "$0.00", "$0.00", "$0.00", "$0.00"}
+                             << "$0.00"
+                             << "";
+        QTest::newRow("texto 2.5") << R"({"ventas":"2.5"})" << ceros << "$0.00"
+                                   << "";
+        QTest::newRow("null pasa") << R"({"total_vendido":null,"ventas_hoy":150,"total_efectivo":20,"utilidad":9})"
+                                   << QStringList{"0", "$150.00", "$20.00", "$0.00", "$0.00", "$0.00"} << "$9.00"
+                                   << "";
+        QTest::newRow("total_ventas cuenta")
+            << R"({"total_ventas":7})" << QStringList{"7", "$0.00", "$0.00", "$0.00", "$0.00", "$0.00"} << "$0.00"
+            << "";
+        QTest::newRow("cerrado con corte_id") << R"({"cerrado":true,"corte_id":15,"id":9})" << ceros << "$0.00"
+                                              << "La caja de hoy ya fue cerrada. Corte #15";
+        QTest::newRow("cerrado con id") << R"({"cerrado":true,"id":9})" << ceros << "$0.00"
+                                        << "La caja de hoy ya fue cerrada. Corte #9";
+        QTest::newRow("cerrado sin id") << R"({"caja_cerrada":"Sí"})" << ceros << "$0.00"
+                                        << "La caja de hoy ya fue cerrada.";
+    }
+    void lectura() {
+        QFETCH(QString, resumen);
+        QFETCH(QStringList, cifras);
+        QFETCH(QString, ganancia);
+        QFETCH(QString, aviso);
+        this->resumen = Json::parse(resumen.toStdString());
+        QPointer<CorteCajaPage> p;
+        auto host = abrir(p);
+        QVERIFY(p->cargando());
+        QTRY_VERIFY(!p->cargando());
+        QVERIFY(p->cuerpo()->isVisible());
+        QCOMPARE(valores(*p), cifras);
+        QCOMPARE(p->ganancia()->texto(), ganancia);
+        QCOMPARE(p->avisoCerrada()->isVisible(), !aviso.isEmpty());
+        if (!aviso.isEmpty())
+            QCOMPARE(p->avisoCerrada()->text(), aviso);
+        QCOMPARE(p->botonCerrar()->text(),
+                 aviso.isEmpty() ? QStringLiteral("Cerrar caja") : QStringLiteral("Caja cerrada"));
+        QCOMPARE(p->botonCerrar()->isEnabled(), aviso.isEmpty());
+    }
+
+    void banderaCerrada_data() {
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<bool>("cerrada");
+        QTest::newRow("Sí") << "\"Sí\"" << true;
+        QTest::newRow("SI") << "\"SI\"" << true;
+        QTest::newRow("true texto") << "\" true \"" << true;
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("1.0") << "1.0" << true;
+        QTest::newRow("yes") << "\"yes\"" << false;
+        QTest::newRow("2") << "2" << false;
+        QTest::newRow("0 texto") << "\"0\"" << false;
+        QTest::newRow("activo") << "\"activo\"" << false;
+    }
+    void banderaCerrada() {
+        QFETCH(QString, valor);
+        QFETCH(bool, cerrada);
+        QCOMPARE(CorteCajaPage::_toBool(Json::parse(valor.toStdString())), cerrada);
+        QCOMPARE(CorteCajaPage::leer(Json{{"caja_cerrada", Json::parse(valor.toStdString())}}).cerrada, cerrada);
+    }
+
+    // A failed load shows only the red box; "Actualizar" retries.
+    void cargaFallida() {
+        server.on("GET", kResumen, ScriptedReply::json(Json{{"ok", false}, {"error", "Sin sesion de caja"}}, 400));
+        QPointer<CorteCajaPage> p;
+        auto host = abrir(p);
+        QTRY_VERIFY(!p->cargando());
+        QVERIFY(p->cajaError()->isVisible());
+        QVERIFY(p->cajaError()->text().contains(QStringLiteral("Sin sesion de caja")));
+        QVERIFY(!p->cuerpo()->isVisible());
+        resumen = Json{{"ventas", 2}};
+        server.on("GET", kResumen, [this](const RecordedRequest &) {
+            return ScriptedReply::json(Json{{"ok", true}, {"resumen", resumen}});
+        });
+        auto *actualizar = p->findChild<QPushButton *>(QStringLiteral("actualizarCorte"));
+        QVERIFY(actualizar);
+        actualizar->click();
+        QTRY_VERIFY(p->cuerpo()->isVisible());
+        QVERIFY(!p->cajaError()->isVisible());
+        QCOMPARE(valores(*p).first(), QStringLiteral("2"));
+    }
+
+    // Who may close, and the questions before the request.
+    void preguntas_data() {
+        QTest::addColumn<Json>("usuario");
+        QTest::addColumn<int>("ventas");
+        QTest::addColumn<QStringList>("respuestas"); // "si"/"no", in the order asked
+        QTest::addColumn<QStringList>("titulos");    // the questions asked
+        QTest::addColumn<bool>("envia");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("sin permiso") << tablero::cajero() << 3 << QStringList{} << QStringList{} << false
+                                     << "No tienes permiso para cerrar caja.";
+        QTest::newRow("cajero con permiso")
+            << tablero::usuario({{"rol", "cajero"}, {"puede_corte_caja", true}}) << 3 << QStringList{"si"}
+            << QStringList{"Cerrar caja"} << true << "Corte de caja guardado correctamente.";
+        QTest::newRow("propietario") << tablero::usuario({{"rol", "cajero"}, {"es_propietario_farmacia", true}}) << 1
+                                     << QStringList{"si"} << QStringList{"Cerrar caja"} << true
+                                     << "Corte de caja guardado correctamente.";
+        QTest::newRow("no en cerrar") << tablero::administrador() << 3 << QStringList{"no"}
+                                      << QStringList{"Cerrar caja"} << false << "";
+        QTest::newRow("sin ventas si") << tablero::administrador() << 0 << QStringList{"si", "si"}
+                                       << QStringList{"Sin ventas", "Cerrar caja"} << true
+                                       << "Corte de caja guardado correctamente.";
+        QTest::newRow("sin ventas no") << tablero::administrador() << 0 << QStringList{"no"}
+                                       << QStringList{"Sin ventas"} << false << "";
+        QTest::newRow("sin ventas, luego no") << tablero::administrador() << 0 << QStringList{"si", "no"}
+                                              << QStringList{"Sin ventas", "Cerrar caja"} << false << "";
+    }
+    void preguntas() {
+        QFETCH(Json, usuario);
+        QFETCH(int, ventas);
+        QFETCH(QStringList, respuestas);
+        QFETCH(QStringList, titulos);
+        QFETCH(bool, envia);
+        QFETCH(QString, snack);
+        ApiService::aplicarUsuarioActual(usuario);
+        resumen = Json{{"ventas", ventas}, {"total_vendido", 120}};
+        server.on("POST", kCerrar, ScriptedReply::json(Json{{"ok", true}}));
+        QStringList preguntadas;
+        RespuestaConfirmaciones guardia([&](const PreguntaConfirmacion &p) {
+            preguntadas << p.titulo;
+            return respuestas.value(preguntadas.size() - 1) == QLatin1String("si");
+        });
+        QPointer<CorteCajaPage> p;
+        auto host = abrir(p);
+        QTRY_VERIFY(!p->cargando());
+        QTest::keyClicks(p->observaciones(), QStringLiteral("  Caja correcta  "));
+        p->botonCerrar()->click();
+        if (envia) {
+            QTRY_COMPARE(server.count(kCerrar), 1);
+            QCOMPARE(json::texto(server.requestsTo(kCerrar).first().json()["observaciones"]),
+                     QStringLiteral("Caja correcta"));
+            QTRY_COMPARE(server.count(kResumen), 2);
+            QTRY_VERIFY(!p->cargando());
+            QVERIFY(p->observaciones()->toPlainText().isEmpty());
+        }
+        if (!snack.isEmpty()) {
+            QTRY_COMPARE(cajaprueba::snack(p), snack);
+            QCOMPARE(cajaprueba::colorSnack(p), QColor(envia ? paleta::verde : paleta::rojo));
+        }
+        QCOMPARE(preguntadas, titulos);
+        if (!envia) {
+            QVERIFY(server.writes().isEmpty());
+            QCOMPARE(p->observaciones()->toPlainText(), QStringLiteral("  Caja correcta  "));
+        }
+        cajaprueba::cerrarSnack(p);
+    }
+
+    // While the request runs the button is disabled; the reply decides the rest.
+    void respuestaDelCierre_data() {
+        QTest::addColumn<Json>("respuesta");
+        QTest::addColumn<QString>("snack");
+        QTest::addColumn<bool>("verde");
+        QTest::addColumn<bool>("recarga");
+        QTest::newRow("ok") << Json{{"ok", true}} << "Corte de caja guardado correctamente." << true << true;
+        QTest::newRow("corte existente") << Json{{"ok", false}, {"corte_existente_id", 12}}
+                                         << "La caja de hoy ya fue cerrada." << true << true;
+        QTest::newRow("YA EXISTE") << Json{{"ok", false}, {"error", "Ya EXISTE un corte hoy"}}
+                                   << "La caja de hoy ya fue cerrada." << true << true;
+        QTest::newRow("rechazo") << Json{{"ok", false}} << "No se pudo cerrar caja" << false << false;
+        QTest::newRow("rechazo con texto") << Json{{"ok", false}, {"error", "Turno abierto en otra PC"}}
+                                           << "Turno abierto en otra PC" << false << false;
+    }
+    void respuestaDelCierre() {
+        QFETCH(Json, respuesta);
+        QFETCH(QString, snack);
+        QFETCH(bool, verde);
+        QFETCH(bool, recarga);
+        resumen = Json{{"ventas", 2}};
+        server.on("POST", kCerrar, ScriptedReply::json(respuesta));
+        server.hold(kCerrar);
+        RespuestaConfirmaciones guardia([](const PreguntaConfirmacion &) { return true; });
+        QPointer<CorteCajaPage> p;
+        auto host = abrir(p);
+        QTRY_VERIFY(!p->cargando());
+        QTest::keyClicks(p->observaciones(), QStringLiteral("Nota"));
+        p->botonCerrar()->click();
+        QTRY_COMPARE(server.heldCount(kCerrar), 1);
+        QVERIFY(p->cerrando());
+        QCOMPARE(p->botonCerrar()->text(), QStringLiteral("Cerrando..."));
+        QVERIFY(!p->botonCerrar()->isEnabled());
+        // The summary now says closed: a reload shows it.
+        resumen = Json{{"ventas", 2}, {"caja_cerrada", true}, {"corte_id", 12}};
+        QVERIFY(server.release(kCerrar));
+        QTRY_COMPARE(cajaprueba::snack(p), snack);
+        QCOMPARE(cajaprueba::colorSnack(p), QColor(verde ? paleta::verde : paleta::rojo));
+        QVERIFY(!p->cerrando());
+        if (recarga) {
+            QTRY_COMPARE(server.count(kResumen), 2);
+            QTRY_COMPARE(p->botonCerrar()->text(), QStringLiteral("Caja cerrada"));
+            QVERIFY(!p->botonCerrar()->isEnabled());
+            QCOMPARE(p->avisoCerrada()->text(), QStringLiteral("La caja de hoy ya fue cerrada. Corte #12"));
+        } else {
+            QCOMPARE(server.count(kResumen), 1);
+            QVERIFY(p->botonCerrar()->isEnabled());
+            QCOMPARE(p->botonCerrar()->text(), QStringLiteral("Cerrar caja"));
+            QCOMPARE(p->observaciones()->toPlainText(), QStringLiteral("Nota"));
+        }
+        cajaprueba::cerrarSnack(p);
+    }
+
+    // The page closed while the request runs touches nothing afterwards.
+    void cerradaDuranteElCierre() {
+        resumen = Json{{"ventas", 2}};
+        server.on("POST", kCerrar, ScriptedReply::json(Json{{"ok", true}}));
+        server.hold(kCerrar);
+        RespuestaConfirmaciones guardia([](const PreguntaConfirmacion &) { return true; });
+        QPointer<CorteCajaPage> p;
+        auto host = abrir(p);
+        QTRY_VERIFY(!p->cargando());
+        p->botonCerrar()->click();
+        QTRY_COMPARE(server.heldCount(kCerrar), 1);
+        QVERIFY(host->pop());
+        QTRY_VERIFY(!p);
+        QVERIFY(server.release(kCerrar));
+        QTRY_COMPARE(server.sentCount(kCerrar), 1);
+    }
+};
+
+QTEST_MAIN(TestCorteCajaPage)
+#include "test_corte_caja_page.moc"

@@ -1,0 +1,205 @@
+// The pending offline sales page over a fresh offline store, against the
+// stand-in server.
+
+#include "pages/caja/ventas_pendientes_page.h"
+#include "registros_prueba.h"
+#include "services/almacenes/sincronizador_ventas.h"
+#include "services/almacenes/ventas_offline_db.h"
+#include "widgets/paleta.h"
+#include "widgets/texto_recortado.h"
+
+#include <QFile>
+
+using namespace registrosprueba;
+
+namespace {
+
+const QString kSalud = QStringLiteral("/api/health");
+const QString kRegistrar = QStringLiteral("/api/ventas/registrar");
+
+Json venta(const Json &cambios = Json::object()) {
+    Json fila = Json::parse(R"({"items_json":[{"medicamento_id":5,"cantidad":1}],
+        "productos_ticket_json":[{"nombre":"Paracetamol","cantidad":1},{"nombre":"Omeprazol","cantidad":2}],
+        "cliente_nombre":"Luis","farmacia_id":1,"sucursal_id":1,"metodo_pago":"Tarjeta","total":50})");
+    for (const auto &[clave, valor] : cambios.items())
+        fila[clave] = valor;
+    return fila;
+}
+
+QStringList tarjetas(const QWidget *pagina) {
+    QStringList todas;
+    for (const QWidget *carta : pagina->findChildren<QWidget *>(QStringLiteral("ventaPendiente")))
+        todas << textos(carta).join(QLatin1Char('|'));
+    return todas;
+}
+
+QString textoDe(const QWidget *raiz, const QString &nombre) {
+    const QLabel *etiqueta = raiz->findChild<QLabel *>(nombre);
+    return etiqueta ? etiqueta->text() : QStringLiteral("<sin %1>").arg(nombre);
+}
+
+} // namespace
+
+class TestVentasPendientes final : public QObject {
+    Q_OBJECT
+    StandInServer server;
+    std::unique_ptr<QTemporaryDir> carpeta;
+
+private Q_SLOTS:
+    void init() {
+        carpeta = std::make_unique<QTemporaryDir>();
+        QVERIFY(usarEntorno(server, *carpeta));
+        ApiService::aplicarUsuarioActual(cajero());
+        server.reset();
+        server.on("GET", kSalud, ScriptedReply::json(Json{{"ok", true}}));
+        server.on("POST", kRegistrar, ScriptedReply::json(Json{{"ok", true}, {"venta_id", 345}}));
+    }
+
+    void almacenVacio() {
+        Ventana ventana;
+        auto *pagina = ventana.abrir(new VentasPendientesPage);
+        QTRY_VERIFY(!pagina->cargando());
+        QVERIFY(pagina->servidorOnline());
+        QCOMPARE(textoDe(pagina, QStringLiteral("estadoServidor")),
+                 QStringLiteral("Servidor activo. Puedes sincronizar ventas offline."));
+        QCOMPARE(textoDe(pagina, QStringLiteral("cuentaPendientes")), QStringLiteral("0 venta(s) pendiente(s)"));
+        QCOMPARE(textoDe(pagina, QStringLiteral("totalPendientes")), QStringLiteral("$0.00"));
+        QVERIFY(muestra(pagina, QStringLiteral("No hay ventas pendientes")));
+        QVERIFY(!boton(pagina, QStringLiteral("botonSincronizar"))->isEnabled());
+    }
+
+    void tarjetasDeVenta() {
+        const qint64 id = VentasOfflineDb::agregarPendiente(venta(
+            Json{{"fecha", "2026-03-05T14:07:09.123"}, {"proveedor_pago", " Clip "}, {"referencia_pago", " R-9 "}}));
+        const qint64 otra = VentasOfflineDb::agregarPendiente(venta(Json{{"cliente_nombre", nullptr},
+                                                                         {"metodo_pago", nullptr},
+                                                                         {"productos_ticket_json", "no json"},
+                                                                         {"total", "20.5"}}));
+        VentasOfflineDb::marcarError(otra, QStringLiteral("Sin conexion"));
+        Ventana ventana;
+        auto *pagina = ventana.abrir(new VentasPendientesPage);
+        QTRY_VERIFY(!pagina->cargando());
+        QCOMPARE(textoDe(pagina, QStringLiteral("cuentaPendientes")), QStringLiteral("2 venta(s) pendiente(s)"));
+        QCOMPARE(textoDe(pagina, QStringLiteral("totalPendientes")), QStringLiteral("$70.50"));
+        const QStringList cartas = tarjetas(pagina);
+        QCOMPARE(cartas.size(), 2);
+        QCOMPARE(cartas[0], QStringLiteral("Venta local #%1|05/03/2026 14:07|Luis • Tarjeta - Clip|Ref: R-9|2 "
+                                           "producto(s)|$50.00")
+                                .arg(id));
+        QVERIFY2(cartas[1].startsWith(QStringLiteral("Venta local #%1|").arg(otra)), qPrintable(cartas[1]));
+        QVERIFY2(cartas[1].contains(QStringLiteral("|Cliente general • Efectivo|Sin conexion|$20.50")),
+                 qPrintable(cartas[1]));
+        QVERIFY(!cartas[1].contains(QStringLiteral("producto(s)")));
+        auto *error = pagina->findChild<EtiquetaRecortada *>(QStringLiteral("errorSync"));
+        QVERIFY(error);
+        QCOMPARE(error->texto(), QStringLiteral("Sin conexion"));
+        QVERIFY(boton(pagina, QStringLiteral("botonSincronizar"))->isEnabled());
+    }
+
+    void fechas_data() {
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("iso con fraccion") << "\"2026-03-05T14:07:09.123\""
+                                          << "05/03/2026 14:07";
+        QTest::newRow("con blanco") << "\"2026-03-05 08:30:00\""
+                                    << "05/03/2026 08:30";
+        QTest::newRow("zona sin cambio") << "\"2026-03-05T23:30:00Z\""
+                                         << "05/03/2026 23:30";
+        QTest::newRow("no es fecha") << "\"ayer\""
+                                     << "ayer";
+        QTest::newRow("sin fecha") << "null"
+                                   << "Sin fecha";
+        QTest::newRow("en blanco") << "\"  \""
+                                   << "Sin fecha";
+    }
+    void fechas() {
+        QFETCH(QString, valor);
+        QFETCH(QString, esperado);
+        QCOMPARE(VentasPendientesPage::fechaTexto(Json::parse(valor.toStdString())), esperado);
+    }
+
+    // Sent rows leave the list and the counts of the run show in green.
+    void sincronizarEnvia() {
+        VentasOfflineDb::agregarPendiente(venta());
+        VentasOfflineDb::agregarPendiente(venta());
+        Ventana ventana;
+        auto *pagina = ventana.abrir(new VentasPendientesPage);
+        QTRY_VERIFY(!pagina->cargando());
+        server.hold(kRegistrar);
+        boton(pagina, QStringLiteral("botonSincronizar"))->click();
+        QVERIFY(pagina->sincronizando());
+        QCOMPARE(boton(pagina, QStringLiteral("botonSincronizar"))->text(), QStringLiteral("Sincronizando..."));
+        QVERIFY(!boton(pagina, QStringLiteral("botonSincronizar"))->isEnabled());
+        QTRY_COMPARE(server.heldCount(kRegistrar), 1);
+        server.stopHolding(kRegistrar);
+        server.release(kRegistrar);
+        QTRY_VERIFY(!pagina->sincronizando());
+        QCOMPARE(server.count(kRegistrar), 2);
+        QVERIFY(tarjetas(pagina).isEmpty());
+        QCOMPARE(snack(pagina), QStringLiteral("Sincronizadas: 2 • Errores: 0 • Pendientes: 0"));
+        QCOMPARE(SnackBar::currentOn(pagina)->fondo(), QColor::fromRgba(paleta::verde));
+    }
+
+    // Without server the status is red, the rows stay with their error and
+    // the run's errors are reported in green.
+    void sinServidor() {
+        VentasOfflineDb::agregarPendiente(venta());
+        testenv::usarServidorApagado();
+        Ventana ventana;
+        auto *pagina = ventana.abrir(new VentasPendientesPage);
+        QTRY_VERIFY(!pagina->cargando());
+        QCOMPARE(textoDe(pagina, QStringLiteral("estadoServidor")),
+                 QStringLiteral("Servidor no disponible. Las ventas seguirán guardadas en este dispositivo."));
+        QVERIFY(boton(pagina, QStringLiteral("botonSincronizar"))->isEnabled());
+        boton(pagina, QStringLiteral("botonSincronizar"))->click();
+        QTRY_VERIFY(!pagina->sincronizando());
+        QCOMPARE(snack(pagina), QStringLiteral("Sincronizadas: 0 • Errores: 1 • Pendientes: 1"));
+        QCOMPARE(tarjetas(pagina).size(), 1);
+        QVERIFY(pagina->findChild<EtiquetaRecortada *>(QStringLiteral("errorSync")));
+    }
+
+    // Another run going on is refused in red, and the second press sends nothing.
+    void otraSincronizacionEnCurso() {
+        VentasOfflineDb::agregarPendiente(venta());
+        Ventana ventana;
+        auto *pagina = ventana.abrir(new VentasPendientesPage);
+        QTRY_VERIFY(!pagina->cargando());
+        server.hold(kRegistrar);
+        auto externa = SincronizadorVentas::sincronizarPendientes();
+        QTRY_COMPARE(server.heldCount(kRegistrar), 1);
+        boton(pagina, QStringLiteral("botonSincronizar"))->click();
+        QTRY_VERIFY(!pagina->sincronizando());
+        QCOMPARE(snack(pagina), QStringLiteral("Ya hay una sincronización en proceso"));
+        QCOMPARE(SnackBar::currentOn(pagina)->fondo(), QColor::fromRgba(paleta::rojo));
+        server.release(kRegistrar);
+        QCoro::waitFor(std::move(externa));
+        QCOMPARE(server.count(kRegistrar), 1);
+    }
+
+    // Rows of another pharmacy wait for it: this pharmacy's page neither lists
+    // nor counts them.
+    void otraFarmaciaNoSeMuestra() {
+        VentasOfflineDb::agregarPendiente(venta(Json{{"farmacia_id", 77}, {"total", 999}}));
+        VentasOfflineDb::agregarPendiente(venta());
+        Ventana ventana;
+        auto *pagina = ventana.abrir(new VentasPendientesPage);
+        QTRY_VERIFY(!pagina->cargando());
+        QCOMPARE(textoDe(pagina, QStringLiteral("cuentaPendientes")), QStringLiteral("1 venta(s) pendiente(s)"));
+        QCOMPARE(textoDe(pagina, QStringLiteral("totalPendientes")), QStringLiteral("$50.00"));
+    }
+
+    // A store that cannot be read stops the spinner and says so.
+    void almacenIlegible() {
+        QVERIFY(QFile(carpeta->filePath(QStringLiteral("bloqueo"))).open(QIODevice::WriteOnly));
+        LocalDb::fijarCarpeta(carpeta->filePath(QStringLiteral("bloqueo")));
+        Ventana ventana;
+        auto *pagina = ventana.abrir(new VentasPendientesPage);
+        QTRY_VERIFY(!pagina->cargando());
+        QVERIFY2(snack(pagina).startsWith(QStringLiteral("No se pudieron leer las ventas guardadas en este equipo: ")),
+                 qPrintable(snack(pagina)));
+        QCOMPARE(textoDe(pagina, QStringLiteral("cuentaPendientes")), QStringLiteral("0 venta(s) pendiente(s)"));
+    }
+};
+
+QTEST_MAIN(TestVentasPendientes)
+#include "test_ventas_pendientes.moc"
