@@ -119,7 +119,20 @@ struct Icono {
     X(agregarCaja, "add_box", 0xE146)                                                                                  \
     X(imagen, "image", 0xE3F4)                                                                                         \
     X(ajustes, "tune", 0xE429)                                                                                         \
-    X(entradaLista, "playlist_add", 0xE03B)
+    X(entradaLista, "playlist_add", 0xE03B)                                                                            \
+    X(escudoAdmin, "admin_panel_settings", 0xEF3D)                                                                     \
+    X(interruptorOn, "toggle_on", 0xE9F6)                                                                              \
+    X(interruptorOff, "toggle_off", 0xE9F5)                                                                            \
+    X(personas, "people", 0xE7FB)                                                                                      \
+    X(escudo, "shield", 0xE9E0)                                                                                        \
+    X(candadoAbierto, "lock_open", 0xE898)                                                                             \
+    X(personaPin, "person_pin", 0xE55A)                                                                                \
+    X(agregarPersona, "person_add", 0xE7FE)                                                                            \
+    X(cartera, "account_balance_wallet", 0xE850)                                                                       \
+    X(reciboLargo, "receipt_long", 0xEF6E)                                                                             \
+    X(bandejaEntrada, "move_to_inbox", 0xE168)                                                                         \
+    X(dinero, "attach_money", 0xE227)                                                                                  \
+    X(cuenta, "account_circle", 0xE853)
 
 #define BOTICEL_ICONO_CONSTANTE(constante, ligadura, codigo) inline constexpr Icono constante{ligadura, codigo};
 BOTICEL_ICONOS(BOTICEL_ICONO_CONSTANTE)
