@@ -12,11 +12,21 @@
 
 namespace {
 
-const char *const kPermisos[] = {"puede_vender",          "puede_ver_inventario",    "puede_agregar_stock",
-                                 "puede_agregar_ia",      "puede_editar_productos",  "puede_editar_precios",
-                                 "puede_borrar_productos", "puede_corte_caja",       "puede_ver_reportes",
-                                 "puede_ver_movimientos", "puede_ver_clientes",      "puede_ver_proveedores",
-                                 "puede_entrada_proveedor", "puede_multisucursal",   "puede_configuracion",
+const char *const kPermisos[] = {"puede_vender",
+                                 "puede_ver_inventario",
+                                 "puede_agregar_stock",
+                                 "puede_agregar_ia",
+                                 "puede_editar_productos",
+                                 "puede_editar_precios",
+                                 "puede_borrar_productos",
+                                 "puede_corte_caja",
+                                 "puede_ver_reportes",
+                                 "puede_ver_movimientos",
+                                 "puede_ver_clientes",
+                                 "puede_ver_proveedores",
+                                 "puede_entrada_proveedor",
+                                 "puede_multisucursal",
+                                 "puede_configuracion",
                                  "puede_gestionar_usuarios"};
 
 ScriptedReply ok(Json cuerpo) {
@@ -71,7 +81,7 @@ void ServidorDemo::iniciarUsuarios() {
                                       {"usuario_id", cajero().id},
                                       {"nombre", cajero().nombre},
                                       {"rol", "cajero"},
-                                      {"sucursal_nombre", "Sucursal Centro"},
+                                      {"sucursal_nombre", "Matriz Centro"},
                                       {"plataforma", "android"},
                                       {"ultima_actividad", hace(12)},
                                       {"farmacia_id", farmaciaId}}});

@@ -48,9 +48,8 @@ bool usuarioEnUso(const Json &u) {
 SeccionUsuarios::SeccionUsuarios(PcDashboardPage &pagina, QWidget *parent)
     : PcDashboardSeccion(pagina, parent), _encabezado(nullptr), _cuerpo(nullptr) {
     setObjectName(QStringLiteral("seccion_usuarios"));
-    _encabezado = dashboard::_sectionHeader(QStringLiteral("Usuarios app"),
-                                            QStringLiteral("Usuarios, PIN y permisos de la farmacia actual."),
-                                            QString());
+    _encabezado = dashboard::_sectionHeader(
+        QStringLiteral("Usuarios app"), QStringLiteral("Usuarios, PIN y permisos de la farmacia actual."), QString());
     auto *cuerpo = new QWidget;
     _cuerpo = new QVBoxLayout(cuerpo);
     _cuerpo->setContentsMargins(0, 0, 0, 0);
@@ -112,7 +111,8 @@ QWidget *SeccionUsuarios::sesionesActivasPcPanel() {
                 actual->setObjectName(QStringLiteral("sesionActualPc"));
                 fila.append(actual);
             } else {
-                QPushButton *cerrar = botonPanel(QStringLiteral("Cerrar"), iconos::salir, QStringLiteral("cerrarSesionPc"));
+                QPushButton *cerrar =
+                    botonPanel(QStringLiteral("Cerrar"), iconos::salir, QStringLiteral("cerrarSesionPc"));
                 cerrar->setEnabled(!_firma.cerrando);
                 connect(cerrar, &QPushButton::clicked, this, [yo, sesion] {
                     if (yo)
@@ -123,10 +123,10 @@ QWidget *SeccionUsuarios::sesionesActivasPcPanel() {
             filas.append(fila);
         }
     }
-    QWidget *tabla = dashboard::_dataTable({QStringLiteral("Usuario"), QStringLiteral("Rol"),
-                                            QStringLiteral("Dispositivo"), QStringLiteral("Sucursal"),
-                                            QStringLiteral("Actividad"), QStringLiteral("Accion")},
-                                           filas);
+    QWidget *tabla =
+        dashboard::_dataTable({QStringLiteral("Usuario"), QStringLiteral("Rol"), QStringLiteral("Dispositivo"),
+                               QStringLiteral("Sucursal"), QStringLiteral("Actividad"), QStringLiteral("Accion")},
+                              filas);
     tabla->setObjectName(QStringLiteral("tablaSesionesPc"));
     QPushButton *actualizar =
         botonPanel(QStringLiteral("Actualizar"), iconos::actualizar, QStringLiteral("actualizarSesionesPc"));

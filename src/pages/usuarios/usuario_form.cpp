@@ -74,8 +74,7 @@ QWidget *interruptor(QCheckBox *caja, const QString &subtitulo, QWidget *parent)
 
 } // namespace
 
-FormularioUsuarioWidget::FormularioUsuarioWidget(const Json &usuarioEditando, const Json &sucursales,
-                                                 QWidget *parent)
+FormularioUsuarioWidget::FormularioUsuarioWidget(const Json &usuarioEditando, const Json &sucursales, QWidget *parent)
     : QWidget(parent), _f(usuarios::FormularioUsuario::desde(usuarioEditando, sucursales)) {
     setObjectName(QStringLiteral("formularioUsuario"));
     auto *columna = new QVBoxLayout(this);
@@ -123,16 +122,16 @@ FormularioUsuarioWidget::FormularioUsuarioWidget(const Json &usuarioEditando, co
         for (const Json &s : sucursales) {
             const qint64 id = usuarios::idDe(s);
             const Json &nombre = json::campo(s, "nombre");
-            const QString rotulo = nombre.is_null() ? QStringLiteral("Sucursal ") + QString::number(id)
-                                                    : json::texto(nombre);
+            const QString rotulo =
+                nombre.is_null() ? QStringLiteral("Sucursal ") + QString::number(id) : json::texto(nombre);
             _sucursal->addItem(rotulo, QVariant::fromValue(id));
         }
     }
     columna->addWidget(_sucursal);
     connect(_sucursal, &QComboBox::activated, this,
             [this](int i) { _f.sucursalId = _sucursal->itemData(i).toLongLong(); });
-    columna->addWidget(texto(QStringLiteral("El usuario usará esta sucursal por defecto en ventas."), 12,
-                             QFont::Normal, paleta::textoGris, this));
+    columna->addWidget(texto(QStringLiteral("El usuario usará esta sucursal por defecto en ventas."), 12, QFont::Normal,
+                             paleta::textoGris, this));
 
     _activo = new QCheckBox(QStringLiteral("Usuario activo"), this);
     _activo->setObjectName(QStringLiteral("switchActivo"));
@@ -157,7 +156,8 @@ FormularioUsuarioWidget::FormularioUsuarioWidget(const Json &usuarioEditando, co
                    {"Encargado", "encargado", "plantillaEncargado", paleta::verde},
                    {"Administrador", "admin", "plantillaAdmin", paleta::azul}};
     for (const auto &b : botones) {
-        QPushButton *boton = botonPlantilla(QString::fromUtf8(b.etiqueta), b.color, QString::fromLatin1(b.nombre), this);
+        QPushButton *boton =
+            botonPlantilla(QString::fromUtf8(b.etiqueta), b.color, QString::fromLatin1(b.nombre), this);
         const QString plantilla = QString::fromLatin1(b.plantilla);
         connect(boton, &QPushButton::clicked, this, [this, plantilla] {
             _f.aplicarPlantilla(plantilla);
@@ -215,13 +215,13 @@ void FormularioUsuarioWidget::sincronizar() {
         const bool marcado = json::campo(_f.permisos, it.key()) == true;
         it.value()->setChecked(marcado);
         it.value()->setEnabled(!_f.propietario);
-        _filasPermiso.value(it.key())
-            ->setStyleSheet(marcado ? QStringLiteral("QFrame#%1 { background: white; border: 1px solid #93C5FD;"
-                                                     " border-radius: 12px; }")
-                                          .arg(_filasPermiso.value(it.key())->objectName())
-                                    : QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E2E8F0;"
-                                                     " border-radius: 12px; }")
-                                          .arg(_filasPermiso.value(it.key())->objectName()));
+        _filasPermiso.value(it.key())->setStyleSheet(
+            marcado ? QStringLiteral("QFrame#%1 { background: white; border: 1px solid #93C5FD;"
+                                     " border-radius: 12px; }")
+                          .arg(_filasPermiso.value(it.key())->objectName())
+                    : QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E2E8F0;"
+                                     " border-radius: 12px; }")
+                          .arg(_filasPermiso.value(it.key())->objectName()));
     }
     _guardar->setEnabled(!_guardando);
     _guardar->setText(_guardando ? QStringLiteral("Guardando...") : kGuardar);
@@ -244,7 +244,7 @@ QCoro::Task<> FormularioUsuarioWidget::guardar() {
     sincronizar();
     usuarios::FormularioUsuario::Cuerpo c = _f.cuerpo();
     const Json respuesta = co_await ApiService::guardarUsuario(c.id, c.nombre, c.usuario, c.password, c.rol, c.activo,
-                                                              c.esPropietarioFarmacia, c.sucursalId, c.permisos);
+                                                               c.esPropietarioFarmacia, c.sucursalId, c.permisos);
     if (!yo)
         co_return;
     _guardando = false;
@@ -258,7 +258,7 @@ QCoro::Task<> FormularioUsuarioWidget::guardar() {
         Json registro = _f.registroParaPin(respuesta);
         Json anterior = _f.usuarioEditando;
         co_await FarmaciaSesionService::guardarPinUsuarioActualizado(c.password, std::move(registro),
-                                                                      std::move(anterior));
+                                                                     std::move(anterior));
         if (!yo)
             co_return;
     }
@@ -268,10 +268,9 @@ QCoro::Task<> FormularioUsuarioWidget::guardar() {
 
 QCoro::Task<bool> abrirFormularioUsuarioSheet(QWidget *contexto, Json usuarioEditando, Json sucursales) {
     auto *formulario = new FormularioUsuarioWidget(usuarioEditando, sucursales);
-    auto *hoja = new BottomSheet(contexto, formulario,
-                                 BottomSheet::Options{.dismissible = true,
-                                                      .showHandle = true,
-                                                      .background = QColor(paleta::fondoClaro)});
+    auto *hoja = new BottomSheet(
+        contexto, formulario,
+        BottomSheet::Options{.dismissible = true, .showHandle = true, .background = QColor(paleta::fondoClaro)});
     const QVariant resultado = co_await hoja->openAndWait();
     co_return resultado.toBool();
 }

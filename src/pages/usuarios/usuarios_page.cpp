@@ -33,10 +33,7 @@
 
 namespace {
 
-QString textoDe(const Json &registro, const char *clave) {
-    const Json &valor = json::campo(registro, clave);
-    return valor.is_null() ? QString() : json::texto(valor);
-}
+using usuarios::textoDe;
 
 QLabel *texto(const QString &contenido, int pixeles, QFont::Weight peso, QRgb color, QWidget *parent = nullptr) {
     QLabel *label = etiquetaPlana(contenido, pixeles, peso, QColor(color), parent);
@@ -181,8 +178,8 @@ void UsuariosPage::construir() {
     _buscar->setObjectName(QStringLiteral("buscarUsuario"));
     _buscar->setPlaceholderText(QStringLiteral("Buscar usuario..."));
     _buscar->addAction(iconos::qicon(iconos::buscar, QColor(paleta::pizarra)), QLineEdit::LeadingPosition);
-    QAction *ir = _buscar->addAction(iconos::qicon(iconos::siguiente, QColor(paleta::azul)),
-                                     QLineEdit::TrailingPosition);
+    QAction *ir =
+        _buscar->addAction(iconos::qicon(iconos::siguiente, QColor(paleta::azul)), QLineEdit::TrailingPosition);
     ir->setObjectName(QStringLiteral("buscarUsuarioIr"));
     _buscar->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid #E2E8F0;"
                                           " border-radius: 12px; padding: 8px; }"));
@@ -208,7 +205,8 @@ void UsuariosPage::construir() {
     desplazable->setObjectName(QStringLiteral("listaUsuarios"));
     desplazable->setWidgetResizable(true);
     desplazable->setFrameShape(QFrame::NoFrame);
-    desplazable->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    desplazable->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     desplazable->setWidget(contenido);
 
     _marco = new ZQFormalPage(QStringLiteral("Usuarios"), desplazable, {actualizar}, true, this);
@@ -296,16 +294,17 @@ QWidget *UsuariosPage::tarjetaUsuario(const Json &usuario) {
     });
     tarjeta->setObjectName(QStringLiteral("tarjetaUsuario"));
     tarjeta->setProperty("usuarioId", QString::number(usuarios::idDe(usuario)));
-    tarjeta->setStyleSheet(estiloTarjeta(tarjeta->objectName(), paleta::blanco, propietario ? 0xFF93C5FD : paleta::borde));
+    tarjeta->setStyleSheet(
+        estiloTarjeta(tarjeta->objectName(), paleta::blanco, propietario ? 0xFF93C5FD : paleta::borde));
     auto *fila = new QHBoxLayout(tarjeta);
     fila->setContentsMargins(14, 12, 14, 12);
     fila->setSpacing(12);
     const QColor colorRol = usuarios::colorRol(rol);
-    fila->addWidget(propietario ? new AvatarPagina(QColor(paleta::azulPalido), QColor(paleta::azul),
-                                                   iconos::escudoAdmin, usuario, 20)
-                                : new AvatarPagina(paleta::conOpacidad(colorRol, 0.12), colorRol, iconos::persona,
-                                                   usuario, 20),
-                    0, Qt::AlignTop);
+    fila->addWidget(
+        propietario
+            ? new AvatarPagina(QColor(paleta::azulPalido), QColor(paleta::azul), iconos::escudoAdmin, usuario, 20)
+            : new AvatarPagina(paleta::conOpacidad(colorRol, 0.12), colorRol, iconos::persona, usuario, 20),
+        0, Qt::AlignTop);
     auto *textos = new QVBoxLayout;
     textos->setSpacing(4);
     QLabel *titulo = texto(nombre.isEmpty() ? login : nombre, 15, QFont::Bold, paleta::textoOscuro);
@@ -348,9 +347,9 @@ QWidget *UsuariosPage::sesionesActivasCard() {
     columna->setSpacing(10);
     auto *cabecera = new QHBoxLayout;
     cabecera->addWidget(iconos::etiqueta(iconos::escudo, QColor(paleta::azul), 22));
-    QLabel *titulo = texto(QStringLiteral("Sesiones activas (") + QString::number(_sesionesActivas.size()) +
-                               QLatin1Char(')'),
-                           15, QFont::Bold, paleta::textoOscuro);
+    QLabel *titulo =
+        texto(QStringLiteral("Sesiones activas (") + QString::number(_sesionesActivas.size()) + QLatin1Char(')'), 15,
+              QFont::Bold, paleta::textoOscuro);
     titulo->setObjectName(QStringLiteral("tituloSesiones"));
     cabecera->addWidget(titulo, 1);
     columna->addLayout(cabecera);
@@ -373,10 +372,10 @@ QWidget *UsuariosPage::sesionesActivasCard() {
         fila->setObjectName(QStringLiteral("filaSesion"));
         auto *linea = new QHBoxLayout(fila);
         linea->setContentsMargins(0, 0, 0, 0);
-        linea->addWidget(actual ? new AvatarPagina(QColor(0xFFD1FAE5), QColor(paleta::verde), iconos::candadoAbierto,
-                                                   sesion, 18)
-                                : new AvatarPagina(QColor(paleta::azulPalido), QColor(paleta::azul),
-                                                   iconos::personaPin, sesion, 18));
+        linea->addWidget(
+            actual
+                ? new AvatarPagina(QColor(0xFFD1FAE5), QColor(paleta::verde), iconos::candadoAbierto, sesion, 18)
+                : new AvatarPagina(QColor(paleta::azulPalido), QColor(paleta::azul), iconos::personaPin, sesion, 18));
         auto *textos = new QVBoxLayout;
         textos->setSpacing(2);
         auto *etiquetaNombre = new EtiquetaRecortada(nombre, 1);
@@ -392,7 +391,8 @@ QWidget *UsuariosPage::sesionesActivasCard() {
         if (actual) {
             QLabel *pill = etiquetaPlana(QStringLiteral("Actual"), 12, QFont::DemiBold, QColor(paleta::verde));
             pill->setObjectName(QStringLiteral("sesionActual"));
-            pill->setStyleSheet(QStringLiteral("QLabel { background: #D1FAE5; border-radius: 10px; padding: 3px 10px; }"));
+            pill->setStyleSheet(
+                QStringLiteral("QLabel { background: #D1FAE5; border-radius: 10px; padding: 3px 10px; }"));
             linea->addWidget(pill);
         } else {
             auto *cerrar = new QPushButton(QStringLiteral("Cerrar"));
@@ -458,9 +458,9 @@ QCoro::Task<> UsuariosPage::abrirFormularioUsuario(Json usuarioEditando) {
     }
     const QPointer<UsuariosPage> yo(this);
     const bool editando = usuarioEditando.is_object();
-    QString mensaje = editando
-                          ? QStringLiteral("Vas a editar usuario, rol o permisos. Esta acción requiere contraseña.")
-                          : QStringLiteral("Vas a crear un nuevo usuario del sistema. Esta acción requiere contraseña.");
+    QString mensaje =
+        editando ? QStringLiteral("Vas a editar usuario, rol o permisos. Esta acción requiere contraseña.")
+                 : QStringLiteral("Vas a crear un nuevo usuario del sistema. Esta acción requiere contraseña.");
     QString titulo =
         editando ? QStringLiteral("Confirmar edición de usuario") : QStringLiteral("Confirmar creación de usuario");
     const bool confirmado = co_await confirmarPasswordCritico(this, std::move(mensaje), std::move(titulo));

@@ -19,12 +19,12 @@ Json mapaCon(std::initializer_list<const char *> verdaderas) {
     return mapa;
 }
 
+} // namespace
+
 QString textoDe(const Json &registro, const char *clave) {
     const Json &valor = json::campo(registro, clave);
     return valor.is_null() ? QString() : json::texto(valor);
 }
-
-} // namespace
 
 const QList<PermisoCatalogo> &permisosDisponibles() {
     static const QList<PermisoCatalogo> catalogo{

@@ -50,6 +50,8 @@ bool puedeGestionarUsuarios(const Json &usuarioActual, bool esAdmin);
 Json sucursalesOfrecidas(const Json &sucursales);
 // An entry's id: the integer read from the text of its "id", 0 when unreadable.
 qint64 idDe(const Json &registro);
+// The text of the value under `clave`, untrimmed; empty when missing.
+QString textoDe(const Json &registro, const char *clave);
 
 // "Sin actividad" for an empty or "null" text; a date-time (a blank between
 // date and time accepted) in local time as "dd/MM HH:mm"; anything else up to

@@ -110,12 +110,13 @@ class TestUsuariosPage final : public QObject {
         QApplication::processEvents();
     }
     bool cargada() {
-        return QTest::qWaitFor([this] { return !pagina->cargando(); }, 10000) &&
-               (asentar(), true);
+        return QTest::qWaitFor([this] { return !pagina->cargando(); }, 10000) && (asentar(), true);
     }
 
 private Q_SLOTS:
-    void initTestCase() { ApiService::_fijarSalidaLog([](const QString &) {}); }
+    void initTestCase() {
+        ApiService::_fijarSalidaLog([](const QString &) {});
+    }
 
     void init() {
         almacenes.reiniciar();

@@ -44,11 +44,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("rol");
         QTest::addColumn<QString>("normal");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("caja") << " Caja " << "cajero" << "Cajero";
-        QTest::newRow("administrador") << "ADMINISTRADOR" << "admin" << "Administrador";
-        QTest::newRow("encargado") << "encargado" << "encargado" << "Encargado";
-        QTest::newRow("propietario") << "propietario" << "cajero" << "Cajero";
-        QTest::newRow("vacio") << "" << "cajero" << "Cajero";
+        QTest::newRow("caja") << " Caja "
+                              << "cajero"
+                              << "Cajero";
+        QTest::newRow("administrador") << "ADMINISTRADOR"
+                                       << "admin"
+                                       << "Administrador";
+        QTest::newRow("encargado") << "encargado"
+                                   << "encargado"
+                                   << "Encargado";
+        QTest::newRow("propietario") << "propietario"
+                                     << "cajero"
+                                     << "Cajero";
+        QTest::newRow("vacio") << ""
+                               << "cajero"
+                               << "Cajero";
     }
     void roles() {
         QFETCH(QString, rol);
@@ -175,20 +185,39 @@ private Q_SLOTS:
         QTest::addColumn<bool>("sucursal");
         QTest::addColumn<QString>("error");
         const QString pinMal = QStringLiteral("El PIN debe tener de 4 a 6 digitos");
-        QTest::newRow("sin nombre") << false << "  " << "eva" << "1234" << false << true << "El nombre es obligatorio";
-        QTest::newRow("sin usuario") << false << "Eva" << " " << "1234" << false << true
-                                     << "El usuario es obligatorio";
-        QTest::newRow("nuevo sin pin") << false << "Eva" << "eva" << "" << false << true
-                                       << "La contraseña es obligatoria";
-        QTest::newRow("pin de dos") << true << "Eva" << "eva" << "12" << false << true << pinMal;
-        QTest::newRow("pin de siete") << false << "Eva" << "eva" << "1234567" << false << true << pinMal;
-        QTest::newRow("pin de cuatro") << false << "Eva" << "eva" << "1234" << false << true << "";
-        QTest::newRow("pin de cinco") << false << "Eva" << "eva" << "12345" << false << true << "";
-        QTest::newRow("pin de seis") << false << "Eva" << "eva" << "123456" << false << true << "";
-        QTest::newRow("editar sin pin") << true << "Eva" << "eva" << "" << false << true << "";
-        QTest::newRow("sin sucursal") << false << "Eva" << "eva" << "1234" << false << false
-                                      << "Selecciona la sucursal asignada del usuario";
-        QTest::newRow("propietario sin sucursal") << false << "Eva" << "eva" << "1234" << true << false << "";
+        QTest::newRow("sin nombre") << false << "  "
+                                    << "eva"
+                                    << "1234" << false << true << "El nombre es obligatorio";
+        QTest::newRow("sin usuario") << false << "Eva"
+                                     << " "
+                                     << "1234" << false << true << "El usuario es obligatorio";
+        QTest::newRow("nuevo sin pin") << false << "Eva"
+                                       << "eva"
+                                       << "" << false << true << "La contraseña es obligatoria";
+        QTest::newRow("pin de dos") << true << "Eva"
+                                    << "eva"
+                                    << "12" << false << true << pinMal;
+        QTest::newRow("pin de siete") << false << "Eva"
+                                      << "eva"
+                                      << "1234567" << false << true << pinMal;
+        QTest::newRow("pin de cuatro") << false << "Eva"
+                                       << "eva"
+                                       << "1234" << false << true << "";
+        QTest::newRow("pin de cinco") << false << "Eva"
+                                      << "eva"
+                                      << "12345" << false << true << "";
+        QTest::newRow("pin de seis") << false << "Eva"
+                                     << "eva"
+                                     << "123456" << false << true << "";
+        QTest::newRow("editar sin pin") << true << "Eva"
+                                        << "eva"
+                                        << "" << false << true << "";
+        QTest::newRow("sin sucursal") << false << "Eva"
+                                      << "eva"
+                                      << "1234" << false << false << "Selecciona la sucursal asignada del usuario";
+        QTest::newRow("propietario sin sucursal") << false << "Eva"
+                                                  << "eva"
+                                                  << "1234" << true << false << "";
     }
     void validacion() {
         QFETCH(bool, editando);
@@ -236,10 +265,14 @@ private Q_SLOTS:
     void textosDeSesion_data() {
         QTest::addColumn<QString>("fecha");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("con blanco, local") << "2025-03-04 17:05:00" << "04/03 17:05";
-        QTest::newRow("vacia") << "  " << "Sin actividad";
-        QTest::newRow("null") << "null" << "Sin actividad";
-        QTest::newRow("no es fecha") << "ayer.tarde" << "ayer";
+        QTest::newRow("con blanco, local") << "2025-03-04 17:05:00"
+                                           << "04/03 17:05";
+        QTest::newRow("vacia") << "  "
+                               << "Sin actividad";
+        QTest::newRow("null") << "null"
+                              << "Sin actividad";
+        QTest::newRow("no es fecha") << "ayer.tarde"
+                                     << "ayer";
     }
     void textosDeSesion() {
         QFETCH(QString, fecha);
