@@ -140,7 +140,17 @@ struct Icono {
     X(verificado, "verified", 0xEF76)                                                                                  \
     X(novedad, "new_releases", 0xE031)                                                                                 \
     X(descargar, "download", 0xF090)                                                                                   \
-    X(errorContorno, "error_outline", 0xE001)
+    X(errorContorno, "error_outline", 0xE001)                                                                          \
+    X(escudoAdmin, "admin_panel_settings", 0xEF3D)                                                                     \
+    X(interruptorOn, "toggle_on", 0xE9F6)                                                                              \
+    X(interruptorOff, "toggle_off", 0xE9F5)                                                                            \
+    X(candadoAbierto, "lock_open", 0xE898)                                                                             \
+    X(personaPin, "person_pin", 0xE55A)                                                                                \
+    X(agregarPersona, "person_add", 0xE7FE)                                                                            \
+    X(cartera, "account_balance_wallet", 0xE850)                                                                       \
+    X(reciboLargo, "receipt_long", 0xEF6E)                                                                             \
+    X(bandejaEntrada, "move_to_inbox", 0xE168)                                                                         \
+    X(cuenta, "account_circle", 0xE853)
 
 #define BOTICEL_ICONO_CONSTANTE(constante, ligadura, codigo) inline constexpr Icono constante{ligadura, codigo};
 BOTICEL_ICONOS(BOTICEL_ICONO_CONSTANTE)

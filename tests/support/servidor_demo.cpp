@@ -320,6 +320,10 @@ const ServidorDemo::Usuario &ServidorDemo::cajero() {
     return u;
 }
 
+Json ServidorDemo::registroUsuarioDemo(const Usuario &u) {
+    return registroUsuario(u);
+}
+
 QString ServidorDemo::nombreFarmacia() {
     return QStringLiteral("Farmacia Demo Centro");
 }
@@ -332,6 +336,7 @@ ServidorDemo::ServidorDemo(StandInServer &server)
     _pins.insert(cajero().id, cajero().pin);
     prepararMultisucursal();
     prepararRegistros();
+    iniciarUsuarios();
     server.setFallback([this](const RecordedRequest &peticion) { return responder(peticion); });
 }
 
@@ -380,6 +385,8 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
         return u ? contestar(respuesta({{"usuario", registroUsuario(*u)}}))
                  : contestar(Json{{"ok", false}, {"error", kTexto401}}, 401);
     }
+    if (std::optional<ScriptedReply> usuariosApp = responderUsuarios(peticion, quien))
+        return *usuariosApp;
     if (ruta == QLatin1String("/api/usuarios/seleccion") || ruta == QLatin1String("/api/usuarios/listar"))
         return contestar(respuesta({{"usuarios", usuarios()}}));
     if (ruta == QLatin1String("/api/usuarios/pin/verificar") && metodo == "POST")

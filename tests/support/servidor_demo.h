@@ -79,6 +79,10 @@ private:
     // The inventory: each branch's products, the search by code and the
     // writes of the inventory section (stock, deletion, new product).
     std::optional<ScriptedReply> responderInventario(const RecordedRequest &peticion);
+    // The users and sessions: list, save, activation, closing a session.
+    static Json registroUsuarioDemo(const Usuario &u);
+    void iniciarUsuarios();
+    std::optional<ScriptedReply> responderUsuarios(const RecordedRequest &peticion, qint64 quien);
 
     // The settings modules saved from the settings pages, kept whole per
     // module; a module never saved is answered by the general module path.
@@ -105,4 +109,6 @@ private:
     Json _transferencias;
     Json _recomendaciones;
     qint64 _ultimoIdMultisucursal = 500;
+    Json _usuariosDemo;
+    Json _sesionesDemo; // other devices' sessions
 };

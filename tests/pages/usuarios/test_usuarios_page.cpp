@@ -1,0 +1,409 @@
+// The users page against the stand-in server: who gets the lock screen, the
+// cards and the sessions card, the search on the wire, the password check
+// before the form, the form's refusals and the body it saves, the PIN handed
+// to the stores only when typed, switching users on and off, and closing a
+// session.
+
+#include "pages/usuarios/usuario_form.h"
+#include "pages/usuarios/usuarios_page.h"
+#include "services/almacenes/local_db.h"
+#include "services/sesion/farmacia_sesion_service.h"
+#include "support/almacenes_prueba.h"
+#include "support/json_compare.h"
+#include "support/stand_in_server.h"
+#include "support/test_env.h"
+#include "widgets/bottom_sheet.h"
+#include "widgets/confirmacion.h"
+#include "widgets/paleta.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zq_formal_ui.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+Json J(const char *texto) {
+    return Json::parse(texto);
+}
+
+const QString kListar = QStringLiteral("/api/usuarios/listar");
+const QString kSesiones = QStringLiteral("/api/sesiones/activas");
+const QString kGuardar = QStringLiteral("/api/usuarios/guardar");
+const QString kLogin = QStringLiteral("/api/login");
+const QString kPinServidor = QStringLiteral("/api/usuarios/pin/guardar");
+
+Json administrador() {
+    return J(R"({"id":5,"nombre":"Ana","usuario":"ana","rol":"admin","farmacia_id":3,"sucursal_id":1})");
+}
+
+} // namespace
+
+class TestUsuariosPage final : public QObject {
+    Q_OBJECT
+    StandInServer server;
+    pruebas::Almacenes almacenes;
+    std::unique_ptr<QTemporaryDir> carpeta;
+    Json usuariosDelServidor;
+    Json sesionesDelServidor;
+    std::unique_ptr<UsuariosPage> pagina;
+
+    UsuariosPage *abrir(const Json &quien) {
+        ApiService::aplicarUsuarioActual(quien);
+        pagina = std::make_unique<UsuariosPage>();
+        pagina->resize(900, 800);
+        pagina->show();
+        return pagina.get();
+    }
+
+    BottomSheet *hojaCon(const char *nombre) const {
+        for (BottomSheet *h : pagina->findChildren<BottomSheet *>()) {
+            if (h->isVisible() && !h->isFinished() && h->findChild<QWidget *>(QString::fromLatin1(nombre)))
+                return h;
+        }
+        return nullptr;
+    }
+    template <typename T> T *enFormulario(const char *nombre) const {
+        BottomSheet *h = hojaCon("formularioUsuario");
+        return h ? h->findChild<T *>(QString::fromLatin1(nombre)) : nullptr;
+    }
+    FormularioUsuarioWidget *formulario() const {
+        BottomSheet *h = hojaCon("formularioUsuario");
+        return h ? h->findChild<FormularioUsuarioWidget *>() : nullptr;
+    }
+
+    // Answers the password sheet: the server accepts the typed password.
+    bool confirmarPassword() {
+        if (!QTest::qWaitFor([this] { return hojaCon("confirmarPasswordField") != nullptr; }, 10000))
+            return false;
+        BottomSheet *h = hojaCon("confirmarPasswordField");
+        auto *campo = h->findChild<QLineEdit *>(QStringLiteral("confirmarPasswordField"));
+        QTest::keyClicks(campo, QStringLiteral("clave-actual"));
+        QTest::mouseClick(h->findChild<QPushButton *>(QStringLiteral("confirmarButton")), Qt::LeftButton);
+        return true;
+    }
+
+    QString snack() const {
+        const SnackBar *s = SnackBar::currentOn(pagina.get());
+        return s ? s->texto() : QString();
+    }
+    QColor colorSnack() const {
+        const SnackBar *s = SnackBar::currentOn(pagina.get());
+        return s ? s->fondo() : QColor();
+    }
+    // The cards on screen now (the ones of an earlier load are gone first).
+    QList<QFrame *> tarjetas() {
+        asentar();
+        return pagina->findChildren<QFrame *>(QStringLiteral("tarjetaUsuario"));
+    }
+    void asentar() {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+    bool cargada() {
+        return QTest::qWaitFor([this] { return !pagina->cargando(); }, 10000) && (asentar(), true);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        ApiService::_fijarSalidaLog([](const QString &) {});
+    }
+
+    void init() {
+        almacenes.reiniciar();
+        carpeta = std::make_unique<QTemporaryDir>();
+        QVERIFY(carpeta->isValid());
+        LocalDb::fijarCarpeta(carpeta->path());
+        QVERIFY(testenv::usarServidor(server));
+        server.reset();
+        usuariosDelServidor = J(R"([{"id":9,"nombre":"Eva","usuario":"eva","rol":"caja","activo":"1",
+            "sucursal_id":1,"sucursal_nombre":" Centro ","puede_vender":true,"puede_ver_inventario":1,
+            "puede_agregar_stock":"1","puede_agregar_ia":"true","puede_corte_caja":"si","farmacia_id":3},
+          {"id":1,"usuario":"dueno","rol":"propietario","activo":"TRUE","es_propietario_farmacia":true,
+            "farmacia_id":3},
+          {"id":4,"nombre":"Leo","usuario":"leo","rol":"encargado","activo":"si","farmacia_id":3}])");
+        sesionesDelServidor = J(R"([{"id":"s1","nombre":"Ana","rol":"admin","plataforma":"WINDOWS",
+            "ultima_actividad":"2025-03-04 17:05:00","es_actual":true},
+          {"id":"s2","nombre":"Luis","plataforma":"web","sucursal_nombre":"Norte"}])");
+        server.setFallback([this](const RecordedRequest &r) {
+            if (r.path == kListar)
+                return ScriptedReply::json(Json{{"ok", true}, {"usuarios", usuariosDelServidor}});
+            if (r.path == kSesiones)
+                return ScriptedReply::json(Json{{"ok", true}, {"sesiones", sesionesDelServidor}});
+            if (r.path == QLatin1String("/api/sucursales/listar"))
+                return ScriptedReply::json(J(R"({"ok":true,"sucursales":[{"id":1,"nombre":"Centro","farmacia_id":3},
+                    {"id":2,"nombre":"Norte","activa":"0","farmacia_id":3},{"id":6,"farmacia_id":3}]})"));
+            if (r.path == kLogin)
+                return ScriptedReply::json(J(R"({"ok":true,"token":"otro","usuario":{"id":5}})"));
+            if (r.path.startsWith(QLatin1String("/api/configuracion/modulo/")))
+                return ScriptedReply::json(J(R"({"ok":true,"data":{}})"));
+            return ScriptedReply::json(Json{{"ok", true}});
+        });
+    }
+
+    void cleanup() {
+        pagina.reset();
+        asentar();
+        LocalDb::cerrarTodas();
+    }
+
+    void bloqueoSinPermiso() {
+        abrir(J(R"({"id":8,"rol":"cajero","puede_gestionar_usuarios":"si","farmacia_id":3})"));
+        auto *titulo = pagina->findChild<QLabel *>(QStringLiteral("tituloSinPermiso"));
+        QVERIFY(titulo && titulo->isVisible());
+        QCOMPARE(titulo->text(), QStringLiteral("Sin permiso para gestionar usuarios"));
+        QVERIFY(pagina->marco()->encabezado()->acciones().isEmpty());
+        QVERIFY(!pagina->cargando());
+        QCOMPARE(server.requests().size(), 0);
+        (void)pagina->abrirFormularioUsuario();
+        QCOMPARE(snack(), QStringLiteral("No tienes permiso para gestionar usuarios."));
+        (void)pagina->cambiarEstadoUsuario(J(R"({"id":9,"activo":true})"));
+        QCOMPARE(snack(), QStringLiteral("No tienes permiso para activar o desactivar usuarios."));
+        QCOMPARE(server.requests().size(), 0);
+
+        // "puede_configuracion" alone opens it.
+        abrir(J(R"({"id":8,"rol":"cajero","puede_configuracion":true,"farmacia_id":3})"));
+        QVERIFY(cargada());
+        QVERIFY(!pagina->findChild<QLabel *>(QStringLiteral("tituloSinPermiso")));
+        QCOMPARE(server.count(kListar), 1);
+    }
+
+    void tarjetasYSesiones() {
+        abrir(administrador());
+        QVERIFY(cargada());
+        QCOMPARE(tarjetas().size(), 3);
+        const auto detalle = [](QFrame *t) {
+            return t->findChild<QLabel *>(QStringLiteral("detalleUsuario"))->text().split(QLatin1Char('\n'));
+        };
+        QCOMPARE(detalle(tarjetas()[0]),
+                 (QStringList{"Usuario: eva", "Rol: Cajero", "Sucursal: Centro", "Permisos activos: 4", "Activo"}));
+        QCOMPARE(tarjetas()[1]->findChild<QLabel *>(QStringLiteral("tituloUsuario"))->text(), QStringLiteral("dueno"));
+        QCOMPARE(detalle(tarjetas()[1]), (QStringList{"Usuario: dueno", "Rol: Cajero", "Sucursal: Sin asignar",
+                                                      "Permisos activos: 0", "Activo"}));
+        QVERIFY(tarjetas()[1]->styleSheet().contains(QStringLiteral("#93c5fd")));
+        QCOMPARE(detalle(tarjetas()[2]).last(), QStringLiteral("Inactivo"));
+
+        auto *card = pagina->findChild<QFrame *>(QStringLiteral("sesionesActivasCard"));
+        QVERIFY(card && card->isVisible());
+        QCOMPARE(card->findChild<QLabel *>(QStringLiteral("tituloSesiones"))->text(),
+                 QStringLiteral("Sesiones activas (2)"));
+        const QList<EtiquetaRecortada *> detalles =
+            card->findChildren<EtiquetaRecortada *>(QStringLiteral("detalleSesion"));
+        QCOMPARE(detalles[0]->texto(), QStringLiteral("Administrador | PC | Actividad: 04/03 17:05"));
+        QCOMPARE(detalles[1]->texto(), QStringLiteral("Cajero | Dispositivo | Actividad: Sin actividad | Norte"));
+        QCOMPARE(card->findChildren<QLabel *>(QStringLiteral("sesionActual")).size(), 1);
+        QCOMPARE(card->findChildren<QPushButton *>(QStringLiteral("cerrarSesion")).size(), 1);
+
+        // The search goes to the server, trimmed; empty sends no "buscar".
+        QCOMPARE(server.requestsTo(kListar).first().queryValue(QStringLiteral("buscar")), QString());
+        QVERIFY(!server.requestsTo(kListar).first().rawQuery.contains("buscar"));
+        usuariosDelServidor = Json::array();
+        sesionesDelServidor = Json::array();
+        auto *buscar = pagina->findChild<QLineEdit *>(QStringLiteral("buscarUsuario"));
+        QTest::keyClicks(buscar, QStringLiteral("  zoe "));
+        QTest::keyClick(buscar, Qt::Key_Return);
+        QTRY_COMPARE(server.count(kListar), 2);
+        QCOMPARE(server.requestsTo(kListar).last().queryValue(QStringLiteral("buscar")), QStringLiteral("zoe"));
+        QVERIFY(cargada());
+        QTRY_VERIFY(pagina->findChild<QFrame *>(QStringLiteral("sinUsuarios")));
+        QVERIFY(tarjetas().isEmpty());
+        QVERIFY(!pagina->findChild<QFrame *>(QStringLiteral("sesionesActivasCard")));
+    }
+
+    void crearUsuario() {
+        abrir(administrador());
+        QVERIFY(cargada());
+        QTest::mouseClick(pagina->findChild<QPushButton *>(QStringLiteral("nuevoUsuario")), Qt::LeftButton);
+        QVERIFY(confirmarPassword());
+        QTRY_VERIFY(formulario());
+        QCOMPARE(server.count(kLogin), 1);
+        FormularioUsuarioWidget *f = formulario();
+        QCOMPARE(f->findChild<QLabel *>(QStringLiteral("tituloFormularioUsuario"))->text(),
+                 QStringLiteral("Crear usuario"));
+        auto *sucursal = enFormulario<QComboBox>("campoSucursal");
+        QCOMPARE(sucursal->count(), 2); // the inactive branch is not offered
+        QCOMPARE(sucursal->itemText(1), QStringLiteral("Sucursal 6"));
+        QCOMPARE(sucursal->currentIndex(), -1);
+        auto *pin = enFormulario<QLineEdit>("campoPin");
+        QCOMPARE(pin->placeholderText(), QStringLiteral("PIN de acceso"));
+        QTest::keyClicks(pin, QStringLiteral("12a34567"));
+        QCOMPARE(pin->text(), QStringLiteral("123456")); // digits only, six at most
+        pin->clear();
+        QTest::keyClicks(pin, QStringLiteral("12"));
+        QTest::keyClicks(enFormulario<QLineEdit>("campoNombre"), QStringLiteral(" Zoe "));
+        QTest::keyClicks(enFormulario<QLineEdit>("campoUsuario"), QStringLiteral("zoe"));
+        auto *guardar = enFormulario<QPushButton>("guardarUsuario");
+        QTest::mouseClick(guardar, Qt::LeftButton);
+        QCOMPARE(SnackBar::currentOn(f)->texto(), QStringLiteral("El PIN debe tener de 4 a 6 digitos"));
+        QTest::keyClicks(pin, QStringLiteral("34"));
+        QTest::mouseClick(guardar, Qt::LeftButton);
+        QCOMPARE(SnackBar::currentOn(f)->texto(), QStringLiteral("Selecciona la sucursal asignada del usuario"));
+        QCOMPARE(server.count(kGuardar), 0);
+
+        // A refusal keeps the form and what was typed.
+        server.on("POST", kGuardar, ScriptedReply::json(J(R"({"ok":false,"error":"Ese usuario ya existe"})"), 409));
+        sucursal->setCurrentIndex(0);
+        Q_EMIT sucursal->activated(0);
+        QTest::mouseClick(enFormulario<QPushButton>("plantillaEncargado"), Qt::LeftButton);
+        QTest::mouseClick(guardar, Qt::LeftButton);
+        QTRY_COMPARE(SnackBar::currentOn(f)->texto(), QStringLiteral("Ese usuario ya existe"));
+        QCOMPARE(SnackBar::currentOn(f)->fondo(), QColor(paleta::rojo));
+        QVERIFY(formulario());
+        QCOMPARE(pin->text(), QStringLiteral("1234"));
+        QVERIFY(guardar->isEnabled());
+
+        server.on("POST", kGuardar, ScriptedReply::json(J(R"({"ok":true,"usuario_id":12})")));
+        server.clearRequests();
+        QTest::mouseClick(guardar, Qt::LeftButton);
+        QTRY_VERIFY(!formulario());
+        QTRY_COMPARE(snack(), QStringLiteral("Usuario guardado correctamente"));
+        QCOMPARE(server.count(kListar), 1);
+        const Json cuerpo = server.requestsTo(kGuardar).first().json();
+        QCOMPARE(cuerpo["id"], Json(nullptr));
+        QCOMPARE(cuerpo["nombre"], Json("Zoe"));
+        QCOMPARE(cuerpo["usuario"], Json("zoe"));
+        QCOMPARE(cuerpo["password"], Json("1234"));
+        QCOMPARE(cuerpo["rol"], Json("encargado"));
+        QCOMPARE(cuerpo["activo"], Json(true));
+        QCOMPARE(cuerpo["es_propietario_farmacia"], Json(false));
+        QCOMPARE(cuerpo["sucursal_id"], Json(1));
+        QCOMPARE(cuerpo["permisos"], usuarios::plantillaEncargado());
+        QCOMPARE(cuerpo["pregunta_secreta"], Json(""));
+        // The PIN went to the stores under the new id.
+        QCOMPARE(server.count(kPinServidor), 1);
+        QVERIFY(QCoro::waitFor(FarmaciaSesionService::_tienePinLocal(J(R"({"id":12,"usuario":"zoe"})"))));
+    }
+
+    void editarSinPinYPropietario() {
+        abrir(administrador());
+        QVERIFY(cargada());
+        // Cancelling the password check opens nothing.
+        QTest::mouseClick(tarjetas()[0], Qt::LeftButton);
+        QTRY_VERIFY(hojaCon("confirmarPasswordField"));
+        QTest::mouseClick(hojaCon("confirmarPasswordField")->findChild<QPushButton *>(QStringLiteral("cancelarButton")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!hojaCon("confirmarPasswordField"));
+        asentar();
+        QVERIFY(!formulario());
+
+        QTest::mouseClick(tarjetas()[0], Qt::LeftButton);
+        QVERIFY(confirmarPassword());
+        QTRY_VERIFY(formulario());
+        QCOMPARE(enFormulario<QLineEdit>("campoPin")->placeholderText(), QStringLiteral("Nuevo PIN (opcional)"));
+        QCOMPARE(enFormulario<QLineEdit>("campoNombre")->text(), QStringLiteral("Eva"));
+        QCOMPARE(enFormulario<QComboBox>("campoSucursal")->currentText(), QStringLiteral("Centro"));
+        // Choosing a role touches nothing else.
+        auto *rol = enFormulario<QComboBox>("campoRol");
+        rol->setCurrentIndex(2);
+        Q_EMIT rol->activated(2);
+        QCOMPARE(formulario()->estado().rol, QStringLiteral("admin"));
+        QVERIFY(!enFormulario<QCheckBox>("switchPropietario")->isChecked());
+        QVERIFY(!enFormulario<QCheckBox>("permiso_puede_configuracion")->isChecked());
+        QVERIFY(enFormulario<QCheckBox>("permiso_puede_vender")->isChecked());
+
+        server.on("POST", kGuardar, ScriptedReply::json(J(R"({"ok":true})")));
+        QTest::mouseClick(enFormulario<QPushButton>("guardarUsuario"), Qt::LeftButton);
+        QTRY_VERIFY(!formulario());
+        const Json cuerpo = server.requestsTo(kGuardar).first().json();
+        QCOMPARE(cuerpo["id"], Json(9));
+        QCOMPARE(cuerpo["password"], Json(""));
+        QCOMPARE(server.count(kPinServidor), 0);
+        QTRY_COMPARE(snack(), QStringLiteral("Usuario guardado correctamente"));
+
+        // The owner opens as administrator with everything ticked and locked.
+        QTest::mouseClick(tarjetas()[1], Qt::LeftButton);
+        QVERIFY(confirmarPassword());
+        QTRY_VERIFY(formulario());
+        QCOMPARE(enFormulario<QComboBox>("campoRol")->currentText(), QStringLiteral("Administrador"));
+        QVERIFY(!enFormulario<QComboBox>("campoRol")->isEnabled());
+        QVERIFY(enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios")->isChecked());
+        QVERIFY(!enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios")->isEnabled());
+        QTest::mouseClick(enFormulario<QPushButton>("plantillaCajero"), Qt::LeftButton);
+        QVERIFY(enFormulario<QComboBox>("campoRol")->isEnabled());
+        QVERIFY(enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios")->isEnabled());
+        QVERIFY(!enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios")->isChecked());
+        QVERIFY(!enFormulario<QCheckBox>("switchPropietario")->isChecked());
+        hojaCon("formularioUsuario")->dismiss();
+        QTRY_VERIFY(!formulario());
+    }
+
+    void activarYDesactivar() {
+        abrir(administrador());
+        QVERIFY(cargada());
+        int preguntas = 0;
+        QString pregunta;
+        RespuestaConfirmaciones respuestas([&](const PreguntaConfirmacion &p) {
+            ++preguntas;
+            pregunta = p.texto;
+            return true;
+        });
+        // An active owner cannot be switched off: nothing is asked.
+        QTest::mouseClick(tarjetas()[1]->findChild<QToolButton *>(QStringLiteral("interruptorUsuario")),
+                          Qt::LeftButton);
+        QCOMPARE(snack(), QStringLiteral("No puedes desactivar al propietario de la farmacia"));
+        QCOMPARE(colorSnack(), QColor(paleta::ambar));
+        QCOMPARE(preguntas, 0);
+
+        const QString desactivar = QStringLiteral("/api/usuarios/desactivar/9");
+        server.on("POST", desactivar, ScriptedReply::json(J(R"({"ok":false,"error":"Sin conexion al servidor"})")));
+        QTest::mouseClick(tarjetas()[0]->findChild<QToolButton *>(QStringLiteral("interruptorUsuario")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(preguntas, 1);
+        QCOMPARE(pregunta, QStringLiteral("¿Seguro que quieres desactivar a Eva?"));
+        QVERIFY(confirmarPassword());
+        QTRY_COMPARE(snack(), QStringLiteral("Sin conexion al servidor"));
+        QCOMPARE(colorSnack(), QColor(paleta::rojo));
+        QCOMPARE(server.count(kListar), 1);
+
+        server.on("POST", desactivar, ScriptedReply::json(J(R"({"ok":true})")));
+        QTest::mouseClick(tarjetas()[0]->findChild<QToolButton *>(QStringLiteral("interruptorUsuario")),
+                          Qt::LeftButton);
+        QVERIFY(confirmarPassword());
+        QTRY_COMPARE(snack(), QStringLiteral("Usuario desactivado"));
+        QCOMPARE(server.count(kListar), 2);
+
+        // An inactive user is switched on.
+        const QString activar = QStringLiteral("/api/usuarios/activar/4");
+        QTest::mouseClick(tarjetas()[2]->findChild<QToolButton *>(QStringLiteral("interruptorUsuario")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(pregunta, QStringLiteral("¿Seguro que quieres activar a Leo?"));
+        QVERIFY(confirmarPassword());
+        QTRY_COMPARE(snack(), QStringLiteral("Usuario activado"));
+        QCOMPARE(server.count(activar), 1);
+    }
+
+    void cerrarSesion() {
+        abrir(administrador());
+        QVERIFY(cargada());
+        bool responder = false;
+        QStringList preguntas;
+        RespuestaConfirmaciones respuestas([&](const PreguntaConfirmacion &p) {
+            preguntas << p.texto;
+            return responder;
+        });
+        const QString cerrar = QStringLiteral("/api/sesiones/s2/cerrar");
+        QTest::mouseClick(pagina->findChild<QPushButton *>(QStringLiteral("cerrarSesion")), Qt::LeftButton);
+        QTRY_COMPARE(preguntas, QStringList{"Cerrar la sesion activa de Luis?"});
+        QCOMPARE(server.writes().size(), 0);
+
+        responder = true;
+        server.on("POST", cerrar, ScriptedReply::json(J(R"({"ok":true,"message":"Sesion cerrada"})")));
+        QTest::mouseClick(pagina->findChild<QPushButton *>(QStringLiteral("cerrarSesion")), Qt::LeftButton);
+        QTRY_COMPARE(snack(), QStringLiteral("Sesion cerrada"));
+        QCOMPARE(colorSnack(), QColor(paleta::verde));
+        QCOMPARE(server.count(cerrar), 1);
+        QTRY_COMPARE(server.count(kListar), 2);
+    }
+};
+
+QTEST_MAIN(TestUsuariosPage)
+#include "test_usuarios_page.moc"

@@ -1,0 +1,300 @@
+// The users vocabulary without a window: roles, templates, the narrow truth
+// test and the permission test, the form's starting values, its rules and
+// checks, what the save sends and the record whose PIN is stored, and the
+// texts of a session row.
+
+#include "services/usuarios/usuarios_pc.h"
+#include "support/json_compare.h"
+
+#include <QTest>
+
+using namespace usuarios;
+
+namespace {
+
+Json J(const char *texto) {
+    return Json::parse(texto);
+}
+
+QStringList verdaderas(const Json &mapa) {
+    QStringList claves;
+    for (auto it = mapa.begin(); it != mapa.end(); ++it) {
+        if (it.value() == true)
+            claves << QString::fromStdString(it.key());
+    }
+    return claves;
+}
+
+QStringList ordenCatalogo(const Json &mapa) {
+    QStringList claves;
+    for (auto it = mapa.begin(); it != mapa.end(); ++it)
+        claves << QString::fromStdString(it.key());
+    return claves;
+}
+
+const Json kSucursales = J(R"([{"id":1,"nombre":"Centro"},{"id":"2","nombre":"Norte","activa":"1"}])");
+
+} // namespace
+
+class TestUsuariosPc final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void roles_data() {
+        QTest::addColumn<QString>("rol");
+        QTest::addColumn<QString>("normal");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("caja") << " Caja "
+                              << "cajero"
+                              << "Cajero";
+        QTest::newRow("administrador") << "ADMINISTRADOR"
+                                       << "admin"
+                                       << "Administrador";
+        QTest::newRow("encargado") << "encargado"
+                                   << "encargado"
+                                   << "Encargado";
+        QTest::newRow("propietario") << "propietario"
+                                     << "cajero"
+                                     << "Cajero";
+        QTest::newRow("vacio") << ""
+                               << "cajero"
+                               << "Cajero";
+    }
+    void roles() {
+        QFETCH(QString, rol);
+        QFETCH(QString, normal);
+        QFETCH(QString, texto);
+        QCOMPARE(normalizarRol(rol), normal);
+        QCOMPARE(textoRol(rol), texto);
+        QCOMPARE(colorRol(rol), QColor(normal == QLatin1String("encargado") ? 0xFF059669 : 0xFF2563EB));
+    }
+
+    void plantillasCompletasEnOrdenDelCatalogo() {
+        QStringList orden;
+        for (const PermisoCatalogo &p : permisosDisponibles())
+            orden << QString::fromLatin1(p.key);
+        QCOMPARE(orden.size(), 16);
+        for (const Json &mapa : {permisosBase(), plantillaCajero(), plantillaEncargado(), plantillaAdmin()})
+            QCOMPARE(ordenCatalogo(mapa), orden);
+        QCOMPARE(verdaderas(plantillaCajero()),
+                 QStringList({"puede_vender", "puede_ver_inventario", "puede_ver_clientes"}));
+        QCOMPARE(verdaderas(plantillaEncargado()).size(), 10);
+        QVERIFY(!verdaderas(plantillaEncargado()).contains("puede_editar_precios"));
+        QVERIFY(!verdaderas(plantillaEncargado()).contains("puede_gestionar_usuarios"));
+        QCOMPARE(verdaderas(plantillaAdmin()), orden);
+    }
+
+    // "si" passes the dashboard's reader but not this page's.
+    void verdadEstrecha() {
+        const Json u = J(R"({"puede_vender":true,"puede_ver_inventario":1,"puede_agregar_stock":"1",)"
+                         R"("puede_agregar_ia":"TRUE","puede_corte_caja":"si","puede_ver_reportes":2,)"
+                         R"("puede_ver_clientes":null})");
+        QCOMPARE(contarPermisosActivos(u), 4);
+        QCOMPARE(verdaderas(permisosDesdeUsuario(u)),
+                 QStringList({"puede_vender", "puede_ver_inventario", "puede_agregar_stock", "puede_agregar_ia"}));
+    }
+
+    void permisoDeLaPagina() {
+        QVERIFY(!tienePermiso(nullptr, true, "puede_vender"));
+        QVERIFY(!puedeGestionarUsuarios(nullptr, true));
+        QVERIFY(tienePermiso(J(R"({"rol":"cajero"})"), true, "puede_configuracion"));
+        QVERIFY(tienePermiso(J(R"({"es_propietario_farmacia":"1"})"), false, "puede_multisucursal"));
+        QVERIFY(!tienePermiso(J(R"({"es_propietario_farmacia":"si"})"), false, "puede_multisucursal"));
+        QVERIFY(puedeGestionarUsuarios(J(R"({"rol":"cajero","puede_configuracion":true})"), false));
+        QVERIFY(!puedeGestionarUsuarios(J(R"({"rol":"cajero","puede_gestionar_usuarios":"si"})"), false));
+    }
+
+    void sucursalesOfrecidasActivas() {
+        const Json lista = J(R"([{"id":1},{"id":2,"activa":"0"},{"id":3,"activa":false},{"id":4,"activa":true},)"
+                             R"({"id":5,"activa":"si"}])");
+        QCOMPARE(sucursalesOfrecidas(lista), J(R"([{"id":1},{"id":4,"activa":true}])"));
+    }
+
+    void valoresIniciales() {
+        const FormularioUsuario nuevo = FormularioUsuario::desde(nullptr, kSucursales);
+        QVERIFY(!nuevo.editando());
+        QCOMPARE(nuevo.rol, QStringLiteral("cajero"));
+        QVERIFY(nuevo.activo && !nuevo.propietario && !nuevo.sucursalId);
+        QCOMPARE(nuevo.permisos, plantillaCajero());
+
+        const FormularioUsuario editado = FormularioUsuario::desde(
+            J(R"({"id":9,"nombre":"Eva","usuario":"eva","rol":"caja","activo":"si","sucursal_id":"2",)"
+              R"("puede_vender":true})"),
+            kSucursales);
+        QCOMPARE(editado.nombre, QStringLiteral("Eva"));
+        QCOMPARE(editado.rol, QStringLiteral("cajero"));
+        QVERIFY(!editado.activo);
+        QCOMPARE(editado.sucursalId, std::optional<qint64>(2));
+        QCOMPARE(verdaderas(editado.permisos), QStringList({"puede_vender"}));
+
+        const FormularioUsuario duenio = FormularioUsuario::desde(
+            J(R"({"id":1,"rol":"propietario","es_propietario_farmacia":true,"sucursal_id":1})"), kSucursales);
+        QCOMPARE(duenio.rol, QStringLiteral("admin"));
+        QCOMPARE(duenio.permisos, plantillaAdmin());
+    }
+
+    void sucursalQueNoSeOfrece_data() {
+        QTest::addColumn<QString>("sucursal");
+        QTest::newRow("inactiva o ausente") << "7";
+        QTest::newRow("cero") << "0";
+        QTest::newRow("decimal") << "1.5";
+        QTest::newRow("texto") << "centro";
+    }
+    void sucursalQueNoSeOfrece() {
+        QFETCH(QString, sucursal);
+        Json u = J(R"({"id":9,"nombre":"Eva"})");
+        u["sucursal_id"] = sucursal.toStdString();
+        QVERIFY(!FormularioUsuario::desde(u, kSucursales).sucursalId);
+    }
+
+    void reglasDelFormulario() {
+        FormularioUsuario f = FormularioUsuario::desde(nullptr, kSucursales);
+        f.elegirRol(QStringLiteral("admin"));
+        QCOMPARE(f.rol, QStringLiteral("admin"));
+        QVERIFY(!f.propietario);
+        QCOMPARE(f.permisos, plantillaCajero());
+
+        f.cambiarPropietario(true);
+        QCOMPARE(f.permisos, plantillaAdmin());
+        f.cambiarPropietario(false);
+        QCOMPARE(f.rol, QStringLiteral("encargado"));
+        QCOMPARE(f.permisos, plantillaEncargado());
+
+        f.aplicarPlantilla(QStringLiteral("cajero"));
+        f.marcarPermiso(QStringLiteral("puede_ver_reportes"), true);
+        f.cambiarPropietario(false);
+        QCOMPARE(f.rol, QStringLiteral("cajero"));
+        QVERIFY(f.permisos["puede_ver_reportes"] == true);
+
+        f.aplicarPlantilla(QStringLiteral("admin"));
+        QVERIFY(f.propietario);
+        QCOMPARE(f.rol, QStringLiteral("admin"));
+        f.aplicarPlantilla(QStringLiteral("encargado"));
+        QVERIFY(!f.propietario);
+        QCOMPARE(f.permisos, plantillaEncargado());
+        f.marcarPermiso(QStringLiteral("no_existe"), true);
+        QCOMPARE(f.permisos.size(), std::size_t(16));
+    }
+
+    void validacion_data() {
+        QTest::addColumn<bool>("editando");
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<bool>("propietario");
+        QTest::addColumn<bool>("sucursal");
+        QTest::addColumn<QString>("error");
+        const QString pinMal = QStringLiteral("El PIN debe tener de 4 a 6 digitos");
+        QTest::newRow("sin nombre") << false << "  "
+                                    << "eva"
+                                    << "1234" << false << true << "El nombre es obligatorio";
+        QTest::newRow("sin usuario") << false << "Eva"
+                                     << " "
+                                     << "1234" << false << true << "El usuario es obligatorio";
+        QTest::newRow("nuevo sin pin") << false << "Eva"
+                                       << "eva"
+                                       << "" << false << true << "La contraseña es obligatoria";
+        QTest::newRow("pin de dos") << true << "Eva"
+                                    << "eva"
+                                    << "12" << false << true << pinMal;
+        QTest::newRow("pin de siete") << false << "Eva"
+                                      << "eva"
+                                      << "1234567" << false << true << pinMal;
+        QTest::newRow("pin de cuatro") << false << "Eva"
+                                       << "eva"
+                                       << "1234" << false << true << "";
+        QTest::newRow("pin de cinco") << false << "Eva"
+                                      << "eva"
+                                      << "12345" << false << true << "";
+        QTest::newRow("pin de seis") << false << "Eva"
+                                     << "eva"
+                                     << "123456" << false << true << "";
+        QTest::newRow("editar sin pin") << true << "Eva"
+                                        << "eva"
+                                        << "" << false << true << "";
+        QTest::newRow("sin sucursal") << false << "Eva"
+                                      << "eva"
+                                      << "1234" << false << false << "Selecciona la sucursal asignada del usuario";
+        QTest::newRow("propietario sin sucursal") << false << "Eva"
+                                                  << "eva"
+                                                  << "1234" << true << false << "";
+    }
+    void validacion() {
+        QFETCH(bool, editando);
+        QFETCH(QString, nombre);
+        QFETCH(QString, usuario);
+        QFETCH(QString, pin);
+        QFETCH(bool, propietario);
+        QFETCH(bool, sucursal);
+        QFETCH(QString, error);
+        FormularioUsuario f = FormularioUsuario::desde(editando ? J(R"({"id":3})") : Json(nullptr), kSucursales);
+        f.nombre = nombre;
+        f.usuario = usuario;
+        f.pin = pin;
+        f.propietario = propietario;
+        if (sucursal)
+            f.sucursalId = 1;
+        QCOMPARE(f.validar(), error);
+    }
+
+    void cuerpoYRegistroDelPin() {
+        FormularioUsuario f = FormularioUsuario::desde(
+            J(R"({"id":"9","nombre":"Eva","usuario":"eva","correo":"eva@x.mx","sucursal_id":1})"), kSucursales);
+        f.nombre = QStringLiteral(" Eva Ruiz ");
+        f.pin = QStringLiteral("4321");
+        const FormularioUsuario::Cuerpo c = f.cuerpo();
+        QCOMPARE(c.id, std::optional<qint64>(9));
+        QCOMPARE(c.nombre, QStringLiteral("Eva Ruiz"));
+        QCOMPARE(c.password, QStringLiteral("4321"));
+        QCOMPARE(c.sucursalId, std::optional<qint64>(1));
+
+        const Json sinId = f.registroParaPin(J(R"({"ok":true,"usuario":{"pin_configurado":false,"foto":"a"}})"));
+        QCOMPARE(sinId["id"], Json("9"));
+        QCOMPARE(sinId["correo"], Json("eva@x.mx"));
+        QCOMPARE(sinId["foto"], Json("a"));
+        QCOMPARE(sinId["nombre"], Json("Eva Ruiz"));
+        QVERIFY(!sinId.contains("password") && !sinId.contains("pin"));
+        QCOMPARE(f.registroParaPin(J(R"({"ok":true,"usuario_id":12})"))["id"], Json(12));
+        QCOMPARE(f.registroParaPin(J(R"({"ok":true,"id":13,"usuario_id":12})"))["id"], Json(13));
+
+        const FormularioUsuario nuevo = FormularioUsuario::desde(nullptr, kSucursales);
+        QVERIFY(!nuevo.cuerpo().id);
+        QVERIFY(!nuevo.registroParaPin(J(R"({"ok":true})"))["sucursal_id"].is_number());
+    }
+
+    void textosDeSesion_data() {
+        QTest::addColumn<QString>("fecha");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("con blanco, local") << "2025-03-04 17:05:00"
+                                           << "04/03 17:05";
+        QTest::newRow("vacia") << "  "
+                               << "Sin actividad";
+        QTest::newRow("null") << "null"
+                              << "Sin actividad";
+        QTest::newRow("no es fecha") << "ayer.tarde"
+                                     << "ayer";
+    }
+    void textosDeSesion() {
+        QFETCH(QString, fecha);
+        QFETCH(QString, texto);
+        QCOMPARE(textoFechaSesion(Json(fecha.toStdString())), texto);
+    }
+
+    void fechaConZonaSeMuestraLocal() {
+        const QDateTime utc(QDate(2025, 3, 4), QTime(17, 5), Qt::UTC);
+        QCOMPARE(textoFechaSesion(Json("2025-03-04T17:05:00Z")),
+                 utc.toLocalTime().toString(QStringLiteral("dd/MM HH:mm")));
+        QCOMPARE(textoFechaSesion(nullptr), QStringLiteral("Sin actividad"));
+    }
+
+    void plataformas() {
+        QCOMPARE(textoPlataforma(Json(" WINDOWS ")), QStringLiteral("PC"));
+        QCOMPARE(textoPlataforma(Json("android")), QStringLiteral("Android"));
+        QCOMPARE(textoPlataforma(Json("macos")), QStringLiteral("Mac"));
+        QCOMPARE(textoPlataforma(Json("web")), QStringLiteral("Dispositivo"));
+        QCOMPARE(textoPlataforma(nullptr), QStringLiteral("Dispositivo"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUsuariosPc)
+#include "test_usuarios_pc.moc"
