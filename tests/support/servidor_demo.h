@@ -73,6 +73,8 @@ private:
     // The inventory: each branch's products, the search by code and the
     // writes of the inventory section (stock, deletion, new product).
     std::optional<ScriptedReply> responderInventario(const RecordedRequest &peticion);
+    // The assistant's chat and the support tickets.
+    std::optional<ScriptedReply> responderAsistente(const RecordedRequest &peticion, qint64 quien);
 
     QHash<QString, qint64> _tokens;
     Json _clientes;
@@ -92,4 +94,5 @@ private:
     Json _transferencias;
     Json _recomendaciones;
     qint64 _ultimoIdMultisucursal = 500;
+    Json _ticketsSoporte = Json::array(); // newest first
 };
