@@ -37,16 +37,16 @@ bool _chatIaContiene(const QString &texto, const QStringList &claves) {
 
 bool _chatIaSolicitaTicket(const QString &texto) {
     static const QStringList frases = {
-        QStringLiteral("crear ticket"),        QStringLiteral("crear un ticket"),
-        QStringLiteral("levantar ticket"),     QStringLiteral("levantar un ticket"),
-        QStringLiteral("abrir ticket"),        QStringLiteral("abrir un ticket"),
-        QStringLiteral("hacer ticket"),        QStringLiteral("hacer un ticket"),
-        QStringLiteral("generar ticket"),      QStringLiteral("generar un ticket"),
+        QStringLiteral("crear ticket"),           QStringLiteral("crear un ticket"),
+        QStringLiteral("levantar ticket"),        QStringLiteral("levantar un ticket"),
+        QStringLiteral("abrir ticket"),           QStringLiteral("abrir un ticket"),
+        QStringLiteral("hacer ticket"),           QStringLiteral("hacer un ticket"),
+        QStringLiteral("generar ticket"),         QStringLiteral("generar un ticket"),
         QStringLiteral("contactame con soporte"), QStringLiteral("contactarme con soporte"),
-        QStringLiteral("contactar soporte"),   QStringLiteral("hablar con soporte"),
-        QStringLiteral("whatsapp de soporte"), QStringLiteral("no funciona"),
-        QStringLiteral("tengo un problema"),   QStringLiteral("tengo una falla"),
-        QStringLiteral("hay un error"),        QStringLiteral("me marca error")};
+        QStringLiteral("contactar soporte"),      QStringLiteral("hablar con soporte"),
+        QStringLiteral("whatsapp de soporte"),    QStringLiteral("no funciona"),
+        QStringLiteral("tengo un problema"),      QStringLiteral("tengo una falla"),
+        QStringLiteral("hay un error"),           QStringLiteral("me marca error")};
     const QString minusculas = texto.toLower();
     if (std::any_of(frases.begin(), frases.end(), [&minusculas](const QString &f) { return minusculas.contains(f); }))
         return true;
@@ -132,8 +132,9 @@ std::optional<QString> _respuestaOperativaChatIaPc(const QString &texto, const D
     for (const Regla &r : reglas) {
         if (!_chatIaContiene(texto, r.claves))
             continue;
-        const bool permitido = std::any_of(r.permisos.begin(), r.permisos.end(),
-                                           [&tienePermiso](const QString &p) { return tienePermiso && tienePermiso(p); });
+        const bool permitido = std::any_of(r.permisos.begin(), r.permisos.end(), [&tienePermiso](const QString &p) {
+            return tienePermiso && tienePermiso(p);
+        });
         return permitido ? r.respuesta() : QString::fromUtf8(r.rechazo);
     }
     return std::nullopt;

@@ -145,16 +145,16 @@ QString _generarHistorialProductoIaPc(const DatosAsistentePc &datos, const QStri
         bool coincide = menciona(textoNormalizado(venta));
         if (!coincide) {
             const Json lineas = _productosVentaIaPc(venta);
-            coincide = std::any_of(lineas.begin(), lineas.end(),
-                                   [&](const Json &l) { return menciona(textoNormalizado(l)); });
+            coincide =
+                std::any_of(lineas.begin(), lineas.end(), [&](const Json &l) { return menciona(textoNormalizado(l)); });
         }
         if (coincide)
             coincidentes.push_back(venta);
     }
 
     QString texto = QStringLiteral("Historial de ") + nombre + QLatin1Char('\n');
-    texto += QStringLiteral("Codigo: ") + (codigo.isEmpty() ? QStringLiteral("no visible") : codigo) +
-             QStringLiteral(".\n");
+    texto +=
+        QStringLiteral("Codigo: ") + (codigo.isEmpty() ? QStringLiteral("no visible") : codigo) + QStringLiteral(".\n");
     texto += QStringLiteral("Existencia actual: %1. Precio: %2.\n")
                  .arg(productos::_stock(producto))
                  .arg(Dinero::deMonto(productos::_precioProducto(producto)).texto());

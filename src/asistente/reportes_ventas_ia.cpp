@@ -37,8 +37,7 @@ Dinero montoLinea(const Json &linea) {
 }
 
 // Groups in the order they first appear, so equal figures keep that order.
-template <typename Valor>
-struct Grupos {
+template <typename Valor> struct Grupos {
     QList<std::pair<QString, Valor>> filas;
     Valor &de(const QString &clave) {
         auto it = std::find_if(filas.begin(), filas.end(), [&clave](const auto &f) { return f.first == clave; });
@@ -72,9 +71,8 @@ QString periodoValido(const QString &periodo) {
 
 Json _ventasPeriodoIaPc(const DatosAsistentePc &datos, const QString &periodo) {
     const Json ventas = lectores::_lista(datos.historialVentas);
-    const bool algunaFechada = std::any_of(ventas.begin(), ventas.end(), [](const Json &v) {
-        return fechas::_fechaItem(lectores::_map(v)).has_value();
-    });
+    const bool algunaFechada = std::any_of(
+        ventas.begin(), ventas.end(), [](const Json &v) { return fechas::_fechaItem(lectores::_map(v)).has_value(); });
     const QDate hoy = datos.ahora.toLocalTime().date();
     QDate desde = hoy;
     QDate hasta = hoy.addDays(1);
@@ -110,8 +108,9 @@ QString _tituloPeriodoIaPc(const QString &periodo, const QDateTime &ahora) {
     if (p == QLatin1String("semanal"))
         return QStringLiteral("Informe semanal al ") + fechas::_fechaCorta(local);
     if (p == QLatin1String("mensual"))
-        return QStringLiteral("Informe mensual %1-%2").arg(local.date().year()).arg(local.date().month(), 2, 10,
-                                                                                      QLatin1Char('0'));
+        return QStringLiteral("Informe mensual %1-%2")
+            .arg(local.date().year())
+            .arg(local.date().month(), 2, 10, QLatin1Char('0'));
     return QStringLiteral("Informe diario ") + fechas::_fechaCorta(local);
 }
 
@@ -307,9 +306,8 @@ QString _generarReporteIaPc(const DatosAsistentePc &datos, const QString &period
     items << QString() << _resumenProductosVendidosIaPc(ventas) << QString()
           << _resumenAgrupadoVentasIaPc(ventas, QStringLiteral("Ventas por sucursal"),
                                         [&sucursal](const Json &v) { return sucursalVentaIaPc(v, sucursal); })
-          << QString()
-          << _resumenAgrupadoVentasIaPc(ventas, QStringLiteral("Ventas por usuario"), usuarioVentaIaPc) << QString()
-          << _resumenMetodosPagoIaPc(ventas) << QString();
+          << QString() << _resumenAgrupadoVentasIaPc(ventas, QStringLiteral("Ventas por usuario"), usuarioVentaIaPc)
+          << QString() << _resumenMetodosPagoIaPc(ventas) << QString();
     items << QStringLiteral("PDF: abre Reportes y usa \"Exportar PDF del dia\" para guardar el informe formal con "
                             "tablas y graficas.");
     QString texto;

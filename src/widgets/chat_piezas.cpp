@@ -1,11 +1,12 @@
 #include "widgets/chat_piezas.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QVariantAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,18 @@ void CampoChatIa::ajustarAltura() {
                      static_cast<int>(2 * document()->documentMargin()) + contentsMargins().top() +
                      contentsMargins().bottom() + 4;
     setFixedHeight(alto);
+}
+
+QWidget *filaDeBurbuja(QWidget *burbuja, bool aLaDerecha) {
+    auto *fila = new QWidget;
+    auto *layout = new QHBoxLayout(fila);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (aLaDerecha)
+        layout->addStretch(1);
+    layout->addWidget(burbuja, 4);
+    if (!aLaDerecha)
+        layout->addStretch(1);
+    return fila;
 }
 
 void animarAlFinal(QScrollArea *lista, int duracionMs) {

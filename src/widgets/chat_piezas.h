@@ -27,6 +27,10 @@ private:
     int _maxLineas;
 };
 
+// A row of a message list holding `burbuja` on its sender's side: the
+// user's to the right, the assistant's to the left.
+QWidget *filaDeBurbuja(QWidget *burbuja, bool aLaDerecha);
+
 // Scrolls the list to its end in `duracionMs` with an ease-out curve, when it
 // is on screen; otherwise does nothing.
 void animarAlFinal(QScrollArea *lista, int duracionMs);

@@ -10,8 +10,18 @@ using namespace asistente;
 
 namespace {
 
-enum class Respuesta { ninguna, reporteDiario, reporteSemanal, reporteMensual, caducidad, inexistencia, stockBajo,
-                       historial, rechazoReportes, rechazoHistorial };
+enum class Respuesta {
+    ninguna,
+    reporteDiario,
+    reporteSemanal,
+    reporteMensual,
+    caducidad,
+    inexistencia,
+    stockBajo,
+    historial,
+    rechazoReportes,
+    rechazoHistorial
+};
 
 Respuesta clasificar(const std::optional<QString> &r) {
     if (!r)
@@ -46,7 +56,9 @@ Q_DECLARE_METATYPE(Respuesta)
 class TestReglasIa final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { reloj::usarFuente([] { return QDateTime(QDate(2026, 12, 16), QTime(12, 0)); }); }
+    void init() {
+        reloj::usarFuente([] { return QDateTime(QDate(2026, 12, 16), QTime(12, 0)); });
+    }
     void cleanup() { reloj::usarFuente({}); }
 
     void tokens() {
@@ -91,11 +103,16 @@ private Q_SLOTS:
     void rapidas_data() {
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("inicio"); // empty: no answer
-        QTest::newRow("nifedipina") << "que es la nifedipina" << "Nifedipino es un producto";
-        QTest::newRow("ayuda") << "necesito ayuda de soporte" << "Ruta: Soporte.";
-        QTest::newRow("papel") << "cambiar el papel" << "Ruta: Configuracion > Impresoras.";
-        QTest::newRow("contraseña por su token") << "cambiar mi contraseña" << "Ruta: Configuracion > Seguridad.";
-        QTest::newRow("pintura no") << "pintura" << "";
+        QTest::newRow("nifedipina") << "que es la nifedipina"
+                                    << "Nifedipino es un producto";
+        QTest::newRow("ayuda") << "necesito ayuda de soporte"
+                               << "Ruta: Soporte.";
+        QTest::newRow("papel") << "cambiar el papel"
+                               << "Ruta: Configuracion > Impresoras.";
+        QTest::newRow("contraseña por su token") << "cambiar mi contraseña"
+                                                 << "Ruta: Configuracion > Seguridad.";
+        QTest::newRow("pintura no") << "pintura"
+                                    << "";
     }
     void rapidas() {
         QFETCH(QString, texto);
@@ -109,7 +126,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("permisos");
         QTest::addColumn<Respuesta>("respuesta");
         const QStringList todos{"puede_ver_reportes", "puede_ver_inventario", "puede_ver_movimientos"};
-        QTest::newRow("quien vendio es el reporte") << "quien vendio el paracetamol" << todos << Respuesta::reporteDiario;
+        QTest::newRow("quien vendio es el reporte")
+            << "quien vendio el paracetamol" << todos << Respuesta::reporteDiario;
         QTest::newRow("historial") << "historial del paracetamol" << todos << Respuesta::historial;
         QTest::newRow("vendió con acento no coincide") << "¿Cuánto se vendió hoy?" << todos << Respuesta::ninguna;
         QTest::newRow("ventas de hoy") << "ventas de hoy" << todos << Respuesta::reporteDiario;
@@ -118,12 +136,12 @@ private Q_SLOTS:
         QTest::newRow("caducidad") << "que caduca pronto" << todos << Respuesta::caducidad;
         QTest::newRow("agotados") << "productos agotados" << todos << Respuesta::inexistencia;
         QTest::newRow("stock bajo") << "ver stock bajo" << todos << Respuesta::stockBajo;
-        QTest::newRow("reporte sin permiso") << "reporte" << QStringList{"puede_ver_inventario"}
-                                             << Respuesta::rechazoReportes;
-        QTest::newRow("historial con reportes basta") << "historial del paracetamol" << QStringList{"puede_ver_reportes"}
-                                                      << Respuesta::historial;
-        QTest::newRow("historial sin permiso") << "robo hormiga" << QStringList{"puede_ver_inventario"}
-                                               << Respuesta::rechazoHistorial;
+        QTest::newRow("reporte sin permiso")
+            << "reporte" << QStringList{"puede_ver_inventario"} << Respuesta::rechazoReportes;
+        QTest::newRow("historial con reportes basta")
+            << "historial del paracetamol" << QStringList{"puede_ver_reportes"} << Respuesta::historial;
+        QTest::newRow("historial sin permiso")
+            << "robo hormiga" << QStringList{"puede_ver_inventario"} << Respuesta::rechazoHistorial;
         QTest::newRow("nada") << "hola" << todos << Respuesta::ninguna;
     }
     void operativa() {
@@ -133,9 +151,8 @@ private Q_SLOTS:
         const Json inventario = Json::array({Json{{"nombre", "Paracetamol 500"}, {"stock", 1}}});
         const Json ventas = Json::array();
         const DatosAsistentePc datos{.historialVentas = ventas, .inventario = inventario};
-        const auto r = _respuestaOperativaChatIaPc(texto, datos, [&permisos](const QString &p) {
-            return permisos.contains(p);
-        });
+        const auto r =
+            _respuestaOperativaChatIaPc(texto, datos, [&permisos](const QString &p) { return permisos.contains(p); });
         QCOMPARE(clasificar(r), respuesta);
     }
 

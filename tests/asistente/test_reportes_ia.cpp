@@ -45,7 +45,9 @@ Json producto(const char *nombre, qint64 stock, Json extra = Json::object()) {
 class TestReportesIa final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { reloj::usarFuente([] { return kAhora; }); }
+    void init() {
+        reloj::usarFuente([] { return kAhora; });
+    }
     void cleanup() { reloj::usarFuente({}); }
 
     void sinVentas() {
@@ -72,28 +74,30 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("incluidas");
         // Sales on the dates named, each with its own amount.
         const QDateTime domingo(QDate(2026, 12, 20), QTime(10, 0));
-        QTest::newRow("diario") << kAhora << "diario" << "Informe diario 2026-12-16" << QStringList{"2026-12-16"};
+        QTest::newRow("diario") << kAhora << "diario"
+                                << "Informe diario 2026-12-16" << QStringList{"2026-12-16"};
         QTest::newRow("semanal miercoles")
-            << kAhora << "semanal" << "Informe semanal al 2026-12-16"
-            << QStringList{"2026-12-14", "2026-12-16", "2026-12-20T23:59:00"};
+            << kAhora << "semanal"
+            << "Informe semanal al 2026-12-16" << QStringList{"2026-12-14", "2026-12-16", "2026-12-20T23:59:00"};
         QTest::newRow("semanal domingo: del lunes al lunes")
-            << domingo << "semanal" << "Informe semanal al 2026-12-20"
-            << QStringList{"2026-12-14", "2026-12-16", "2026-12-20T23:59:00"};
+            << domingo << "semanal"
+            << "Informe semanal al 2026-12-20" << QStringList{"2026-12-14", "2026-12-16", "2026-12-20T23:59:00"};
         QTest::newRow("mensual diciembre termina el 1 de enero")
-            << kAhora << "mensual" << "Informe mensual 2026-12"
-            << QStringList{"2026-12-01", "2026-12-13T23:59:00", "2026-12-14", "2026-12-16", "2026-12-20T23:59:00",
-                           "2026-12-21", "2026-12-31T23:59:00"};
-        QTest::newRow("otro periodo es diario") << kAhora << "anual" << "Informe diario 2026-12-16"
-                                                << QStringList{"2026-12-16"};
+            << kAhora << "mensual"
+            << "Informe mensual 2026-12"
+            << QStringList{"2026-12-01",          "2026-12-13T23:59:00", "2026-12-14",         "2026-12-16",
+                           "2026-12-20T23:59:00", "2026-12-21",          "2026-12-31T23:59:00"};
+        QTest::newRow("otro periodo es diario") << kAhora << "anual"
+                                                << "Informe diario 2026-12-16" << QStringList{"2026-12-16"};
     }
     void periodos() {
         QFETCH(QDateTime, ahora);
         QFETCH(QString, periodo);
         QFETCH(QString, titulo);
         QFETCH(QStringList, incluidas);
-        const QStringList fechas = {"2026-11-30T23:59:00", "2026-12-01", "2026-12-13T23:59:00", "2026-12-14",
-                                    "2026-12-16",          "2026-12-20T23:59:00", "2026-12-21", "2026-12-31T23:59:00",
-                                    "2027-01-01"};
+        const QStringList fechas = {"2026-11-30T23:59:00", "2026-12-01",          "2026-12-13T23:59:00",
+                                    "2026-12-14",          "2026-12-16",          "2026-12-20T23:59:00",
+                                    "2026-12-21",          "2026-12-31T23:59:00", "2027-01-01"};
         Json ventas = Json::array();
         for (const QString &f : fechas)
             ventas.push_back(venta(f.toUtf8().constData(), 1));
@@ -118,7 +122,8 @@ private Q_SLOTS:
         const Json ventas = Json::array({venta("2026-12-16T10:00:00", 100),
                                          venta("2026-12-16T11:00:00", 40, Json{{"estado", "cancelada"}}),
                                          venta("2026-12-16T12:00:00", 30, Json{{"cancelada", true}})});
-        QVERIFY(reporte(ventas, "diario").contains(QStringLiteral("Ventas: 1 ticket(s), 1 unidad(es), total $100.00.")));
+        QVERIFY(
+            reporte(ventas, "diario").contains(QStringLiteral("Ventas: 1 ticket(s), 1 unidad(es), total $100.00.")));
     }
 
     void ganancia_data() {
@@ -126,8 +131,8 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("centavos");
         QTest::newRow("ganancia 0 con costo")
             << Json::array({Json{{"ganancia", 0}, {"total", 100}, {"costo_total", 60}}}) << qint64(4000);
-        QTest::newRow("sin ganancia ni costo: 26 %") << Json::array({Json{{"total", 100}}, Json{{"total", 50}}})
-                                                     << qint64(3900);
+        QTest::newRow("sin ganancia ni costo: 26 %")
+            << Json::array({Json{{"total", 100}}, Json{{"total", 50}}}) << qint64(3900);
         QTest::newRow("negativa da 0") << Json::array({Json{{"total", 10}, {"costo_total", 60}}}) << qint64(0);
     }
     void ganancia() {
@@ -147,14 +152,13 @@ private Q_SLOTS:
         QTest::newRow("texto JSON de una lista")
             << Json{{"productos", "[{\"nombre\":\"A\",\"cantidad\":3},{\"nombre\":\"B\",\"cantidad\":4}]"}}
             << qint64(7);
-        QTest::newRow("mapa con items")
-            << Json{{"detalle", Json{{"items", Json::array({Json{{"cantidad", 5}}})}}}} << qint64(5);
+        QTest::newRow("mapa con items") << Json{{"detalle", Json{{"items", Json::array({Json{{"cantidad", 5}}})}}}}
+                                        << qint64(5);
         QTest::newRow("lista vacia cede al siguiente")
             << Json{{"productos", Json::array()}, {"lineas", Json::array({Json{{"cantidad", 6}}})}} << qint64(6);
         QTest::newRow("texto que no es JSON") << Json{{"productos", "no es json"}, {"unidades", 4}} << qint64(4);
         QTest::newRow("sin lineas ni producto ni unidades") << Json{{"total", 5}} << qint64(1);
-        QTest::newRow("producto nombrado con cantidad")
-            << Json{{"producto", "Aspirina"}, {"cantidad", 3}} << qint64(3);
+        QTest::newRow("producto nombrado con cantidad") << Json{{"producto", "Aspirina"}, {"cantidad", 3}} << qint64(3);
     }
     void unidades() {
         QFETCH(Json, venta);
@@ -192,7 +196,8 @@ private Q_SLOTS:
 
     void gruposSinNombre() {
         const Json ventas = Json::array({venta("2026-12-16T10:00:00", 10)});
-        QVERIFY(reporte(ventas, "diario").contains(QStringLiteral("Ventas por usuario:\n- Caja: 1 ticket(s), $10.00.")));
+        QVERIFY(
+            reporte(ventas, "diario").contains(QStringLiteral("Ventas por usuario:\n- Caja: 1 ticket(s), $10.00.")));
         const DatosAsistentePc sinSucursal{.historialVentas = ventas, .inventario = Json::array(), .ahora = kAhora};
         QVERIFY(_generarReporteIaPc(sinSucursal, "diario")
                     .contains(QStringLiteral("Ventas por sucursal:\n- Sin registrar: 1 ticket(s), $10.00.")));
@@ -230,14 +235,15 @@ private Q_SLOTS:
         QCOMPARE(_generarCaducidadesIaPc(Json::array()),
                  QStringLiteral("No detecte productos proximos a caducar en los datos cargados de la PC."));
         const DatosAsistentePc datos{.historialVentas = Json::array(), .inventario = Json::array()};
-        QVERIFY(_generarHistorialProductoIaPc(datos, "historial del paracetamol").startsWith("Dime el nombre o codigo"));
+        QVERIFY(
+            _generarHistorialProductoIaPc(datos, "historial del paracetamol").startsWith("Dime el nombre o codigo"));
     }
 
     void stockBajo() {
         Json inventario = Json::array();
         for (int i = 13; i >= 1; --i)
-            inventario.push_back(producto(QStringLiteral("Prod %1").arg(i, 2, 10, QLatin1Char('0')).toUtf8().constData(),
-                                          1));
+            inventario.push_back(
+                producto(QStringLiteral("Prod %1").arg(i, 2, 10, QLatin1Char('0')).toUtf8().constData(), 1));
         inventario.push_back(producto("Aaa", 2, Json{{"stock_minimo", "3.5"}}));
         const QStringList lineas = _generarStockBajoIaPc(inventario).split(QLatin1Char('\n'));
         QCOMPARE(lineas.size(), 13);
@@ -248,10 +254,10 @@ private Q_SLOTS:
     }
 
     void sinExistenciaYCaducidad() {
-        const Json inventario = Json::array(
-            {producto("Beta", 0, Json{{"codigo", " B1 "}}), producto("Alfa", 0, Json{{"codigo", "null"}}),
-             producto("Tardio", 4, Json{{"fecha_vencimiento", "2027-01-10"}}),
-             producto("Pronto", 9, Json{{"caducidad", "2026-12-18T00:00:00"}})});
+        const Json inventario =
+            Json::array({producto("Beta", 0, Json{{"codigo", " B1 "}}), producto("Alfa", 0, Json{{"codigo", "null"}}),
+                         producto("Tardio", 4, Json{{"fecha_vencimiento", "2027-01-10"}}),
+                         producto("Pronto", 9, Json{{"caducidad", "2026-12-18T00:00:00"}})});
         QCOMPARE(_generarInexistenciasIaPc(inventario),
                  QStringLiteral("Productos sin existencia:\n- Alfa (sin codigo).\n- Beta (B1)."));
         QCOMPARE(_generarCaducidadesIaPc(inventario), QStringLiteral("Productos proximos a caducar:\n"
@@ -271,8 +277,8 @@ private Q_SLOTS:
     void productoMencionado() {
         QFETCH(QString, pregunta);
         QFETCH(int, posicion);
-        const Json inventario =
-            Json::array({producto("Paracetamol 500 mg", 3), producto("Paracetamol infantil", 2, {{"codigo", "PI-77"}})});
+        const Json inventario = Json::array(
+            {producto("Paracetamol 500 mg", 3), producto("Paracetamol infantil", 2, {{"codigo", "PI-77"}})});
         const auto encontrado = _productoMencionadoIaPc(inventario, pregunta);
         QCOMPARE(encontrado ? static_cast<int>(*encontrado) : -1, posicion);
     }
@@ -284,9 +290,9 @@ private Q_SLOTS:
         for (int i = 0; i < 9; ++i)
             ventas.push_back(venta("2026-12-15T14:05:00", 10, Json{{"producto_nombre", "Paracetamol infantil"}}));
         // Only one of its lines names it, inside the JSON text of a list.
-        ventas.push_back(venta("2026-12-16T09:00:00", 99,
-                               Json{{"detalles", "[{\"nombre\":\"Otro\"},{\"codigo\":\"PI-77\",\"cantidad\":2}]"},
-                                    {"cajero", " Ana "}}));
+        ventas.push_back(venta(
+            "2026-12-16T09:00:00", 99,
+            Json{{"detalles", "[{\"nombre\":\"Otro\"},{\"codigo\":\"PI-77\",\"cantidad\":2}]"}, {"cajero", " Ana "}}));
         ventas.push_back(venta("2026-12-16T09:30:00", 500, Json{{"producto", "Gasas"}}));
         const DatosAsistentePc datos{.historialVentas = ventas, .inventario = inventario};
         const QStringList lineas =

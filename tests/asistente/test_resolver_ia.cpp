@@ -52,8 +52,8 @@ private Q_SLOTS:
         QTest::newRow("rechazo con texto")
             << ScriptedReply::json({{"ok", false}, {"error", "Farmacia suspendida"}}, 403)
             << QStringLiteral("Farmacia suspendida") << true;
-        QTest::newRow("rechazo sin texto") << ScriptedReply::json({{"error", "  "}}, 500)
-                                           << QStringLiteral("No se pudo crear el ticket.") << true;
+        QTest::newRow("rechazo sin texto")
+            << ScriptedReply::json({{"error", "  "}}, 500) << QStringLiteral("No se pudo crear el ticket.") << true;
     }
     void ticket() {
         QFETCH(ScriptedReply, respuesta);
@@ -61,7 +61,8 @@ private Q_SLOTS:
         QFETCH(bool, esError);
         server.on("POST", kTicket, respuesta);
         auto operativa = [] { return std::optional<QString>(QStringLiteral("no debe usarse")); };
-        const auto mensaje = QCoro::waitFor(_resolverChatIaLocal(QStringLiteral("Mi impresora no funciona"), operativa));
+        const auto mensaje =
+            QCoro::waitFor(_resolverChatIaLocal(QStringLiteral("Mi impresora no funciona"), operativa));
         QVERIFY(mensaje);
         QCOMPARE(mensaje->texto, texto);
         QCOMPARE(mensaje->esError, esError);

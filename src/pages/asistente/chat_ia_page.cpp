@@ -20,9 +20,6 @@ namespace {
 const char *kBurbuja = "chatIaBurbuja";
 
 QWidget *burbuja(const QString &texto, bool esUsuario) {
-    auto *fila = new QWidget;
-    auto *filaLayout = new QHBoxLayout(fila);
-    filaLayout->setContentsMargins(0, 0, 0, 0);
     auto *marco = new QFrame;
     marco->setObjectName(QString::fromLatin1(kBurbuja));
     marco->setStyleSheet(esUsuario ? QStringLiteral("#chatIaBurbuja { background: #7C3AED; border-radius: 18px; }")
@@ -35,12 +32,7 @@ QWidget *burbuja(const QString &texto, bool esUsuario) {
     etiqueta->setEstilo(15, QFont::Normal);
     etiqueta->setColor(esUsuario ? QColor(Qt::white) : QColor(0xFF111827));
     dentro->addWidget(etiqueta);
-    if (esUsuario)
-        filaLayout->addStretch(1);
-    filaLayout->addWidget(marco, 4);
-    if (!esUsuario)
-        filaLayout->addStretch(1);
-    return fila;
+    return filaDeBurbuja(marco, esUsuario);
 }
 
 } // namespace

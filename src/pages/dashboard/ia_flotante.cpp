@@ -33,9 +33,6 @@ const QString kDegradado =
 // One message as the chat shows it: the sender by side and colour, a failure
 // in red, a small spinner before the text while an answer is awaited.
 QWidget *burbuja(const QString &texto, bool esUsuario, bool esError, bool cargando, const QString &nombreTexto) {
-    auto *fila = new QWidget;
-    auto *filaLayout = new QHBoxLayout(fila);
-    filaLayout->setContentsMargins(0, 0, 0, 0);
     auto *marco = new QFrame;
     marco->setObjectName(QStringLiteral("iaBurbuja"));
     marco->setMaximumWidth(340);
@@ -64,12 +61,7 @@ QWidget *burbuja(const QString &texto, bool esUsuario, bool esError, bool cargan
     etiqueta->setEstilo(13, QFont::Bold);
     etiqueta->setColor(color);
     dentro->addWidget(etiqueta, 1);
-    if (esUsuario)
-        filaLayout->addStretch(1);
-    filaLayout->addWidget(marco, 4);
-    if (!esUsuario)
-        filaLayout->addStretch(1);
-    return fila;
+    return filaDeBurbuja(marco, esUsuario);
 }
 
 QToolButton *botonCabecera(const char *nombre, iconos::Icono icono, const QString &ayuda, QWidget *padre) {
@@ -316,8 +308,8 @@ void IaFloatingSurface::mostrarEspera(bool esperando) {
     _enviar->setIcon(esperando ? QIcon() : iconos::qicon(iconos::enviar, Qt::white, 22));
     _giroEnviar->setVisible(esperando);
     if (esperando && !_consultando) {
-        _consultando = burbuja(QStringLiteral("Consultando..."), false, false, true,
-                               QStringLiteral("iaConsultandoTexto"));
+        _consultando =
+            burbuja(QStringLiteral("Consultando..."), false, false, true, QStringLiteral("iaConsultandoTexto"));
         _consultando->setObjectName(QStringLiteral("iaConsultando"));
         _columnaMensajes->addWidget(_consultando);
     } else if (!esperando && _consultando) {
@@ -334,8 +326,8 @@ void IaFloatingSurface::reponerMensajes() {
     const int primero = 1;
     for (int i = _mostrados; i < total; ++i) {
         const IaChatMessage &m = mensajes[static_cast<size_t>(i)];
-        _columnaMensajes->insertWidget(primero + i, burbuja(m.texto, m.esUsuario, m.esError, false,
-                                                            QStringLiteral("iaMensaje")));
+        _columnaMensajes->insertWidget(primero + i,
+                                       burbuja(m.texto, m.esUsuario, m.esError, false, QStringLiteral("iaMensaje")));
     }
     _mostrados = std::max(_mostrados, total);
 }

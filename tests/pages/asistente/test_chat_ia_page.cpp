@@ -63,9 +63,11 @@ private Q_SLOTS:
     void saludo_data() {
         QTest::addColumn<QString>("dado");
         QTest::addColumn<QString>("mostrado");
-        QTest::newRow("en blanco") << "   " << "Hola, soy la IA de Boticel. Te voy a ayudar a configurar y operar tu "
-                                               "negocio.";
-        QTest::newRow("propio, sin recortar") << " Hola desde soporte " << " Hola desde soporte ";
+        QTest::newRow("en blanco") << "   "
+                                   << "Hola, soy la IA de Boticel. Te voy a ayudar a configurar y operar tu "
+                                      "negocio.";
+        QTest::newRow("propio, sin recortar") << " Hola desde soporte "
+                                              << " Hola desde soporte ";
     }
     void saludo() {
         QFETCH(QString, dado);
@@ -108,8 +110,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("texto");
         QTest::newRow("respuesta vacia: burbuja vacia")
             << ScriptedReply::json({{"ok", true}, {"respuesta", ""}}) << QString("");
-        QTest::newRow("fallo como mensaje") << ScriptedReply::json({{"ok", false}, {"error", "Sin saldo"}}, 402)
-                                            << QString("Sin saldo");
+        QTest::newRow("fallo como mensaje")
+            << ScriptedReply::json({{"ok", false}, {"error", "Sin saldo"}}, 402) << QString("Sin saldo");
     }
     void respuestas() {
         QFETCH(ScriptedReply, respuesta);

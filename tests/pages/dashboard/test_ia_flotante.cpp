@@ -171,8 +171,8 @@ private Q_SLOTS:
                                    << "Abre Inventario." << false;
         QTest::newRow("error en blanco") << ScriptedReply::json({{"ok", false}, {"error", " "}}, 500)
                                          << "La IA no pudo responder." << true;
-        QTest::newRow("error del servidor") << ScriptedReply::json({{"ok", false}, {"error", "Cuota agotada"}}, 429)
-                                            << "Cuota agotada" << true;
+        QTest::newRow("error del servidor")
+            << ScriptedReply::json({{"ok", false}, {"error", "Cuota agotada"}}, 429) << "Cuota agotada" << true;
     }
     void respuestaServidor() {
         QFETCH(ScriptedReply, respuesta);
