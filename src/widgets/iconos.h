@@ -113,6 +113,7 @@ struct Icono {
     X(numeros, "numbers", 0xEAC7)                                                                                      \
     X(prioridad, "priority_high", 0xE645)                                                                              \
     X(enviar, "send", 0xE163)                                                                                          \
+    X(chat, "chat", 0xE0B7)                                                                                              \
     X(aprobado, "check_circle", 0xE86C)                                                                                \
     X(calendario, "calendar_today", 0xE935)                                                                            \
     X(escaner, "qr_code_scanner", 0xF206)                                                                              \

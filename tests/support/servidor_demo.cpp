@@ -418,6 +418,8 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
         return *compras;
     if (std::optional<ScriptedReply> ajustes = responderAjustes(peticion))
         return *ajustes;
+    if (std::optional<ScriptedReply> asistente = responderAsistente(peticion, quien))
+        return *asistente;
 
     // The dashboard's full load.
     if (ruta.startsWith(QLatin1String("/api/inicio/resumen-completo/")))
@@ -430,8 +432,6 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
         return registrarAlta(_clientes, peticion.json(),
                              {"telefono", "email", "direccion", "rfc", "credito_activo", "saldo_credito"}, "cliente",
                              "El nombre del cliente es obligatorio");
-    if (ruta == QLatin1String("/api/soporte/tickets/listar"))
-        return contestar(respuesta({{"tickets", Json::array()}}));
     if (ruta == QLatin1String("/api/ia/sugerencias-compra")) {
         const Json sugerencia{{"producto", "Ibuprofeno 400 mg 10 tabletas"},
                               {"cantidad_sugerida", 24},

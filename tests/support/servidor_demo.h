@@ -88,6 +88,8 @@ private:
     // module; a module never saved is answered by the general module path.
     std::optional<ScriptedReply> responderAjustes(const RecordedRequest &peticion);
     Json _modulosAjustes = Json::object();
+    // The assistant's chat and the support tickets.
+    std::optional<ScriptedReply> responderAsistente(const RecordedRequest &peticion, qint64 quien);
 
     QHash<QString, qint64> _tokens;
     Json _clientes;
@@ -111,4 +113,5 @@ private:
     qint64 _ultimoIdMultisucursal = 500;
     Json _usuariosDemo;
     Json _sesionesDemo; // other devices' sessions
+    Json _ticketsSoporte = Json::array(); // newest first
 };

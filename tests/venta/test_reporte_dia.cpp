@@ -1,4 +1,4 @@
-// The day's estimated profit and the short daily report.
+// The day's estimated profit.
 
 #include "venta/reporte_dia.h"
 
@@ -25,31 +25,6 @@ private Q_SLOTS:
         QFETCH(Json, ventas);
         QFETCH(qint64, centavos);
         QCOMPARE(venta::gananciaEstimadaHoy(ventas), Dinero::deCentavos(centavos));
-    }
-
-    void reporteSinVentas() {
-        const QString texto = venta::reporteDiarioIaPc(
-            {.fecha = QStringLiteral("2026-12-16"), .ventasHoy = Json::array(), .inventario = Json::array(),
-             .horaApertura = QStringLiteral("-")});
-        const QStringList lineas = texto.split(QLatin1Char('\n'));
-        QCOMPARE(lineas.value(0), QStringLiteral("Informe diario 2026-12-16 - Boticel PC"));
-        QCOMPARE(lineas.value(1), QStringLiteral("Ventas: 0 ticket(s), 0 unidad(es), total $0.00."));
-        QCOMPARE(lineas.value(2), QStringLiteral("Ganancia estimada: $0.00. Ticket promedio: $0.00."));
-        QVERIFY(lineas.contains(QStringLiteral("Actividad: apertura aprox. -, ultimo movimiento sin ventas registradas.")));
-        QVERIFY(lineas.contains(QStringLiteral("Metodos de pago: sin datos.")));
-        QVERIFY(lineas.last().contains(QStringLiteral("\"Exportar PDF del dia\"")));
-    }
-
-    void reporteConVentas() {
-        const Json ventas = Json::array({Json{{"total", 50}, {"metodo_pago", "Efectivo"}, {"cantidad", 2}},
-                                         Json{{"total", 150}, {"metodo_pago", "Tarjeta"},
-                                              {"productos", Json::array({Json{{"cantidad", 3}}, Json{{"cantidad", 0}}})}}});
-        const QString texto = venta::reporteDiarioIaPc(
-            {.fecha = QStringLiteral("2026-12-16"), .ventasHoy = ventas, .inventario = Json::array(),
-             .horaApertura = QStringLiteral("8:00 AM")});
-        QVERIFY2(texto.contains(QStringLiteral("Ventas: 2 ticket(s), 6 unidad(es), total $200.00.")), qPrintable(texto));
-        QVERIFY(texto.contains(QStringLiteral("Ticket promedio: $100.00.")));
-        QVERIFY(texto.contains(QStringLiteral("Metodos de pago:\n- Tarjeta: $150.00.\n- Efectivo: $50.00.")));
     }
 };
 

@@ -40,7 +40,7 @@ PcDashboardPage::PcDashboardPage(QWidget *parent)
     columna->addWidget(_contenido, 1);
 
     _rail = new PcDashboardRail(*_estado, this);
-    _ia = _iaFloatingSurface(*_estado, _compacto, size(), this);
+    _ia = _iaFloatingSurface(*this, _compacto, size(), this);
 
     _ciclo = std::make_unique<PcDashboardCiclo>(*_estado);
     _ciclo->enganches.snack = [this](const QString &texto, bool error) { _snack(texto, error); };

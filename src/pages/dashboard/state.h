@@ -11,6 +11,7 @@
 // positions, timers and the scanner endpoint belong to the widgets and the
 // lifecycle that own them, not here.
 
+#include "asistente/mensaje_ia.h"
 #include "core/dinero.h"
 #include "core/inventario_derivado.h"
 #include "core/json.h"
@@ -30,11 +31,7 @@
 #include <vector>
 
 // One message of the floating assistant chat.
-struct IaChatMessage {
-    QString texto;
-    bool esUsuario = false;
-    bool esError = false;
-};
+using IaChatMessage = asistente::MensajeIa;
 
 class PcDashboardPageState final : public QObject {
     Q_OBJECT

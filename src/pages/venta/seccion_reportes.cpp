@@ -1,15 +1,13 @@
 #include "pages/venta/seccion_reportes.h"
 
-#include "core/fechas.h"
+#include "asistente/reportes_ventas_ia.h"
 #include "core/productos_pc.h"
 #include "core/lectores.h"
-#include "core/reloj.h"
+#include "pages/dashboard/ia_flotante.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
 #include "pages/venta/caja_dia_pc.h"
 #include "services/api/api_usuario_actual.h"
-#include "venta/corte_caja.h"
-#include "venta/reporte_dia.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/iconos.h"
 #include "widgets/paleta.h"
@@ -26,19 +24,17 @@ qsizetype contar(const Json &lista) { return lista.is_array() ? static_cast<qsiz
 
 } // namespace
 
-QString _reporteDiarioPc(const PcDashboardPageState &estado) {
-    return venta::reporteDiarioIaPc({.fecha = fechas::_fechaCorta(reloj::ahora().toLocalTime()),
-                                     .ventasHoy = estado.ventasHoyLista(),
-                                     .inventario = estado.productosInventario,
-                                     .horaApertura = venta::horaAperturaCaja(estado.resumenCorteHoy)});
+QString _reporteDiarioPc(const PcDashboardPage &pagina) {
+    return asistente::_generarReporteIaPc(_datosAsistentePc(pagina), QStringLiteral("diario"));
 }
 
-void enviarReporteAlChatPc(PcDashboardPageState &estado) {
+void enviarReporteAlChatPc(PcDashboardPage &pagina) {
+    PcDashboardPageState &estado = pagina.estado();
     estado.chatIaFlotanteAbierto = true;
     estado.chatIaFlotanteMinimizado = false;
-    estado.mensajesChatIa.push_back({_reporteDiarioPc(estado), false, false});
-    // The chat scrolls to its end when it shows a new message.
+    estado.mensajesChatIa.push_back({_reporteDiarioPc(pagina), false, false});
     estado.notificar(PcDashboardPageState::Parte::asistente);
+    pagina.iaFlotante()->desplazarChatIaAlFinal();
 }
 
 SeccionReportes::SeccionReportes(PcDashboardPage &pagina, QWidget *parent) : PcDashboardSeccion(pagina, parent) {
@@ -84,7 +80,7 @@ dashboard::PaginaSeccion *SeccionReportes::construir() {
          {QStringLiteral("Proveedores"), QString::number(contar(e.listaProveedores)), iconos::proveedores,
           QColor(paleta::ambar), QStringLiteral("assets/icons/module_proveedores_3d.png")}});
 
-    auto *texto = new QLabel(_reporteDiarioPc(e));
+    auto *texto = new QLabel(_reporteDiarioPc(p));
     texto->setObjectName(QStringLiteral("textoResumenIa"));
     texto->setTextFormat(Qt::PlainText);
     texto->setWordWrap(true);
@@ -96,7 +92,7 @@ dashboard::PaginaSeccion *SeccionReportes::construir() {
     enviar->setCursor(Qt::PointingHandCursor);
     enviar->setStyleSheet(QStringLiteral("QPushButton { color: #2563EB; font-weight: 600; }"));
     iconos::ponerEn(enviar, iconos::destello, QColor(paleta::azul), 16);
-    connect(enviar, &QPushButton::clicked, this, [this] { enviarReporteAlChatPc(estado()); });
+    connect(enviar, &QPushButton::clicked, this, [this] { enviarReporteAlChatPc(pagina()); });
     auto *resumenIa = new dashboard::Panel(QStringLiteral("Resumen IA"), texto, enviar);
     resumenIa->setObjectName(QStringLiteral("panelResumenIa"));
 

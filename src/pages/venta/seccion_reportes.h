@@ -26,9 +26,9 @@ private:
     dashboard::PaginaSeccion *_pagina = nullptr;
 };
 
-// The local daily report the section shows, from the dashboard's lists.
-QString _reporteDiarioPc(const PcDashboardPageState &estado);
+// The assistant's daily report the section shows, from the dashboard's lists.
+QString _reporteDiarioPc(const PcDashboardPage &pagina);
 // Opens the floating chat and adds the daily report to it as the assistant's.
-void enviarReporteAlChatPc(PcDashboardPageState &estado);
+void enviarReporteAlChatPc(PcDashboardPage &pagina);
 
 QWidget *_reportesView(PcDashboardPage &pagina);

@@ -1,0 +1,143 @@
+#include "asistente/reglas_ia.h"
+
+#include "asistente/reportes_inventario_ia.h"
+
+#include <algorithm>
+
+namespace asistente {
+
+QSet<QString> _tokensChatIa(const QString &texto) {
+    QSet<QString> tokens;
+    QString actual;
+    for (const QChar c : texto.toLower()) {
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))) {
+            actual += c;
+        } else if (!actual.isEmpty()) {
+            tokens.insert(actual);
+            actual.clear();
+        }
+    }
+    if (!actual.isEmpty())
+        tokens.insert(actual);
+    return tokens;
+}
+
+bool _chatIaContiene(const QString &texto, const QStringList &claves) {
+    const QString minusculas = texto.toLower();
+    const QSet<QString> tokens = _tokensChatIa(minusculas);
+    for (const QString &c : claves) {
+        const QString clave = c.toLower().trimmed();
+        if (clave.isEmpty())
+            continue;
+        if (clave.contains(QLatin1Char(' ')) ? minusculas.contains(clave) : tokens.contains(clave))
+            return true;
+    }
+    return false;
+}
+
+bool _chatIaSolicitaTicket(const QString &texto) {
+    static const QStringList frases = {
+        QStringLiteral("crear ticket"),           QStringLiteral("crear un ticket"),
+        QStringLiteral("levantar ticket"),        QStringLiteral("levantar un ticket"),
+        QStringLiteral("abrir ticket"),           QStringLiteral("abrir un ticket"),
+        QStringLiteral("hacer ticket"),           QStringLiteral("hacer un ticket"),
+        QStringLiteral("generar ticket"),         QStringLiteral("generar un ticket"),
+        QStringLiteral("contactame con soporte"), QStringLiteral("contactarme con soporte"),
+        QStringLiteral("contactar soporte"),      QStringLiteral("hablar con soporte"),
+        QStringLiteral("whatsapp de soporte"),    QStringLiteral("no funciona"),
+        QStringLiteral("tengo un problema"),      QStringLiteral("tengo una falla"),
+        QStringLiteral("hay un error"),           QStringLiteral("me marca error")};
+    const QString minusculas = texto.toLower();
+    if (std::any_of(frases.begin(), frases.end(), [&minusculas](const QString &f) { return minusculas.contains(f); }))
+        return true;
+    return _chatIaContiene(texto, {QStringLiteral("soporte")}) &&
+           _chatIaContiene(texto, {QStringLiteral("contact"), QStringLiteral("whatsapp"), QStringLiteral("ticket"),
+                                   QStringLiteral("asesor"), QStringLiteral("humano")});
+}
+
+QString _respuestaRapidaChatIa(const QString &texto) {
+    struct Regla {
+        QStringList claves;
+        const char *respuesta;
+    };
+    static const Regla reglas[] = {
+        {{QStringLiteral("nifedipino"), QStringLiteral("nifedipina")},
+         "Nifedipino es un producto farmaceutico antihipertensivo del grupo de los bloqueadores de canales de calcio. "
+         "Se usa bajo indicacion medica para problemas como hipertension o angina, segun criterio profesional. No "
+         "debe recomendarse como tratamiento desde ZQ IA ni sustituye una receta. En Boticel registralo en "
+         "Inventario como producto de receta/no venta libre y verifica la normativa local antes de venderlo."},
+        {{QStringLiteral("soporte"), QStringLiteral("ayuda")},
+         "Ruta: Soporte. Ahi puedes crear un ticket, pedir contacto por WhatsApp o usar ZQ IA. Si quieres que cree el "
+         "ticket ahora, escribe: crear ticket y describe el problema."},
+        {{QStringLiteral("impresora"), QStringLiteral("papel"), QStringLiteral("bluetooth")},
+         "Ruta: Configuracion > Impresoras. Ahi configuras impresora, tamano de papel, conexion Bluetooth/USB/red, "
+         "logo, codigo de venta y corte de papel."},
+        {{QStringLiteral("seguridad"), QStringLiteral("nip"), QStringLiteral("pin"), QStringLiteral("bloqueo"),
+          QStringLiteral("contrasena"), QStringLiteral("contrase")},
+         "Ruta: Configuracion > Seguridad. Ahi ajustas NIP, bloqueo por inactividad, cerrar sesion automatica, "
+         "confirmaciones, intentos y bitacora."},
+    };
+    for (const Regla &r : reglas)
+        if (_chatIaContiene(texto, r.claves))
+            return QString::fromUtf8(r.respuesta);
+    return {};
+}
+
+QString _periodoReporteIaPc(const QString &texto) {
+    if (_chatIaContiene(texto, {QStringLiteral("semanal"), QStringLiteral("semana")}))
+        return QStringLiteral("semanal");
+    if (_chatIaContiene(texto, {QStringLiteral("mensual"), QStringLiteral("mes")}))
+        return QStringLiteral("mensual");
+    return QStringLiteral("diario");
+}
+
+std::optional<QString> _respuestaOperativaChatIaPc(const QString &texto, const DatosAsistentePc &datos,
+                                                   const PermisoPc &tienePermiso) {
+    struct Regla {
+        QStringList claves;
+        QStringList permisos; // any of them
+        std::function<QString()> respuesta;
+        const char *rechazo;
+    };
+    const Regla reglas[] = {
+        {{QStringLiteral("reporte"), QStringLiteral("reportes"), QStringLiteral("informe"), QStringLiteral("resumen"),
+          QStringLiteral("grafica"), QStringLiteral("graficas"), QStringLiteral("vendio"), QStringLiteral("vendieron"),
+          QStringLiteral("vendido"), QStringLiteral("ventas del dia"), QStringLiteral("ventas de hoy")},
+         {QStringLiteral("puede_ver_reportes")},
+         [&] { return _generarReporteIaPc(datos, _periodoReporteIaPc(texto)); },
+         "No tienes permiso para ver reportes, ventas o ganancias. Pide al administrador que active el permiso de "
+         "reportes para tu usuario."},
+        {{QStringLiteral("caduca"), QStringLiteral("caducar"), QStringLiteral("caducidad"),
+          QStringLiteral("vencimiento"), QStringLiteral("vencidos")},
+         {QStringLiteral("puede_ver_inventario")},
+         [&] { return _generarCaducidadesIaPc(datos.inventario); },
+         "No tienes permiso para consultar inventario o caducidades."},
+        {{QStringLiteral("inexistencia"), QStringLiteral("sin stock"), QStringLiteral("stock 0"),
+          QStringLiteral("agotado"), QStringLiteral("agotados")},
+         {QStringLiteral("puede_ver_inventario")},
+         [&] { return _generarInexistenciasIaPc(datos.inventario); },
+         "No tienes permiso para consultar inventario o existencias."},
+        {{QStringLiteral("stock bajo"), QStringLiteral("bajo stock")},
+         {QStringLiteral("puede_ver_inventario")},
+         [&] { return _generarStockBajoIaPc(datos.inventario); },
+         "No tienes permiso para consultar inventario o stock bajo."},
+        {{QStringLiteral("historial"), QStringLiteral("historia"), QStringLiteral("cuando se vendio"),
+          QStringLiteral("quien vendio"), QStringLiteral("quien lo vendio"), QStringLiteral("cuando se perdio"),
+          QStringLiteral("perdio"), QStringLiteral("robo"), QStringLiteral("robos"), QStringLiteral("hormiga")},
+         {QStringLiteral("puede_ver_movimientos"), QStringLiteral("puede_ver_reportes")},
+         [&] { return _generarHistorialProductoIaPc(datos, texto); },
+         "No tienes permiso para ver historial de ventas o movimientos. Pide al administrador el permiso de "
+         "movimientos o reportes."},
+    };
+    for (const Regla &r : reglas) {
+        if (!_chatIaContiene(texto, r.claves))
+            continue;
+        const bool permitido = std::any_of(r.permisos.begin(), r.permisos.end(), [&tienePermiso](const QString &p) {
+            return tienePermiso && tienePermiso(p);
+        });
+        return permitido ? r.respuesta() : QString::fromUtf8(r.rechazo);
+    }
+    return std::nullopt;
+}
+
+} // namespace asistente

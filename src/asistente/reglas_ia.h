@@ -1,0 +1,42 @@
+#pragma once
+
+// The assistant's local rules: the keyword match they share, the request for
+// a support ticket, the fixed quick answers, the report period of a question
+// and the operational answers read from the loaded lists under the user's
+// permissions.
+
+#include "asistente/reportes_ventas_ia.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace asistente {
+
+// The runs of a-z and 0-9 of the lower-cased text; no accent folding, so
+// "vendió" gives "vendi".
+QSet<QString> _tokensChatIa(const QString &texto);
+
+// A keyword without a blank matches a whole token; one with a blank matches
+// anywhere in the lower-cased text.
+bool _chatIaContiene(const QString &texto, const QStringList &claves);
+
+bool _chatIaSolicitaTicket(const QString &texto);
+
+// The first quick answer whose keywords match, else the empty text.
+QString _respuestaRapidaChatIa(const QString &texto);
+
+// "semanal", "mensual" or "diario".
+QString _periodoReporteIaPc(const QString &texto);
+
+using PermisoPc = std::function<bool(const QString &)>;
+
+// The first operational rule whose keywords match decides: its report when
+// the user holds its permission, else its refusal. None when no rule matches.
+std::optional<QString> _respuestaOperativaChatIaPc(const QString &texto, const DatosAsistentePc &datos,
+                                                   const PermisoPc &tienePermiso);
+
+} // namespace asistente

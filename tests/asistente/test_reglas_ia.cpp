@@ -1,0 +1,173 @@
+// The assistant's keyword match, ticket request, quick answers and the
+// operational answers under the user's permissions.
+
+#include "asistente/reglas_ia.h"
+#include "core/reloj.h"
+
+#include <QTest>
+
+using namespace asistente;
+
+namespace {
+
+enum class Respuesta {
+    ninguna,
+    reporteDiario,
+    reporteSemanal,
+    reporteMensual,
+    caducidad,
+    inexistencia,
+    stockBajo,
+    historial,
+    rechazoReportes,
+    rechazoHistorial
+};
+
+Respuesta clasificar(const std::optional<QString> &r) {
+    if (!r)
+        return Respuesta::ninguna;
+    if (r->startsWith(QStringLiteral("Informe diario")))
+        return Respuesta::reporteDiario;
+    if (r->startsWith(QStringLiteral("Informe semanal")))
+        return Respuesta::reporteSemanal;
+    if (r->startsWith(QStringLiteral("Informe mensual")))
+        return Respuesta::reporteMensual;
+    if (r->startsWith(QStringLiteral("Productos proximos a caducar")) ||
+        r->startsWith(QStringLiteral("No detecte productos proximos a caducar")))
+        return Respuesta::caducidad;
+    if (r->startsWith(QStringLiteral("Productos sin existencia")) ||
+        r->startsWith(QStringLiteral("No detecte productos en inexistencia")))
+        return Respuesta::inexistencia;
+    if (r->startsWith(QStringLiteral("Productos con stock bajo")))
+        return Respuesta::stockBajo;
+    if (r->startsWith(QStringLiteral("Historial de ")))
+        return Respuesta::historial;
+    if (r->startsWith(QStringLiteral("No tienes permiso para ver reportes")))
+        return Respuesta::rechazoReportes;
+    if (r->startsWith(QStringLiteral("No tienes permiso para ver historial")))
+        return Respuesta::rechazoHistorial;
+    return Respuesta::ninguna;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Respuesta)
+
+class TestReglasIa final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() {
+        reloj::usarFuente([] { return QDateTime(QDate(2026, 12, 16), QTime(12, 0)); });
+    }
+    void cleanup() { reloj::usarFuente({}); }
+
+    void tokens() {
+        QCOMPARE(_tokensChatIa(QStringLiteral("¿Cuánto se vendió hoy?")),
+                 (QSet<QString>{"cu", "nto", "se", "vendi", "hoy"}));
+        QCOMPARE(_tokensChatIa(QStringLiteral("contraseña")), (QSet<QString>{"contrase", "a"}));
+    }
+
+    void contiene_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QStringList>("claves");
+        QTest::addColumn<bool>("coincide");
+        QTest::newRow("palabra entera") << "mi PIN" << QStringList{"pin"} << true;
+        QTest::newRow("pin no es pintura") << "pintura" << QStringList{"pin"} << false;
+        QTest::newRow("mes no es mesa") << "la mesa" << QStringList{"mes"} << false;
+        QTest::newRow("frase como subtexto") << "hay STOCK BAJOS" << QStringList{"stock bajo"} << true;
+        QTest::newRow("clave vacia se salta") << "algo" << QStringList{"  ", "algo "} << true;
+    }
+    void contiene() {
+        QFETCH(QString, texto);
+        QFETCH(QStringList, claves);
+        QFETCH(bool, coincide);
+        QCOMPARE(_chatIaContiene(texto, claves), coincide);
+    }
+
+    void ticket_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("pide");
+        QTest::newRow("no funciona gana a la impresora") << "Mi impresora no funciona" << true;
+        QTest::newRow("soporte por whatsapp") << "soporte por whatsapp" << true;
+        QTest::newRow("crear ticket") << "Crear ticket: no imprime" << true;
+        QTest::newRow("ayuda de soporte sin segunda palabra") << "necesito ayuda de soporte" << false;
+        QTest::newRow("contacto no es contact") << "contacto con soporte" << false;
+        QTest::newRow("soporte y humano") << "quiero un humano de soporte" << true;
+    }
+    void ticket() {
+        QFETCH(QString, texto);
+        QFETCH(bool, pide);
+        QCOMPARE(_chatIaSolicitaTicket(texto), pide);
+    }
+
+    void rapidas_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("inicio"); // empty: no answer
+        QTest::newRow("nifedipina") << "que es la nifedipina"
+                                    << "Nifedipino es un producto";
+        QTest::newRow("ayuda") << "necesito ayuda de soporte"
+                               << "Ruta: Soporte.";
+        QTest::newRow("papel") << "cambiar el papel"
+                               << "Ruta: Configuracion > Impresoras.";
+        QTest::newRow("contraseña por su token") << "cambiar mi contraseña"
+                                                 << "Ruta: Configuracion > Seguridad.";
+        QTest::newRow("pintura no") << "pintura"
+                                    << "";
+    }
+    void rapidas() {
+        QFETCH(QString, texto);
+        QFETCH(QString, inicio);
+        const QString r = _respuestaRapidaChatIa(texto);
+        QVERIFY2(inicio.isEmpty() ? r.isEmpty() : r.startsWith(inicio), qPrintable(r));
+    }
+
+    void operativa_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QStringList>("permisos");
+        QTest::addColumn<Respuesta>("respuesta");
+        const QStringList todos{"puede_ver_reportes", "puede_ver_inventario", "puede_ver_movimientos"};
+        QTest::newRow("quien vendio es el reporte")
+            << "quien vendio el paracetamol" << todos << Respuesta::reporteDiario;
+        QTest::newRow("historial") << "historial del paracetamol" << todos << Respuesta::historial;
+        QTest::newRow("vendió con acento no coincide") << "¿Cuánto se vendió hoy?" << todos << Respuesta::ninguna;
+        QTest::newRow("ventas de hoy") << "ventas de hoy" << todos << Respuesta::reporteDiario;
+        QTest::newRow("resumen del mes") << "resumen del mes" << todos << Respuesta::reporteMensual;
+        QTest::newRow("semana antes que mes") << "reporte de la semana y del mes" << todos << Respuesta::reporteSemanal;
+        QTest::newRow("caducidad") << "que caduca pronto" << todos << Respuesta::caducidad;
+        QTest::newRow("agotados") << "productos agotados" << todos << Respuesta::inexistencia;
+        QTest::newRow("stock bajo") << "ver stock bajo" << todos << Respuesta::stockBajo;
+        QTest::newRow("reporte sin permiso")
+            << "reporte" << QStringList{"puede_ver_inventario"} << Respuesta::rechazoReportes;
+        QTest::newRow("historial con reportes basta")
+            << "historial del paracetamol" << QStringList{"puede_ver_reportes"} << Respuesta::historial;
+        QTest::newRow("historial sin permiso")
+            << "robo hormiga" << QStringList{"puede_ver_inventario"} << Respuesta::rechazoHistorial;
+        QTest::newRow("nada") << "hola" << todos << Respuesta::ninguna;
+    }
+    void operativa() {
+        QFETCH(QString, texto);
+        QFETCH(QStringList, permisos);
+        QFETCH(Respuesta, respuesta);
+        const Json inventario = Json::array({Json{{"nombre", "Paracetamol 500"}, {"stock", 1}}});
+        const Json ventas = Json::array();
+        const DatosAsistentePc datos{.historialVentas = ventas, .inventario = inventario};
+        const auto r =
+            _respuestaOperativaChatIaPc(texto, datos, [&permisos](const QString &p) { return permisos.contains(p); });
+        QCOMPARE(clasificar(r), respuesta);
+    }
+
+    void rechazosDeInventario() {
+        const Json vacio = Json::array();
+        const DatosAsistentePc datos{.historialVentas = vacio, .inventario = vacio};
+        auto nada = [](const QString &) { return false; };
+        QCOMPARE(_respuestaOperativaChatIaPc("caducidad", datos, nada),
+                 QStringLiteral("No tienes permiso para consultar inventario o caducidades."));
+        QCOMPARE(_respuestaOperativaChatIaPc("sin stock", datos, nada),
+                 QStringLiteral("No tienes permiso para consultar inventario o existencias."));
+        QCOMPARE(_respuestaOperativaChatIaPc("bajo stock", datos, nada),
+                 QStringLiteral("No tienes permiso para consultar inventario o stock bajo."));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReglasIa)
+#include "test_reglas_ia.moc"

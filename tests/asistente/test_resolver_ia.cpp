@@ -1,0 +1,128 @@
+// The assistant's local answer before the server: the support ticket
+// created on the stand-in server, the operational and quick answers, and the
+// readers of the server assistant's reply.
+
+#include "asistente/resolver_ia.h"
+#include "services/api/api_usuario_actual.h"
+#include "support/test_env.h"
+
+#include <QCoro/QCoroTask>
+#include <QTest>
+
+Q_DECLARE_METATYPE(Json)
+Q_DECLARE_METATYPE(ScriptedReply)
+
+using namespace asistente;
+
+namespace {
+
+const QString kTicket = QStringLiteral("/api/soporte/tickets/crear");
+
+} // namespace
+
+class TestResolverIa final : public QObject {
+    Q_OBJECT
+    StandInServer server;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(testenv::usarServidor(server));
+        ApiService::aplicarUsuarioActual(Json{{"id", 5}, {"nombre", "Ana"}, {"rol", "admin"}, {"farmacia_id", 12}});
+    }
+    void init() { server.reset(); }
+
+    void ticket_data() {
+        QTest::addColumn<ScriptedReply>("respuesta");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("esError");
+        const QString con = QStringLiteral("Listo, cree el ticket de soporte #%1 para Tarvessa. El equipo lo revisara "
+                                           "en el panel global.");
+        const QString sin = QStringLiteral("Listo, cree el ticket de soporte para Tarvessa. El equipo lo revisara en "
+                                           "el panel global.");
+        QTest::newRow("id") << ScriptedReply::json({{"ok", true}, {"ticket", {{"id", 41}, {"folio", "F-9"}}}})
+                            << con.arg(41) << false;
+        QTest::newRow("folio sin id") << ScriptedReply::json({{"ok", true}, {"ticket", {{"folio", "F-9"}}}})
+                                      << con.arg("F-9") << false;
+        QTest::newRow("id en blanco cede al folio")
+            << ScriptedReply::json({{"ok", true}, {"ticket", {{"id", " "}, {"folio", "F-9"}}}}) << con.arg("F-9")
+            << false;
+        QTest::newRow("sin numero") << ScriptedReply::json({{"ok", true}, {"ticket", {{"id", "null"}}}}) << sin
+                                    << false;
+        QTest::newRow("ticket que no es mapa") << ScriptedReply::json({{"ok", true}, {"ticket", 7}}) << sin << false;
+        QTest::newRow("rechazo con texto")
+            << ScriptedReply::json({{"ok", false}, {"error", "Farmacia suspendida"}}, 403)
+            << QStringLiteral("Farmacia suspendida") << true;
+        QTest::newRow("rechazo sin texto")
+            << ScriptedReply::json({{"error", "  "}}, 500) << QStringLiteral("No se pudo crear el ticket.") << true;
+    }
+    void ticket() {
+        QFETCH(ScriptedReply, respuesta);
+        QFETCH(QString, texto);
+        QFETCH(bool, esError);
+        server.on("POST", kTicket, respuesta);
+        auto operativa = [] { return std::optional<QString>(QStringLiteral("no debe usarse")); };
+        const auto mensaje =
+            QCoro::waitFor(_resolverChatIaLocal(QStringLiteral("Mi impresora no funciona"), operativa));
+        QVERIFY(mensaje);
+        QCOMPARE(mensaje->texto, texto);
+        QCOMPARE(mensaje->esError, esError);
+        QVERIFY(!mensaje->esUsuario);
+        QCOMPARE(server.count(kTicket), 1);
+        const Json cuerpo = server.requestsTo(kTicket).first().json();
+        QCOMPARE(cuerpo.value("asunto", ""), "Ticket creado por ZQ IA");
+        QCOMPARE(cuerpo.value("mensaje", ""), "Mi impresora no funciona");
+        QCOMPARE(cuerpo.value("canal", ""), "ia");
+        QCOMPARE(cuerpo.value("categoria", ""), "soporte");
+        QCOMPARE(cuerpo.value("prioridad", ""), "alta");
+        QCOMPARE(cuerpo.value("contacto", "x"), "");
+
+        // The page shows the same text, without the failure mark.
+        server.clearRequests();
+        QCOMPARE(QCoro::waitFor(_resolverRespuestaLocal(QStringLiteral("crear ticket: no imprime"))), texto);
+        QCOMPARE(server.count(kTicket), 1);
+    }
+
+    void sinTicket() {
+        int llamadas = 0;
+        auto operativa = [&llamadas]() -> std::optional<QString> {
+            ++llamadas;
+            return std::nullopt;
+        };
+        // Neither operational nor quick: for the server.
+        QVERIFY(!QCoro::waitFor(_resolverChatIaLocal(QStringLiteral("hola"), operativa)));
+        QCOMPARE(llamadas, 1);
+        const auto rapida = QCoro::waitFor(_resolverChatIaLocal(QStringLiteral("necesito ayuda"), operativa));
+        QVERIFY(rapida && rapida->texto.startsWith(QStringLiteral("Ruta: Soporte.")));
+        const auto reporte = QCoro::waitFor(_resolverChatIaLocal(
+            QStringLiteral("ayuda con el reporte"), [] { return std::optional<QString>(QStringLiteral("Informe")); }));
+        QVERIFY(reporte && reporte->texto == QStringLiteral("Informe") && !reporte->esError);
+        // The page answers no report itself.
+        QVERIFY(!QCoro::waitFor(_resolverRespuestaLocal(QStringLiteral("reporte de ventas"))));
+        QVERIFY(server.writes().isEmpty());
+    }
+
+    void respuestaServidor_data() {
+        QTest::addColumn<Json>("respuesta");
+        QTest::addColumn<QString>("flotante");
+        QTest::addColumn<bool>("esError");
+        QTest::addColumn<QString>("pagina");
+        QTest::newRow("respuesta") << Json{{"ok", true}, {"respuesta", " Hola "}} << "Hola" << false << " Hola ";
+        QTest::newRow("respuesta vacia") << Json{{"ok", true}, {"respuesta", ""}} << "Sin respuesta." << false << "";
+        QTest::newRow("error") << Json{{"ok", false}, {"error", "Sin red"}} << "Sin red" << true << "Sin red";
+        QTest::newRow("error en blanco") << Json{{"ok", false}, {"error", " "}} << "La IA no pudo responder." << true
+                                         << " ";
+    }
+    void respuestaServidor() {
+        QFETCH(Json, respuesta);
+        QFETCH(QString, flotante);
+        QFETCH(bool, esError);
+        QFETCH(QString, pagina);
+        const MensajeIa m = mensajeRespuestaServidorIa(respuesta);
+        QCOMPARE(m.texto, flotante);
+        QCOMPARE(m.esError, esError);
+        QCOMPARE(textoRespuestaServidorIa(respuesta), pagina);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestResolverIa)
+#include "test_resolver_ia.moc"
