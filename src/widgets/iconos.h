@@ -119,7 +119,11 @@ struct Icono {
     X(agregarCaja, "add_box", 0xE146)                                                                                  \
     X(imagen, "image", 0xE3F4)                                                                                         \
     X(ajustes, "tune", 0xE429)                                                                                         \
-    X(entradaLista, "playlist_add", 0xE03B)
+    X(entradaLista, "playlist_add", 0xE03B)                                                                            \
+    X(categoria, "category", 0xE574)                                                                                   \
+    X(sol, "wb_sunny", 0xE430)                                                                                         \
+    X(noche, "nights_stay", 0xEA46)                                                                                    \
+    X(ciudad, "location_city", 0xE7F1)
 
 #define BOTICEL_ICONO_CONSTANTE(constante, ligadura, codigo) inline constexpr Icono constante{ligadura, codigo};
 BOTICEL_ICONOS(BOTICEL_ICONO_CONSTANTE)
