@@ -73,6 +73,12 @@ private:
     // The inventory: each branch's products, the search by code and the
     // writes of the inventory section (stock, deletion, new product).
     std::optional<ScriptedReply> responderInventario(const RecordedRequest &peticion);
+    // Prescriptions, customer requests, the pharmacy configuration record and
+    // (public, like the tiles) the geocoding of the map location picker.
+    static Json recetasIniciales();
+    static Json configuracionInicial();
+    static std::optional<ScriptedReply> geocodificacionDemo(const RecordedRequest &peticion);
+    std::optional<ScriptedReply> responderRecetas(const RecordedRequest &peticion, qint64 quien);
 
     QHash<QString, qint64> _tokens;
     Json _clientes;
@@ -92,4 +98,8 @@ private:
     Json _transferencias;
     Json _recomendaciones;
     qint64 _ultimoIdMultisucursal = 500;
+    Json _recetas;
+    qint64 _ultimoIdReceta = 2;
+    Json _productosSolicitados = Json::array();
+    Json _configuracion;
 };
