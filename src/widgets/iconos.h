@@ -120,6 +120,14 @@ struct Icono {
     X(imagen, "image", 0xE3F4)                                                                                         \
     X(ajustes, "tune", 0xE429)                                                                                         \
     X(entradaLista, "playlist_add", 0xE03B)                                                                            \
+    X(porcentaje, "percent", 0xEB58)                                                                                   \
+    X(temporizador, "timer", 0xE425)                                                                                   \
+    X(historial, "history", 0xE889)                                                                                    \
+    X(dinero, "attach_money", 0xE227)                                                                                  \
+    X(reloj, "schedule", 0xE8B5)                                                                                       \
+    X(escudo, "shield", 0xE9E0)                                                                                        \
+    X(descuento, "local_offer", 0xE54E)                                                                                \
+    X(rotulo, "label", 0xE892)                                                                                         \
     X(categoria, "category", 0xE574)                                                                                   \
     X(sol, "wb_sunny", 0xE430)                                                                                         \
     X(noche, "nights_stay", 0xEA46)                                                                                    \

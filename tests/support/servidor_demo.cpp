@@ -393,6 +393,8 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
         return *compras;
     if (std::optional<ScriptedReply> recetas = responderRecetas(peticion, quien))
         return *recetas;
+    if (std::optional<ScriptedReply> ajustes = responderAjustes(peticion))
+        return *ajustes;
 
     // The dashboard's full load.
     if (ruta.startsWith(QLatin1String("/api/inicio/resumen-completo/")))

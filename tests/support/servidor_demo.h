@@ -80,6 +80,11 @@ private:
     static std::optional<ScriptedReply> geocodificacionDemo(const RecordedRequest &peticion);
     std::optional<ScriptedReply> responderRecetas(const RecordedRequest &peticion, qint64 quien);
 
+    // The settings modules saved from the settings pages, kept whole per
+    // module; a module never saved is answered by the general module path.
+    std::optional<ScriptedReply> responderAjustes(const RecordedRequest &peticion);
+    Json _modulosAjustes = Json::object();
+
     QHash<QString, qint64> _tokens;
     Json _clientes;
     Json _sucursales;

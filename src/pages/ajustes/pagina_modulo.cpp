@@ -1,0 +1,144 @@
+#include "pages/ajustes/pagina_modulo.h"
+
+#include "pages/ajustes/piezas_ajustes.h"
+
+#include "services/ajustes/modulo_ajustes.h"
+#include "services/almacenes/config_sync_service.h"
+#include "services/api/api_llamada.h"
+#include "widgets/dashboard_kit.h"
+#include "widgets/iconos.h"
+#include "widgets/indicador_progreso.h"
+#include "widgets/paleta.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zq_formal_ui.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace ajustes {
+
+PaginaModulo::PaginaModulo(OpcionesPagina opciones, QWidget *parent)
+    : QWidget(parent), _opciones(std::move(opciones)) {}
+
+PaginaModulo::~PaginaModulo() = default;
+
+void PaginaModulo::iniciar(const QList<QWidget *> &piezas) {
+    _actualizar = new QToolButton;
+    _actualizar->setObjectName(QStringLiteral("actualizarModulo"));
+    _actualizar->setAutoRaise(true);
+    iconos::ponerEn(_actualizar, iconos::actualizar, QColor(paleta::blanco), 22);
+    if (!_opciones.ayudaActualizar.isEmpty())
+        _actualizar->setToolTip(_opciones.ayudaActualizar);
+    connect(_actualizar, &QToolButton::clicked, this, [this] { (void)cargar(); });
+
+    _guardar = new QPushButton(_opciones.textoGuardar);
+    _guardar->setObjectName(QStringLiteral("guardarModulo"));
+    _guardar->setFixedHeight(56);
+    _guardar->setIcon(iconos::qicon(iconos::guardar, QColor(paleta::blanco), 20));
+    _guardar->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                           " border-radius: 16px; font-weight: 700; }"
+                                           "QPushButton:disabled { background: %2; }")
+                                .arg(QColor(paleta::azul).name(), QColor(paleta::azulClaro).name()));
+    if (_opciones.indicadorAlGuardar) {
+        auto *fila = new QHBoxLayout(_guardar);
+        fila->setContentsMargins(18, 0, 0, 0);
+        _indicadorGuardar = new IndicadorProgreso(18, QColor(paleta::blanco), _guardar);
+        _indicadorGuardar->hide();
+        fila->addWidget(_indicadorGuardar, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    connect(_guardar, &QPushButton::clicked, this, [this] { (void)guardar(); });
+
+    QList<QWidget *> columna;
+    if (_opciones.avisoOffline) {
+        _banner = bannerOffline();
+        columna << _banner;
+    }
+    columna << piezas << _guardar << dashboard::_espacio(40);
+    _formulario = dashboard::_pageScroll(columna);
+
+    auto *espera = new QWidget;
+    auto *centro = new QVBoxLayout(espera);
+    centro->addWidget(new IndicadorProgreso(36, QColor(paleta::azul)), 0, Qt::AlignCenter);
+
+    _cuerpo = new QStackedWidget;
+    _cuerpo->addWidget(espera);
+    _cuerpo->addWidget(_formulario);
+    _marco = new ZQFormalPage(_opciones.titulo, _cuerpo, {_actualizar});
+    auto *raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->addWidget(_marco);
+    mostrarEstado();
+    (void)cargar();
+}
+
+void PaginaModulo::mostrarEstado() {
+    _cuerpo->setCurrentIndex(_cargando ? 0 : 1);
+    if (_banner)
+        _banner->setVisible(_modoOffline);
+    _guardar->setEnabled(!_guardando);
+    _guardar->setText(_guardando ? QStringLiteral("Guardando...") : _opciones.textoGuardar);
+    if (_indicadorGuardar) {
+        _indicadorGuardar->setVisible(_guardando);
+        _guardar->setIcon(_guardando ? QIcon() : iconos::qicon(iconos::guardar, QColor(paleta::blanco), 20));
+    }
+}
+
+QCoro::Task<> PaginaModulo::cargar() {
+    QPointer<PaginaModulo> yo(this);
+    _cargando = true;
+    mostrarEstado();
+    Json defaults = toJson();
+    QString modulo = _opciones.modulo;
+    const Json respuesta = co_await ConfigSyncService::obtenerModulo(std::move(defaults), modulo);
+    if (!yo)
+        co_return;
+    try {
+        aplicar(datosCargados(respuesta));
+        if (_opciones.avisoOffline)
+            _modoOffline = esOffline(respuesta);
+    } catch (const std::exception &e) {
+        if (_opciones.registrarFalloCarga)
+            ApiService::_log(QStringLiteral("No se pudo cargar %1: %2").arg(modulo, QString::fromUtf8(e.what())));
+        if (_opciones.offlineTrasFallo)
+            _modoOffline = true;
+    }
+    _cargando = false;
+    refrescarVista();
+    mostrarEstado();
+}
+
+QCoro::Task<> PaginaModulo::guardar() {
+    if (_guardando)
+        co_return;
+    if (const QString fallo = revisar(); !fallo.isEmpty()) {
+        SnackBar::showOn(this, fallo, QColor(paleta::rojo));
+        co_return;
+    }
+    QPointer<PaginaModulo> yo(this);
+    _guardando = true;
+    mostrarEstado();
+    Json mapa = toJson();
+    QString modulo = _opciones.modulo;
+    const Json respuesta = co_await ConfigSyncService::guardarModulo(std::move(mapa), std::move(modulo));
+    if (!yo)
+        co_return;
+    _guardando = false;
+    if (_opciones.avisoOffline)
+        _modoOffline = esOffline(respuesta);
+    mostrarEstado();
+    const Reporte reporte = reporteGuardado(respuesta);
+    QRgb color = paleta::verde;
+    if (reporte.tono == Tono::error)
+        color = paleta::rojo;
+    else if (reporte.tono == Tono::guardadoLocal && !_opciones.guardadoLocalEnVerde)
+        color = paleta::ambar;
+    SnackBar::showOn(this, reporte.texto, QColor(color));
+}
+
+} // namespace ajustes

@@ -1,0 +1,104 @@
+#pragma once
+
+// The frame and the flow every settings-module page shares: load the module
+// with the page's current values as defaults, apply what comes back key by
+// key, let the user edit, check, save the whole map and report the outcome.
+// A page derives from it, builds its pieces in its constructor, hands them to
+// `iniciar` (which starts the first load) and gives its map (`toJson`), how
+// it applies a loaded map (`aplicar`) and its checks (`revisar`).
+
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QWidget>
+
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class ZQFormalPage;
+class IndicadorProgreso;
+
+namespace ajustes {
+
+struct OpcionesPagina {
+    QString titulo;
+    QString modulo;
+    QString textoGuardar = QStringLiteral("Guardar");
+    // Tooltip of the refresh action; none when empty.
+    QString ayudaActualizar;
+    // The page keeps `modoOffline` from its replies and shows the amber band
+    // "Configuración cargada." while it is set.
+    bool avisoOffline = false;
+    // A save kept only locally is reported in green instead of amber.
+    bool guardadoLocalEnVerde = false;
+    // A failed load writes "No se pudo cargar <modulo>: <error>".
+    bool registrarFalloCarga = false;
+    // A failed load sets `modoOffline`.
+    bool offlineTrasFallo = false;
+    // A small spinner takes the save icon's place while saving.
+    bool indicadorAlGuardar = false;
+};
+
+class PaginaModulo : public QWidget {
+    Q_OBJECT
+public:
+    ~PaginaModulo() override;
+
+    const OpcionesPagina &opciones() const { return _opciones; }
+    bool cargando() const { return _cargando; }
+    bool guardando() const { return _guardando; }
+    bool modoOffline() const { return _modoOffline; }
+
+    // The module map of what the page shows: every key of the page, in its
+    // order, and no other.
+    virtual Json toJson() const = 0;
+
+    // Loads and applies the module; runs at start and from the refresh
+    // action. Completes also when the page closed meanwhile.
+    QCoro::Task<> cargar();
+    // Checks, saves the whole map and reports the outcome in a snack bar.
+    QCoro::Task<> guardar();
+
+    ZQFormalPage *marco() const { return _marco; }
+    QToolButton *botonActualizar() const { return _actualizar; }
+    QPushButton *botonGuardar() const { return _guardar; }
+    // The amber band, or null on pages without it.
+    QWidget *banner() const { return _banner; }
+    // The form (shown when not loading).
+    QWidget *formulario() const { return _formulario; }
+
+protected:
+    explicit PaginaModulo(OpcionesPagina opciones, QWidget *parent = nullptr);
+
+    // Lays out `piezas` (section titles and cards) between the band and the
+    // save button, and starts the first load. Called once, at the end of the
+    // page's constructor.
+    void iniciar(const QList<QWidget *> &piezas);
+
+    // Applies a loaded map key by key, each with its fallback when missing.
+    // May throw: the keys applied before stay.
+    virtual void aplicar(const Json &datos) = 0;
+    // The message of the first check that fails, empty when all pass.
+    virtual QString revisar() const { return QString(); }
+    // Brings what depends on the state (enabled fields, grey tiles) up to
+    // date; runs after a load and whenever the page asks.
+    virtual void refrescarVista() {}
+
+private:
+    void mostrarEstado();
+
+    OpcionesPagina _opciones;
+    bool _cargando = true;
+    bool _guardando = false;
+    bool _modoOffline = false;
+    ZQFormalPage *_marco = nullptr;
+    QToolButton *_actualizar = nullptr;
+    QPushButton *_guardar = nullptr;
+    IndicadorProgreso *_indicadorGuardar = nullptr;
+    QWidget *_banner = nullptr;
+    QWidget *_formulario = nullptr;
+    QStackedWidget *_cuerpo = nullptr;
+};
+
+} // namespace ajustes

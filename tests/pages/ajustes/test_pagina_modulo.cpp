@@ -1,0 +1,219 @@
+// The flow every settings-module page shares, on a small page of one switch
+// and one number field, against the stand-in server and a real local copy:
+// fallbacks of missing keys, keys the page does not know, a failed check, the
+// three outcomes of a save, a save kept locally and read back without
+// server, a load that fails, and a page closed while its load waits.
+
+#include "pages/ajustes/ajustes_prueba.h"
+#include "services/ajustes/modulo_ajustes.h"
+#include "widgets/paleta.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QToolButton>
+
+using namespace ajustesprueba;
+
+namespace {
+
+const QString kModulo = QStringLiteral("prueba_modulo");
+
+class PaginaPrueba final : public ajustes::PaginaModulo {
+public:
+    explicit PaginaPrueba(bool registrar = false)
+        : PaginaModulo(ajustes::OpcionesPagina{.titulo = QStringLiteral("Prueba"),
+                                               .modulo = kModulo,
+                                               .avisoOffline = true,
+                                               .registrarFalloCarga = registrar}) {
+        activo = new ajustes::SwitchFormal(false, iconos::candado, QStringLiteral("Activo"), QString());
+        limite = new ajustes::CampoFormal(QStringLiteral("Limite"), iconos::numeros, QStringLiteral("5"));
+        iniciar({new ajustes::FormalCard({activo, limite})});
+    }
+    Json toJson() const override {
+        return Json{{"activo", activo->valor()}, {"limite", ajustes::enteroDeTexto(limite->texto()).value_or(0)}};
+    }
+    ajustes::SwitchFormal *activo;
+    ajustes::CampoFormal *limite;
+
+protected:
+    void aplicar(const Json &datos) override {
+        activo->setValor(ajustes::bandera(json::campo(datos, "activo"), true));
+        if (json::campo(datos, "roto").is_string())
+            throw std::runtime_error("valor roto");
+        limite->setTexto(ajustes::textoCampo(json::campo(datos, "limite"), QStringLiteral("5")));
+    }
+    QString revisar() const override {
+        return ajustes::enteroDeTexto(limite->texto()).value_or(-1) < 0 ? QStringLiteral("Revisa el limite.")
+                                                                        : QString();
+    }
+};
+
+} // namespace
+
+class TestPaginaModulo final : public QObject {
+    Q_OBJECT
+    StandInServer server;
+    Entorno entorno;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(entorno.preparar(server)); }
+    void init() { entorno.reiniciar(server); }
+    void cleanup() { entorno.terminar(); }
+
+    void loadTakesFallbacksAndDropsUnknownKeys() {
+        modulo(server, kModulo, Json{{"limite", 9}, {"ajena", "x"}});
+        PaginaPrueba pagina;
+        QVERIFY(pagina.cargando());
+        QCOMPARE(qobject_cast<QStackedWidget *>(pagina.formulario()->parentWidget())->currentIndex(), 0);
+        QVERIFY(abierta(pagina));
+        // Missing "activo" turns it on, although the page showed it off.
+        QVERIFY(pagina.activo->valor());
+        QCOMPARE(pagina.limite->texto(), QStringLiteral("9"));
+        QVERIFY(pagina.formulario()->isVisible());
+        QVERIFY(!pagina.banner()->isVisible());
+        // The defaults sent were what the page showed.
+        guardarYEsperar(pagina);
+        QCOMPARE(ultimoGuardado(server, kModulo), (Json{{"activo", true}, {"limite", 9}}));
+        QCOMPARE(snack(&pagina), ajustes::kGuardadoConExito);
+        QCOMPARE(colorSnack(&pagina), QColor(paleta::verde));
+        QCOMPARE(pagina.limite->texto(), QStringLiteral("9"));
+        QCOMPARE(server.count(ruta(kModulo)), 2);
+    }
+
+    void failedCheckSendsNothing() {
+        modulo(server, kModulo, Json::object());
+        PaginaPrueba pagina;
+        QVERIFY(abierta(pagina));
+        pagina.limite->setTexto(QStringLiteral("-3"));
+        guardarYEsperar(pagina);
+        QCOMPARE(snack(&pagina), QStringLiteral("Revisa el limite."));
+        QCOMPARE(colorSnack(&pagina), QColor(paleta::rojo));
+        QVERIFY(server.writes().isEmpty());
+        QVERIFY(!pagina.guardando());
+    }
+
+    void saveOutcomes_data() {
+        QTest::addColumn<QString>("servidor");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QRgb>("color");
+        QTest::addColumn<bool>("banda");
+        QTest::newRow("taken") << "ok" << ajustes::kGuardadoConExito << paleta::verde << false;
+        QTest::newRow("refused") << "rechaza" << QStringLiteral("Modulo bloqueado") << paleta::rojo << false;
+        QTest::newRow("refused, no text")
+            << "rechaza-sin-texto" << QStringLiteral("No se pudo guardar configuracion") << paleta::rojo << false;
+        QTest::newRow("no server") << "apagado" << ajustes::kGuardadoConExito << paleta::ambar << true;
+    }
+    void saveOutcomes() {
+        QFETCH(QString, servidor);
+        QFETCH(QString, texto);
+        QFETCH(QRgb, color);
+        QFETCH(bool, banda);
+        modulo(server, kModulo, Json{{"activo", false}, {"limite", 2}});
+        PaginaPrueba pagina;
+        QVERIFY(abierta(pagina));
+        if (servidor == QLatin1String("rechaza"))
+            server.on("POST", ruta(kModulo),
+                      ScriptedReply::json(Json{{"ok", false}, {"error", "Modulo bloqueado"}}, 403));
+        if (servidor == QLatin1String("rechaza-sin-texto"))
+            server.on("POST", ruta(kModulo), ScriptedReply::json(Json{{"ok", false}}, 500));
+        if (servidor == QLatin1String("apagado"))
+            testenv::usarServidorApagado();
+        server.hold(ruta(kModulo));
+        pagina.limite->setTexto(QStringLiteral("12"));
+        pagina.botonGuardar()->click();
+        QVERIFY(pagina.guardando());
+        QVERIFY(!pagina.botonGuardar()->isEnabled());
+        QCOMPARE(pagina.botonGuardar()->text(), QStringLiteral("Guardando..."));
+        // The refresh action stays available while saving.
+        QVERIFY(pagina.botonActualizar()->isEnabled());
+        if (servidor != QLatin1String("apagado")) {
+            QTRY_COMPARE(server.heldCount(ruta(kModulo)), 1);
+            server.releaseAll();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!pagina.guardando(), 10000);
+        QCOMPARE(snack(&pagina), texto);
+        QCOMPARE(colorSnack(&pagina), QColor(color));
+        QCOMPARE(pagina.banner()->isVisible(), banda);
+        QCOMPARE(pagina.botonGuardar()->text(), QStringLiteral("Guardar"));
+        // The fields keep what was typed; nothing is loaded again.
+        QCOMPARE(pagina.limite->texto(), QStringLiteral("12"));
+        QCOMPARE(server.requestsTo(ruta(kModulo)).first().method, QByteArray("GET"));
+        QCOMPARE(server.requestsTo(ruta(kModulo)).last().method,
+                 servidor == QLatin1String("apagado") ? QByteArray("GET") : QByteArray("POST"));
+    }
+
+    void savedWithoutServerReadsBackWithoutServer() {
+        modulo(server, kModulo, Json{{"activo", true}, {"limite", 2}});
+        {
+            PaginaPrueba pagina;
+            QVERIFY(abierta(pagina));
+            testenv::usarServidorApagado();
+            alternar(pagina.activo);
+            pagina.limite->setTexto(QStringLiteral("30"));
+            guardarYEsperar(pagina);
+            QCOMPARE(colorSnack(&pagina), QColor(paleta::ambar));
+        }
+        PaginaPrueba otra;
+        QVERIFY(abierta(otra));
+        QVERIFY(!otra.activo->valor());
+        QCOMPARE(otra.limite->texto(), QStringLiteral("30"));
+        QVERIFY(otra.banner()->isVisible());
+        QCOMPARE(otra.banner()->findChild<QLabel *>(QStringLiteral("textoBannerOffline"))->text(),
+                 QStringLiteral("Configuración cargada."));
+    }
+
+    void noServerNoCopyKeepsWhatThePageShowed() {
+        testenv::usarServidorApagado();
+        PaginaPrueba pagina;
+        QVERIFY(abierta(pagina));
+        // The defaults passed came back: the switch stays off.
+        QVERIFY(!pagina.activo->valor());
+        QCOMPARE(pagina.limite->texto(), QStringLiteral("5"));
+        QVERIFY(pagina.banner()->isVisible());
+        QVERIFY(snack(&pagina).isEmpty());
+    }
+
+    // The service hands the page a map whatever the server sent; a value
+    // the page cannot take stops the load half way.
+    void failedLoadKeepsWhatWasApplied() {
+        server.on(
+            "GET", ruta(kModulo),
+            ScriptedReply::json(Json{{"ok", true}, {"data", Json{{"activo", true}, {"roto", "x"}, {"limite", 40}}}}));
+        PaginaPrueba pagina(true);
+        QVERIFY(abierta(pagina));
+        QVERIFY(pagina.activo->valor());
+        QCOMPARE(pagina.limite->texto(), QStringLiteral("5"));
+        QVERIFY(pagina.formulario()->isVisible());
+        QCOMPARE(entorno.lineas.filter(QStringLiteral("No se pudo cargar prueba_modulo: valor roto")).size(), 1);
+    }
+
+    void refreshReplacesEdits() {
+        modulo(server, kModulo, Json{{"activo", false}, {"limite", 2}});
+        PaginaPrueba pagina;
+        QVERIFY(abierta(pagina));
+        pagina.limite->setTexto(QStringLiteral("77"));
+        server.hold(ruta(kModulo));
+        pagina.botonActualizar()->click();
+        QVERIFY(pagina.cargando());
+        QTRY_COMPARE(server.heldCount(ruta(kModulo)), 1);
+        server.releaseAll();
+        QTRY_VERIFY_WITH_TIMEOUT(!pagina.cargando(), 10000);
+        QCOMPARE(pagina.limite->texto(), QStringLiteral("2"));
+    }
+
+    void pageClosedWhileLoading() {
+        modulo(server, kModulo, Json{{"limite", 3}});
+        server.hold(ruta(kModulo));
+        QPointer<PaginaPrueba> pagina = new PaginaPrueba;
+        pagina->show();
+        QTRY_COMPARE(server.heldCount(ruta(kModulo)), 1);
+        delete pagina;
+        server.releaseAll();
+        QTRY_COMPARE(server.sentCount(ruta(kModulo)), 1);
+        QVERIFY(server.writes().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPaginaModulo)
+#include "test_pagina_modulo.moc"
