@@ -66,6 +66,12 @@ QString AppConfig::plantillaTiles() {
     return QStringLiteral(BOTICEL_MAP_TILES_URL);
 }
 
+QString AppConfig::baseGeocodificacion() {
+    if (!servidorDePruebas().isEmpty())
+        return servidorDePruebas() + QStringLiteral("/geo");
+    return QStringLiteral(BOTICEL_GEOCODING_URL);
+}
+
 QString AppConfig::version() { return QStringLiteral("1.0.0"); }
 
 int AppConfig::build() { return 87; }

@@ -20,6 +20,9 @@ public:
     // "{y}", fixed at build time (the OpenStreetMap tile service by default);
     // under a test server, that server's "/tiles/{z}/{x}/{y}.png".
     static QString plantillaTiles();
+    // The geocoding service of the map location picker (search and reverse
+    // lookup), fixed at build time; under a test server, that server's "/geo".
+    static QString baseGeocodificacion();
 
     static QString version();      // "1.0.0"
     static int build();            // 87

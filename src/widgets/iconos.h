@@ -151,7 +151,11 @@ struct Icono {
     X(cartera, "account_balance_wallet", 0xE850)                                                                       \
     X(reciboLargo, "receipt_long", 0xEF6E)                                                                             \
     X(bandejaEntrada, "move_to_inbox", 0xE168)                                                                         \
-    X(cuenta, "account_circle", 0xE853)
+    X(cuenta, "account_circle", 0xE853)                                                                                \
+    X(categoria, "category", 0xE574)                                                                                   \
+    X(sol, "wb_sunny", 0xE430)                                                                                         \
+    X(noche, "nights_stay", 0xEA46)                                                                                    \
+    X(ciudad, "location_city", 0xE7F1)
 
 #define BOTICEL_ICONO_CONSTANTE(constante, ligadura, codigo) inline constexpr Icono constante{ligadura, codigo};
 BOTICEL_ICONOS(BOTICEL_ICONO_CONSTANTE)

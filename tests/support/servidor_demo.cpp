@@ -227,22 +227,6 @@ Json sucursales() {
     });
 }
 
-// Today's prescriptions: one waiting for review, one already filled.
-Json recetas() {
-    return Json::array({Json{{"id", 1},
-                             {"folio", "RX-0107"},
-                             {"paciente", "Maria Lopez"},
-                             {"estado", "pendiente"},
-                             {"fecha", fechaHace(40)},
-                             {"farmacia_id", ServidorDemo::farmaciaId}},
-                        Json{{"id", 2},
-                             {"folio", "RX-0106"},
-                             {"paciente", "Jorge Ramirez"},
-                             {"estado", "surtida"},
-                             {"fecha", fechaHace(200)},
-                             {"farmacia_id", ServidorDemo::farmaciaId}}});
-}
-
 Json avisosIniciales() {
     auto aviso = [](qint64 id, const char *titulo, const char *mensaje, const char *tipo, int hace) {
         return Json{{"id", id},         {"titulo", titulo},        {"mensaje", mensaje},
@@ -330,7 +314,8 @@ QString ServidorDemo::nombreFarmacia() {
 
 ServidorDemo::ServidorDemo(StandInServer &server)
     : _clientes(clientes()), _sucursales(sucursales()), _productos(todosLosProductos()), _ventas(ventas()),
-      _avisos(avisosIniciales()), _proveedores(proveedoresIniciales()) {
+      _avisos(avisosIniciales()), _proveedores(proveedoresIniciales()), _recetas(recetasIniciales()),
+      _configuracion(configuracionInicial()) {
     iniciarCompras();
     _pins.insert(administrador().id, administrador().pin);
     _pins.insert(cajero().id, cajero().pin);
@@ -365,6 +350,8 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
         return *tile;
     if (std::optional<ScriptedReply> catalogo = catalogoGlobalDemo(peticion))
         return *catalogo;
+    if (std::optional<ScriptedReply> lugar = geocodificacionDemo(peticion))
+        return *lugar;
     if (!esPublica(ruta) && quien == 0)
         return contestar(Json{{"ok", false}, {"error", kTexto401}}, 401);
 
@@ -416,6 +403,8 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
         return *multisucursal;
     if (std::optional<ScriptedReply> compras = responderProveedores(peticion, quien))
         return *compras;
+    if (std::optional<ScriptedReply> recetas = responderRecetas(peticion, quien))
+        return *recetas;
     if (std::optional<ScriptedReply> ajustes = responderAjustes(peticion))
         return *ajustes;
     if (std::optional<ScriptedReply> asistente = responderAsistente(peticion, quien))
@@ -447,14 +436,6 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
         return registrarAlta(_sucursales, peticion.json(),
                              {"telefono", "direccion", "encargado", "notas", "activa", "matriz"}, "sucursal",
                              "El nombre de la sucursal es obligatorio");
-    if (ruta == QLatin1String("/api/configuracion/farmacia")) {
-        const Json configuracion{{"nombre_farmacia", nombreFarmacia()},
-                                 {"direccion", "Av. Juarez 100, Centro"},
-                                 {"telefono", "5550001111"},
-                                 {"mensaje_ticket", "Gracias por su compra"},
-                                 {"farmacia_id", farmaciaId}};
-        return contestar(respuesta({{"configuracion", configuracion}}));
-    }
     if (ruta.startsWith(QLatin1String("/api/configuracion/modulo/"))) {
         const QString modulo = ruta.section(QLatin1Char('/'), 4, 4);
         Json datos = Json::object();
@@ -471,8 +452,6 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
                          {"cortar_papel", true}};
         return contestar(respuesta({{"modulo", modulo}, {"data", datos}}));
     }
-    if (ruta == QLatin1String("/api/recetas/listar"))
-        return contestar(respuesta({{"recetas", recetas()}}));
     if (ruta == QLatin1String("/api/notificaciones/admin"))
         return contestar(respuesta({{"notificaciones", avisosSinLeer(_avisos)}}));
     if (ruta == QLatin1String("/api/notificaciones/admin/leer-todas") && metodo == "PUT") {

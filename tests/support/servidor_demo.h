@@ -83,6 +83,12 @@ private:
     static Json registroUsuarioDemo(const Usuario &u);
     void iniciarUsuarios();
     std::optional<ScriptedReply> responderUsuarios(const RecordedRequest &peticion, qint64 quien);
+    // Prescriptions, customer requests, the pharmacy configuration record and
+    // (public, like the tiles) the geocoding of the map location picker.
+    static Json recetasIniciales();
+    static Json configuracionInicial();
+    static std::optional<ScriptedReply> geocodificacionDemo(const RecordedRequest &peticion);
+    std::optional<ScriptedReply> responderRecetas(const RecordedRequest &peticion, qint64 quien);
 
     // The settings modules saved from the settings pages, kept whole per
     // module; a module never saved is answered by the general module path.
@@ -114,4 +120,8 @@ private:
     Json _usuariosDemo;
     Json _sesionesDemo; // other devices' sessions
     Json _ticketsSoporte = Json::array(); // newest first
+    Json _recetas;
+    qint64 _ultimoIdReceta = 2;
+    Json _productosSolicitados = Json::array();
+    Json _configuracion;
 };

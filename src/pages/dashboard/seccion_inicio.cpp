@@ -5,9 +5,11 @@
 #include "core/productos_pc.h"
 #include "core/reloj.h"
 #include "core/resumen_inicio.h"
+#include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/notificaciones_admin.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
+#include "pages/recetas/recetas_page.h"
 #include "pages/venta/inicio_reportes_graficas.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/sesion/permisos_pc.h"
@@ -123,9 +125,12 @@ QList<dashboard::InicioMetricData> metricasInicio(PcDashboardPage &pagina) {
                          asset("caducidad")});
     }
     if (vender || inventario) {
-        // The prescriptions page is not part of the program yet: the card only shows.
+        auto abrirRecetas = [destino] {
+            if (destino)
+                (void)destino->ciclo().abrirPaginaPc(new RecetasPage);
+        };
         metricas.append({iconos::notas, QStringLiteral("Recetas escaneadas"), QString::number(e.recetasHoy()),
-                         QStringLiteral("Hoy"), azul, {}, asset("recetas")});
+                         QStringLiteral("Hoy"), azul, abrirRecetas, asset("recetas")});
     }
     return metricas;
 }

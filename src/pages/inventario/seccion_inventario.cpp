@@ -7,6 +7,7 @@
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
 #include "pages/inventario/acciones_inventario.h"
+#include "pages/recetas/registrar_solicitud_page.h"
 #include "services/sesion/permisos_pc.h"
 #include "venta/selecciones_venta.h"
 #include "venta/sucursal_venta.h"
@@ -348,7 +349,7 @@ QWidget *SeccionInventario::acciones() {
         tiles.append({iconos::codigoInterno, QStringLiteral("Codigo interno"),
                       QStringLiteral("Para producto sin codigo"), QColor(0xFF7C3AED),
                       con([](PcDashboardPage &pg) { (void)crearProductoConCodigoInternoPc(pg); }), asset("codigo")});
-    // The inventory rules and customer request pages are not there yet.
+    // The inventory rules page is not there yet.
     if (permisos::puedeConfigurarPc())
         tiles.append({iconos::ajustes,
                       QStringLiteral("Configurar"),
@@ -356,11 +357,9 @@ QWidget *SeccionInventario::acciones() {
                       QColor(paleta::pizarra),
                       {},
                       asset("configurar")});
-    tiles.append({iconos::notas,
-                  QStringLiteral("Solicitar producto"),
-                  QStringLiteral("Pedidos de clientes"),
+    tiles.append({iconos::notas, QStringLiteral("Solicitar producto"), QStringLiteral("Pedidos de clientes"),
                   QColor(paleta::ambar),
-                  {},
+                  con([](PcDashboardPage &pg) { (void)pg.ciclo().abrirPaginaPc(new RegistrarSolicitudPage); }),
                   asset("solicitar")});
     tiles.append({iconos::sincronizar, QStringLiteral("Sincronizar"), QStringLiteral("Actualizar servidor"),
                   QColor(paleta::azul), con([](PcDashboardPage &pg) { (void)pg.ciclo().cargarTodo(); }),
