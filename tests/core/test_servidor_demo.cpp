@@ -69,11 +69,13 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(detalle["venta"]["usuario_nombre"].get<std::string>()),
                  ServidorDemo::cajero().nombre);
 
+        const size_t cortesAntes = cuerpoDe(pedir("GET", QStringLiteral("/api/corte-caja/listar")))["cortes"].size();
         QCOMPARE(pedir("POST", QStringLiteral("/api/corte-caja/cerrar"), Json::object()).status, 200);
         const ScriptedReply segunda = pedir("POST", QStringLiteral("/api/corte-caja/cerrar"), Json::object());
         QCOMPARE(segunda.status, 409);
         QCOMPARE(lectores::_entero(cuerpoDe(segunda)["corte_existente_id"]), 1);
-        QCOMPARE(cuerpoDe(pedir("GET", QStringLiteral("/api/corte-caja/listar")))["cortes"].size(), size_t(1));
+        // Today's closing joins the sample's past ones.
+        QCOMPARE(cuerpoDe(pedir("GET", QStringLiteral("/api/corte-caja/listar")))["cortes"].size(), cortesAntes + 1);
 
         QCOMPARE(lectores::_entero(
                      cuerpoDe(pedir("GET", QStringLiteral("/api/reportes/diario")))["reporte"]["numero_ventas"]),
