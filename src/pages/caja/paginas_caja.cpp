@@ -1,5 +1,8 @@
 #include "pages/caja/paginas_caja.h"
 
+#include "pages/ajustes/descuentos_page.h"
+#include "pages/ajustes/metodos_pago_page.h"
+
 #include "pages/caja/cancelaciones_page.h"
 #include "pages/caja/corte_caja_page.h"
 #include "pages/caja/historial_cortes_page.h"
@@ -21,9 +24,11 @@ QWidget *paginaDeCaja(DestinoCaja destino) {
         return new CancelacionesDevolucionesPage;
     case DestinoCaja::cancelacionesOperacion:
         return new CancelacionesOperacionPage;
-    case DestinoCaja::historialVentas:
     case DestinoCaja::metodosPago:
+        return new ajustes::MetodosPagoPage;
     case DestinoCaja::descuentos:
+        return new ajustes::DescuentosPage;
+    case DestinoCaja::historialVentas:
         break;
     }
     return nullptr;

@@ -1,5 +1,7 @@
 #include "pages/perfil/configuracion_farmacia_page.h"
 
+#include "pages/asistente/chat_ia_page.h"
+
 #include "core/lectores.h"
 #include "services/api/api_configuracion.h"
 #include "services/api/api_usuario_actual.h"
@@ -89,7 +91,10 @@ ConfiguracionFarmaciaPage::ConfiguracionFarmaciaPage(QWidget *parent) : QWidget(
     ia->setFlat(true);
     ia->setIcon(QIcon(cargarAsset(QStringLiteral("assets/icons/zq_ia_bubble.png"))));
     ia->setIconSize(QSize(42, 42));
-    // The assistant page is not part of this program yet: the button opens nothing.
+    connect(ia, &QPushButton::clicked, this, [this] {
+        if (PageHost *host = PageHost::of(this))
+            host->push(new ChatIaPage(QString::fromUtf8(mensajeAyudaIa)));
+    });
     auto *actualizar = new QPushButton;
     actualizar->setObjectName(QStringLiteral("actualizarFarmacia"));
     actualizar->setToolTip(QStringLiteral("Actualizar"));

@@ -36,6 +36,10 @@ private Q_SLOTS:
                                            << "VentasPendientesPage";
         QTest::newRow("reglas") << "tileCancelacionesDevoluciones"
                                 << "CancelacionesDevolucionesPage";
+        QTest::newRow("metodos de pago") << "tileMetodosPago"
+                                         << "ajustes::MetodosPagoPage";
+        QTest::newRow("descuentos") << "tileDescuentos"
+                                    << "ajustes::DescuentosPage";
     }
     void tiles() {
         QFETCH(QString, tile);

@@ -2,6 +2,7 @@
 // how the record fills the fields, the profile keys a save sends (and only
 // those), the refused blank name and what a failed save leaves.
 
+#include "pages/asistente/chat_ia_page.h"
 #include "pages/perfil/configuracion_farmacia_page.h"
 #include "pages/venta/venta_prueba.h"
 #include "widgets/page_host.h"
@@ -133,6 +134,20 @@ private Q_SLOTS:
         QCOMPARE(cuerpo["latitud"], Json(0));
         QCOMPARE(cuerpo["longitud"], Json(0));
         QCOMPARE(snack(&a.host), QStringLiteral("Configuración guardada correctamente."));
+    }
+
+    // The assistant button opens the chat page with the profile's greeting.
+    void ayudaDelAsistente() {
+        registro(Json{{"nombre_farmacia", "Botica"}});
+        Anfitrion a;
+        QTRY_VERIFY(!a.pagina->cargando());
+        QTest::mouseClick(a.pagina->findChild<QPushButton *>(QStringLiteral("ayudaIaFarmacia")), Qt::LeftButton);
+        QCOMPARE(a.host.count(), 3);
+        auto *chat = qobject_cast<ChatIaPage *>(a.host.current());
+        QVERIFY(chat);
+        QCOMPARE(chat->mensajes().size(), size_t(1));
+        QCOMPARE(QString::fromStdString(chat->mensajes()[0]["texto"].get<std::string>()),
+                 QString::fromUtf8(ConfiguracionFarmaciaPage::mensajeAyudaIa));
     }
 
     void puntoDelMapaYMoneda() {
