@@ -118,14 +118,23 @@ Json conIa(Json producto) {
     return producto;
 }
 
+// Entered through the assistant and still waiting for a person to confirm
+// whether it is a controlled medicine.
+Json pendienteDeValidar(Json producto, const char *coincidencia) {
+    producto["pendiente_validacion_ia"] = true;
+    producto["controlado_coincidencia"] = coincidencia;
+    return producto;
+}
+
 Json productos(int sucursal) {
     Json todos = Json::array({
         producto(1, "7501000000017", "Paracetamol 500 mg 10 tabletas", 35.5, 42, 1, 240, "Analgesicos", "paracetamol"),
         producto(2, "7501000000024", "Ibuprofeno 400 mg 10 tabletas", 48.0, 6, 1, 300, "Analgesicos", "ibuprofeno"),
         producto(3, "7501000000031", "Loratadina 10 mg 10 tabletas", 52.0, 0, 1, 20, "Antihistaminicos", "loratadina"),
         conFoto(producto(4, "7501000000048", "Suero oral 500 ml", 22.0, 60, 1, 400, "Hidratacion", "electrolitos")),
-        conIa(producto(5, "7501000000055", "Omeprazol 20 mg 14 capsulas", 64.0, 18, 1, 150, "Gastrointestinal",
-                       "omeprazol")),
+        pendienteDeValidar(conIa(producto(5, "7501000000055", "Omeprazol 20 mg 14 capsulas", 64.0, 18, 1, 150,
+                                          "Gastrointestinal", "omeprazol")),
+                           "Sin sustancia controlada detectada"),
         producto(1, "7501000000017", "Paracetamol 500 mg 10 tabletas", 35.5, 12, 2, 240, "Analgesicos", "paracetamol"),
         conFoto(producto(4, "7501000000048", "Suero oral 500 ml", 22.0, 25, 2, 400, "Hidratacion", "electrolitos")),
         producto(2, "7501000000024", "Ibuprofeno 400 mg 10 tabletas", 48.0, 30, 3, 300, "Analgesicos", "ibuprofeno"),
@@ -229,8 +238,12 @@ Json sucursales() {
 
 Json avisosIniciales() {
     auto aviso = [](qint64 id, const char *titulo, const char *mensaje, const char *tipo, int hace) {
-        return Json{{"id", id},         {"titulo", titulo},        {"mensaje", mensaje},
-                    {"tipo", tipo},     {"leida", false},          {"fecha", fechaHace(hace)},
+        return Json{{"id", id},
+                    {"titulo", titulo},
+                    {"mensaje", mensaje},
+                    {"tipo", tipo},
+                    {"leida", false},
+                    {"fecha", fechaHace(hace)},
                     {"farmacia_id", ServidorDemo::farmaciaId}};
     };
     return Json::array({

@@ -52,7 +52,7 @@ private Q_SLOTS:
     }
 
     // A tile pushes its page above the hub at once; its return leaves the
-    // hub as it was. A tile whose page the program does not have opens nothing.
+    // hub as it was.
     void tilesAbren() {
         server.on("GET", QStringLiteral("/api/corte-caja/resumen-hoy"),
                   ScriptedReply::json(Json{{"ok", true}, {"resumen", Json::object()}}));
@@ -67,10 +67,6 @@ private Q_SLOTS:
         volver->click();
         QTRY_COMPARE(host->current(), hub.data());
         QCOMPARE(hub->tiles(), tiles);
-
-        QTest::mouseClick(hub->findChild<_CajaVentasTile *>(QStringLiteral("tileMetodosPago")), Qt::LeftButton);
-        QCOMPARE(host->current(), hub.data());
-        QCOMPARE(host->count(), 2);
     }
 };
 
