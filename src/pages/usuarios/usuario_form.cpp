@@ -247,9 +247,9 @@ QCoro::Task<> FormularioUsuarioWidget::guardar() {
                                                                c.esPropietarioFarmacia, c.sucursalId, c.permisos);
     if (!yo)
         co_return;
-    _guardando = false;
-    sincronizar();
     if (json::campo(respuesta, "ok") != true) {
+        _guardando = false;
+        sincronizar();
         const Json &e = json::campo(respuesta, "error");
         mostrarError(e.is_null() ? QStringLiteral("No se pudo guardar") : json::texto(e));
         co_return;
@@ -262,6 +262,9 @@ QCoro::Task<> FormularioUsuarioWidget::guardar() {
         if (!yo)
             co_return;
     }
+    // Only now: while the PIN is being stored a second click would save the user again.
+    _guardando = false;
+    sincronizar();
     if (BottomSheet *hoja = BottomSheet::of(this))
         hoja->finish(true);
 }

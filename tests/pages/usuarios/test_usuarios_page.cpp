@@ -263,7 +263,14 @@ private Q_SLOTS:
 
         server.on("POST", kGuardar, ScriptedReply::json(J(R"({"ok":true,"usuario_id":12})")));
         server.clearRequests();
+        // While the PIN is still on its way the user is not saved a second time.
+        server.hold(kPinServidor);
         QTest::mouseClick(guardar, Qt::LeftButton);
+        QTRY_COMPARE(server.heldCount(kPinServidor), 1);
+        QVERIFY(!guardar->isEnabled());
+        QTest::mouseClick(guardar, Qt::LeftButton);
+        QCOMPARE(server.count(kGuardar), 1);
+        QVERIFY(server.release(kPinServidor));
         QTRY_VERIFY(!formulario());
         QTRY_COMPARE(snack(), QStringLiteral("Usuario guardado correctamente"));
         QCOMPARE(server.count(kListar), 1);
