@@ -47,7 +47,11 @@ private Q_SLOTS:
         server.reset();
         ventas = Json::array();
         server.on("GET", kHistorial, [this](const RecordedRequest &) {
-            return ScriptedReply::json(Json{{"ok", true}, {"ventas", ventas}});
+            // The server tags each sale with its pharmacy; the client drops the others.
+            Json conFarmacia = ventas;
+            for (Json &v : conFarmacia)
+                v["farmacia_id"] = 3;
+            return ScriptedReply::json(Json{{"ok", true}, {"ventas", conFarmacia}});
         });
         ApiService::aplicarUsuarioActual(tablero::administrador());
     }
@@ -110,7 +114,11 @@ private Q_SLOTS:
         QCOMPARE(p->resumen()->texto(), QStringLiteral("0 ventas · Total $0.00"));
         ventas = Json::parse(R"([{"id":1,"total":5}])");
         server.on("GET", kHistorial, [this](const RecordedRequest &) {
-            return ScriptedReply::json(Json{{"ok", true}, {"ventas", ventas}});
+            // The server tags each sale with its pharmacy; the client drops the others.
+            Json conFarmacia = ventas;
+            for (Json &v : conFarmacia)
+                v["farmacia_id"] = 3;
+            return ScriptedReply::json(Json{{"ok", true}, {"ventas", conFarmacia}});
         });
         p->findChild<QPushButton *>(QStringLiteral("actualizarHistorialVentas"))->click();
         QTRY_COMPARE(p->tarjetas().size(), 1);
