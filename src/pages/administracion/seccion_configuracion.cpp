@@ -1,11 +1,17 @@
 #include "pages/administracion/seccion_configuracion.h"
 
 #include "core/lectores.h"
+#include "pages/administracion/soporte_page.h"
 #include "pages/administracion/version_pc.h"
+#include "pages/ajustes/impuestos_page.h"
+#include "pages/ajustes/respaldos_page.h"
+#include "pages/ajustes/seguridad_page.h"
 #include "pages/caja/caja_ventas_page.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
+#include "pages/perfil/configuracion_farmacia_page.h"
+#include "pages/usuarios/usuarios_page.h"
 #include "services/actualizacion/pc_update_service.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/sesion/permisos_pc.h"
@@ -165,15 +171,21 @@ EstadoVersion estadoVersion(const std::optional<PcUpdateInfo> &info) {
 
 QWidget *paginaDeConfiguracion(AccesoConfiguracion acceso) {
     switch (acceso) {
+    case AccesoConfiguracion::soporte:
+        return new SoportePage;
+    case AccesoConfiguracion::farmacia:
+        return new ConfiguracionFarmaciaPage;
     case AccesoConfiguracion::cajaVentas:
         return new CajaVentasPage;
-    case AccesoConfiguracion::soporte:
-    case AccesoConfiguracion::farmacia:
     case AccesoConfiguracion::usuarios:
+        return new UsuariosPage;
     case AccesoConfiguracion::impuestos:
-    case AccesoConfiguracion::impresoras:
+        return new ajustes::ImpuestosPage;
     case AccesoConfiguracion::seguridad:
+        return new ajustes::SeguridadPage;
     case AccesoConfiguracion::respaldos:
+        return new ajustes::RespaldosPage;
+    case AccesoConfiguracion::impresoras:
         break;
     }
     return nullptr;

@@ -4,7 +4,6 @@
 
 #include "pages/administracion/seccion_configuracion.h"
 #include "pages/administracion/version_pc.h"
-#include "pages/caja/caja_ventas_page.h"
 #include "pages/venta/venta_prueba.h"
 #include "services/actualizacion/pc_update_service.h"
 #include "widgets/config_shortcut.h"
@@ -51,6 +50,12 @@ _PcUpdateDialog *dialogoAbierto() {
 QString texto(const QWidget *dentro, const char *nombre) {
     auto *e = dentro->findChild<EtiquetaRecortada *>(QLatin1String(nombre));
     return e ? e->texto() : QStringLiteral("<none>");
+}
+
+QCoro::Task<QVariant> tomarPagina(QString *clase, QWidget *pagina) {
+    *clase = QString::fromLatin1(pagina->metaObject()->className());
+    delete pagina;
+    co_return QVariant();
 }
 
 Json manifiesto(const char *version, int build, const QStringList &notas = {}) {
@@ -164,22 +169,55 @@ private Q_SLOTS:
         PageHost host;
         // Shown with every right; the user of the tap is another one.
         auto pagina = enConfiguracion(tablero::administrador(), host);
+        QString clase;
+        pagina->ciclo().setEmpujarPagina([&clase](QWidget *p) { return tomarPagina(&clase, p); });
         ApiService::aplicarUsuarioActual(usuario);
         auto *tarjeta = seccion(*pagina)->accesos()->findChild<dashboard::ConfigShortcut *>(acceso);
         QVERIFY(tarjeta);
         tarjeta->activar();
         if (rechazo.isEmpty()) {
             QCOMPARE(snack(*pagina), QString());
+            QTRY_VERIFY(!clase.isEmpty());
         } else {
             QCOMPARE(snack(*pagina), rechazo);
             QCOMPARE(colorSnack(*pagina), QColor(paleta::rojo));
+            QCOMPARE(clase, QString());
         }
-        // Only the hub is part of the program so far.
-        const bool abreHub = acceso == QLatin1String("accesoCajaVentas");
-        QCOMPARE(host.count(), abreHub ? 2 : 1);
-        if (abreHub)
-            QVERIFY(qobject_cast<CajaVentasPage *>(host.current()));
         cerrarSnack(*pagina);
+        pagina.reset();
+    }
+
+    // Each allowed shortcut opens its own page (the printers page is not part
+    // of the program yet).
+    void abreSuPagina_data() {
+        QTest::addColumn<QString>("acceso");
+        QTest::addColumn<QString>("clase");
+        QTest::newRow("soporte") << "accesoSoporte"
+                                 << "SoportePage";
+        QTest::newRow("farmacia") << "accesoFarmacia"
+                                  << "ConfiguracionFarmaciaPage";
+        QTest::newRow("caja") << "accesoCajaVentas"
+                              << "CajaVentasPage";
+        QTest::newRow("usuarios") << "accesoUsuarios"
+                                  << "UsuariosPage";
+        QTest::newRow("impuestos") << "accesoImpuestos"
+                                   << "ajustes::ImpuestosPage";
+        QTest::newRow("seguridad") << "accesoSeguridad"
+                                   << "ajustes::SeguridadPage";
+        QTest::newRow("respaldos") << "accesoRespaldos"
+                                   << "ajustes::RespaldosPage";
+    }
+    void abreSuPagina() {
+        QFETCH(QString, acceso);
+        QFETCH(QString, clase);
+        PageHost host;
+        auto pagina = enConfiguracion(tablero::administrador(), host);
+        QString abierta;
+        pagina->ciclo().setEmpujarPagina([&abierta](QWidget *p) { return tomarPagina(&abierta, p); });
+        auto *tarjeta = seccion(*pagina)->accesos()->findChild<dashboard::ConfigShortcut *>(acceso);
+        QVERIFY(tarjeta);
+        tarjeta->activar();
+        QTRY_COMPARE(abierta, clase);
         pagina.reset();
     }
 
