@@ -66,6 +66,9 @@ private Q_SLOTS:
         QCOMPARE(pedir("POST", QStringLiteral("/api/ventas/registrar"), Json{{"items", Json::array()}}).status, 400);
         const Json detalle = cuerpoDe(pedir("GET", QStringLiteral("/api/ventas/detalle/%1").arg(id)));
         QCOMPARE(detalle["productos"].size(), size_t(1));
+        // The sale detail names the product sold.
+        QVERIFY(!lectores::_texto(detalle["productos"][0]["nombre"]).isEmpty());
+        QVERIFY(lectores::_texto(detalle["productos"][0]["nombre"]) != QLatin1String("Producto"));
         QCOMPARE(QString::fromStdString(detalle["venta"]["usuario_nombre"].get<std::string>()),
                  ServidorDemo::cajero().nombre);
 
@@ -74,6 +77,11 @@ private Q_SLOTS:
         const ScriptedReply segunda = pedir("POST", QStringLiteral("/api/corte-caja/cerrar"), Json::object());
         QCOMPARE(segunda.status, 409);
         QCOMPARE(lectores::_entero(cuerpoDe(segunda)["corte_existente_id"]), 1);
+        // The closing page reads the count under "ventas" and the closed flag with its id.
+        const Json resumen = cuerpoDe(pedir("GET", QStringLiteral("/api/corte-caja/resumen-hoy")))["resumen"];
+        QCOMPARE(lectores::_entero(resumen["ventas"]), antes + 1);
+        QCOMPARE(resumen["caja_cerrada"], Json(true));
+        QCOMPARE(lectores::_entero(resumen["corte_id"]), 1);
         // Today's closing joins the sample's past ones.
         QCOMPARE(cuerpoDe(pedir("GET", QStringLiteral("/api/corte-caja/listar")))["cortes"].size(), cortesAntes + 1);
 

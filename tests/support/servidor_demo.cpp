@@ -192,6 +192,7 @@ Json ventas() {
     Json cancelada = venta(100, 250, 52.0, "tarjeta", caja, "Loratadina 10 mg 10 tabletas", 1, 52.0);
     cancelada["estado"] = "cancelada";
     cancelada["cancelada"] = true;
+    cancelada["cancelacion_motivo"] = "Cobro duplicado";
     lista.push_back(std::move(cancelada));
     return lista;
 }

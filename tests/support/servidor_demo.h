@@ -55,6 +55,7 @@ private:
     std::optional<ScriptedReply> responderCaja(const RecordedRequest &peticion, qint64 quien);
     ScriptedReply registrarVenta(const RecordedRequest &peticion, qint64 quien);
     ScriptedReply cerrarCaja(const RecordedRequest &peticion, qint64 quien);
+    QString nombreProducto(qint64 id) const;
     Json resumenHoy() const;
     // The chain: generated map tiles (public, like pictures), branch saves and
     // activation, and the nearest stock of a product.

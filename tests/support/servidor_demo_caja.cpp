@@ -42,7 +42,8 @@ QByteArray pdfDeLineas(const QStringList &lineas) {
     const QList<QByteArray> objetos = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> "
+        ">>",
         "<< /Length " + QByteArray::number(contenido.size()) + " >>\nstream\n" + contenido + "\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     };
@@ -66,6 +67,9 @@ QByteArray pdfDeLineas(const QStringList &lineas) {
 Json ServidorDemo::resumenHoy() const {
     double total = 0.0;
     double efectivo = 0.0;
+    double tarjeta = 0.0;
+    double transferencia = 0.0;
+    double ganancia = 0.0;
     int numero = 0;
     for (const Json &v : _ventas) {
         if (!deHoy(v) || !activa(v))
@@ -73,12 +77,35 @@ Json ServidorDemo::resumenHoy() const {
         const double monto = lectores::_numero(json::campo(v, "total"));
         total += monto;
         ++numero;
-        if (json::texto(json::campo(v, "metodo_pago")).toLower() == QLatin1String("efectivo"))
+        const Json &costo = json::campo(v, "costo_total");
+        ganancia += monto - (costo.is_null() ? monto * 0.6 : lectores::_numero(costo));
+        const QString metodo = json::texto(json::campo(v, "metodo_pago")).toLower();
+        if (metodo == QLatin1String("efectivo"))
             efectivo += monto;
+        else if (metodo == QLatin1String("tarjeta"))
+            tarjeta += monto;
+        else if (metodo == QLatin1String("transferencia"))
+            transferencia += monto;
     }
-    return Json{{"caja_abierta", _cortes.empty()}, {"hora_apertura", "08:00"}, {"cajero", cajero().nombre},
-                {"efectivo", efectivo},            {"total_ventas", total},    {"numero_ventas", numero},
-                {"corte_realizado", !_cortes.empty()}};
+    // The dashboard reads "total_ventas" as the amount, the closing page
+    // reads "ventas" as the count and "total_vendido" as the amount.
+    Json resumen{{"caja_abierta", _cortes.empty()},
+                 {"hora_apertura", "08:00"},
+                 {"cajero", cajero().nombre},
+                 {"efectivo", efectivo},
+                 {"total_ventas", total},
+                 {"numero_ventas", numero},
+                 {"corte_realizado", !_cortes.empty()},
+                 {"ventas", numero},
+                 {"total_vendido", total},
+                 {"tarjeta", tarjeta},
+                 {"transferencia", transferencia},
+                 {"mixto", 0.0},
+                 {"ganancia", ganancia},
+                 {"caja_cerrada", !_cortes.empty()}};
+    if (!_cortes.empty())
+        resumen["corte_id"] = json::campo(_cortes.back(), "id");
+    return resumen;
 }
 
 std::optional<ScriptedReply> ServidorDemo::responderCaja(const RecordedRequest &peticion, qint64 quien) {
@@ -123,14 +150,22 @@ std::optional<ScriptedReply> ServidorDemo::responderCaja(const RecordedRequest &
     }
     if (ruta == QLatin1String("/api/reportes/diario/pdf")) {
         const Json r = resumenHoy();
-        const QStringList lineas = {
-            nombreFarmacia() + QStringLiteral(" - Reporte diario ") + peticion.queryValue(QStringLiteral("fecha")),
-            QStringLiteral("Ventas: %1").arg(lectores::_entero(r["numero_ventas"])),
-            QStringLiteral("Total: $%1").arg(lectores::_numero(r["total_ventas"]), 0, 'f', 2),
-            QStringLiteral("Efectivo: $%1").arg(lectores::_numero(r["efectivo"]), 0, 'f', 2)};
+        const QStringList lineas = {nombreFarmacia() + QStringLiteral(" - Reporte diario ") +
+                                        peticion.queryValue(QStringLiteral("fecha")),
+                                    QStringLiteral("Ventas: %1").arg(lectores::_entero(r["numero_ventas"])),
+                                    QStringLiteral("Total: $%1").arg(lectores::_numero(r["total_ventas"]), 0, 'f', 2),
+                                    QStringLiteral("Efectivo: $%1").arg(lectores::_numero(r["efectivo"]), 0, 'f', 2)};
         return ScriptedReply::raw(200, pdfDeLineas(lineas), "application/pdf");
     }
     return std::nullopt;
+}
+
+QString ServidorDemo::nombreProducto(qint64 id) const {
+    for (const Json &p : _productos) {
+        if (lectores::_entero(json::campo(p, "id")) == id)
+            return lectores::_texto(json::campo(p, "nombre"), QStringLiteral("Producto"));
+    }
+    return QStringLiteral("Producto");
 }
 
 ScriptedReply ServidorDemo::registrarVenta(const RecordedRequest &peticion, qint64 quien) {
@@ -152,6 +187,7 @@ ScriptedReply ServidorDemo::registrarVenta(const RecordedRequest &peticion, qint
         const qint64 cantidad = lectores::_entero(json::campo(item, "cantidad"));
         const double precio = lectores::_numero(json::campo(item, "precio_venta"));
         productos.push_back(Json{{"medicamento_id", json::campo(item, "medicamento_id")},
+                                 {"nombre", nombreProducto(lectores::_entero(json::campo(item, "medicamento_id")))},
                                  {"cantidad", cantidad},
                                  {"precio_unitario", precio},
                                  {"subtotal", static_cast<double>(cantidad) * precio}});

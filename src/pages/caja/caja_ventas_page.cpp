@@ -8,8 +8,6 @@
 #include "widgets/zq_formal_ui.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -64,7 +62,7 @@ QWidget *tarjetaEncabezado(const QString &titulo, const QString &subtitulo) {
 
 _CajaVentasTile::_CajaVentasTile(iconos::Icono icono, const QColor &color, const QString &titulo,
                                  const QString &subtitulo, std::function<void()> onTap, QWidget *parent)
-    : Tarjeta(parent), _color(color), _onTap(std::move(onTap)),
+    : TarjetaTocable(std::move(onTap), parent), _color(color),
       _titulo(etiquetaRecortada(titulo, 1, 15, QFont::Bold, paleta::textoOscuro, this)),
       _subtitulo(etiquetaRecortada(subtitulo, 2, 13, QFont::Normal, paleta::textoGris, this)) {
     setAccessibleName(titulo);
@@ -73,8 +71,6 @@ _CajaVentasTile::_CajaVentasTile(iconos::Icono icono, const QColor &color, const
     setRadio(16);
     setSombra(false);
     setRelleno(14, 12);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     auto *fila = new QHBoxLayout(this);
     fila->setContentsMargins(0, 0, 0, 0);
     fila->setSpacing(12);
@@ -86,41 +82,6 @@ _CajaVentasTile::_CajaVentasTile(iconos::Icono icono, const QColor &color, const
     columna->addWidget(_subtitulo);
     fila->addLayout(columna, 1);
     fila->addWidget(iconos::etiqueta(iconos::siguiente, QColor(paleta::pizarra), 22, this), 0, Qt::AlignVCenter);
-}
-
-void _CajaVentasTile::activar() {
-    const std::function<void()> accion = _onTap;
-    if (accion)
-        accion();
-}
-
-void _CajaVentasTile::mousePressEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton) {
-        _presionado = true;
-        event->accept();
-        return;
-    }
-    Tarjeta::mousePressEvent(event);
-}
-
-void _CajaVentasTile::mouseReleaseEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton && _presionado) {
-        _presionado = false;
-        event->accept();
-        if (rect().contains(event->position().toPoint()))
-            activar();
-        return;
-    }
-    Tarjeta::mouseReleaseEvent(event);
-}
-
-void _CajaVentasTile::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        event->accept();
-        activar();
-        return;
-    }
-    Tarjeta::keyPressEvent(event);
 }
 
 CajaVentasPage::CajaVentasPage(QWidget *parent) : QWidget(parent) {

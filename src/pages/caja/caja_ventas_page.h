@@ -5,8 +5,8 @@
 // keeps no state; who may open it is decided by the shortcut that opens it.
 
 #include "pages/caja/paginas_caja.h"
+#include "pages/caja/tarjeta_tocable.h"
 #include "widgets/iconos.h"
-#include "widgets/tarjeta.h"
 
 #include <QColor>
 #include <QList>
@@ -17,7 +17,7 @@
 
 class EtiquetaRecortada;
 
-class _CajaVentasTile final : public Tarjeta {
+class _CajaVentasTile final : public TarjetaTocable {
     Q_OBJECT
 public:
     _CajaVentasTile(iconos::Icono icono, const QColor &color, const QString &titulo, const QString &subtitulo,
@@ -26,17 +26,9 @@ public:
     QColor color() const { return _color; }
     EtiquetaRecortada *titulo() const { return _titulo; }
     EtiquetaRecortada *subtitulo() const { return _subtitulo; }
-    void activar();
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QColor _color;
-    std::function<void()> _onTap;
-    bool _presionado = false;
     EtiquetaRecortada *_titulo;
     EtiquetaRecortada *_subtitulo;
 };

@@ -1,6 +1,7 @@
 #include "pages/caja/cancelaciones_page.h"
 
 #include "core/lectores.h"
+#include "pages/caja/detalle_venta_page.h"
 #include "pages/caja/reglas_cancelacion_page.h"
 #include "services/almacenes/config_sync_service.h"
 #include "services/api/api_respuesta.h"
@@ -214,10 +215,13 @@ QCoro::Task<> CancelacionesOperacionPage::abrirReglas() {
 }
 
 QCoro::Task<> CancelacionesOperacionPage::abrirDetalle(qint64 ventaId) {
-    // The sale detail page is not part of this build yet; once it is, it
-    // opens here and the list reloads when it closes.
-    Q_UNUSED(ventaId);
-    co_return;
+    PageHost *host = PageHost::of(this);
+    if (!host)
+        co_return;
+    const QPointer<CancelacionesOperacionPage> yo(this);
+    co_await host->pushAndWait(new DetalleVentaPage(ventaId));
+    if (yo)
+        co_await cargar();
 }
 
 QWidget *CancelacionesOperacionPage::tarjetaReglas() {

@@ -6,12 +6,15 @@
 #include "pages/caja/cancelaciones_page.h"
 #include "pages/caja/corte_caja_page.h"
 #include "pages/caja/historial_cortes_page.h"
+#include "pages/caja/historial_ventas_page.h"
 #include "pages/caja/reglas_cancelacion_page.h"
 #include "pages/caja/reporte_diario_page.h"
 #include "pages/caja/ventas_pendientes_page.h"
 
 QWidget *paginaDeCaja(DestinoCaja destino) {
     switch (destino) {
+    case DestinoCaja::historialVentas:
+        return new HistorialVentasPage;
     case DestinoCaja::corteCaja:
         return new CorteCajaPage;
     case DestinoCaja::historialCortes:

@@ -1,6 +1,7 @@
 #include "pages/dashboard/pc_dashboard_page.h"
 
 #include "services/sesion/permisos_pc.h"
+#include "pages/administracion/version_pc.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/contenido.h"
 #include "pages/dashboard/ia_flotante.h"
@@ -49,6 +50,10 @@ PcDashboardPage::PcDashboardPage(QWidget *parent)
     _ciclo->enganches.prepararSeleccionesVentaPc = [this] { return _selecciones->_prepararSeleccionesVentaPc(); };
     _mostrador = new MostradorVentaPc(*this);
     _impresion = new ImpresionPc(*this);
+    _version = new VersionPc(*this);
+    _ciclo->enganches.cargarVersionPcPublicada = [this](bool mostrarMensaje) {
+        return _version->cargarVersionPcPublicada(mostrarMensaje);
+    };
     // Codes of the one queue, each searched once the one before is done.
     _ciclo->enganches.buscarProductoVenta = [this](CodigoVenta codigo) {
         return _mostrador->busqueda.buscarProductoVenta(std::move(codigo));

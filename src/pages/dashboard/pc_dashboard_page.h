@@ -22,6 +22,7 @@ class PcDashboardPageState;
 class PcDashboardRail;
 class PcDashboardTopbar;
 class MostradorVentaPc;
+class VersionPc;
 class QLineEdit;
 
 namespace venta {
@@ -52,6 +53,8 @@ public:
     MostradorVentaPc &mostrador() const { return *_mostrador; }
     // The print actions.
     ImpresionPc &impresion() const { return *_impresion; }
+    // The published update and the manual update.
+    VersionPc &version() const { return *_version; }
 
     // Hooks of the lifecycle, set to the lifecycle's own operations; a hook
     // left empty does nothing.
@@ -98,6 +101,7 @@ private:
     venta::SeleccionesVentaPc *_selecciones = nullptr;
     MostradorVentaPc *_mostrador = nullptr;
     ImpresionPc *_impresion = nullptr;
+    VersionPc *_version = nullptr;
     bool _iniciarAlMostrarse = false;
     bool _cicloIniciado = false;
     bool _compacto = false;

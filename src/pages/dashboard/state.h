@@ -16,6 +16,7 @@
 #include "core/inventario_derivado.h"
 #include "core/json.h"
 #include "core/pc_section.h"
+#include "services/actualizacion/pc_update_service.h"
 #include "venta/busqueda_venta.h"
 #include "venta/ventas_hoy.h"
 
@@ -159,7 +160,7 @@ public:
     bool cerrandoSesionActiva = false;
     bool revisandoVersion = false;
     QString errorVersion;
-    Json versionPublicada; // null: none read
+    std::optional<PcUpdateInfo> versionPublicada; // none: none read
 
     // What is derived from productosInventario (search texts, low stock),
     // worked out again once another list has been put in the field (the

@@ -270,7 +270,9 @@ private Q_SLOTS:
             QTRY_COMPARE(server.count(manifiesto), 1);
             QTRY_VERIFY(!PcUpdateService::revisando);
             entrarComoAdministrador(ventana);
-            QTRY_COMPARE(server.count(manifiesto), 2);
+            // The dashboard reads it twice after its first frame: the start-up
+            // check, then the configuration view's silent read of the panel.
+            QTRY_COMPARE(server.count(manifiesto), 3);
             QTRY_VERIFY(!PcUpdateService::revisando);
             QVERIFY(!PcUpdateService::dialogoMostrado);
         }

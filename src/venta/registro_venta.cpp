@@ -1,0 +1,48 @@
+#include "venta/registro_venta.h"
+
+#include "core/lectores.h"
+
+#include <QDateTime>
+
+namespace venta {
+
+QString fechaRegistroVenta(const Json &valor) {
+    const QString texto = valor.is_null() ? QString() : json::texto(valor).trimmed();
+    if (texto.isEmpty() || texto == QLatin1String("null"))
+        return QStringLiteral("Sin fecha");
+    QString iso = texto;
+    if (!iso.contains(QLatin1Char('T'))) {
+        if (const qsizetype blanco = iso.indexOf(QLatin1Char(' ')); blanco >= 0)
+            iso[blanco] = QLatin1Char('T');
+    }
+    QDateTime fecha = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (!fecha.isValid())
+        fecha = QDateTime::fromString(iso, Qt::ISODate);
+    if (!fecha.isValid())
+        return texto;
+    // Shown as written: only a zone designator moves it, to UTC.
+    if (fecha.timeSpec() != Qt::LocalTime)
+        fecha = fecha.toUTC();
+    return fecha.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+QRgb colorMetodoPagoRegistro(const QString &metodo) {
+    const QString m = metodo.toLower();
+    if (m.contains(QLatin1String("efectivo")))
+        return 0xFF059669;
+    if (m.contains(QLatin1String("tarjeta")))
+        return 0xFF2563EB;
+    if (m.contains(QLatin1String("transferencia")))
+        return 0xFF0F766E;
+    return 0xFF0F172A;
+}
+
+bool ventaRegistroCancelada(const Json &venta) {
+    const Json &cancelada = json::campo(venta, "cancelada");
+    if (cancelada.is_boolean() && cancelada.get<bool>())
+        return true;
+    const QString estado = lectores::_texto(json::campo(venta, "estado")).toLower();
+    return estado == QLatin1String("cancelada") || estado == QLatin1String("devuelta");
+}
+
+} // namespace venta

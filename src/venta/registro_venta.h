@@ -1,0 +1,28 @@
+#pragma once
+
+// How the sales-record pages (the sales history and a sale's detail) read a
+// sale: its date as written, the colour of its payment method and whether it
+// was cancelled. These readings are their own: the dashboard's figures read
+// the same records more loosely.
+
+#include "core/json.h"
+
+#include <QRgb>
+#include <QString>
+
+namespace venta {
+
+// dd/MM/yyyy HH:mm of the date as written (a blank may stand for the "T"); a
+// zone designator gives the UTC time. Blank or "null": "Sin fecha"; a text
+// that does not parse comes back trimmed.
+QString fechaRegistroVenta(const Json &valor);
+
+// Green for cash, else blue for card, else teal for transfer, else dark
+// slate; tested in that order on the text in lower case.
+QRgb colorMetodoPagoRegistro(const QString &metodo);
+
+// "cancelada" is the boolean true, or "estado" (trimmed) is "cancelada" or
+// "devuelta" in any case.
+bool ventaRegistroCancelada(const Json &venta);
+
+} // namespace venta

@@ -1,0 +1,242 @@
+// The sales history and a sale's detail against the stand-in server: the
+// header figures, the cards, opening a sale, and the detail's readings of
+// the sale and its lines.
+
+#include "caja_prueba.h"
+#include "pages/caja/detalle_venta_page.h"
+#include "pages/caja/historial_ventas_page.h"
+#include "pages/caja/tarjeta_tocable.h"
+#include "widgets/dashboard_piezas.h"
+#include "widgets/paleta.h"
+#include "widgets/tarjeta.h"
+#include "widgets/texto_recortado.h"
+#include "widgets/zq_formal_ui.h"
+
+#include <QPointer>
+#include <QTest>
+
+namespace {
+
+const QString kHistorial = QStringLiteral("/api/ventas/historial");
+
+QString texto(const QWidget *dentro, const char *nombre) {
+    auto *e = dentro->findChild<EtiquetaRecortada *>(QLatin1String(nombre));
+    return e ? e->texto() : QStringLiteral("<none>");
+}
+
+QStringList filas(const DetalleVentaPage &p) {
+    QStringList r;
+    for (const _FilaDetalle *f : p.filas())
+        r << f->etiqueta() + QLatin1Char('=') + f->valor();
+    return r;
+}
+
+} // namespace
+
+class TestHistorialVentasPage final : public QObject {
+    Q_OBJECT
+    StandInServer server;
+    QTemporaryDir carpeta;
+    Json ventas;
+
+    void servirDetalle(const QString &ruta, Json respuesta) { server.on("GET", ruta, ScriptedReply::json(respuesta)); }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(ventaprueba::usarEntorno(server, carpeta)); }
+    void init() {
+        server.reset();
+        ventas = Json::array();
+        server.on("GET", kHistorial, [this](const RecordedRequest &) {
+            // The server tags each sale with its pharmacy; the client drops the others.
+            Json conFarmacia = ventas;
+            for (Json &v : conFarmacia)
+                v["farmacia_id"] = 3;
+            return ScriptedReply::json(Json{{"ok", true}, {"ventas", conFarmacia}});
+        });
+        ApiService::aplicarUsuarioActual(tablero::administrador());
+    }
+    void cleanup() { ApiService::aplicarUsuarioActual(nullptr); }
+
+    void tarjetas() {
+        ventas = Json::parse(R"([
+            {"id":12,"total":100,"metodo_pago":"Tarjeta de CREDITO","fecha":"2024-03-05T09:07:00","cliente_nombre":"Rosa"},
+            {"id":"11","total":"50.5","metodo_pago":"Transferencia","estado":"Devuelta","fecha":"null"},
+            {"metodo_pago":"","cancelada":1,"fecha":"ayer","cliente_nombre":" null "},
+            {"id":9,"total":10,"metodo_pago":"SPEI","estado":"cancelada"}])");
+        QPointer<HistorialVentasPage> p = new HistorialVentasPage;
+        auto host = cajaprueba::enHost(p);
+        QTRY_VERIFY(!p->cargando());
+        QCOMPARE(server.requestsTo(kHistorial).first().queryValue(QStringLiteral("limite")), QStringLiteral("100"));
+        // Cancelled sales count in the header total too.
+        QCOMPARE(p->resumen()->texto(), QStringLiteral("4 ventas · Total $160.50"));
+        const QList<TarjetaTocable *> t = p->tarjetas();
+        QCOMPARE(t.size(), 4);
+        QCOMPARE(texto(t[0], "tituloVenta"), QStringLiteral("Venta #12"));
+        QCOMPARE(texto(t[0], "lineaVenta"), QStringLiteral("05/03/2024 09:07 · Rosa"));
+        QCOMPARE(texto(t[0], "montoVenta"), QStringLiteral("$100.00"));
+        QCOMPARE(t[0]->findChild<dashboard::StatusPill *>()->color(), QColor(0xFF2563EB));
+        QCOMPARE(texto(t[0], "estadoVenta"), QStringLiteral("<none>"));
+        QCOMPARE(texto(t[1], "estadoVenta"), QStringLiteral("Estado: Devuelta"));
+        QCOMPARE(texto(t[1], "lineaVenta"), QStringLiteral("Sin fecha · Cliente general"));
+        QCOMPARE(t[1]->findChild<dashboard::StatusPill *>()->color(), QColor(0xFF0F766E));
+        // "cancelada" 1 is not the boolean true.
+        QCOMPARE(texto(t[2], "estadoVenta"), QStringLiteral("<none>"));
+        QCOMPARE(texto(t[2], "tituloVenta"), QStringLiteral("Venta #"));
+        QCOMPARE(texto(t[2], "lineaVenta"), QStringLiteral("ayer · Cliente general"));
+        QCOMPARE(t[2]->findChild<dashboard::StatusPill *>()->etiqueta()->texto(), QStringLiteral("No registrado"));
+        QCOMPARE(t[2]->findChild<dashboard::StatusPill *>()->color(), QColor(0xFF0F172A));
+        QCOMPARE(texto(t[3], "estadoVenta"), QStringLiteral("Estado: cancelada"));
+
+        // A sale without an id cannot be opened; "12" opens sale 12.
+        t[2]->activar();
+        QCOMPARE(cajaprueba::snack(p), QStringLiteral("No se pudo abrir esta venta."));
+        QCOMPARE(host->current(), p.data());
+        servirDetalle(QStringLiteral("/api/ventas/detalle/11"), Json{{"ok", true}, {"venta", ventas[1]}});
+        t[1]->activar();
+        auto *detalle = qobject_cast<DetalleVentaPage *>(host->current());
+        QVERIFY(detalle);
+        QCOMPARE(detalle->ventaId(), 11);
+        QTRY_VERIFY(!detalle->cargando());
+        QCOMPARE(detalle->titulo(), QStringLiteral("Venta #11"));
+        QVERIFY(host->pop());
+        QCOMPARE(host->current(), p.data());
+        // The history does not reload when the detail closes.
+        QCOMPARE(server.count(kHistorial), 1);
+        cajaprueba::cerrarSnack(p);
+    }
+
+    void vacioYActualizar() {
+        server.on("GET", kHistorial, ScriptedReply::json(Json{{"error", "caido"}}, 500));
+        QPointer<HistorialVentasPage> p = new HistorialVentasPage;
+        auto host = cajaprueba::enHost(p);
+        QTRY_VERIFY(!p->cargando());
+        QVERIFY(p->vacio()->isVisible());
+        QCOMPARE(p->resumen()->texto(), QStringLiteral("0 ventas · Total $0.00"));
+        ventas = Json::parse(R"([{"id":1,"total":5}])");
+        server.on("GET", kHistorial, [this](const RecordedRequest &) {
+            // The server tags each sale with its pharmacy; the client drops the others.
+            Json conFarmacia = ventas;
+            for (Json &v : conFarmacia)
+                v["farmacia_id"] = 3;
+            return ScriptedReply::json(Json{{"ok", true}, {"ventas", conFarmacia}});
+        });
+        p->findChild<QPushButton *>(QStringLiteral("actualizarHistorialVentas"))->click();
+        QTRY_COMPARE(p->tarjetas().size(), 1);
+        QVERIFY(!p->vacio()->isVisible());
+    }
+
+    void detalle_data() {
+        QTest::addColumn<QString>("respuesta");
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<QStringList>("filas");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<bool>("cancelar");
+        QTest::newRow("pendiente") << R"({"ok":true,"venta":{"id":5,"estado":"pendiente","cancelada":false,)"
+                                      R"("total":"80","metodo_pago":"Efectivo","fecha":"2024-05-01 18:30:00",)"
+                                      R"("cliente_nombre":"Rosa"},"productos":[{"producto":"A"}]})"
+                                   << "Venta #5"
+                                   << QStringList{"Cliente=Rosa", "Método de pago=Efectivo", "Fecha=01/05/2024 18:30",
+                                                  "Estado=activa", "Productos=1"}
+                                   << "$80.00" << true;
+        QTest::newRow("DEVUELTA")
+            << R"({"ok":true,"venta":{"id":5,"estado":"DEVUELTA","cancelacion_motivo":"null"}})"
+            << "Venta #5" << QStringList{"Cliente=Cliente general", "Método de pago=No registrado", "Fecha=Sin fecha",
+                                         "Estado=DEVUELTA",         "Motivo=Sin motivo registrado", "Productos=0"}
+            << "$0.00" << false;
+        QTest::newRow("con motivo")
+            << R"({"ok":true,"venta":{"id":5,"cancelada":true,"cancelacion_motivo":"Error de cobro"}})"
+            << "Venta #5" << QStringList{"Cliente=Cliente general", "Método de pago=No registrado", "Fecha=Sin fecha",
+                                         "Estado=activa",           "Motivo=Error de cobro",        "Productos=0"}
+            << "$0.00" << false;
+        QTest::newRow("sin venta") << R"({"ok":true})"
+                                   << "Venta #77"
+                                   << QStringList{"Cliente=Cliente general", "Método de pago=No registrado",
+                                                  "Fecha=Sin fecha", "Estado=activa", "Productos=0"}
+                                   << "$0.00" << true;
+    }
+    void detalle() {
+        QFETCH(QString, respuesta);
+        QFETCH(QString, titulo);
+        QFETCH(QStringList, filas);
+        QFETCH(QString, total);
+        QFETCH(bool, cancelar);
+        servirDetalle(QStringLiteral("/api/ventas/detalle/77"), Json::parse(respuesta.toStdString()));
+        QPointer<DetalleVentaPage> p = new DetalleVentaPage(77);
+        auto host = cajaprueba::enHost(p);
+        QTRY_VERIFY(!p->cargando());
+        QCOMPARE(p->findChild<ZQFormalHeader *>()->titulo()->texto(), titulo);
+        QCOMPARE(::filas(*p), filas);
+        QCOMPARE(texto(p, "totalDetalleVenta"), total);
+        QCOMPARE(p->botonCancelar() != nullptr, cancelar);
+        // Reprinting only says so.
+        p->findChild<QPushButton *>(QStringLiteral("reimprimirTicket"))->click();
+        QCOMPARE(cajaprueba::snack(p), QStringLiteral("Después conectamos la reimpresión real del ticket."));
+        QCOMPARE(cajaprueba::colorSnack(p), QColor(0xFF0F172A));
+        cajaprueba::cerrarSnack(p);
+    }
+
+    void lineas_data() {
+        QTest::addColumn<QString>("linea");
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("cantidad");
+        QTest::addColumn<QString>("importe");
+        QTest::newRow("sin importe") << R"({"nombre":"Suero","cantidad":3,"precio_venta":12.5})"
+                                     << "Suero"
+                                     << "Cantidad: 3 · Precio: $12.50"
+                                     << "$37.50";
+        QTest::newRow("subtotal 0") << R"({"cantidad":3,"precio_venta":12.5,"subtotal":0})"
+                                    << "Producto"
+                                    << "Cantidad: 3 · Precio: $12.50"
+                                    << "$37.50";
+        QTest::newRow("subtotal 30") << R"({"cantidad":3,"precio_venta":12.5,"subtotal":30})"
+                                     << "Producto"
+                                     << "Cantidad: 3 · Precio: $12.50"
+                                     << "$30.00";
+        QTest::newRow("cantidad 2.0") << R"({"cantidad":"2.0","precio":10})"
+                                      << "Producto"
+                                      << "Cantidad: 0 · Precio: $10.00"
+                                      << "$0.00";
+        QTest::newRow("primer no nulo") << R"({"producto":null,"nombre":null,"nombre_producto":"Jarabe"})"
+                                        << "Jarabe"
+                                        << "Cantidad: 0 · Precio: $0.00"
+                                        << "$0.00";
+        QTest::newRow("vacio decide") << R"({"producto":"","nombre":"Otro"})"
+                                      << "Producto"
+                                      << "Cantidad: 0 · Precio: $0.00"
+                                      << "$0.00";
+    }
+    void lineas() {
+        QFETCH(QString, linea);
+        QFETCH(QString, nombre);
+        QFETCH(QString, cantidad);
+        QFETCH(QString, importe);
+        Json respuesta{
+            {"ok", true}, {"venta", Json{{"id", 3}}}, {"productos", Json::array({Json::parse(linea.toStdString())})}};
+        servirDetalle(QStringLiteral("/api/ventas/detalle/3"), respuesta);
+        QPointer<DetalleVentaPage> p = new DetalleVentaPage(3);
+        auto host = cajaprueba::enHost(p);
+        QTRY_VERIFY(!p->cargando());
+        QCOMPARE(texto(p, "nombreLinea"), nombre);
+        QCOMPARE(texto(p, "cantidadLinea"), cantidad);
+        QCOMPARE(texto(p, "importeLinea"), importe);
+    }
+
+    // A failed load shows the red card; "Reintentar" loads again.
+    void detalleFallido() {
+        server.on("GET", QStringLiteral("/api/ventas/detalle/4"),
+                  ScriptedReply::json(Json{{"ok", false}, {"error", "Venta no encontrada"}}, 404));
+        QPointer<DetalleVentaPage> p = new DetalleVentaPage(4);
+        auto host = cajaprueba::enHost(p);
+        QTRY_VERIFY(!p->cargando());
+        QVERIFY(texto(p, "textoErrorDetalle").contains(QStringLiteral("Venta no encontrada")));
+        QVERIFY(p->filas().isEmpty());
+        servirDetalle(QStringLiteral("/api/ventas/detalle/4"), Json{{"ok", true}, {"venta", Json{{"id", 4}}}});
+        QTest::mouseClick(p->findChild<QPushButton *>(QStringLiteral("reintentarDetalle")), Qt::LeftButton);
+        QTRY_VERIFY(!p->filas().isEmpty());
+        QCOMPARE(texto(p, "textoErrorDetalle"), QStringLiteral("<none>"));
+        QCOMPARE(server.count(QStringLiteral("/api/ventas/detalle/4")), 2);
+    }
+};
+
+QTEST_MAIN(TestHistorialVentasPage)
+#include "test_historial_ventas_page.moc"
