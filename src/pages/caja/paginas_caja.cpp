@@ -31,8 +31,6 @@ QWidget *paginaDeCaja(DestinoCaja destino) {
         return new ajustes::MetodosPagoPage;
     case DestinoCaja::descuentos:
         return new ajustes::DescuentosPage;
-    case DestinoCaja::historialVentas:
-        break;
     }
     return nullptr;
 }
