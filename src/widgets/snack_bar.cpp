@@ -12,6 +12,7 @@
 namespace {
 constexpr int margen = 16;
 constexpr int anchoMaximo = 760;
+bool retenidas = false;
 } // namespace
 
 SnackBar *SnackBar::showOn(QWidget *ancla, const QString &texto, std::optional<QColor> fondo,
@@ -60,8 +61,13 @@ SnackBar::SnackBar(QWidget *ventana, const QString &texto, const QColor &fondo, 
     ventana->installEventFilter(this);
     _reloj.setSingleShot(true);
     connect(&_reloj, &QTimer::timeout, this, &SnackBar::dismiss);
-    _reloj.start(_duracion);
+    if (!retenidas)
+        _reloj.start(_duracion);
     colocar();
+}
+
+void SnackBar::retenerHastaReemplazo(bool retener) {
+    retenidas = retener;
 }
 
 QString SnackBar::texto() const {

@@ -24,6 +24,11 @@ public:
     // The bar on display in `ancla`'s window, or null.
     static SnackBar *currentOn(const QWidget *ancla);
 
+    // With `retener` on, a bar stays until a newer one replaces it or it is
+    // dismissed: tests read messages after waits a busy machine can stretch
+    // past any bar's time.
+    static void retenerHastaReemplazo(bool retener);
+
     QString texto() const;
     QColor fondo() const { return _fondo; }
     std::chrono::milliseconds duracion() const { return _duracion; }

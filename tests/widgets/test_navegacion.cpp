@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -178,6 +179,9 @@ private Q_SLOTS:
     }
 
     void snackBar() {
+        // This test times the bar itself.
+        SnackBar::retenerHastaReemplazo(false);
+        const auto retener = qScopeGuard([] { SnackBar::retenerHastaReemplazo(true); });
         QWidget ventana;
         pruebagui::mostrarConAncho(&ventana, 900, 600);
         auto *dentro = new QWidget(&ventana);
