@@ -8,6 +8,7 @@
 // events instead of on the clock.
 
 #include "core/json.h"
+#include "support/esperas.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -3,6 +3,7 @@
 // Small helpers shared by the tests.
 
 #include "core/json.h"
+#include "support/esperas.h"
 #include "support/json_compare.h"
 #include "support/stand_in_server.h"
 

@@ -3,6 +3,8 @@
 // Helpers of the widget tests (header-only: the support library itself has
 // no Widgets). Everything runs on the offscreen platform.
 
+#include "support/esperas.h"
+
 #include <QApplication>
 #include <QLayout>
 #include <QTest>

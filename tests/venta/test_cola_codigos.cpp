@@ -2,6 +2,7 @@
 // search runs, and what a closed queue does.
 
 #include "core/espera_unica.h"
+#include "support/esperas.h"
 #include "venta/cola_codigos.h"
 
 #include <QHash>

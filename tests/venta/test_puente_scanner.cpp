@@ -4,6 +4,7 @@
 
 #include "core/espera_unica.h"
 #include "support/cliente_crudo.h"
+#include "support/esperas.h"
 #include "venta/cola_codigos.h"
 #include "venta/puente_scanner.h"
 

@@ -2,6 +2,7 @@
 // its window answers no, and a test responder answers without a window and
 // gives the previous one back.
 
+#include "support/esperas.h"
 #include "widgets/confirmacion.h"
 
 #include <QDialog>

@@ -2,6 +2,7 @@
 // health check against the stand-in server.
 
 #include "api_sesion_entorno.h"
+#include "support/esperas.h"
 
 #include <QElapsedTimer>
 #include <QTest>
