@@ -4,7 +4,7 @@
 #include "services/api/api_llamada.h"
 
 #include <QElapsedTimer>
-#include <QTcpServer>
+#include <QTcpSocket>
 
 namespace testenv {
 
@@ -17,12 +17,15 @@ bool usarServidor(StandInServer &server, double escalaLimites) {
 }
 
 void usarServidorApagado() {
-    // A port that was free a moment ago: connecting to it is refused.
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    AppConfig::usarServidorDePruebas(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    // A port held for the whole run by a socket that never listens:
+    // connecting to it is refused, and no other test program running at the
+    // same time can take it and answer. Kept until the program ends.
+    static QTcpSocket *const apartado = [] {
+        auto *socket = new QTcpSocket;
+        socket->bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress);
+        return socket;
+    }();
+    AppConfig::usarServidorDePruebas(QStringLiteral("http://127.0.0.1:%1").arg(apartado->localPort()));
 }
 
 namespace {
