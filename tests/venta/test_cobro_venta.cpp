@@ -110,7 +110,9 @@ private Q_SLOTS:
         carpeta = std::make_unique<QTemporaryDir>();
         QVERIFY(carpeta->isValid());
         LocalDb::fijarCarpeta(carpeta->path());
-        QVERIFY(testenv::usarServidor(server, 0.05));
+        // Real limits: a loaded machine must not turn a reply on its way into
+        // a time-out. The cases about time-outs shorten them themselves.
+        QVERIFY(testenv::usarServidor(server));
         server.reset();
         server.on("GET", kHealth, ScriptedReply::json(Json{{"ok", true}}));
         aceptar();
@@ -198,6 +200,7 @@ private Q_SLOTS:
             ScriptedReply::silent(),
         };
         server.on("POST", kRegistrar, respuestas[forma]);
+        ApiService::_fijarEscalaLimites(0.05); // the 12 s limit passes in 600 ms
         Caja c;
         c.cobrar();
 
@@ -313,10 +316,12 @@ private Q_SLOTS:
     // the same uuid, so the server can tell it.
     void tiempoAgotadoYReenvioMismoUuid() {
         server.on("POST", kRegistrar, ScriptedReply::silent());
+        ApiService::_fijarEscalaLimites(0.05);
         Caja c;
         c.cobrar();
         QCOMPARE(c.cola.size(), size_t(1));
 
+        ApiService::_fijarEscalaLimites(1.0);
         aceptar();
         c.sincronizar();
         const QStringList uuids = uuidsEnviados(server);

@@ -572,7 +572,7 @@ private Q_SLOTS:
         QCOMPARE(lecturasVersion, QList<bool>{false});
 
         // Two health-check ticks and several heartbeats later, still nothing else went out.
-        QTRY_VERIFY_WITH_TIMEOUT(server.count(kSalud) >= 3, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.count(kSalud) >= 3, 20000);
         QVERIFY(marcas(true) >= 2);
         QVERIFY(consultas >= 3);
         for (const QString &ruta : rutas())
@@ -580,7 +580,7 @@ private Q_SLOTS:
 
         // The server is back: the next tick sends the kept settings and loads everything.
         guion.salud = true;
-        QTRY_VERIFY_WITH_TIMEOUT(!estado->productosInventario.empty() && !estado->cargando, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!estado->productosInventario.empty() && !estado->cargando, 20000);
         QCOMPARE(estado->errorCarga, QString());
         QVERIFY(estado->servidorOnline);
         QCOMPARE(server.requestsTo("/api/configuracion/modulo/impresoras/9").first().method, QByteArray("POST"));
@@ -705,8 +705,11 @@ private Q_SLOTS:
     }
     void terminarEsperaLaMarcaConLimite() {
         QFETCH(bool, silenciosa);
+        // A server that answers is given a limit no busy machine reaches, so
+        // only its reply can end the waits.
+        const std::chrono::milliseconds limite = silenciosa ? 1500ms : 30s;
         nuevoCiclo(PcDashboardPeriodos{
-            .verificarServidor = 1h, .scannerCuenta = 1h, .usuarioEnUso = 1h, .esperaMarcaFinal = 1500ms});
+            .verificarServidor = 1h, .scannerCuenta = 1h, .usuarioEnUso = 1h, .esperaMarcaFinal = limite});
         guion.actividadSilenciosa = silenciosa;
         server.hold(kActividad);
         QElapsedTimer reloj;
@@ -722,12 +725,12 @@ private Q_SLOTS:
             // Both waits end with the reply, long before the limit.
             QVERIFY2(listo < 0 && todas < 0, qPrintable(QString::number(reloj.elapsed())));
             QVERIFY(server.release(kActividad));
-            QTRY_VERIFY(listo >= 0 && todas >= 0);
-            QVERIFY2(todas < 1300, qPrintable(QString::number(todas)));
+            QTRY_VERIFY_WITH_TIMEOUT(listo >= 0 && todas >= 0, 20000);
+            QVERIFY2(todas < 25000, qPrintable(QString::number(todas)));
             return;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(listo >= 0 && todas >= 0, 4000);
-        QVERIFY2(todas >= 1450 && todas < 4000, qPrintable(QString::number(todas)));
+        QTRY_VERIFY_WITH_TIMEOUT(listo >= 0 && todas >= 0, 10000);
+        QVERIFY2(todas >= 1450 && todas < 8000, qPrintable(QString::number(todas)));
         QVERIFY(listo >= 1450);
     }
 

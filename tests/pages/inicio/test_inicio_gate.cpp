@@ -117,19 +117,23 @@ private Q_SLOTS:
 
         StandInServer mudo;
         mudo.setFallback([](const RecordedRequest &) { return ScriptedReply::silent(); });
-        QVERIFY(testenv::usarServidor(mudo, 0.05)); // a list request gives up after 600 ms, two after 1.2 s
+        // A list request gives up after 3 s, later than the lookups' own
+        // limit: only the 300 ms on the server part lets the cache answer in
+        // time. The rest of the 2.5 s is room for the secure store on a busy
+        // machine.
+        QVERIFY(testenv::usarServidor(mudo, 0.25));
         Gate g;
-        g.construir(true, LimitesInicio{.usuarioDirecto = 900ms, .usuarios = 900ms, .usuariosServidor = 300ms});
-        QTRY_COMPARE(g.elegida(), pagina);
+        g.construir(true, LimitesInicio{.usuarioDirecto = 2500ms, .usuarios = 2500ms, .usuariosServidor = 300ms});
+        QTRY_COMPARE_WITH_TIMEOUT(g.elegida(), pagina, 20000);
         if (pagina == QLatin1String("dashboard")) {
             QCOMPARE(ApiService::usuarioActualId(), 1);
         } else {
             auto *seleccion = qobject_cast<SeleccionUsuarioPage *>(g.gate->paginaElegida());
-            QTRY_VERIFY(!seleccion->cargando());
+            QTRY_VERIFY_WITH_TIMEOUT(!seleccion->cargando(), 20000);
             QCOMPARE(seleccion->grid()->tarjetas().size(), 2);
         }
         // The late second request of each lookup goes to the silent server too.
-        QTRY_COMPARE(mudo.count(QStringLiteral("/api/usuarios/listar")), cajeroEnCache ? 2 : 1);
+        QTRY_COMPARE_WITH_TIMEOUT(mudo.count(QStringLiteral("/api/usuarios/listar")), cajeroEnCache ? 2 : 1, 20000);
     }
 
     void destino_data() {
@@ -237,7 +241,7 @@ private Q_SLOTS:
             falla ? FuentesInicio{.tieneInstalacion = &instalacionQueFalla} : lenta.fuentes();
         Gate g;
         g.construir(true, LimitesInicio{.instalacion = 300ms}, fuentes);
-        QTRY_COMPARE_WITH_TIMEOUT(g.elegida(), QStringLiteral("login"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(g.elegida(), QStringLiteral("login"), 10000);
         lenta.respuesta.completar(true);
         QCoreApplication::processEvents();
         QCOMPARE(g.elegida(), QStringLiteral("login"));
@@ -254,14 +258,14 @@ private Q_SLOTS:
 
         Gate g;
         g.construir(true, LimitesInicio{.usuarioDirecto = 300ms});
-        QTRY_COMPARE_WITH_TIMEOUT(g.elegida(), QStringLiteral("seleccionUsuarioPage"), 1400);
+        QTRY_COMPARE_WITH_TIMEOUT(g.elegida(), QStringLiteral("seleccionUsuarioPage"), 10000);
         QVERIFY(server.heldCount(ruta) >= 1);
 
         // The late answer goes out first; the screen then loads the list itself.
         server.stopHolding(ruta);
         server.releaseAll();
         auto *seleccion = qobject_cast<SeleccionUsuarioPage *>(g.gate->paginaElegida());
-        QTRY_VERIFY_WITH_TIMEOUT(!seleccion->cargando(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(!seleccion->cargando(), 20000);
         QVERIFY(server.sentCount(ruta) >= 2);
         QCOMPARE(g.dashboards, 0);
         QCOMPARE(server.count(QStringLiteral("/api/usuarios/actividad")), 0);

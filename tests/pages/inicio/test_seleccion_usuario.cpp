@@ -393,13 +393,16 @@ private Q_SLOTS:
     void usuariosTardios() {
         instalarDemo();
         ScriptedReply tarde = demo->responder(RecordedRequest{.method = "GET", .path = "/api/usuarios/seleccion"});
-        tarde.delayMs = 1200;
+        tarde.delayMs = 3000;
         server.on("GET", QStringLiteral("/api/usuarios/seleccion"), tarde);
         abrirSeleccion(LimitesInicio{.usuarios = 250ms});
-        QTRY_VERIFY_WITH_TIMEOUT(!seleccion->cargando(), 1100);
+        // Had the limit not ended the load, the list would fill the cards.
+        QTRY_VERIFY_WITH_TIMEOUT(!seleccion->cargando(), 10000);
         QVERIFY(seleccion->grid()->tarjetas().isEmpty());
         QVERIFY(seleccion->findChild<QLabel *>(QStringLiteral("sinUsuariosTexto")));
-        QTest::qWait(1200); // the late list does not fill the screen
+        // The late list went out and reached the screen's loop: it fills nothing.
+        QTRY_COMPARE_WITH_TIMEOUT(server.sentCount(QStringLiteral("/api/usuarios/seleccion")), 1, 20000);
+        QTest::qWait(300);
         QVERIFY(seleccion->grid()->tarjetas().isEmpty());
     }
 

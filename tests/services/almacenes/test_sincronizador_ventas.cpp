@@ -84,7 +84,7 @@ private Q_SLOTS:
         carpeta = std::make_unique<QTemporaryDir>();
         QVERIFY(carpeta->isValid());
         LocalDb::fijarCarpeta(carpeta->path());
-        QVERIFY(testenv::usarServidor(server, 0.05));
+        QVERIFY(testenv::usarServidor(server));
         aplicarUsuarioActual(Json::parse(R"({"id":7,"nombre":"Ana","rol":"cajero","farmacia_id":9,"sucursal_id":2})"));
         server.reset();
         aceptarVentas();
@@ -412,7 +412,7 @@ private Q_SLOTS:
         QCOMPARE(volcado(sincronizar()), volcado(Json::parse(R"({"ok":true,"sincronizadas":0,"errores":1,
                      "pendientes":1,"pendientes_otra_farmacia":1})")));
 
-        QVERIFY(testenv::usarServidor(server, 0.05));
+        QVERIFY(testenv::usarServidor(server));
         QCOMPARE(volcado(sincronizar()), volcado(Json::parse(R"({"ok":true,"sincronizadas":1,"errores":0,
                      "pendientes":0,"pendientes_otra_farmacia":1})")));
         QCOMPARE(server.count(kRegistrar), 1);

@@ -382,7 +382,7 @@ private Q_SLOTS:
             otro.onAny(QStringLiteral("/api/x"), ScriptedReply::silent());
         else {
             ScriptedReply tarde = ScriptedReply::json(Json{{"ok", true}});
-            tarde.delayMs = 2000;
+            tarde.delayMs = 10000;
             otro.onAny(QStringLiteral("/api/x"), tarde);
         }
 
@@ -393,8 +393,9 @@ private Q_SLOTS:
                                                     .fallo = FormaFallo::TextoConPrefijo,
                                                     .prefijoFallo = QStringLiteral("Error guardando cliente: "),
                                                     .lineaLog = QStringLiteral("ERROR GUARDANDO CLIENTE: ")}));
-        // Two calls under a 240 ms limit each.
-        QVERIFY2(reloj.elapsed() < 1800, qPrintable(QString::number(reloj.elapsed())));
+        // Two calls under a 240 ms limit each: either one waiting for the
+        // 10 s reply would take longer than this.
+        QVERIFY2(reloj.elapsed() < 9000, qPrintable(QString::number(reloj.elapsed())));
 
         QCOMPARE(conexion.dump(), Json({{"ok", false}, {"error", kTextoSinConexion}}).dump());
         QCOMPARE(prefijo["ok"], Json(false));

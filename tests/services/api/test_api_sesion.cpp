@@ -475,12 +475,13 @@ private Q_SLOTS:
 
     // The cache lives for the process, so the whole story is one test.
     void clienteGoogleDesktop() {
-        QVERIFY(testenv::usarServidor(server, 0.05)); // 8 s -> 400 ms
+        // 8 s -> 4 s; the next longer limit (12 s) would give 6 s.
+        QVERIFY(testenv::usarServidor(server, 0.5));
         guion.on("GET", "/api/config/public", ScriptedReply::silent());
         QElapsedTimer reloj;
         reloj.start();
         QCOMPARE(QCoro::waitFor(obtenerGoogleDesktopClientId()), QString());
-        QVERIFY2(reloj.elapsed() >= 360 && reloj.elapsed() <= 1000, qPrintable(QString::number(reloj.elapsed())));
+        QVERIFY2(reloj.elapsed() >= 3600 && reloj.elapsed() < 5500, qPrintable(QString::number(reloj.elapsed())));
         QCOMPARE(server.last().header("Authorization"), QByteArray());
         QCOMPARE(server.last().header("Content-Type"), QByteArray());
         // No reply at all names the connection, not a missing client id.

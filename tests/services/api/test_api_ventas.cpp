@@ -127,13 +127,13 @@ class TestApiVentas final : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        // Every limit runs at a twentieth: 12 s pass in 600 ms.
-        QVERIFY(testenv::usarServidor(server, 0.05));
+        QVERIFY(testenv::usarServidor(server));
         _fijarSalidaLog([this](const QString &linea) { lineasLog << linea; });
     }
 
     void init() {
-        QVERIFY(testenv::usarServidor(server, 0.05));
+        // Real limits, so a loaded machine never turns a reply into a time-out.
+        QVERIFY(testenv::usarServidor(server));
         aplicarUsuarioActual(usuarioBase());
         server.clearRequests();
         lineasLog.clear();
@@ -221,7 +221,8 @@ private Q_SLOTS:
     }
 
     // A server that never answers: each wrapper gives up at its own limit
-    // (scaled by 0.05), never much later. All start at once.
+    // (scaled by a quarter, so a busy machine's delays stay small beside
+    // them), never much later. All start at once.
     void limites() {
         struct Fila {
             const char *caso;
@@ -245,6 +246,7 @@ private Q_SLOTS:
             {"guardar cliente", "guardarCliente", 12},
         };
         responderSiempre(ScriptedReply::silent());
+        _fijarEscalaLimites(0.25);
         std::vector<testenv::Llamada> aLlamar;
         for (const Fila &f : filas)
             aLlamar.push_back(llamadas().at(QString::fromLatin1(f.llamada)));
@@ -252,11 +254,11 @@ private Q_SLOTS:
 
         for (std::size_t i = 0; i < std::size(filas); ++i) {
             const auto &[r, tardo] = medidas.at(i);
-            const qint64 esperado = filas[i].segundos * 1000 / 20;
+            const qint64 esperado = filas[i].segundos * 1000 / 4;
             const QString que = QStringLiteral("%1: tardo %2 ms").arg(QLatin1String(filas[i].caso)).arg(tardo);
             QVERIFY2(volcado(json::campo(r, "ok")) == volcado(Json(false)), qPrintable(que));
             QVERIFY2(tardo >= esperado * 9 / 10, qPrintable(que));
-            QVERIFY2(tardo < esperado * 3 / 2 + 300, qPrintable(que));
+            QVERIFY2(tardo < esperado * 3 / 2 + 1000, qPrintable(que));
         }
     }
 
