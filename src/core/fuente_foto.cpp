@@ -20,12 +20,25 @@ bool esDireccionWeb(const QString &texto) {
            texto.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
+bool esDelServidor(const QUrl &url) {
+    const QUrl servidor(AppConfig::baseUrl());
+    const QString esquema = url.scheme().toLower();
+    if (!url.isValid() || (esquema != QLatin1String("http") && esquema != QLatin1String("https")) ||
+        url.host().isEmpty() || esquema != servidor.scheme().toLower())
+        return false;
+    const int porDefecto = esquema == QLatin1String("https") ? 443 : 80;
+    return url.host().compare(servidor.host(), Qt::CaseInsensitive) == 0 &&
+           url.port(porDefecto) == servidor.port(porDefecto);
+}
+
 QUrl fuenteFoto(const QString &foto) {
     const QString texto = foto.trimmed();
     if (texto.isEmpty() || texto == QLatin1String("null") || esRutaDeRed(texto))
         return {};
-    if (esDireccionWeb(texto))
-        return QUrl(texto);
+    if (esDireccionWeb(texto)) {
+        const QUrl direccion(texto);
+        return esDelServidor(direccion) ? direccion : QUrl();
+    }
     if (texto.startsWith(QLatin1Char('/')))
         return QUrl(AppConfig::urlCompleta(texto));
     const QFileInfo archivo(texto);

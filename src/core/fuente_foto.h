@@ -17,9 +17,14 @@ bool esRutaDeRed(const QString &texto);
 // An "http://" or "https://" address, the scheme in any case.
 bool esDireccionWeb(const QString &texto);
 
-// The photo's source: an address as it is; a path beginning with one "/" on
-// the server (AppConfig::urlCompleta); else a local file that exists. Empty
-// for an empty or "null" text, a network share, or a missing file.
+// An http(s) address on the program's server: the scheme, host and port of
+// AppConfig::baseUrl.
+bool esDelServidor(const QUrl &url);
+
+// The photo's source: an address on the program's server as it is; a path
+// beginning with one "/" on the server (AppConfig::urlCompleta); else a local
+// file that exists. Empty for an empty or "null" text, an address on any
+// other host, a network share, or a missing file.
 QUrl fuenteFoto(const QString &foto);
 
 } // namespace fuente_foto

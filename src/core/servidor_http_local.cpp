@@ -78,7 +78,7 @@ private:
         const QPointer<Conexion> yo(this);
         // A copy: answering may end the server.
         const Atencion atender = _servidor._atender;
-        const QByteArray respuesta = atender(_lector.peticion());
+        const QByteArray respuesta = atender(_lector.peticion(), _socket->peerAddress());
         if (yo)
             responder(respuesta, true);
     }

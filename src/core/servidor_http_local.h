@@ -24,8 +24,8 @@ public:
     // Empty to go on, or the whole reply that refuses a request once its
     // headers are read.
     using Revision = std::function<QByteArray(const PeticionHttp &)>;
-    // The whole reply to a complete request.
-    using Atencion = std::function<QByteArray(const PeticionHttp &)>;
+    // The whole reply to a complete request from `peer`.
+    using Atencion = std::function<QByteArray(const PeticionHttp &, const QHostAddress &peer)>;
 
     struct Opciones {
         std::chrono::milliseconds limiteConexion{5000};

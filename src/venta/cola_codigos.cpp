@@ -7,9 +7,9 @@ ColaCodigos::ColaCodigos(QObject *parent) : QObject(parent) {}
 
 bool ColaCodigos::encolar(const QString &codigo, OrigenCodigo origen) {
     const QString limpio = codigo.trimmed();
-    if (_cerrada || limpio.isEmpty())
+    if (_cerrada || limpio.isEmpty() || llenaPara(origen))
         return false;
-    _pendientes.push_back(CodigoVenta{limpio, origen});
+    (origen == OrigenCodigo::teclado ? _tecleados : _deRed).push_back(CodigoVenta{limpio, origen});
     if (!_atendiendo && !_arranquePedido) {
         _arranquePedido = true;
         QMetaObject::invokeMethod(this, &ColaCodigos::arrancar, Qt::QueuedConnection);
@@ -17,23 +17,29 @@ bool ColaCodigos::encolar(const QString &codigo, OrigenCodigo origen) {
     return true;
 }
 
+bool ColaCodigos::llenaPara(OrigenCodigo origen) const {
+    return origen != OrigenCodigo::teclado && static_cast<qsizetype>(_deRed.size()) >= kMaximoDeRed;
+}
+
 void ColaCodigos::cerrar() {
     _cerrada = true;
-    _pendientes.clear();
+    _tecleados.clear();
+    _deRed.clear();
 }
 
 void ColaCodigos::arrancar() {
     _arranquePedido = false;
-    if (!_atendiendo && !_pendientes.empty())
+    if (!_atendiendo && pendientes() > 0)
         (void)atender();
 }
 
 QCoro::Task<> ColaCodigos::atender() {
     const QPointer<ColaCodigos> yo(this);
     _atendiendo = true;
-    while (!_pendientes.empty()) {
-        CodigoVenta codigo = _pendientes.front();
-        _pendientes.pop_front();
+    while (pendientes() > 0) {
+        std::deque<CodigoVenta> &fila = _tecleados.empty() ? _deRed : _tecleados;
+        CodigoVenta codigo = std::move(fila.front());
+        fila.pop_front();
         // A copy: the consumer may replace itself while it runs.
         const Consumidor consumidor = _consumidor;
         if (consumidor) {

@@ -2,9 +2,11 @@
 
 // The one line of codes waiting for the sale search. The search field, the
 // local scanner endpoint and the server's scan queue all put their codes
-// here, and one consumer searches them one after another in arrival order,
-// so a code that arrives while a search runs waits its turn instead of being
-// dropped.
+// here, and one consumer searches them one after another, so a code that
+// arrives while a search runs waits its turn instead of being dropped.
+// Typed codes go before every code from the network, which waits in arrival
+// order and only up to a bound: a flood from the network can neither hold
+// the cashier up nor grow without end.
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -34,17 +36,22 @@ public:
     // Searches one code; the next one is handed over once this completes.
     using Consumidor = std::function<QCoro::Task<>(CodigoVenta)>;
 
+    // Codes from the network that may wait at once.
+    static constexpr qsizetype kMaximoDeRed = 200;
+
     explicit ColaCodigos(QObject *parent = nullptr);
 
     void setConsumidor(Consumidor consumidor) { _consumidor = std::move(consumidor); }
 
     // Queues the code, trimmed. The consumer is called from the event loop,
     // never from inside this call. False, and nothing queued, for a blank
-    // code or a closed queue.
+    // code, a closed queue, or a code from the network while it is full.
     bool encolar(const QString &codigo, OrigenCodigo origen);
+    // No code from `origen` would be taken now for want of room.
+    bool llenaPara(OrigenCodigo origen) const;
 
     // Codes waiting, the one being searched not counted.
-    qsizetype pendientes() const { return static_cast<qsizetype>(_pendientes.size()); }
+    qsizetype pendientes() const { return static_cast<qsizetype>(_tecleados.size() + _deRed.size()); }
     bool atendiendo() const { return _atendiendo; }
 
     // Drops the codes still waiting and takes no more; the search in hand
@@ -61,7 +68,8 @@ private:
     QCoro::Task<> atender();
 
     Consumidor _consumidor;
-    std::deque<CodigoVenta> _pendientes;
+    std::deque<CodigoVenta> _tecleados;
+    std::deque<CodigoVenta> _deRed;
     bool _arranquePedido = false;
     bool _atendiendo = false;
     bool _cerrada = false;

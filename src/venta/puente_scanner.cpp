@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "core/lectores.h"
 
+#include <QElapsedTimer>
 #include <QHostInfo>
 #include <QNetworkInterface>
 
@@ -43,6 +44,31 @@ bool esIpv4Estricta(QByteArrayView texto) {
     return partes == 4;
 }
 
+// What only a web browser sends: its User-Agent, or an Accept asking for a
+// page (a navigation) or a picture (an image tag).
+bool pareceNavegador(const PeticionHttp &peticion) {
+    for (const auto &[nombre, valor] : peticion.encabezados) {
+        const QByteArray texto = valor.toLower();
+        if (nombre == "user-agent" && texto.startsWith("mozilla/"))
+            return true;
+        if (nombre == "accept" && (texto.contains("text/html") || texto.contains("image/")))
+            return true;
+    }
+    return false;
+}
+
+qint64 relojDelProceso() {
+    static const QElapsedTimer inicio = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return inicio.elapsed();
+}
+
+// Peers remembered for their allowance before idle ones are forgotten.
+constexpr qsizetype kCubetasMaximas = 256;
+
 bool esPuerto(QByteArrayView texto) {
     return texto.size() <= 5 && std::all_of(texto.begin(), texto.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -54,20 +80,19 @@ PuenteScanner::PuenteScanner(Receptor receptor, QObject *parent)
 
 PuenteScanner::PuenteScanner(Receptor receptor, Opciones opciones, QObject *parent)
     : QObject(parent), _receptor(std::move(receptor)), _opciones(std::move(opciones)),
-      _servidor(
-          [this](const PeticionHttp &peticion) { return atender(peticion); },
-          ServidorHttpLocal::Opciones{
-              .limiteConexion = _opciones.limiteConexion,
-              .limites = _opciones.limites,
-              // Without a rule no peer is served.
-              .peerPermitido = [permitido = _opciones.peerPermitido](
-                                   const QHostAddress &peer) { return permitido && permitido(peer); },
-              .revisar =
-                  [this](const PeticionHttp &peticion) {
-                      const int status = revisarEncabezados(peticion);
-                      return status ? respuestaHttp(status) : QByteArray();
-                  },
-          }) {}
+      _servidor([this](const PeticionHttp &peticion, const QHostAddress &peer) { return atender(peticion, peer); },
+                ServidorHttpLocal::Opciones{
+                    .limiteConexion = _opciones.limiteConexion,
+                    .limites = _opciones.limites,
+                    // Without a rule no peer is served.
+                    .peerPermitido = [permitido = _opciones.peerPermitido](
+                                         const QHostAddress &peer) { return permitido && permitido(peer); },
+                    .revisar =
+                        [this](const PeticionHttp &peticion) {
+                            const int status = revisarEncabezados(peticion);
+                            return status ? respuestaHttp(status) : QByteArray();
+                        },
+                }) {}
 
 PuenteScanner::~PuenteScanner() = default;
 
@@ -94,24 +119,54 @@ QString PuenteScanner::direccionPuente() const {
 
 int PuenteScanner::revisarEncabezados(const PeticionHttp &peticion) const {
     // A page in a web browser must not be able to scan into the sale.
-    for (const char *nombre : {"origin", "sec-fetch-site", "sec-fetch-mode"}) {
+    for (const char *nombre : {"origin", "sec-fetch-site", "sec-fetch-mode", "sec-fetch-dest"}) {
         if (peticion.tiene(nombre))
             return 403;
     }
+    if (pareceNavegador(peticion))
+        return 403;
     const QString equipo = _opciones.nombreEquipo.isEmpty() ? QHostInfo::localHostName() : _opciones.nombreEquipo;
     if (peticion.tiene("host") && !_hostPermitido(peticion.encabezado("host"), equipo))
         return 403;
     return 0;
 }
 
-QByteArray PuenteScanner::atender(const PeticionHttp &peticion) {
+QByteArray PuenteScanner::atender(const PeticionHttp &peticion, const QHostAddress &peer) {
     if (peticion.ruta != "/scan")
         return respuestaHttp(404);
+    static const QByteArray kReintentar = "Retry-After: 1\r\n";
+    if (!dentroDelRitmo(peer))
+        return respuestaHttp(429, {}, {}, kReintentar);
     const QString codigo = _codigoDesdeRequestScanner(peticion);
+    const bool aceptable = _codigoAceptable(codigo);
+    if (aceptable && _opciones.colaLlena && _opciones.colaLlena())
+        return respuestaHttp(429, {}, {}, kReintentar);
     // A copy: taking the code may end this endpoint.
     const Receptor receptor = _receptor;
-    const bool recibido = _codigoAceptable(codigo) && receptor && receptor(codigo);
+    const bool recibido = aceptable && receptor && receptor(codigo);
     return respuestaHttp(200, _respuestaScanner(recibido ? codigo : QString()), "application/json; charset=utf-8");
+}
+
+bool PuenteScanner::dentroDelRitmo(const QHostAddress &peer) {
+    const int ritmo = std::max(1, _opciones.peticionesPorSegundo);
+    const qint64 ahora = _opciones.relojMs ? _opciones.relojMs() : relojDelProceso();
+    const auto llenaA = [&](const Cubeta &c) {
+        return std::min<double>(ritmo, c.fichas + (ahora - c.ultimo) * ritmo / 1000.0);
+    };
+    if (_cubetas.size() >= kCubetasMaximas)
+        _cubetas.removeIf([&](QHash<QString, Cubeta>::iterator it) { return llenaA(it.value()) >= ritmo; });
+    bool esIpv4 = false;
+    const quint32 ipv4 = peer.toIPv4Address(&esIpv4);
+    const QString clave = esIpv4 ? QHostAddress(ipv4).toString() : peer.toString();
+    auto cubeta = _cubetas.find(clave);
+    if (cubeta == _cubetas.end())
+        cubeta = _cubetas.insert(clave, Cubeta{double(ritmo), ahora});
+    cubeta->fichas = llenaA(*cubeta);
+    cubeta->ultimo = ahora;
+    if (cubeta->fichas < 1)
+        return false;
+    cubeta->fichas -= 1;
+    return true;
 }
 
 QString PuenteScanner::_codigoDesdeRequestScanner(const PeticionHttp &peticion) {

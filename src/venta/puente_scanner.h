@@ -3,14 +3,18 @@
 // The local scanner endpoint: another device on the shop's network sends a
 // code to "/scan" over HTTP and the code joins the sale's queue. It serves
 // only peers on this machine or a private network, refuses what a web
-// browser sends on a page's behalf, holds every request to small limits and
-// gives each connection a few seconds. Several connections are served side
-// by side; the codes themselves go one at a time through the queue.
+// browser sends on a page's behalf (an Origin or Sec-Fetch-* header, a
+// browser's User-Agent, an Accept asking for a page or a picture), holds
+// every request to small limits, gives each connection a few seconds and
+// each peer a few codes a second, and answers 429 while the queue is full.
+// Several connections are served side by side; the codes themselves go one
+// at a time through the queue.
 
 #include "core/lector_peticion_http.h"
 #include "core/servidor_http_local.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -33,6 +37,12 @@ public:
         LectorPeticionHttp::Limites limites;
         std::function<bool(const QHostAddress &)> peerPermitido = &PuenteScanner::_peerPermitido;
         QString nombreEquipo; // empty: this machine's name
+        // Requests to "/scan" a peer may make in a second (and at once).
+        int peticionesPorSegundo = 20;
+        // Milliseconds of a steady clock; empty: the process's own.
+        std::function<qint64()> relojMs;
+        // True while no code from the endpoint would be taken for want of room.
+        std::function<bool()> colaLlena;
     };
 
     // Takes a code (trimmed, not empty, acceptable); true when it was queued.
@@ -75,10 +85,18 @@ public:
 private:
     // 0, or the status that refuses the request once its headers are read.
     int revisarEncabezados(const PeticionHttp &peticion) const;
-    QByteArray atender(const PeticionHttp &peticion);
+    QByteArray atender(const PeticionHttp &peticion, const QHostAddress &peer);
+    // Takes one request of `peer`'s allowance; false when it is spent.
+    bool dentroDelRitmo(const QHostAddress &peer);
+
+    struct Cubeta {
+        double fichas = 0;
+        qint64 ultimo = 0;
+    };
 
     Receptor _receptor;
     Opciones _opciones;
     ServidorHttpLocal _servidor;
     QString _ip;
+    QHash<QString, Cubeta> _cubetas;
 };

@@ -1,5 +1,8 @@
 #include "widgets/imagen_red.h"
 
+#include "core/fuente_foto.h"
+#include "core/imagen_segura.h"
+
 #include <QCache>
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -7,8 +10,12 @@
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -20,7 +27,16 @@ QCache<QString, QImage> &cache() {
     return imagenes;
 }
 
+std::atomic<QThread *> &hiloDeLaUltima() {
+    static std::atomic<QThread *> hilo{nullptr};
+    return hilo;
+}
+
 } // namespace
+
+QThread *ImagenRed::_hiloDeLaUltimaDecodificacion() {
+    return hiloDeLaUltima().load();
+}
 
 ImagenRed::ImagenRed(QWidget *parent) : QWidget(parent) {}
 
@@ -40,6 +56,7 @@ void ImagenRed::vaciarCache() {
 }
 
 void ImagenRed::cancelar() {
+    ++_pedido;
     if (_respuesta) {
         QNetworkReply *respuesta = _respuesta;
         _respuesta = nullptr;
@@ -67,7 +84,10 @@ void ImagenRed::setUrl(const QUrl &url) {
         return;
     }
     const QString esquema = url.scheme().toLower();
-    if (esquema != QLatin1String("http") && esquema != QLatin1String("https") && esquema != QLatin1String("file")) {
+    const bool local = esquema == QLatin1String("file") && url.host().isEmpty();
+    // Only the program's server is asked for a picture: an address in the
+    // server's data must not make this PC fetch from anywhere else.
+    if (!local && !fuente_foto::esDelServidor(url)) {
         cambiarEstado(Estado::Fallida);
         update();
         return;
@@ -76,9 +96,15 @@ void ImagenRed::setUrl(const QUrl &url) {
     peticion.setTransferTimeout(limiteEsperaMs);
     peticion.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     peticion.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     _respuesta = red()->get(peticion);
     QNetworkReply *respuesta = _respuesta;
     connect(respuesta, &QNetworkReply::finished, this, [this, respuesta] { alTerminar(respuesta); });
+    // Cut off as soon as the reply says, or shows, that it is too large.
+    connect(respuesta, &QNetworkReply::downloadProgress, this, [respuesta](qint64 recibidos, qint64 total) {
+        if (recibidos > imagen_segura::kBytesMaximos || total > imagen_segura::kBytesMaximos)
+            respuesta->abort();
+    });
     cambiarEstado(Estado::Cargando);
     update();
 }
@@ -90,9 +116,35 @@ void ImagenRed::alTerminar(QNetworkReply *respuesta) {
     _respuesta = nullptr;
     const QVariant codigo = respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool httpBien = !codigo.isValid() || (codigo.toInt() >= 200 && codigo.toInt() < 300);
-    QImage imagen;
+    QByteArray bytes;
     if (respuesta->error() == QNetworkReply::NoError && httpBien)
-        imagen = QImage::fromData(respuesta->readAll());
+        bytes = respuesta->read(imagen_segura::kBytesMaximos + 1);
+    if (bytes.isEmpty() || bytes.size() > imagen_segura::kBytesMaximos) {
+        cambiarEstado(Estado::Fallida);
+        update();
+        return;
+    }
+    // Decoded on the thread pool; only the latest load of this widget lands.
+    const quint64 pedido = _pedido;
+    const int lado = ladoMostrado();
+    const QPointer<ImagenRed> yo(this);
+    QObject *aplicacion = QCoreApplication::instance();
+    QThreadPool::globalInstance()->start([bytes = std::move(bytes), lado, pedido, yo, aplicacion] {
+        hiloDeLaUltima().store(QThread::currentThread());
+        const QImage imagen = imagen_segura::decodificar(bytes, lado);
+        QMetaObject::invokeMethod(
+            aplicacion,
+            [yo, pedido, imagen] {
+                if (yo)
+                    yo->alDecodificar(pedido, imagen);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ImagenRed::alDecodificar(quint64 pedido, const QImage &imagen) {
+    if (pedido != _pedido)
+        return;
     if (imagen.isNull()) {
         cambiarEstado(Estado::Fallida);
     } else {
@@ -102,6 +154,15 @@ void ImagenRed::alTerminar(QNetworkReply *respuesta) {
         cambiarEstado(Estado::Lista);
     }
     update();
+}
+
+int ImagenRed::ladoMostrado() const {
+    // Covering a frame may need the picture's shorter side to fill the
+    // longer one; twice the frame is room enough for either fit.
+    const int lado = std::max(width(), height());
+    const double escala = devicePixelRatioF();
+    const int pedido = lado > 16 ? static_cast<int>(std::ceil(lado * escala * 2)) : imagen_segura::kLadoMaximo;
+    return std::clamp(pedido, 256, imagen_segura::kLadoMaximo);
 }
 
 void ImagenRed::cambiarEstado(Estado estado) {

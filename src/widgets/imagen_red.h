@@ -1,9 +1,12 @@
 #pragma once
 
-// A picture loaded from an address (http, https or a local file URL) with a
-// plain request: no bearer token and none of the server's common headers are
-// ever sent with it. Loaded pictures are kept in memory for the process, so a
-// screen that is rebuilt does not fetch them again.
+// A picture loaded from an address (http or https on the program's server, or
+// a local file URL) with a plain request: no bearer token and none of the
+// server's common headers are ever sent with it, and redirects stay on the
+// same origin. The reply is cut off past a few MiB and decoded on the thread
+// pool within the limits of imagen_segura, scaled to the size shown. Loaded
+// pictures are kept in memory for the process, so a screen that is rebuilt
+// does not fetch them again.
 
 #include <QImage>
 #include <QPointer>
@@ -12,6 +15,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QThread;
 
 class ImagenRed final : public QWidget {
     Q_OBJECT
@@ -34,6 +38,8 @@ public:
     // The one manager behind every picture request.
     static QNetworkAccessManager *red();
     static void vaciarCache();
+    // The thread that decoded the last picture (for tests).
+    static QThread *_hiloDeLaUltimaDecodificacion();
 
 Q_SIGNALS:
     void estadoCambiado(ImagenRed::Estado estado);
@@ -44,12 +50,15 @@ protected:
 private:
     void cambiarEstado(Estado estado);
     void alTerminar(QNetworkReply *respuesta);
+    void alDecodificar(quint64 pedido, const QImage &imagen);
     void cancelar();
+    int ladoMostrado() const;
 
     QUrl _url;
     Estado _estado = Estado::Vacia;
     QImage _imagen;
     QPointer<QNetworkReply> _respuesta;
+    quint64 _pedido = 0; // the load whose picture may still land
     Ajuste _ajuste = Ajuste::Cubrir;
     int _radio = 0;
     bool _circular = false;

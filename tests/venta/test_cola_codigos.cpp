@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -102,6 +103,57 @@ private Q_SLOTS:
         cola.encolar(QStringLiteral("2"), OrigenCodigo::teclado);
         QTRY_COMPARE(atendidos.size(), 2);
         QCOMPARE(r.eventos, QStringList({"inicio 1", "fin 1", "inicio 2", "fin 2"}));
+    }
+
+    // A typed code waits for the search in hand only, never for codes from
+    // the network queued before it.
+    void tecleadoVaAntesQueLosDeRed() {
+        ColaCodigos cola;
+        Registro r;
+        conectar(cola, r);
+        r.retener(QStringLiteral("R1"));
+        cola.encolar(QStringLiteral("R1"), OrigenCodigo::puenteLocal);
+        QTRY_COMPARE(r.eventos, QStringList({"inicio R1"}));
+        QVERIFY(cola.encolar(QStringLiteral("R2"), OrigenCodigo::puenteLocal));
+        QVERIFY(cola.encolar(QStringLiteral("S1"), OrigenCodigo::scannerCuenta));
+        QVERIFY(cola.encolar(QStringLiteral("T1"), OrigenCodigo::teclado));
+        QVERIFY(cola.encolar(QStringLiteral("T2"), OrigenCodigo::teclado));
+
+        r.soltar(QStringLiteral("R1"));
+        QTRY_COMPARE(r.eventos.size(), 10);
+        QCOMPARE(r.eventos, QStringList({"inicio R1", "fin R1", "inicio T1", "fin T1", "inicio T2", "fin T2",
+                                         "inicio R2", "fin R2", "inicio S1", "fin S1"}));
+    }
+
+    // Codes from the network wait up to the bound, both network sources
+    // counted together; typed codes are still taken.
+    void losDeRedTienenTope() {
+        ColaCodigos cola;
+        Registro r;
+        conectar(cola, r);
+        r.retener(QStringLiteral("0"));
+        cola.encolar(QStringLiteral("0"), OrigenCodigo::puenteLocal);
+        QTRY_COMPARE(r.eventos, QStringList({"inicio 0"}));
+        for (int i = 1; i <= ColaCodigos::kMaximoDeRed; ++i) {
+            const OrigenCodigo origen = i % 2 ? OrigenCodigo::puenteLocal : OrigenCodigo::scannerCuenta;
+            QVERIFY(!cola.llenaPara(origen));
+            QVERIFY(cola.encolar(QString::number(i), origen));
+        }
+        QVERIFY(cola.llenaPara(OrigenCodigo::puenteLocal));
+        QVERIFY(cola.llenaPara(OrigenCodigo::scannerCuenta));
+        QVERIFY(!cola.encolar(QStringLiteral("demas"), OrigenCodigo::puenteLocal));
+        QVERIFY(!cola.encolar(QStringLiteral("demas"), OrigenCodigo::scannerCuenta));
+        QVERIFY(!cola.llenaPara(OrigenCodigo::teclado));
+        QVERIFY(cola.encolar(QStringLiteral("T"), OrigenCodigo::teclado));
+        QCOMPARE(cola.pendientes(), ColaCodigos::kMaximoDeRed + 1);
+
+        r.soltar(QStringLiteral("0"));
+        QTRY_COMPARE(r.vistos.size(), int(ColaCodigos::kMaximoDeRed) + 2);
+        QCOMPARE(r.vistos.at(1).codigo, QStringLiteral("T"));
+        QVERIFY(std::none_of(r.vistos.begin(), r.vistos.end(),
+                             [](const CodigoVenta &c) { return c.codigo == QLatin1String("demas"); }));
+        // Room again once they were searched.
+        QVERIFY(cola.encolar(QStringLiteral("otra"), OrigenCodigo::puenteLocal));
     }
 
     void blancosNoEntran_data() {

@@ -47,6 +47,19 @@ QCoro::Task<> buscarRetenido(CodigoVenta codigo, QStringList *vistos, EsperaUnic
         co_await retener;
 }
 
+// The codes searched; the first one is held until released.
+struct Registro {
+    QStringList vistos;
+    EsperaUnica<bool> retener;
+    void soltar() { retener.completar(true); }
+};
+
+QCoro::Task<> buscarRegistrado(CodigoVenta codigo, Registro *r) {
+    r->vistos << codigo.codigo;
+    if (r->vistos.size() == 1)
+        co_await r->retener;
+}
+
 } // namespace
 
 class TestPuenteScanner final : public QObject {
@@ -128,10 +141,16 @@ private Q_SLOTS:
         fila("query en blanco deja el cuerpo", peticion("POST", "/scan?codigo=", "codigo=B"), "B");
         fila("query rota anula la peticion", peticion("POST", "/scan?codigo=%ZZ", "codigo=B"), "");
         fila("HTTP/1.0 sin Host", "GET /scan?codigo=10 HTTP/1.0\r\n\r\n", "10");
-        fila("Host con el nombre del equipo",
-             "GET /scan?codigo=11 HTTP/1.1\r\nHost: CAJA-01:60893\r\n\r\n", "11");
-        fila("cuerpo de 4096",
-             formulario("codigo=4096&relleno=" + QByteArray(4096 - 20, 'x')), "4096");
+        fila("Host con el nombre del equipo", "GET /scan?codigo=11 HTTP/1.1\r\nHost: CAJA-01:60893\r\n\r\n", "11");
+        fila("cliente de la app", peticion("GET", "/scan?codigo=12", {}, "User-Agent: Dart/3.3 (dart:io)\r\n"), "12");
+        fila("Accept de JSON",
+             peticion("POST", "/scan", R"({"codigo":"13"})",
+                      "Content-Type: application/json\r\nAccept: application/json\r\n"),
+             "13");
+        fila("Accept de todo", peticion("GET", "/scan?codigo=14", {}, "Accept: */*\r\n"), "14");
+        fila("User-Agent que solo nombra Mozilla",
+             peticion("GET", "/scan?codigo=15", {}, "User-Agent: okhttp/4 (como Mozilla)\r\n"), "15");
+        fila("cuerpo de 4096", formulario("codigo=4096&relleno=" + QByteArray(4096 - 20, 'x')), "4096");
         fila("encabezados de casi 8 KiB",
              peticion("GET", "/scan?codigo=8", {}, "X-Relleno: " + QByteArray(8000, 'x') + "\r\n"), "8");
         fila("64 caracteres", peticion("GET", "/scan?codigo=" + QByteArray(64, '7')), QString(64, u'7'));
@@ -174,7 +193,25 @@ private Q_SLOTS:
         QTest::newRow("Origin null") << peticion("GET", "/scan?codigo=1", {}, "Origin: null\r\n") << 403;
         QTest::newRow("Sec-Fetch-Site") << peticion("GET", "/scan?codigo=1", {}, "Sec-Fetch-Site: cross-site\r\n")
                                         << 403;
-        QTest::newRow("Sec-Fetch-Mode") << peticion("GET", "/scan?codigo=1", {}, "sec-fetch-mode: no-cors\r\n")
+        QTest::newRow("Sec-Fetch-Mode") << peticion("GET", "/scan?codigo=1", {}, "sec-fetch-mode: no-cors\r\n") << 403;
+        QTest::newRow("Sec-Fetch-Dest") << peticion("GET", "/scan?codigo=1", {}, "Sec-Fetch-Dest: image\r\n") << 403;
+        // What a page makes a browser send to a plain-http address of the
+        // network: no Origin and no Sec-Fetch-* at all.
+        QTest::newRow("etiqueta de imagen")
+            << peticion("GET", "/scan?codigo=1", {},
+                        "User-Agent: Mozilla/5.0 (X11; Linux x86_64) HeadlessChrome/120.0\r\n"
+                        "Accept: image/avif,image/webp,image/apng,*/*;q=0.8\r\n")
+            << 403;
+        QTest::newRow("fetch no-cors") << peticion("GET", "/scan?codigo=1", {},
+                                                   "User-Agent: Mozilla/5.0 (Windows NT 10.0)\r\nAccept: */*\r\n")
+                                       << 403;
+        QTest::newRow("navegacion") << peticion("GET", "/scan?codigo=1", {},
+                                                "Accept: text/html,application/xhtml+xml,*/*;q=0.8\r\n")
+                                    << 403;
+        QTest::newRow("User-Agent en minusculas")
+            << peticion("GET", "/scan?codigo=1", {}, "user-agent: mozilla/4.0\r\n") << 403;
+        QTest::newRow("solo una imagen") << peticion("GET", "/scan?codigo=1", {}, "Accept: IMAGE/png\r\n") << 403;
+        QTest::newRow("segundo Accept") << peticion("GET", "/scan?codigo=1", {}, "Accept: */*\r\nAccept: text/html\r\n")
                                         << 403;
         QTest::newRow("Origin en ruta desconocida") << peticion("GET", "/otra", {}, "Origin: null\r\n") << 403;
         QTest::newRow("Host ajeno") << QByteArray("GET /scan?codigo=1 HTTP/1.1\r\nHost: intruso.example\r\n\r\n")
@@ -256,6 +293,93 @@ private Q_SLOTS:
 
         retener.completar(true);
         QTRY_COMPARE(vistos, QStringList({"7501", "7502"}));
+        puente.reset();
+    }
+
+    // Each peer gets a few requests a second: past them 429 and nothing
+    // taken, until the clock gives it room again.
+    void ritmoPorPeer() {
+        qint64 ahora = 1000;
+        PuenteScanner::Opciones o = opcionesDePrueba();
+        o.peticionesPorSegundo = 5;
+        o.relojMs = [&ahora] { return ahora; };
+        abrir(o);
+        QStringList esperados;
+        for (int i = 0; i < 5; ++i) {
+            const auto r = pedir(peticion("GET", "/scan?codigo=" + QByteArray::number(i)));
+            QVERIFY(r);
+            QCOMPARE(r->status, 200);
+            esperados << QString::number(i);
+        }
+        for (const QByteArray &bytes :
+             {peticion("GET", "/scan?codigo=9"), formulario("codigo=9"), peticion("GET", "/scan")}) {
+            const auto r = pedir(bytes);
+            QVERIFY(r);
+            QCOMPARE(r->status, 429);
+            QCOMPARE(r->cuerpo, QByteArray());
+            QCOMPARE(r->encabezado("retry-after"), QByteArray("1"));
+        }
+        // Another path is no code and costs nothing.
+        const auto otra = pedir(peticion("GET", "/otra"));
+        QVERIFY(otra);
+        QCOMPARE(otra->status, 404);
+        QCOMPARE(recibidos, esperados);
+
+        ahora += 200; // one request's worth
+        const auto una = pedir(peticion("GET", "/scan?codigo=A"));
+        QVERIFY(una);
+        QCOMPARE(una->status, 200);
+        const auto otraMas = pedir(peticion("GET", "/scan?codigo=B"));
+        QVERIFY(otraMas);
+        QCOMPARE(otraMas->status, 429);
+
+        ahora += 60'000; // a long pause refills only up to the allowance
+        for (int i = 0; i < 5; ++i) {
+            const auto r = pedir(peticion("GET", "/scan?codigo=C"));
+            QVERIFY(r);
+            QCOMPARE(r->status, 200);
+        }
+        const auto tras = pedir(peticion("GET", "/scan?codigo=D"));
+        QVERIFY(tras);
+        QCOMPARE(tras->status, 429);
+        QCOMPARE(recibidos.size(), 11);
+    }
+
+    // A full queue answers 429 for a code, and takes codes again once there
+    // is room; a request without a code still gets its ordinary answer.
+    void colaLlenaResponde429() {
+        ColaCodigos cola;
+        Registro r;
+        cola.setConsumidor([&r](CodigoVenta c) { return buscarRegistrado(std::move(c), &r); });
+        PuenteScanner::Opciones o = opcionesDePrueba();
+        o.peticionesPorSegundo = 1000;
+        o.colaLlena = [&cola] { return cola.llenaPara(OrigenCodigo::puenteLocal); };
+        puente = std::make_unique<PuenteScanner>(
+            [&cola](const QString &codigo) { return cola.encolar(codigo, OrigenCodigo::puenteLocal); }, o);
+        QVERIFY(puente->iniciar());
+
+        QVERIFY(pedir(peticion("GET", "/scan?codigo=0")));
+        QTRY_COMPARE(r.vistos, QStringList({"0"}));
+        for (int i = 1; i <= ColaCodigos::kMaximoDeRed; ++i)
+            QVERIFY(cola.encolar(QString::number(i), OrigenCodigo::scannerCuenta));
+        const auto lleno = pedir(peticion("GET", "/scan?codigo=X"));
+        QVERIFY(lleno);
+        QCOMPARE(lleno->status, 429);
+        const auto sinCodigo = pedir(peticion("GET", "/scan"));
+        QVERIFY(sinCodigo);
+        QCOMPARE(sinCodigo->status, 200);
+        QCOMPARE(sinCodigo->cuerpo, kSinCodigo);
+        // The cashier's typed code still goes first.
+        QVERIFY(cola.encolar(QStringLiteral("T"), OrigenCodigo::teclado));
+
+        r.soltar();
+        QTRY_COMPARE(r.vistos.size(), int(ColaCodigos::kMaximoDeRed) + 2);
+        QCOMPARE(r.vistos.at(1), QStringLiteral("T"));
+        QVERIFY(!r.vistos.contains(QStringLiteral("X")));
+        const auto despues = pedir(peticion("GET", "/scan?codigo=Y"));
+        QVERIFY(despues);
+        QCOMPARE(despues->cuerpo, recibido(QStringLiteral("Y")));
+        QTRY_VERIFY(r.vistos.contains(QStringLiteral("Y")));
         puente.reset();
     }
 

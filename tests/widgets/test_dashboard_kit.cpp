@@ -2,6 +2,7 @@
 // view kit, laid out at the widths where they change their arrangement.
 
 #include "core/app_config.h"
+#include "support/test_env.h"
 #include "support/widgets_prueba.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/iconos.h"
@@ -321,8 +322,9 @@ private Q_SLOTS:
         QTemporaryDir carpeta(QDir::currentPath() + QStringLiteral("/fotos-XXXXXX"));
         const QString archivo = QDir::current().relativeFilePath(carpeta.filePath(QStringLiteral("foto.png")));
         QImage(4, 4, QImage::Format_ARGB32).save(archivo);
-        QCOMPARE(AvatarUsuario::fuenteFoto(QStringLiteral(" https://cdn.test/a.png ")),
-                 QUrl(QStringLiteral("https://cdn.test/a.png")));
+        QVERIFY(AvatarUsuario::fuenteFoto(QStringLiteral(" https://cdn.test/a.png ")).isEmpty());
+        QCOMPARE(AvatarUsuario::fuenteFoto(QStringLiteral(" %1 ").arg(AppConfig::urlCompleta(QStringLiteral("/a.png")))),
+                 QUrl(AppConfig::urlCompleta(QStringLiteral("/a.png"))));
         QCOMPARE(AvatarUsuario::fuenteFoto(QStringLiteral("/uploads/a.png")),
                  QUrl(AppConfig::urlCompleta(QStringLiteral("/uploads/a.png"))));
         QCOMPARE(AvatarUsuario::fuenteFoto(archivo), QUrl::fromLocalFile(QFileInfo(archivo).absoluteFilePath()));
@@ -337,7 +339,9 @@ private Q_SLOTS:
         ProductThumb sinDireccion(QStringLiteral("  "));
         QCOMPARE(sinDireccion.vista(), ProductThumb::Vista::SinImagen);
         QCOMPARE(sinDireccion.size(), QSize(46, 46));
-        ProductThumb rota(QStringLiteral("http://127.0.0.1:1/no-hay.png"));
+        // The program's server, where nothing listens.
+        testenv::usarServidorApagado();
+        ProductThumb rota(AppConfig::urlCompleta(QStringLiteral("/no-hay.png")));
         QTRY_COMPARE(rota.vista(), ProductThumb::Vista::ImagenRota);
         // The one photo rule: a network share is never opened.
         for (const char *compartida : {"//servidor/fotos/p.png", "\\\\servidor\\fotos\\p.png", "file://servidor/p.png"}) {

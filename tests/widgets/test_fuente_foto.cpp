@@ -1,6 +1,7 @@
-// Every screen reads a profile photo text the same way: an address in any
-// case of its scheme, a server path, a local file that exists; never a path
-// on a network share, whichever slashes it begins with.
+// Every screen reads a profile photo text the same way: an address on the
+// program's server in any case of its scheme, a server path, a local file
+// that exists; never another host, nor a path on a network share, whichever
+// slashes it begins with.
 
 #include "core/app_config.h"
 #include "pages/dashboard/topbar.h"
@@ -28,15 +29,28 @@ private Q_SLOTS:
         QTest::newRow("null") << "null"
                               << ""
                               << "";
-        QTest::newRow("direccion") << " https://cdn.test/u1.png "
-                                   << ""
-                                   << "https://cdn.test/u1.png";
-        QTest::newRow("esquema en mayusculas") << "HTTPS://cdn.test/u1.png"
-                                               << ""
-                                               << "https://cdn.test/u1.png";
-        QTest::newRow("http") << "Http://cdn.test/u1.png"
-                              << ""
-                              << "http://cdn.test/u1.png";
+        // Only the program's server is asked for a picture.
+        const QUrl servidor(AppConfig::baseUrl());
+        const QString enServidor = servidor.toString(QUrl::RemovePath) + QStringLiteral("/uploads/u1.png");
+        QString esquemaEnMayusculas = enServidor;
+        esquemaEnMayusculas.replace(0, servidor.scheme().size(), servidor.scheme().toUpper());
+        QTest::newRow("direccion del servidor") << QStringLiteral(" %1 ").arg(enServidor) << "" << enServidor;
+        QTest::newRow("esquema en mayusculas") << esquemaEnMayusculas << "" << enServidor;
+        QTest::newRow("direccion de otro host") << " https://cdn.test/u1.png "
+                                                << ""
+                                                << "";
+        QTest::newRow("otro host en mayusculas") << "HTTPS://cdn.test/u1.png"
+                                                 << ""
+                                                 << "";
+        QTest::newRow("http de otro host") << "Http://cdn.test/u1.png"
+                                           << ""
+                                           << "";
+        QTest::newRow("el servidor en otro puerto")
+            << QStringLiteral("%1://%2:1/u1.png").arg(servidor.scheme(), servidor.host()) << ""
+            << "";
+        QTest::newRow("el servidor como usuario de otro host")
+            << QStringLiteral("%1://%2@cdn.test/u1.png").arg(servidor.scheme(), servidor.host()) << ""
+            << "";
         QTest::newRow("archivo que empieza por http") << "httpfotos.png"
                                                       << "httpfotos.png"
                                                       << "local:httpfotos.png";

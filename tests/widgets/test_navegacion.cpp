@@ -1,6 +1,7 @@
 // The page host, the snack bar, the bottom sheet and the network picture,
 // driven in an offscreen window.
 
+#include "core/imagen_segura.h"
 #include "services/sesion/auth_session_storage.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
@@ -19,6 +20,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -39,6 +41,16 @@ QCoro::Task<> esperarCierre(PageHost &host, QWidget *p, std::optional<QVariant> 
 
 QCoro::Task<> esperarHoja(BottomSheet *hoja, std::optional<QVariant> &destino) {
     destino = co_await hoja->openAndWait();
+}
+
+QByteArray png(int ancho, int alto) {
+    QImage imagen(ancho, alto, QImage::Format_Mono);
+    imagen.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    imagen.save(&buffer, "PNG");
+    return bytes;
 }
 
 QByteArray pngDePrueba() {
@@ -334,6 +346,83 @@ private Q_SLOTS:
         QCOMPARE(otra.estado(), ImagenRed::Estado::Lista);
         QCOMPARE(server.count(QStringLiteral("/img/logo.png")), 1);
         QCoro::waitFor(AuthSessionStorage::clearToken());
+    }
+
+    // What a picture may cost: its reply is cut off past the limit, its
+    // declared size is checked before decoding, and it is decoded on the
+    // thread pool, scaled down to what is shown.
+    void imagenDeRedConLimites_data() {
+        QTest::addColumn<QByteArray>("cuerpo");
+        QTest::addColumn<bool>("sinLargo");
+        QTest::addColumn<QSize>("tamano"); // invalid: the picture fails
+        const QByteArray deMas(imagen_segura::kBytesMaximos + 1, 'x');
+        QTest::newRow("pequena") << png(200, 100) << false << QSize(200, 100);
+        QTest::newRow("grande se reduce") << png(4000, 2000) << false << QSize(1024, 512);
+        QTest::newRow("demasiados pixeles") << png(6000, 6000) << false << QSize();
+        QTest::newRow("pixeles en el limite") << png(4096, 4096) << false << QSize(1024, 1024);
+        QTest::newRow("respuesta de mas anunciada") << deMas << false << QSize();
+        QTest::newRow("respuesta de mas sin largo") << deMas << true << QSize();
+    }
+    void imagenDeRedConLimites() {
+        QFETCH(QByteArray, cuerpo);
+        QFETCH(bool, sinLargo);
+        QFETCH(QSize, tamano);
+        ScriptedReply respuesta = ScriptedReply::raw(200, cuerpo, "image/png");
+        respuesta.withoutLength = sinLargo;
+        server.on("GET", "/img/limite.png", respuesta);
+        ImagenRed::vaciarCache();
+        ImagenRed imagen;
+        imagen.resize(120, 120);
+        imagen.setUrl(QUrl(server.origin() + QStringLiteral("/img/limite.png")));
+        if (!tamano.isValid()) {
+            QTRY_COMPARE_WITH_TIMEOUT(imagen.estado(), ImagenRed::Estado::Fallida, 20000);
+            QVERIFY(imagen.imagen().isNull());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(imagen.estado(), ImagenRed::Estado::Lista, 20000);
+        QVERIFY(imagen.imagen().width() <= imagen_segura::kLadoMaximo);
+        QVERIFY(imagen.imagen().height() <= imagen_segura::kLadoMaximo);
+        if (tamano.width() <= 256)
+            QCOMPARE(imagen.imagen().size(), tamano);
+        else
+            QCOMPARE(imagen.imagen().size(), tamano.scaled(imagen.imagen().size(), Qt::KeepAspectRatio));
+        QVERIFY(ImagenRed::_hiloDeLaUltimaDecodificacion());
+        QVERIFY(ImagenRed::_hiloDeLaUltimaDecodificacion() != QThread::currentThread());
+    }
+
+    // Only the program's server is asked: another host, or a redirect away
+    // from the server, fetches nothing there.
+    void imagenSoloDelServidor() {
+        server.on("GET", "/img/logo.png", ScriptedReply::raw(200, pngDePrueba(), "image/png"));
+        ImagenRed::vaciarCache();
+        server.clearRequests();
+        const QString otroHost = QStringLiteral("http://localhost:%1/img/logo.png").arg(server.port());
+        for (const QString &direccion : {otroHost, QStringLiteral("https://cdn.test/u.png")}) {
+            ImagenRed ajena;
+            ajena.setUrl(QUrl(direccion));
+            QCOMPARE(ajena.estado(), ImagenRed::Estado::Fallida);
+        }
+
+        ScriptedReply redirige = ScriptedReply::raw(302, {});
+        redirige.headers.append({"Location", otroHost.toUtf8()});
+        server.on("GET", "/img/redirige.png", redirige);
+        ImagenRed redirigida;
+        redirigida.setUrl(QUrl(server.origin() + QStringLiteral("/img/redirige.png")));
+        QTRY_COMPARE_WITH_TIMEOUT(redirigida.estado(), ImagenRed::Estado::Fallida, 20000);
+        QCOMPARE(server.count(QStringLiteral("/img/redirige.png")), 1);
+        QCOMPARE(server.count(QStringLiteral("/img/logo.png")), 0);
+    }
+
+    // A picture whose address changes while it decodes shows the new one.
+    void imagenViejaNoPisaLaNueva() {
+        server.on("GET", "/img/vieja.png", ScriptedReply::raw(200, png(300, 300), "image/png"));
+        server.on("GET", "/img/nueva.png", ScriptedReply::raw(200, png(20, 10), "image/png"));
+        ImagenRed::vaciarCache();
+        ImagenRed imagen;
+        imagen.setUrl(QUrl(server.origin() + QStringLiteral("/img/vieja.png")));
+        imagen.setUrl(QUrl(server.origin() + QStringLiteral("/img/nueva.png")));
+        QTRY_COMPARE_WITH_TIMEOUT(imagen.estado(), ImagenRed::Estado::Lista, 20000);
+        QCOMPARE(imagen.imagen().size(), QSize(20, 10));
     }
 
     void imagenDeRedFallida_data() {

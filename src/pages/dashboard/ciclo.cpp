@@ -189,7 +189,12 @@ void PcDashboardCiclo::abrirPuenteScanner() {
     auto recibir = [this](const QString &codigo) {
         return sigueMostrado() && _cola->encolar(codigo, OrigenCodigo::puenteLocal);
     };
-    auto *puente = new PuenteScanner(std::move(recibir), _opcionesPuente, this);
+    PuenteScanner::Opciones opciones = _opcionesPuente;
+    if (!opciones.colaLlena)
+        opciones.colaLlena = [cola = QPointer<ColaCodigos>(_cola)] {
+            return cola && cola->llenaPara(OrigenCodigo::puenteLocal);
+        };
+    auto *puente = new PuenteScanner(std::move(recibir), std::move(opciones), this);
     // No port at all: the endpoint does not exist; the poll and the keyboard still work.
     if (!puente->iniciar()) {
         delete puente;
@@ -273,6 +278,9 @@ QCoro::Task<> PcDashboardCiclo::verificarServidor() {
     notificar(Parte::conexion);
     if (!activo)
         co_return;
+    auto confirmacion = sesionConfirmada();
+    if (!co_await confirmacion || !yo || !sigueMostrado())
+        co_return;
 
     // Settings saved while the server was away go out before the reload reads them.
     if (estabaOffline || pendientesDeConfiguracion() > 0) {
@@ -324,6 +332,12 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
             co_await foto;
             co_return;
         }
+
+        // A PIN only this PC accepted goes to the server before anything is
+        // loaded under the user's session.
+        auto confirmacion = sesionConfirmada();
+        if (!co_await confirmacion || !yo || !sigueMostrado())
+            co_return;
 
         // All sixteen go out at once; each task runs from its call on.
         const qint64 sucursal = _inventario->_sucursalInicialPcId();
@@ -489,6 +503,29 @@ QCoro::Task<> PcDashboardCiclo::abrirPaginaPc(QWidget *pagina) {
         co_return;
     auto carga = cargarTodo();
     co_await carga;
+}
+
+QCoro::Task<bool> PcDashboardCiclo::sesionConfirmada() {
+    if (!FarmaciaSesionService::hayPinPorConfirmar())
+        co_return true;
+    const QPointer<PcDashboardCiclo> yo(this);
+    ConfirmacionPin confirmacion = ConfirmacionPin::sinRespuesta;
+    try {
+        auto pregunta = FarmaciaSesionService::confirmarPinPendiente();
+        confirmacion = co_await pregunta;
+    } catch (...) {
+    }
+    if (!yo || !sigueMostrado())
+        co_return false;
+    if (confirmacion != ConfirmacionPin::rechazada)
+        co_return true;
+    // The server refused the PIN the digest took: the turn ends as a
+    // refused PIN would have kept it from starting.
+    if (enganches.snack)
+        enganches.snack(QStringLiteral("PIN incorrecto. El servidor no acepto el PIN; la sesion se cerro."), true);
+    auto cierre = cerrarSesion();
+    co_await cierre;
+    co_return false;
 }
 
 QCoro::Task<> PcDashboardCiclo::cerrarSesion() {

@@ -7,6 +7,7 @@
 #include "services/sesion/farmacia_sesion_service.h"
 #include "services/notificaciones/notificaciones_background_service.h"
 #include "services/almacenes/ventas_offline_db.h"
+#include "services/sesion/intentos_pin.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/iconos.h"
 #include "widgets/indicador_progreso.h"
@@ -71,6 +72,16 @@ QCoro::Task<Json> candidatoConSuToken(FuentesInicio fuentes, std::chrono::millis
         // A token store that cannot answer vouches for nobody.
     }
     co_return suyo ? usuario : Json();
+}
+
+// A preferences store that cannot be read leaves nobody waiting here; the
+// check itself refuses then.
+qint64 esperaDe(const Json &usuario) {
+    try {
+        return FarmaciaSesionService::segundosDeEsperaPin(usuario);
+    } catch (...) {
+        return 0;
+    }
 }
 
 // Sales of the installed pharmacy still waiting on this PC. No session
@@ -380,9 +391,18 @@ void SeleccionUsuarioPage::mostrarContenido(QWidget *contenido) {
     fundido->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+QString SeleccionUsuarioPage::_textoEspera(qint64 segundos) {
+    return QStringLiteral("Demasiados intentos fallidos. Intenta de nuevo en %1.")
+        .arg(IntentosPin::textoEspera(segundos));
+}
+
 QCoro::Task<> SeleccionUsuarioPage::_entrar(Json usuario) {
     if (_ocupado)
         co_return;
+    if (const qint64 espera = esperaDe(usuario); espera > 0) {
+        dashboard::_snack(this, _textoEspera(espera), true);
+        co_return;
+    }
     _ocupado = true;
     QPointer<SeleccionUsuarioPage> yo(this);
 
@@ -408,7 +428,10 @@ QCoro::Task<> SeleccionUsuarioPage::_entrar(Json usuario) {
         co_return;
     if (!aceptado.is_object()) {
         _ocupado = false;
-        _snack();
+        if (const qint64 espera = esperaDe(usuario); espera > 0)
+            dashboard::_snack(this, QStringLiteral("PIN incorrecto. ") + _textoEspera(espera), true);
+        else
+            _snack();
         co_return;
     }
 
@@ -445,10 +468,10 @@ QCoro::Task<> SeleccionUsuarioPage::_cambiarCuenta() {
     if (!yo)
         co_return;
     auto pregunta = _confirmarCambioFarmacia(this, pendientes);
-    const bool continuar = co_await std::move(pregunta);
+    const CambioFarmacia eleccion = co_await std::move(pregunta);
     if (!yo)
         co_return;
-    if (!continuar) {
+    if (eleccion == CambioFarmacia::cancelado) {
         _ocupado = false;
         co_return;
     }
@@ -456,7 +479,7 @@ QCoro::Task<> SeleccionUsuarioPage::_cambiarCuenta() {
     BackgroundNotificationsService::desactivar();
     QString falla;
     try {
-        co_await FarmaciaSesionService::olvidarInstalacion();
+        co_await FarmaciaSesionService::olvidarInstalacion(eleccion == CambioFarmacia::conservarVentas);
     } catch (...) {
         falla = textoDeError(std::current_exception());
         ApiService::_log(QStringLiteral("ERROR OLVIDANDO INSTALACION: ") + falla);

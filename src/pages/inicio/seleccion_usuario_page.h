@@ -121,6 +121,8 @@ public:
     // Confirmation, forgetting the installation, login page.
     QCoro::Task<> _cambiarCuenta();
     void _snack();
+    // What a user who must wait is told.
+    static QString _textoEspera(qint64 segundos);
 
     bool cargando() const { return _cargando; }
     bool ocupado() const { return _ocupado; }

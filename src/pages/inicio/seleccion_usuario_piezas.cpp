@@ -183,7 +183,7 @@ QCoro::Task<std::optional<AccesoUsuario>> _pedirAccesoUsuarioDialog(QWidget *con
     co_return acceso;
 }
 
-QCoro::Task<bool> _confirmarCambioFarmacia(QWidget *contexto, int ventasPendientes) {
+QCoro::Task<CambioFarmacia> _confirmarCambioFarmacia(QWidget *contexto, int ventasPendientes) {
     auto *dialogo = new QDialog(contexto ? contexto->window() : nullptr);
     dialogo->setObjectName(QStringLiteral("cambiarFarmaciaDialog"));
     dialogo->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
@@ -198,11 +198,11 @@ QCoro::Task<bool> _confirmarCambioFarmacia(QWidget *contexto, int ventasPendient
     columna->addSpacing(10);
     QString aviso = QStringLiteral("Se pedira correo y contrasena de Tarvessa otra vez en este equipo.");
     if (ventasPendientes == 1)
-        aviso += QStringLiteral("\n\nHay 1 venta de esta farmacia sin enviar al servidor. Se enviara cuando esta "
-                                "farmacia vuelva a entrar en este equipo.");
+        aviso += QStringLiteral("\n\nHay 1 venta de esta farmacia sin enviar al servidor. Si la conservas, se "
+                                "enviara cuando esta farmacia vuelva a entrar en este equipo; si no, se borrara.");
     else if (ventasPendientes > 1)
-        aviso += QStringLiteral("\n\nHay %1 ventas de esta farmacia sin enviar al servidor. Se enviaran cuando esta "
-                                "farmacia vuelva a entrar en este equipo.")
+        aviso += QStringLiteral("\n\nHay %1 ventas de esta farmacia sin enviar al servidor. Si las conservas, se "
+                                "enviaran cuando esta farmacia vuelva a entrar en este equipo; si no, se borraran.")
                      .arg(ventasPendientes);
     auto *texto = etiquetaPlana(aviso, dialogo);
     texto->setObjectName(QStringLiteral("cambiarFarmaciaTexto"));
@@ -213,15 +213,30 @@ QCoro::Task<bool> _confirmarCambioFarmacia(QWidget *contexto, int ventasPendient
     auto *acciones = new QHBoxLayout;
     acciones->addStretch(1);
     auto *cancelar = botonDialogo(QStringLiteral("Cancelar"), QStringLiteral("cambiarCancelar"), false, dialogo);
-    auto *continuar = botonDialogo(QStringLiteral("Continuar"), QStringLiteral("cambiarContinuar"), true, dialogo);
     acciones->addWidget(cancelar);
-    acciones->addWidget(continuar);
-    columna->addLayout(acciones);
     QObject::connect(cancelar, &QPushButton::clicked, dialogo, &QDialog::reject);
-    QObject::connect(continuar, &QPushButton::clicked, dialogo, &QDialog::accept);
+    // The answer beyond accepted or rejected.
+    auto eleccion = std::make_shared<CambioFarmacia>(CambioFarmacia::cancelado);
+    const auto boton = [&](const QString &textoBoton, const QString &nombre, bool principal, CambioFarmacia valor) {
+        auto *b = botonDialogo(textoBoton, nombre, principal, dialogo);
+        acciones->addWidget(b);
+        QObject::connect(b, &QPushButton::clicked, dialogo, [dialogo, eleccion, valor] {
+            *eleccion = valor;
+            dialogo->accept();
+        });
+    };
+    if (ventasPendientes > 0) {
+        boton(QStringLiteral("Borrar ventas"), QStringLiteral("cambiarBorrarVentas"), false,
+              CambioFarmacia::borrarVentas);
+        boton(QStringLiteral("Conservar ventas"), QStringLiteral("cambiarConservarVentas"), true,
+              CambioFarmacia::conservarVentas);
+    } else {
+        boton(QStringLiteral("Continuar"), QStringLiteral("cambiarContinuar"), true, CambioFarmacia::borrarVentas);
+    }
+    columna->addLayout(acciones);
 
     const int resultado = co_await abrirYEsperar(dialogo);
-    co_return resultado == QDialog::Accepted;
+    co_return resultado == QDialog::Accepted ? *eleccion : CambioFarmacia::cancelado;
 }
 
 QUrl _imagenPerfilUsuario(const QString &foto) {

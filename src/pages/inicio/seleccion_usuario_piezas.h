@@ -27,9 +27,11 @@ struct AccesoUsuario {
 // value when it was cancelled.
 QCoro::Task<std::optional<AccesoUsuario>> _pedirAccesoUsuarioDialog(QWidget *contexto, Json usuario);
 
-// Asks whether this PC should leave its pharmacy; true only on "Continuar".
-// With sales of this pharmacy still waiting to be sent, it says how many.
-QCoro::Task<bool> _confirmarCambioFarmacia(QWidget *contexto, int ventasPendientes = 0);
+// Asks whether this PC should leave its pharmacy. With sales of this
+// pharmacy still waiting to be sent, it says how many and asks whether to
+// keep them for a later sign-in to it or to delete them with the rest.
+enum class CambioFarmacia { cancelado, borrarVentas, conservarVentas };
+QCoro::Task<CambioFarmacia> _confirmarCambioFarmacia(QWidget *contexto, int ventasPendientes = 0);
 
 // Where a profile photo text is loaded from (fuente_foto::fuenteFoto).
 QUrl _imagenPerfilUsuario(const QString &foto);

@@ -156,3 +156,11 @@ QCoro::Task<> InventarioOfflineDb::cachearImagenesFaltantes() {
     }
     registrarFallo(QStringLiteral("ERROR CACHEANDO IMAGENES: "), falla);
 }
+
+void InventarioOfflineDb::olvidarFarmacia(qint64 farmaciaId) {
+    const QSqlDatabase db = database();
+    LocalDb::enTransaccion(db, [&] {
+        LocalDb::ejecutar(db, QStringLiteral("DELETE FROM productos WHERE farmacia_id = ?"), {farmaciaId});
+        LocalDb::ejecutar(db, QStringLiteral("DELETE FROM imagenes WHERE farmacia_id = ?"), {farmaciaId});
+    });
+}

@@ -24,4 +24,7 @@ public:
     // Fetches the pictures of stored products that have none yet; the first
     // failure ends it with a console line.
     static QCoro::Task<> cachearImagenesFaltantes();
+    // Removes a pharmacy's stored products and pictures. Throws LocalDbError
+    // when the store fails.
+    static void olvidarFarmacia(qint64 farmaciaId);
 };

@@ -1,5 +1,7 @@
 #include "services/almacenes/local_db.h"
 
+#include "core/archivo_privado.h"
+
 #include <QDir>
 #include <QSqlError>
 #include <QStandardPaths>
@@ -50,7 +52,11 @@ QSqlDatabase LocalDb::abrir(const QString &archivo, const QList<QStringList> &mi
         throw LocalDbError("SqliteException: no se pudo crear la carpeta " + dir.toStdString());
     QSqlDatabase db = QSqlDatabase::contains(nombre) ? QSqlDatabase::database(nombre, false)
                                                      : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre);
-    db.setDatabaseName(QDir(dir).filePath(archivo));
+    // Only this user may read the stores: they hold sales and customers.
+    archivo_privado::restringirCarpeta(dir);
+    const QString ruta = QDir(dir).filePath(archivo);
+    archivo_privado::crearPrivado(ruta);
+    db.setDatabaseName(ruta);
     if (!db.open())
         throw LocalDbError("SqliteException: no se pudo abrir " + archivo.toStdString() + ": " +
                            db.lastError().text().toStdString());

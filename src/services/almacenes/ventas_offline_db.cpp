@@ -284,3 +284,13 @@ Json VentasOfflineDb::decodificarItems(const Json &valor) {
 Json VentasOfflineDb::decodificarProductosTicket(const Json &valor) {
     return decodificarLista(valor);
 }
+
+void VentasOfflineDb::olvidarFarmacia(qint64 farmaciaId, bool conservarPendientes) {
+    QString sql = QStringLiteral("DELETE FROM ventas_offline WHERE (%1 = ? OR %1 < 1)").arg(kFarmaciaDeFila);
+    QVariantList valores{farmaciaId};
+    if (conservarPendientes) {
+        sql += QStringLiteral(" AND estado_sync = ?");
+        valores << kSincronizada;
+    }
+    LocalDb::ejecutar(database(), sql, valores);
+}

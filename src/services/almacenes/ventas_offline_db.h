@@ -51,6 +51,10 @@ public:
     static bool esRechazada(const Json &fila);
     // Removes rows sent longer ago than the retention; pending rows stay.
     static void eliminarSincronizadasAntiguas();
+    // A pharmacy leaves this PC: its sent rows go, and its pending ones too
+    // unless they are kept for a later sign-in to it. Rows stored without a
+    // pharmacy count as its own, as for listarPendientes.
+    static void olvidarFarmacia(qint64 farmaciaId, bool conservarPendientes);
 
     // A stored JSON list of objects; anything else gives an empty list.
     static Json decodificarItems(const Json &valor);

@@ -1,8 +1,10 @@
 #include "services/mapa/fuente_tiles.h"
 
 #include "core/app_config.h"
+#include "core/archivo_privado.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
@@ -23,6 +25,9 @@ FuenteTiles::FuenteTiles(const QString &plantilla, const QString &carpetaCache, 
     _reloj.start();
     if (!carpetaCache.isEmpty()) {
         auto *cache = new QNetworkDiskCache(_red);
+        // A private folder keeps every file of the cache from other users.
+        QDir().mkpath(carpetaCache);
+        archivo_privado::restringirCarpeta(carpetaCache);
         cache->setCacheDirectory(carpetaCache);
         cache->setMaximumCacheSize(kCacheDisco);
         _red->setCache(cache);

@@ -3,10 +3,14 @@
 #include "core/app_config.h"
 #include "core/con_limite.h"
 #include "core/fuente_foto.h"
+#include "services/almacenes/config_sync_service.h"
+#include "services/almacenes/inventario_offline_db.h"
+#include "services/almacenes/preferencias.h"
+#include "services/almacenes/ventas_offline_db.h"
 #include "services/api/api_sesion.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/sesion/auth_session_storage.h"
-#include "services/almacenes/config_sync_service.h"
+#include "services/sesion/intentos_pin.h"
 #include "services/sesion/pines_locales.h"
 #include "services/almacenes/preferencias.h"
 
@@ -14,6 +18,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -178,6 +183,38 @@ QCoro::Task<> soltarTokenAjeno(Json usuario) {
     co_await AuthSessionStorage::olvidarUsuarioDelToken();
 }
 
+// The PIN of the current turn while the server has not seen it.
+struct PinPorConfirmar {
+    Json usuario;
+    QString pin;
+    quint64 turno = 0;
+};
+
+std::optional<PinPorConfirmar> &pinPorConfirmar() {
+    static std::optional<PinPorConfirmar> pendiente;
+    return pendiente;
+}
+
+quint64 nuevoTurnoDePin() {
+    static quint64 turno = 0;
+    return ++turno;
+}
+
+void soltarPinPorConfirmar() {
+    pinPorConfirmar().reset();
+}
+
+qint64 farmaciaDeLaInstalacionDe(const Json &owner) {
+    qint64 farmacia = ApiService::_enteroDe(json::campo(owner, "farmacia_id"));
+    if (farmacia < 1)
+        farmacia = ApiService::_enteroDe(json::campo(owner, "tenant_id"));
+    return farmacia >= 1 ? farmacia : ApiService::farmaciaActualId();
+}
+
+qint64 farmaciaDeLaInstalacion() {
+    return farmaciaDeLaInstalacionDe(leerObjetoPreferencia(FarmaciaSesionService::_keyOwner()));
+}
+
 } // namespace
 
 QString FarmaciaSesionService::_keyInstalada() {
@@ -250,7 +287,7 @@ QCoro::Task<QString> FarmaciaSesionService::nombreFarmacia() {
     co_return nombre.isEmpty() ? QStringLiteral("Boticel") : nombre;
 }
 
-QCoro::Task<> FarmaciaSesionService::olvidarInstalacion() {
+QCoro::Task<> FarmaciaSesionService::olvidarInstalacion(bool conservarVentasPendientes) {
     // The installed pharmacy and the current one, whose settings this PC keeps;
     // rows saved while no pharmacy was known belong to this installation too.
     QList<qint64> farmacias{0, ApiService::farmaciaActualId()};
@@ -260,9 +297,10 @@ QCoro::Task<> FarmaciaSesionService::olvidarInstalacion() {
     {
         const auto preferencias = Preferencias::abrir();
         for (const QString &clave : {_keyInstalada(), _keyOwner(), _keyPins(), _keyUsuariosSeleccion(),
-                                     _keyFotosPerfil(), _keyRespuestasSecretas()})
+                                     _keyFotosPerfil(), _keyRespuestasSecretas(), IntentosPin::_key()})
             preferencias->remove(clave);
     }
+    soltarPinPorConfirmar();
     // The sign-out runs even when a local store fails, and the first failure
     // is reported afterwards.
     std::exception_ptr error;
@@ -282,6 +320,20 @@ QCoro::Task<> FarmaciaSesionService::olvidarInstalacion() {
             if (!error)
                 error = std::current_exception();
         }
+        try {
+            if (farmacia >= 1)
+                InventarioOfflineDb::olvidarFarmacia(farmacia);
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+    // The installed pharmacy's sales, with those stored without a pharmacy.
+    try {
+        VentasOfflineDb::olvidarFarmacia(farmaciaDeLaInstalacionDe(owner), conservarVentasPendientes);
+    } catch (...) {
+        if (!error)
+            error = std::current_exception();
     }
     co_await ApiService::cerrarSesion();
     co_await AuthSessionStorage::olvidarUsuarioDelToken();
@@ -490,9 +542,16 @@ QCoro::Task<Json> FarmaciaSesionService::validarAccesoUsuario(Json usuario, QStr
     pin = pin.trimmed();
     if (pin.size() < 4)
         co_return Json();
+    // A user who must wait gets no check at all, so guessing stays slow
+    // with or without the server.
+    if (segundosDeEsperaPin(usuario) > 0)
+        co_return Json();
+    const QString claveIntentos = _claveIntentos(usuario);
 
     const _PinServidorResultado servidor = co_await _validarPinEnServidor(usuario, pin);
     if (servidor.usuario.is_object()) {
+        IntentosPin::limpiar(claveIntentos);
+        soltarPinPorConfirmar();
         // The server has decided; not being able to keep the PIN for offline
         // use must not turn its yes into a no.
         std::exception_ptr error;
@@ -508,12 +567,68 @@ QCoro::Task<Json> FarmaciaSesionService::validarAccesoUsuario(Json usuario, QStr
     }
 
     if (servidor.permitirLocal && co_await _validarPinLocal(usuario, pin)) {
+        IntentosPin::limpiar(claveIntentos);
         const Json owner = co_await usuarioBaseInstalacion();
         const Json aceptado = _conTenantBase(objetoO(owner), usuario);
         co_await soltarTokenAjeno(aceptado);
+        // Only the digest said yes: the server is asked as soon as it answers.
+        pinPorConfirmar() = PinPorConfirmar{.usuario = aceptado, .pin = pin, .turno = nuevoTurnoDePin()};
         co_return aceptado;
     }
+    IntentosPin::registrarFallo(claveIntentos);
     co_return Json();
+}
+
+QString FarmaciaSesionService::_claveIntentos(const Json &usuario) {
+    const QStringList claves = _clavesComparables(usuario);
+    return claves.isEmpty() ? usuarioKey(usuario) : claves.first();
+}
+
+qint64 FarmaciaSesionService::segundosDeEsperaPin(const Json &usuario) {
+    return IntentosPin::segundosDeEspera(_claveIntentos(usuario), IntentosPin::limite(farmaciaDeLaInstalacion()));
+}
+
+bool FarmaciaSesionService::hayPinPorConfirmar() {
+    return pinPorConfirmar().has_value();
+}
+
+QCoro::Task<ConfirmacionPin> FarmaciaSesionService::confirmarPinPendiente() {
+    static bool preguntando = false;
+    if (!pinPorConfirmar())
+        co_return ConfirmacionPin::ninguna;
+    // The turn it belonged to is over.
+    if (usuarioKey(ApiService::usuarioActual()) != usuarioKey(pinPorConfirmar()->usuario)) {
+        soltarPinPorConfirmar();
+        co_return ConfirmacionPin::ninguna;
+    }
+    if (preguntando)
+        co_return ConfirmacionPin::sinRespuesta;
+    preguntando = true;
+    const PinPorConfirmar pendiente = *pinPorConfirmar();
+    _PinServidorResultado servidor;
+    std::exception_ptr error;
+    try {
+        servidor = co_await _validarPinEnServidor(pendiente.usuario, pendiente.pin);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    preguntando = false;
+    if (error) {
+        registrarFallo(QStringLiteral("No se pudo confirmar el PIN: "), error);
+        co_return ConfirmacionPin::sinRespuesta;
+    }
+    // Another turn started while the server was asked.
+    if (!pinPorConfirmar() || pinPorConfirmar()->turno != pendiente.turno)
+        co_return ConfirmacionPin::ninguna;
+    if (servidor.usuario.is_object()) {
+        soltarPinPorConfirmar();
+        co_return ConfirmacionPin::confirmada;
+    }
+    if (servidor.permitirLocal)
+        co_return ConfirmacionPin::sinRespuesta;
+    soltarPinPorConfirmar();
+    IntentosPin::registrarFallo(_claveIntentos(pendiente.usuario));
+    co_return ConfirmacionPin::rechazada;
 }
 
 QCoro::Task<_PinServidorResultado> FarmaciaSesionService::_validarPinEnServidor(Json usuario, QString pin) {
@@ -660,6 +775,8 @@ QCoro::Task<> FarmaciaSesionService::activarUsuario(Json usuario) {
     const Json guardado = co_await usuarioBaseInstalacion();
     const Json owner = objetoO(guardado);
     const Json combinado = _conTenantBase(owner, usuario);
+    if (pinPorConfirmar() && usuarioKey(pinPorConfirmar()->usuario) != usuarioKey(combinado))
+        soltarPinPorConfirmar();
     ApiService::aplicarUsuarioActual(Json());
     ApiService::aplicarUsuarioActual(combinado);
     co_await soltarTokenAjeno(combinado);
@@ -680,6 +797,7 @@ QCoro::Task<> FarmaciaSesionService::activarUsuario(Json usuario) {
 }
 
 QCoro::Task<> FarmaciaSesionService::cerrarUsuarioActual() {
+    soltarPinPorConfirmar();
     co_await ApiService::marcarUsuarioActualEnUso(false);
     // Each is tried even when the other fails: a token the store could not
     // delete must at least stop counting as this user's.

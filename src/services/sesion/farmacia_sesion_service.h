@@ -23,6 +23,15 @@ struct _PinServidorResultado {
     bool permitirLocal = false; // whether this PC's digests may decide
 };
 
+// What a PIN accepted only by this PC's digests came to once the server
+// could be asked again.
+enum class ConfirmacionPin {
+    ninguna,      // nothing was waiting for the server
+    confirmada,   // the server took the PIN
+    rechazada,    // the server refused it: the turn must end
+    sinRespuesta, // the server could not answer; asked again later
+};
+
 class FarmaciaSesionService final {
 public:
     FarmaciaSesionService() = delete;
@@ -43,9 +52,11 @@ public:
     static QCoro::Task<> guardarInstalacionDesdeLogin(Json respuestaLogin);
     static QCoro::Task<QString> nombreFarmacia();
     // Forgets the installation, every local PIN and what this PC keeps of the
-    // pharmacy's settings (cache, queued saves, critical PIN), then signs out
-    // on the server. The device id and the working branch stay.
-    static QCoro::Task<> olvidarInstalacion();
+    // pharmacy's settings (cache, queued saves, critical PIN), inventory and
+    // pictures, and its sales: the sent ones, and the pending ones unless
+    // `conservarVentasPendientes`. Then signs out on the server. The device
+    // id and the working branch stay.
+    static QCoro::Task<> olvidarInstalacion(bool conservarVentasPendientes = true);
 
     // Users. The server's lists are waited for at most `limiteServidor`;
     // then this PC's cache and the owner are offered, so a network that
@@ -69,8 +80,16 @@ public:
     // one) count.
     static QStringList _clavesComparables(const Json &usuario);
 
-    // PINs.
+    // PINs. Failed entries are counted per user (IntentosPin); while a user
+    // must wait, no PIN of theirs is checked at all.
     static QCoro::Task<Json> validarAccesoUsuario(Json usuario, QString pin);
+    static QString _claveIntentos(const Json &usuario);
+    // Seconds `usuario` must wait before a PIN is checked; 0 when free.
+    static qint64 segundosDeEsperaPin(const Json &usuario);
+    // A PIN that only this PC's digests accepted is held in memory (never
+    // stored) until the server has been asked about it.
+    static bool hayPinPorConfirmar();
+    static QCoro::Task<ConfirmacionPin> confirmarPinPendiente();
     static QCoro::Task<_PinServidorResultado> _validarPinEnServidor(Json usuario, QString pin);
     static QCoro::Task<bool> _validarPinLocal(Json usuario, QString pin);
     static QCoro::Task<> guardarPinUsuarioActualizado(QString pin, Json usuario, Json usuarioAnterior = Json());

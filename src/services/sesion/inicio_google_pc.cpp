@@ -172,7 +172,7 @@ QCoro::Task<InicioGooglePc::Resultado> InicioGooglePc::iniciar(QString clientId)
 
     _espera = EsperaUnica<Fin>();
     _listener = std::make_unique<ServidorHttpLocal>(
-        [this](const PeticionHttp &peticion) { return _escucharRespuestaGoogle(peticion); },
+        [this](const PeticionHttp &peticion, const QHostAddress &) { return _escucharRespuestaGoogle(peticion); },
         ServidorHttpLocal::Opciones{
             .limiteConexion = _opciones.limiteConexion,
             .limites = {.encabezados = limitePeticion, .cuerpo = 0},

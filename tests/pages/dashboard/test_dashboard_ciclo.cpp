@@ -13,6 +13,7 @@
 #include "services/api/api_sesion.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/sesion/auth_session_storage.h"
+#include "services/sesion/farmacia_sesion_service.h"
 #include "support/almacenes_prueba.h"
 #include "support/test_env.h"
 #include "widgets/page_host.h"
@@ -681,6 +682,55 @@ private Q_SLOTS:
         QCoro::waitFor(PcDashboardCiclo::esperarMarcasFinales());
         // Marked as no longer in use once; the end of the dashboard found nobody to mark.
         QCOMPARE(marcas(false), 1);
+    }
+
+    // A PIN only this PC's digest accepted is put to the server before the
+    // first load once it answers: a refusal ends the turn and loads nothing,
+    // a yes lets the load go on.
+    void pinLocalSeConfirmaAlVolverElServidor_data() {
+        QTest::addColumn<bool>("acepta");
+        QTest::newRow("el servidor lo rechaza") << false;
+        QTest::newRow("el servidor lo acepta") << true;
+    }
+    void pinLocalSeConfirmaAlVolverElServidor() {
+        QFETCH(bool, acepta);
+        const QString verificar = QStringLiteral("/api/usuarios/pin/verificar");
+        testenv::usarServidorApagado();
+        QCoro::waitFor(FarmaciaSesionService::guardarPinUsuarioActualizado(QStringLiteral("4821"), admin()));
+        QCoro::waitFor(AuthSessionStorage::saveToken(QStringLiteral("tok-ana")));
+        const Json aceptado = QCoro::waitFor(FarmaciaSesionService::validarAccesoUsuario(admin(), "4821"));
+        QVERIFY(aceptado.is_object());
+        QVERIFY(FarmaciaSesionService::hayPinPorConfirmar());
+        ApiService::aplicarUsuarioActual(aceptado);
+        testenv::usarServidor(server);
+        server.on("POST", verificar,
+                  acepta ? ScriptedReply::json(Json::parse(R"({"ok":true,"token":"tok-nuevo","usuario":{"id":1}})"))
+                         : ScriptedReply::json(Json::parse(R"({"ok":false,"codigo":"PIN_INCORRECTO"})"), 401));
+        server.clearRequests();
+
+        nuevoCiclo();
+        QList<bool> vueltas;
+        QStringList avisos;
+        ciclo->setVolverAlInicio([&](bool directo) { vueltas << directo; });
+        ciclo->enganches.snack = [&](const QString &texto, bool) { avisos << texto; };
+        estado->servidorOnline = false;
+        estado->modoOffline = true;
+        QCoro::waitFor(ciclo->verificarServidor());
+        QCOMPARE(server.count(verificar), 1);
+        QVERIFY(!FarmaciaSesionService::hayPinPorConfirmar());
+        if (acepta) {
+            QCOMPARE(server.count(kHistorial), 1);
+            QVERIFY(vueltas.isEmpty());
+            QCOMPARE(QCoro::waitFor(AuthSessionStorage::token()), QStringLiteral("tok-nuevo"));
+            return;
+        }
+        QCOMPARE(vueltas, QList<bool>{false});
+        QCOMPARE(avisos,
+                 QStringList{QStringLiteral("PIN incorrecto. El servidor no acepto el PIN; la sesion se cerro.")});
+        QCOMPARE(server.count(kHistorial), 0);
+        QVERIFY(ciclo->terminado());
+        QVERIFY(ApiService::usuarioActual().is_null());
+        QCOMPARE(QCoro::waitFor(AuthSessionStorage::token()), QString());
     }
 
     // The secure store cannot delete the token: the turn ends and the gate

@@ -270,12 +270,15 @@ private Q_SLOTS:
         QTest::newRow("vacia") << "  "
                                << ""
                                << "";
-        QTest::newRow("direccion") << " https://cdn.test/u1.png "
-                                   << ""
-                                   << "https://cdn.test/u1.png";
-        QTest::newRow("http") << "http://cdn.test/u1.png"
-                              << ""
-                              << "http://cdn.test/u1.png";
+        // Only the program's server is asked for a picture.
+        QTest::newRow("direccion del servidor") << " " + AppConfig::urlCompleta(QStringLiteral("/u1.png")) + " "
+                                                << "" << AppConfig::urlCompleta(QStringLiteral("/u1.png"));
+        QTest::newRow("direccion de otro host") << " https://cdn.test/u1.png "
+                                                << ""
+                                                << "";
+        QTest::newRow("http de otro host") << "http://cdn.test/u1.png"
+                                           << ""
+                                           << "";
         QTest::newRow("ruta del servidor") << "/uploads/u1.png"
                                            << ""
                                            << "servidor:/uploads/u1.png";

@@ -4,10 +4,14 @@
 
 #include "pages/inicio/inicio_prueba.h"
 #include "pages/inicio/seleccion_usuario_page.h"
+#include "services/almacenes/inventario_offline_db.h"
+#include "services/almacenes/local_db.h"
+#include "services/almacenes/ventas_offline_db.h"
 #include "services/api/api_sesion.h"
 #include "services/almacenes/local_db.h"
 #include "services/notificaciones/notificaciones_background_service.h"
-#include "services/almacenes/ventas_offline_db.h"
+#include "services/sesion/intentos_pin.h"
+#include "support/reloj_fijo.h"
 #include "support/servidor_demo.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
@@ -21,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
 #include <QUuid>
@@ -247,8 +252,10 @@ private Q_SLOTS:
                                << "";
         QTest::newRow("null") << "null"
                               << "";
-        QTest::newRow("direccion") << " https://img.example.com/a.png "
-                                   << "https://img.example.com/a.png";
+        QTest::newRow("direccion de otro host") << " https://img.example.com/a.png "
+                                                << "";
+        QTest::newRow("direccion del servidor") << " " + AppConfig::urlCompleta(QStringLiteral("/uploads/a.png")) + " "
+                                                << AppConfig::urlCompleta(QStringLiteral("/uploads/a.png"));
         QTest::newRow("ruta del servidor")
             << "/uploads/a.png" << AppConfig::urlCompleta(QStringLiteral("/uploads/a.png"));
         QTest::newRow("archivo que falta")
@@ -584,12 +591,12 @@ private Q_SLOTS:
         QTest::addColumn<QList<qint64>>("farmacias"); // of the pending sales
         QTest::addColumn<QString>("aviso");           // after the usual text; empty: nothing added
         QTest::newRow("una") << QList<qint64>{ServidorDemo::farmaciaId, 55}
-                             << "Hay 1 venta de esta farmacia sin enviar al servidor. Se enviara cuando esta "
-                                "farmacia vuelva a entrar en este equipo.";
+                             << "Hay 1 venta de esta farmacia sin enviar al servidor. Si la conservas, se enviara "
+                                "cuando esta farmacia vuelva a entrar en este equipo; si no, se borrara.";
         QTest::newRow("varias, una sin farmacia")
             << QList<qint64>{ServidorDemo::farmaciaId, 0, ServidorDemo::farmaciaId, 55}
-            << "Hay 3 ventas de esta farmacia sin enviar al servidor. Se enviaran cuando esta farmacia vuelva a "
-               "entrar en este equipo.";
+            << "Hay 3 ventas de esta farmacia sin enviar al servidor. Si las conservas, se enviaran cuando esta "
+               "farmacia vuelva a entrar en este equipo; si no, se borraran.";
         QTest::newRow("solo de otra farmacia") << QList<qint64>{55, 56} << "";
     }
     void cambiarFarmaciaConVentasPendientes() {
@@ -616,6 +623,114 @@ private Q_SLOTS:
                  esperado);
         pulsar(QStringLiteral("cambiarFarmaciaDialog"), QStringLiteral("cambiarCancelar"));
         QTRY_VERIFY(!seleccion->ocupado());
+    }
+
+    // "Cambiar farmacia" takes this pharmacy's cached inventory and pictures
+    // and its sent sales off the PC; its pending sales stay only when the
+    // user keeps them. Another pharmacy's rows are not this one's to touch.
+    void cambiarFarmaciaBorraLoDeLaFarmacia_data() {
+        QTest::addColumn<QString>("boton");
+        QTest::addColumn<int>("pendientesQuedan"); // of this pharmacy, the one without a pharmacy included
+        QTest::newRow("conservar ventas") << "cambiarConservarVentas" << 2;
+        QTest::newRow("borrar ventas") << "cambiarBorrarVentas" << 0;
+    }
+    void cambiarFarmaciaBorraLoDeLaFarmacia() {
+        QFETCH(QString, boton);
+        QFETCH(int, pendientesQuedan);
+        QTemporaryDir carpeta;
+        LocalDb::fijarCarpeta(carpeta.path());
+        const qint64 esta = ServidorDemo::farmaciaId;
+        const auto venta = [](qint64 farmacia, const char *estado) {
+            LocalDb::ejecutar(VentasOfflineDb::database(),
+                              QStringLiteral("INSERT INTO ventas_offline (uuid_venta_local, items_json, farmacia_id, "
+                                             "cliente_nombre, estado_sync) VALUES (?, '[]', ?, 'Rosa Diaz', ?)"),
+                              {QUuid::createUuid().toString(), farmacia, QString::fromLatin1(estado)});
+        };
+        venta(esta, "pendiente");
+        venta(0, "pendiente");
+        venta(esta, "sincronizada");
+        venta(55, "pendiente");
+        venta(55, "sincronizada");
+        for (const qint64 farmacia : {esta, qint64(55)}) {
+            LocalDb::ejecutar(InventarioOfflineDb::database(),
+                              QStringLiteral("INSERT INTO productos (farmacia_id, orden, producto_id, imagen_ruta, "
+                                             "datos_json) VALUES (?, 0, 7, '/img/7.png', '{}')"),
+                              {farmacia});
+            LocalDb::ejecutar(InventarioOfflineDb::database(),
+                              QStringLiteral("INSERT INTO imagenes (farmacia_id, ruta, bytes) VALUES (?, '/img/7.png', "
+                                             "x'89504e47')"),
+                              {farmacia});
+        }
+        const auto contar = [](const QSqlDatabase &db, const QString &sql, const QVariantList &valores = {}) {
+            QSqlQuery q = LocalDb::ejecutar(db, sql, valores);
+            return q.next() ? q.value(0).toInt() : -1;
+        };
+
+        instalarDemo();
+        abrirSeleccion();
+        QTRY_VERIFY(!seleccion->cargando());
+        seleccion->findChild<QAction *>(QStringLiteral("cambiarFarmacia"))->trigger();
+        QTRY_VERIFY(dialogoVisible(QStringLiteral("cambiarFarmaciaDialog")));
+        QVERIFY(!dialogoVisible(QStringLiteral("cambiarFarmaciaDialog"))
+                     ->findChild<QPushButton *>(QStringLiteral("cambiarContinuar")));
+        pulsar(QStringLiteral("cambiarFarmaciaDialog"), boton);
+        QTRY_COMPARE(actual(), QStringLiteral("login"));
+
+        const QSqlDatabase inventario = InventarioOfflineDb::database();
+        for (const char *tabla : {"productos", "imagenes"}) {
+            const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE farmacia_id = ?").arg(tabla);
+            QCOMPARE(contar(inventario, sql, {esta}), 0);
+            QCOMPARE(contar(inventario, sql, {55}), 1);
+        }
+        QCOMPARE(VentasOfflineDb::contarPendientes(esta), pendientesQuedan);
+        QCOMPARE(VentasOfflineDb::contarPendientesDeOtrasFarmacias(esta), 1);
+        const QSqlDatabase ventas = VentasOfflineDb::database();
+        QCOMPARE(contar(ventas,
+                        QStringLiteral("SELECT COUNT(*) FROM ventas_offline WHERE estado_sync = 'sincronizada' "
+                                       "AND farmacia_id = ?"),
+                        {esta}),
+                 0);
+        QCOMPARE(contar(ventas, QStringLiteral("SELECT COUNT(*) FROM ventas_offline WHERE farmacia_id = 55")), 2);
+        QVERIFY(textoSnack(host.get()).isEmpty());
+    }
+
+    // After the pharmacy's limit of wrong PINs the card waits, says how
+    // long, and opens no dialog until the wait is over.
+    void esperaTrasIntentosFallidos() {
+        RelojFijo reloj(QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC));
+        instalarDemo();
+        abrirSeleccion();
+        QTRY_VERIFY(tarjeta(ServidorDemo::cajero().nombre));
+        for (int i = 1; i <= IntentosPin::kLimitePredeterminado; ++i) {
+            QTest::mouseClick(tarjeta(ServidorDemo::cajero().nombre), Qt::LeftButton);
+            QTRY_VERIFY(campoPin());
+            QTest::keyClicks(campoPin(), QStringLiteral("0000"));
+            pulsar(QStringLiteral("pinDialog"), QStringLiteral("pinEntrar"));
+            QTRY_COMPARE(server.count(QStringLiteral("/api/usuarios/pin/verificar")), i);
+            QTRY_VERIFY(!seleccion->ocupado());
+        }
+        QTRY_COMPARE(textoSnack(seleccion),
+                     QStringLiteral("PIN incorrecto. Demasiados intentos fallidos. Intenta de nuevo en 30 s."));
+        QCOMPARE(fondoSnack(seleccion), QColor(paleta::rojo));
+
+        reloj.fijar(QDateTime(QDate(2026, 3, 2), QTime(10, 0, 10), Qt::UTC));
+        QTest::mouseClick(tarjeta(ServidorDemo::cajero().nombre), Qt::LeftButton);
+        QTRY_COMPARE(textoSnack(seleccion), QStringLiteral("Demasiados intentos fallidos. Intenta de nuevo en 20 s."));
+        QVERIFY(!dialogoVisible(QStringLiteral("pinDialog")));
+        QVERIFY(!seleccion->ocupado());
+
+        // Another user is not held up; after the wait the cashier enters.
+        QTest::mouseClick(tarjeta(ServidorDemo::administrador().nombre), Qt::LeftButton);
+        QTRY_VERIFY(campoPin());
+        pulsar(QStringLiteral("pinDialog"), QStringLiteral("pinCancelar"));
+        QTRY_VERIFY(!seleccion->ocupado());
+        reloj.fijar(QDateTime(QDate(2026, 3, 2), QTime(10, 0, 30), Qt::UTC));
+        QTest::mouseClick(tarjeta(ServidorDemo::cajero().nombre), Qt::LeftButton);
+        QTRY_VERIFY(campoPin());
+        QTest::keyClicks(campoPin(), ServidorDemo::cajero().pin);
+        pulsar(QStringLiteral("pinDialog"), QStringLiteral("pinEntrar"));
+        QTRY_COMPARE(actual(), QStringLiteral("dashboard"));
+        QCOMPARE(IntentosPin::fallidos(QStringLiteral("id:%1").arg(ServidorDemo::cajero().id)), 0);
     }
 };
 

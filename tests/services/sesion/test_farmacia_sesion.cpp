@@ -2,8 +2,12 @@
 // server could not answer), the digests in the real secure store, and whose
 // token is kept when a user enters.
 
+#include "services/almacenes/configuracion_offline_db.h"
+#include "services/almacenes/local_db.h"
 #include "services/sesion/farmacia_prueba.h"
+#include "services/sesion/intentos_pin.h"
 #include "support/digest_prueba.h"
+#include "support/reloj_fijo.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -430,6 +434,204 @@ private Q_SLOTS:
                 QVERIFY2(!contenido.contains(buscado.toUtf8()), qPrintable(ruta + QStringLiteral(": ") + buscado));
         }
         QVERIFY(preferenciasLeidas);
+    }
+
+    // The wait after each failure past the limit: 30 s, doubling, 15 min at most.
+    void esperaTrasFallos_data() {
+        QTest::addColumn<int>("fallidos");
+        QTest::addColumn<int>("limite");
+        QTest::addColumn<int>("segundos");
+        QTest::newRow("bajo el limite") << 4 << 5 << 0;
+        QTest::newRow("en el limite") << 5 << 5 << 30;
+        QTest::newRow("uno mas") << 6 << 5 << 60;
+        QTest::newRow("dos mas") << 7 << 5 << 120;
+        QTest::newRow("cuatro mas") << 9 << 5 << 480;
+        QTest::newRow("tope") << 10 << 5 << 900;
+        QTest::newRow("muchos") << 500 << 5 << 900;
+        QTest::newRow("limite de uno") << 1 << 1 << 30;
+    }
+    void esperaTrasFallos() {
+        QFETCH(int, fallidos);
+        QFETCH(int, limite);
+        QFETCH(int, segundos);
+        QCOMPARE(IntentosPin::esperaTras(fallidos, limite).count(), qint64(segundos));
+    }
+
+    // The pharmacy's limit from its cached security settings.
+    void limiteDeLaFarmacia_data() {
+        QTest::addColumn<QByteArray>("modulo"); // empty: nothing cached
+        QTest::addColumn<int>("limite");
+        QTest::newRow("sin modulo") << QByteArray() << 5;
+        QTest::newRow("modulo vacio") << QByteArray("{}") << 5;
+        QTest::newRow("intentos") << QByteArray(R"({"bloquear_tras_intentos":true,"intentos_permitidos":3})") << 3;
+        QTest::newRow("intentos en texto") << QByteArray(R"({"intentos_permitidos":"7"})") << 7;
+        QTest::newRow("bloqueo apagado") << QByteArray(R"({"bloquear_tras_intentos":false,"intentos_permitidos":2})")
+                                         << 5;
+        QTest::newRow("cero") << QByteArray(R"({"intentos_permitidos":0})") << 5;
+        QTest::newRow("once") << QByteArray(R"({"intentos_permitidos":11})") << 5;
+    }
+    void limiteDeLaFarmacia() {
+        QFETCH(QByteArray, modulo);
+        QFETCH(int, limite);
+        QTemporaryDir carpeta;
+        LocalDb::fijarCarpeta(carpeta.path());
+        if (!modulo.isEmpty())
+            ConfiguracionOfflineDb::guardarCache(Json::parse(modulo.constData()), 33,
+                                                 ConfiguracionOfflineDb::kModuloSeguridad);
+        QCOMPARE(IntentosPin::limite(33), limite);
+        QCOMPARE(IntentosPin::limite(34), 5);
+        LocalDb::fijarCarpeta({});
+    }
+
+    // Wrong PINs are counted per user; past the limit no PIN is checked at
+    // all (not even the right one, with or without the server) until the
+    // wait is over, and each further failure doubles it. The count lives
+    // in the preferences with its time.
+    void fallosSeguidosEsperan_data() {
+        QTest::addColumn<bool>("conServidor");
+        QTest::newRow("el servidor rechaza") << true;
+        QTest::newRow("sin servidor") << false;
+    }
+    void fallosSeguidosEsperan() {
+        QFETCH(bool, conServidor);
+        RelojFijo reloj(QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC));
+        const Json luis = j(R"({"id":5,"usuario":"luis","nombre":"Luis"})");
+        const Json ana = j(R"({"id":11,"usuario":"ana","nombre":"Ana"})");
+        guardarPinSinServidor(server, QStringLiteral("4821"), luis);
+        if (conServidor)
+            server.on(
+                "POST", kVerificar,
+                ScriptedReply::json(j(R"({"ok":false,"codigo":"PIN_INCORRECTO","error":"PIN incorrecto"})"), 401));
+        else
+            testenv::usarServidorApagado();
+        server.clearRequests();
+
+        for (int i = 1; i <= 5; ++i) {
+            QCOMPARE(FarmaciaSesionService::segundosDeEsperaPin(luis), qint64(0));
+            QVERIFY(entrar(luis, QStringLiteral("1000")).is_null());
+            QCOMPARE(IntentosPin::fallidos(QStringLiteral("id:5")), i);
+        }
+        QCOMPARE(server.count(kVerificar), conServidor ? 5 : 0);
+        QCOMPARE(FarmaciaSesionService::segundosDeEsperaPin(luis), qint64(30));
+        // Kept where a restart finds it, with the time of the last failure.
+        const Json guardado = Json::parse(Preferencias::abrir()->value(IntentosPin::_key()).toString().toStdString());
+        QCOMPARE(json::campo(json::campo(guardado, "id:5"), "fallidos"), Json(5));
+        QCOMPARE(json::texto(json::campo(json::campo(guardado, "id:5"), "ultimo")),
+                 QStringLiteral("2026-03-02T10:00:00.000Z"));
+
+        // While waiting even the right PIN is not checked, and nothing is sent.
+        QVERIFY(entrar(luis, QStringLiteral("4821")).is_null());
+        QCOMPARE(server.count(kVerificar), conServidor ? 5 : 0);
+        QCOMPARE(IntentosPin::fallidos(QStringLiteral("id:5")), 5);
+        // Another user is not held up.
+        QCOMPARE(FarmaciaSesionService::segundosDeEsperaPin(ana), qint64(0));
+
+        reloj.fijar(QDateTime(QDate(2026, 3, 2), QTime(10, 0, 29), Qt::UTC));
+        QCOMPARE(FarmaciaSesionService::segundosDeEsperaPin(luis), qint64(1));
+        reloj.fijar(QDateTime(QDate(2026, 3, 2), QTime(10, 0, 30), Qt::UTC));
+        QCOMPARE(FarmaciaSesionService::segundosDeEsperaPin(luis), qint64(0));
+        QVERIFY(entrar(luis, QStringLiteral("1000")).is_null());
+        QCOMPARE(server.count(kVerificar), conServidor ? 6 : 0);
+        QCOMPARE(FarmaciaSesionService::segundosDeEsperaPin(luis), qint64(60));
+        // A clock set back does not shorten the wait.
+        reloj.fijar(QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC));
+        QCOMPARE(FarmaciaSesionService::segundosDeEsperaPin(luis), qint64(60));
+
+        // After the wait, the right PIN enters and clears the count.
+        reloj.fijar(QDateTime(QDate(2026, 3, 2), QTime(10, 1, 30), Qt::UTC));
+        if (conServidor)
+            server.on("POST", kVerificar, ScriptedReply::json(j(R"({"ok":true,"usuario":{"id":5}})")));
+        QVERIFY(entrar(luis, QStringLiteral("4821")).is_object());
+        QCOMPARE(IntentosPin::fallidos(QStringLiteral("id:5")), 0);
+        QCOMPARE(FarmaciaSesionService::segundosDeEsperaPin(luis), qint64(0));
+    }
+
+    // The limit is the pharmacy's, from the settings this PC has cached.
+    void limiteCacheadoDeLaFarmacia() {
+        RelojFijo reloj(QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC));
+        QTemporaryDir carpeta;
+        LocalDb::fijarCarpeta(carpeta.path());
+        ConfiguracionOfflineDb::guardarCache(j(R"({"bloquear_tras_intentos":true,"intentos_permitidos":2})"), 33,
+                                             ConfiguracionOfflineDb::kModuloSeguridad);
+        const Json luis = j(R"({"id":5,"usuario":"luis"})");
+        testenv::usarServidorApagado();
+        QVERIFY(entrar(luis, QStringLiteral("1000")).is_null());
+        QCOMPARE(FarmaciaSesionService::segundosDeEsperaPin(luis), qint64(0));
+        QVERIFY(entrar(luis, QStringLiteral("1000")).is_null());
+        QCOMPARE(FarmaciaSesionService::segundosDeEsperaPin(luis), qint64(30));
+        LocalDb::fijarCarpeta({});
+    }
+
+    // A PIN only this PC's digest accepted is put to the server once it
+    // answers: its yes ends the wait, its no ends the turn (and counts as a
+    // failed PIN), a server still away leaves it waiting.
+    void pinLocalSeConfirmaConElServidor_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("cuerpo");
+        QTest::addColumn<int>("resultado");
+        QTest::addColumn<bool>("sigue");
+        QTest::newRow("acepta") << 200 << QByteArray(R"({"ok":true,"token":"tok-luis","usuario":{"id":5}})")
+                                << int(ConfirmacionPin::confirmada) << false;
+        QTest::newRow("pin incorrecto") << 401 << QByteArray(R"({"ok":false,"codigo":"PIN_INCORRECTO"})")
+                                        << int(ConfirmacionPin::rechazada) << false;
+        QTest::newRow("usuario desactivado") << 403 << QByteArray(R"({"ok":false,"error":"Usuario inactivo"})")
+                                             << int(ConfirmacionPin::rechazada) << false;
+        QTest::newRow("falla del servidor")
+            << 503 << QByteArray(R"({"ok":false})") << int(ConfirmacionPin::sinRespuesta) << true;
+    }
+    void pinLocalSeConfirmaConElServidor() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, cuerpo);
+        QFETCH(int, resultado);
+        QFETCH(bool, sigue);
+        const Json luis = j(R"({"id":5,"usuario":"luis","nombre":"Luis"})");
+        guardarPinSinServidor(server, QStringLiteral("4821"), luis);
+        testenv::usarServidorApagado();
+        const Json aceptado = entrar(luis, QStringLiteral("4821"));
+        QVERIFY(aceptado.is_object());
+        QVERIFY(FarmaciaSesionService::hayPinPorConfirmar());
+        QCoro::waitFor(FarmaciaSesionService::activarUsuario(aceptado));
+        QCOMPARE(int(QCoro::waitFor(FarmaciaSesionService::confirmarPinPendiente())),
+                 int(ConfirmacionPin::sinRespuesta));
+        QVERIFY(FarmaciaSesionService::hayPinPorConfirmar());
+
+        testenv::usarServidor(server);
+        server.on("POST", kVerificar, ScriptedReply::json(Json::parse(cuerpo.constData()), status));
+        server.clearRequests();
+        QCOMPARE(int(QCoro::waitFor(FarmaciaSesionService::confirmarPinPendiente())), resultado);
+        QCOMPARE(server.count(kVerificar), 1);
+        QCOMPARE(server.last().json().value("pin", ""), std::string("4821"));
+        QCOMPARE(FarmaciaSesionService::hayPinPorConfirmar(), sigue);
+        if (resultado == int(ConfirmacionPin::confirmada)) {
+            QCOMPARE(token(), QStringLiteral("tok-luis"));
+            QVERIFY(tokenDe(luis));
+        }
+        QCOMPARE(IntentosPin::fallidos(QStringLiteral("id:5")), resultado == int(ConfirmacionPin::rechazada) ? 1 : 0);
+        if (!sigue)
+            QCOMPARE(int(QCoro::waitFor(FarmaciaSesionService::confirmarPinPendiente())),
+                     int(ConfirmacionPin::ninguna));
+        QCoro::waitFor(FarmaciaSesionService::cerrarUsuarioActual());
+        QVERIFY(!FarmaciaSesionService::hayPinPorConfirmar());
+    }
+
+    // The PIN waits for the turn it opened only: another user made current,
+    // or the end of the turn, drops it without asking the server.
+    void pinPorConfirmarEsDeSuTurno() {
+        const Json luis = j(R"({"id":5,"usuario":"luis"})");
+        guardarPinSinServidor(server, QStringLiteral("4821"), luis);
+        testenv::usarServidorApagado();
+        QVERIFY(entrar(luis, QStringLiteral("4821")).is_object());
+        QVERIFY(FarmaciaSesionService::hayPinPorConfirmar());
+        QCoro::waitFor(FarmaciaSesionService::activarUsuario(j(R"({"id":6,"usuario":"otro"})")));
+        QVERIFY(!FarmaciaSesionService::hayPinPorConfirmar());
+
+        QVERIFY(entrar(luis, QStringLiteral("4821")).is_object());
+        ApiService::aplicarUsuarioActual(j(R"({"id":7,"usuario":"siete"})"));
+        testenv::usarServidor(server);
+        server.clearRequests();
+        QCOMPARE(int(QCoro::waitFor(FarmaciaSesionService::confirmarPinPendiente())), int(ConfirmacionPin::ninguna));
+        QCOMPARE(server.count(kVerificar), 0);
+        QVERIFY(!FarmaciaSesionService::hayPinPorConfirmar());
     }
 
     // Runs last: the keyring it leaves behind is slow to empty.

@@ -1,0 +1,24 @@
+#pragma once
+
+// Pictures from data the program does not control are read within limits:
+// the reply's bytes, the picture's declared size before any pixel is
+// decoded, and the size it is decoded to.
+
+#include <QByteArray>
+#include <QImage>
+
+namespace imagen_segura {
+
+// A reply past this is cut off.
+inline constexpr qint64 kBytesMaximos = 4 * 1024 * 1024;
+// A picture declaring more pixels than this is not decoded at all.
+inline constexpr qint64 kPixelesMaximos = 4096LL * 4096;
+// Longest side a picture is decoded to when no smaller one is asked for.
+inline constexpr int kLadoMaximo = 1024;
+
+// The picture of `bytes`, scaled down (never up) so its longest side is at
+// most `lado`; null when the bytes are no picture, its size cannot be read
+// from its header, or it declares more than kPixelesMaximos pixels.
+QImage decodificar(const QByteArray &bytes, int lado = kLadoMaximo);
+
+} // namespace imagen_segura
