@@ -97,34 +97,32 @@ private Q_SLOTS:
         const QString creado = QStringLiteral("Listo, cree el ticket de soporte #41");
         const QString soporte = QStringLiteral("Ruta: Soporte.");
         // A complaint offers a ticket and opens none.
+        auto fila = [](const char *pregunta, bool conPermisos, const QString &flotante, const QString &pagina,
+                       bool ticket) {
+            QTest::newRow(pregunta) << QString::fromUtf8(pregunta) << conPermisos << flotante << pagina << ticket;
+        };
         for (const char *texto : {"no funciona el lector", "hay un error en el total", "tengo un problema con el corte",
                                   "tengo una falla en la caja", "me marca error al cobrar", "Mi impresora no funciona",
                                   "hay un error en el reporte"})
-            QTest::newRow(texto) << QString::fromUtf8(texto) << true << queja << queja << false;
+            fila(texto, true, queja, queja, false);
         for (const char *texto :
              {"crear ticket: no funciona el lector", "Levanta un reporte, no imprime", "abre un ticket por favor",
               "abrir ticket", "soporte por whatsapp", "quiero un humano de soporte", "hablar con soporte"})
-            QTest::newRow(texto) << QString::fromUtf8(texto) << true << creado << creado << true;
-        QTest::newRow("ayuda de soporte") << "necesito ayuda de soporte" << true << soporte << soporte << false;
-        QTest::newRow("contacto no es contact") << "contacto con soporte" << true << soporte << soporte << false;
-        QTest::newRow("contraseña") << "cambiar mi contraseña" << true << "Ruta: Configuracion > Seguridad."
-                                    << "Ruta: Configuracion > Seguridad." << false;
-        QTest::newRow("impresora") << "configurar la impresora" << true << "Ruta: Configuracion > Impresoras."
-                                   << "Ruta: Configuracion > Impresoras." << false;
-        QTest::newRow("nifedipino") << "que es el nifedipino" << true << "Nifedipino es"
-                                    << "Nifedipino es" << false;
-        QTest::newRow("reporte") << "reporte de ventas" << true << "Informe diario"
-                                 << "" << false;
-        QTest::newRow("reporte sin permiso") << "reporte de ventas" << false << "No tienes permiso para ver reportes"
-                                             << "" << false;
-        QTest::newRow("historial") << "historial del paracetamol" << true << "Historial de Paracetamol"
-                                   << "" << false;
-        QTest::newRow("stock bajo") << "ver stock bajo" << true << "Productos con stock bajo"
-                                    << "" << false;
-        QTest::newRow("vendió con acento") << "¿Cuánto se vendió hoy?" << true << ""
-                                           << "" << false;
-        QTest::newRow("pintura") << "pintura" << true << ""
-                                 << "" << false;
+            fila(texto, true, creado, creado, true);
+        fila("necesito ayuda de soporte", true, soporte, soporte, false);
+        fila("contacto con soporte", true, soporte, soporte, false);
+        const QString seguridad = QStringLiteral("Ruta: Configuracion > Seguridad.");
+        fila("cambiar mi contraseña", true, seguridad, seguridad, false);
+        const QString impresoras = QStringLiteral("Ruta: Configuracion > Impresoras.");
+        fila("configurar la impresora", true, impresoras, impresoras, false);
+        fila("que es el nifedipino", true, QStringLiteral("Nifedipino es"), QStringLiteral("Nifedipino es"), false);
+        // The page answers no operational question itself.
+        fila("reporte de ventas", true, QStringLiteral("Informe diario"), {}, false);
+        fila("reporte del mes", false, QStringLiteral("No tienes permiso para ver reportes"), {}, false);
+        fila("historial del paracetamol", true, QStringLiteral("Historial de Paracetamol"), {}, false);
+        fila("ver stock bajo", true, QStringLiteral("Productos con stock bajo"), {}, false);
+        fila("¿Cuánto se vendió hoy?", true, {}, {}, false);
+        fila("pintura", true, {}, {}, false);
     }
     void preguntaRespuesta() {
         QFETCH(QString, pregunta);

@@ -76,6 +76,20 @@ QStringList textosDe(const QWidget *tarjeta) {
     return textos;
 }
 
+// A picture file that exists, handed by the camera seam while alive.
+struct FotoDePrueba {
+    QTemporaryFile archivo;
+    std::optional<camara::RespuestaFoto> camara;
+    FotoDePrueba() {
+        if (!archivo.open())
+            return;
+        archivo.write("\x89PNG fake");
+        archivo.flush();
+        camara.emplace([ruta = archivo.fileName()] { return std::optional<QString>(ruta); });
+    }
+    bool lista() const { return camara.has_value(); }
+};
+
 // A page shown on top of a base page, as over the dashboard.
 struct Anfitrion {
     PageHost host;
@@ -287,12 +301,8 @@ private Q_SLOTS:
     }
 
     void escaneoBloqueaMientrasAnaliza() {
-        QTemporaryFile foto;
-        QVERIFY(foto.open());
-        foto.write("\x89PNG fake");
-        foto.flush();
-        const QString ruta = foto.fileName();
-        camara::RespuestaFoto conFoto([ruta] { return std::optional<QString>(ruta); });
+        FotoDePrueba foto;
+        QVERIFY(foto.lista());
         server.on("POST", kAnalizar, ScriptedReply::json(Json{{"ok", true}}));
         server.hold(kAnalizar);
         Anfitrion a;
@@ -328,12 +338,8 @@ private Q_SLOTS:
     void escaneoRechazado() {
         QFETCH(Json, respuesta);
         QFETCH(QString, mensaje);
-        QTemporaryFile foto;
-        QVERIFY(foto.open());
-        foto.write("\x89PNG fake");
-        foto.flush();
-        const QString ruta = foto.fileName();
-        camara::RespuestaFoto conFoto([ruta] { return std::optional<QString>(ruta); });
+        FotoDePrueba foto;
+        QVERIFY(foto.lista());
         server.on("POST", kAnalizar, ScriptedReply::json(respuesta, 422));
         Anfitrion a;
         auto *pagina = a.empujar(new RecetasPage);
