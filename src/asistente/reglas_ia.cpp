@@ -36,23 +36,43 @@ bool _chatIaContiene(const QString &texto, const QStringList &claves) {
 }
 
 bool _chatIaSolicitaTicket(const QString &texto) {
-    static const QStringList frases = {
-        QStringLiteral("crear ticket"),           QStringLiteral("crear un ticket"),
-        QStringLiteral("levantar ticket"),        QStringLiteral("levantar un ticket"),
-        QStringLiteral("abrir ticket"),           QStringLiteral("abrir un ticket"),
-        QStringLiteral("hacer ticket"),           QStringLiteral("hacer un ticket"),
-        QStringLiteral("generar ticket"),         QStringLiteral("generar un ticket"),
-        QStringLiteral("contactame con soporte"), QStringLiteral("contactarme con soporte"),
-        QStringLiteral("contactar soporte"),      QStringLiteral("hablar con soporte"),
-        QStringLiteral("whatsapp de soporte"),    QStringLiteral("no funciona"),
-        QStringLiteral("tengo un problema"),      QStringLiteral("tengo una falla"),
-        QStringLiteral("hay un error"),           QStringLiteral("me marca error")};
+    // Only an explicit request: a complaint alone gets an answer that offers one.
+    static const QStringList frases = {QStringLiteral("crear ticket"),
+                                       QStringLiteral("crear un ticket"),
+                                       QStringLiteral("crea un ticket"),
+                                       QStringLiteral("crea ticket"),
+                                       QStringLiteral("levantar ticket"),
+                                       QStringLiteral("levantar un ticket"),
+                                       QStringLiteral("levanta un ticket"),
+                                       QStringLiteral("levanta ticket"),
+                                       QStringLiteral("levantar un reporte"),
+                                       QStringLiteral("levanta un reporte"),
+                                       QStringLiteral("abrir ticket"),
+                                       QStringLiteral("abrir un ticket"),
+                                       QStringLiteral("abre un ticket"),
+                                       QStringLiteral("abre ticket"),
+                                       QStringLiteral("hacer ticket"),
+                                       QStringLiteral("hacer un ticket"),
+                                       QStringLiteral("generar ticket"),
+                                       QStringLiteral("generar un ticket"),
+                                       QStringLiteral("genera un ticket"),
+                                       QStringLiteral("contactame con soporte"),
+                                       QStringLiteral("contactarme con soporte"),
+                                       QStringLiteral("contactar soporte"),
+                                       QStringLiteral("hablar con soporte"),
+                                       QStringLiteral("whatsapp de soporte")};
     const QString minusculas = texto.toLower();
     if (std::any_of(frases.begin(), frases.end(), [&minusculas](const QString &f) { return minusculas.contains(f); }))
         return true;
     return _chatIaContiene(texto, {QStringLiteral("soporte")}) &&
            _chatIaContiene(texto, {QStringLiteral("contact"), QStringLiteral("whatsapp"), QStringLiteral("ticket"),
                                    QStringLiteral("asesor"), QStringLiteral("humano")});
+}
+
+bool _chatIaReportaFalla(const QString &texto) {
+    return _chatIaContiene(texto, {QStringLiteral("no funciona"), QStringLiteral("tengo un problema"),
+                                   QStringLiteral("tengo una falla"), QStringLiteral("hay un error"),
+                                   QStringLiteral("me marca error")});
 }
 
 QString _respuestaRapidaChatIa(const QString &texto) {
@@ -77,6 +97,9 @@ QString _respuestaRapidaChatIa(const QString &texto) {
          "Ruta: Configuracion > Seguridad. Ahi ajustas NIP, bloqueo por inactividad, cerrar sesion automatica, "
          "confirmaciones, intentos y bitacora."},
     };
+    if (_chatIaReportaFalla(texto))
+        return QStringLiteral("Lamento la falla. Si quieres que abra un ticket de soporte, escribe: crear ticket y "
+                              "describe el problema. Tambien puedes ir a Soporte para pedir contacto por WhatsApp.");
     for (const Regla &r : reglas)
         if (_chatIaContiene(texto, r.claves))
             return QString::fromUtf8(r.respuesta);

@@ -24,9 +24,14 @@ QSet<QString> _tokensChatIa(const QString &texto);
 // anywhere in the lower-cased text.
 bool _chatIaContiene(const QString &texto, const QStringList &claves);
 
+// An explicit request for a support ticket or for contact with support.
 bool _chatIaSolicitaTicket(const QString &texto);
+// A complaint ("no funciona", "hay un error", ...): answered with an offer of
+// a ticket, never a ticket by itself.
+bool _chatIaReportaFalla(const QString &texto);
 
-// The first quick answer whose keywords match, else the empty text.
+// The answer to a complaint, else the first quick answer whose keywords
+// match, else the empty text.
 QString _respuestaRapidaChatIa(const QString &texto);
 
 // "semanal", "mensual" or "diario".

@@ -20,13 +20,23 @@ QString lista(const QString &encabezado, const QStringList &lineas, const QStrin
     return (encabezado + QLatin1Char('\n') + lineas.join(QLatin1Char('\n'))).trimmed();
 }
 
-// Every value of the record in text form, joined with blanks and normalised.
-QString textoNormalizado(const Json &registro) {
-    QStringList partes;
-    if (registro.is_object())
-        for (const auto &[clave, valor] : registro.items())
-            partes << json::texto(valor);
-    return lectores::_normalizarTextoPc(partes.join(QLatin1Char(' ')));
+// The sale line is the product: by id when both carry one, else by code when
+// both carry one, else by name; each field on its own, never the text of the
+// whole sale, where a code "10" is found in a total of 10 or a folio F-2010.
+bool lineaEsProducto(const Json &linea, qint64 id, const QString &codigoN, const QString &nombreN) {
+    const qint64 idLinea =
+        lectores::_entero(json::primeroNoNulo(linea, {"medicamento_id", "producto_id", "id_producto"}));
+    if (id > 0 && idLinea > 0)
+        return idLinea == id;
+    const QString codigoLinea = lectores::_normalizarTextoPc(productos::_codigoProducto(linea));
+    if (!codigoN.isEmpty() && !codigoLinea.isEmpty())
+        return codigoLinea == codigoN;
+    const QString nombreLinea = lectores::_normalizarTextoPc(_nombreLineaVentaIaPc(linea));
+    return !nombreN.isEmpty() && nombreLinea == nombreN;
+}
+
+bool contienePalabras(const QString &texto, const QString &palabras) {
+    return (QLatin1Char(' ') + texto + QLatin1Char(' ')).contains(QLatin1Char(' ') + palabras + QLatin1Char(' '));
 }
 
 QString textoOFalta(const Json &registro, std::initializer_list<const char *> claves, const QString &siFalta) {
@@ -46,11 +56,10 @@ QString _generarStockBajoIaPc(const Json &inventario) {
     for (const Json &p : productosBajos) {
         if (lineas.size() == 12)
             break;
-        const Json &minimo = json::primeroNoNulo(p, {"stock_minimo", "stock_min"});
-        lineas << QStringLiteral("- %1: stock %2, minimo %3.")
-                      .arg(productos::_nombreProducto(p))
-                      .arg(productos::_stock(p))
-                      .arg(minimo.is_null() ? 5 : lectores::_entero(minimo));
+        // The minimum the list compared with, so 3.5 is not written as 0.
+        lineas << QStringLiteral("- ") + productos::_nombreProducto(p) + QStringLiteral(": stock ") +
+                      QString::number(productos::_stock(p)) + QStringLiteral(", minimo ") +
+                      QString::number(productos::_stockMinimo(p), 'g', 15) + QLatin1Char('.');
     }
     return lista(QStringLiteral("Productos con stock bajo:"), lineas,
                  QStringLiteral("No detecte productos con stock bajo en los datos cargados."));
@@ -64,7 +73,8 @@ QString _generarInexistenciasIaPc(const Json &inventario) {
         QString codigo = productos::_codigoProducto(p).trimmed();
         if (codigo.isEmpty() || codigo == QLatin1String("null"))
             codigo = QStringLiteral("sin codigo");
-        lineas << QStringLiteral("- %1 (%2).").arg(productos::_nombreProducto(p), codigo);
+        lineas << QStringLiteral("- ") + productos::_nombreProducto(p) + QStringLiteral(" (") + codigo +
+                      QStringLiteral(").");
     }
     return lista(QStringLiteral("Productos sin existencia:"), lineas,
                  QStringLiteral("No detecte productos en inexistencia con los datos cargados."));
@@ -88,10 +98,9 @@ QString _generarCaducidadesIaPc(const Json &inventario) {
     for (const Caduca &c : filas) {
         if (lineas.size() == 10)
             break;
-        lineas << QStringLiteral("- %1: %2, stock %3.")
-                      .arg(productos::_nombreProducto(*c.producto),
-                           c.fecha ? fechas::_fechaCorta(*c.fecha) : QStringLiteral("sin fecha"))
-                      .arg(productos::_stock(*c.producto));
+        lineas << QStringLiteral("- ") + productos::_nombreProducto(*c.producto) + QStringLiteral(": ") +
+                      (c.fecha ? fechas::_fechaCorta(*c.fecha) : QStringLiteral("sin fecha")) +
+                      QStringLiteral(", stock ") + QString::number(productos::_stock(*c.producto)) + QLatin1Char('.');
     }
     return lista(QStringLiteral("Productos proximos a caducar:"), lineas,
                  QStringLiteral("No detecte productos proximos a caducar en los datos cargados de la PC."));
@@ -109,7 +118,8 @@ std::optional<std::size_t> _productoMencionadoIaPc(const Json &inventario, const
             continue;
         int puntaje = 0;
         const QString codigo = lectores::_normalizarTextoPc(productos::_codigoProducto(p));
-        if (!codigo.isEmpty() && pregunta.contains(codigo))
+        // A code counts only as whole words: "5" is not found in "500".
+        if (!codigo.isEmpty() && contienePalabras(pregunta, codigo))
             puntaje += 100;
         const QString nombre = lectores::_normalizarTextoPc(productos::_nombreProducto(p));
         if (!nombre.isEmpty() && pregunta.contains(nombre))
@@ -133,49 +143,42 @@ QString _generarHistorialProductoIaPc(const DatosAsistentePc &datos, const QStri
     const Json &producto = datos.inventario[*posicion];
     const QString nombre = productos::_nombreProducto(producto);
     const QString codigo = productos::_codigoProducto(producto);
+    const qint64 id = productos::_productoId(producto);
     const QString nombreN = lectores::_normalizarTextoPc(nombre);
     const QString codigoN = lectores::_normalizarTextoPc(codigo);
-    auto menciona = [&](const QString &texto) {
-        return (!codigoN.isEmpty() && texto.contains(codigoN)) || (!nombreN.isEmpty() && texto.contains(nombreN));
-    };
 
     Json coincidentes = Json::array();
     for (const Json &v : lectores::_lista(datos.historialVentas)) {
         const Json &venta = lectores::_map(v);
-        bool coincide = menciona(textoNormalizado(venta));
-        if (!coincide) {
-            const Json lineas = _productosVentaIaPc(venta);
-            coincide =
-                std::any_of(lineas.begin(), lineas.end(), [&](const Json &l) { return menciona(textoNormalizado(l)); });
-        }
-        if (coincide)
+        const Json lineas = _productosVentaIaPc(venta);
+        if (std::any_of(lineas.begin(), lineas.end(),
+                        [&](const Json &l) { return lineaEsProducto(l, id, codigoN, nombreN); }))
             coincidentes.push_back(venta);
     }
 
     QString texto = QStringLiteral("Historial de ") + nombre + QLatin1Char('\n');
     texto +=
         QStringLiteral("Codigo: ") + (codigo.isEmpty() ? QStringLiteral("no visible") : codigo) + QStringLiteral(".\n");
-    texto += QStringLiteral("Existencia actual: %1. Precio: %2.\n")
-                 .arg(productos::_stock(producto))
-                 .arg(Dinero::deMonto(productos::_precioProducto(producto)).texto());
+    texto += QStringLiteral("Existencia actual: ") + QString::number(productos::_stock(producto)) +
+             QStringLiteral(". Precio: ") + Dinero::deMonto(productos::_precioProducto(producto)).texto() +
+             QStringLiteral(".\n");
     if (coincidentes.empty()) {
         texto += QStringLiteral("No encontre ventas de este producto en el historial cargado. Revisa movimientos o "
                                 "cortes si sospechas perdida fisica.");
         return texto.trimmed();
     }
-    texto += QStringLiteral("Ventas detectadas: %1 ticket(s), %2 unidad(es), total %3.\n")
-                 .arg(coincidentes.size())
-                 .arg(_unidadesVendidasIaPc(coincidentes))
-                 .arg(_totalVentasIaPc(coincidentes).texto());
+    texto += QStringLiteral("Ventas detectadas: ") + QString::number(coincidentes.size()) +
+             QStringLiteral(" ticket(s), ") + QString::number(_unidadesVendidasIaPc(coincidentes)) +
+             QStringLiteral(" unidad(es), total ") + _totalVentasIaPc(coincidentes).texto() + QStringLiteral(".\n");
     texto += QStringLiteral("Desglose reciente:\n");
     for (std::size_t i = 0; i < std::min<std::size_t>(8, coincidentes.size()); ++i) {
         const Json &venta = coincidentes[i];
         const auto fecha = fechas::_fechaItem(venta);
         const QString cuando = fecha ? fechas::_fechaCorta(*fecha) + QLatin1Char(' ') + fechas::_horaCorta(*fecha)
                                      : QStringLiteral("sin fecha");
-        texto += QStringLiteral("- %1: %2, usuario %3.\n")
-                     .arg(cuando, venta::montoVenta(venta).texto(),
-                          textoOFalta(venta, {"usuario_nombre", "cajero"}, QStringLiteral("Caja")));
+        texto += QStringLiteral("- ") + cuando + QStringLiteral(": ") + venta::montoVenta(venta).texto() +
+                 QStringLiteral(", usuario ") +
+                 textoOFalta(venta, {"usuario_nombre", "cajero"}, QStringLiteral("Caja")) + QStringLiteral(".\n");
     }
     return texto.trimmed();
 }

@@ -17,17 +17,8 @@ namespace asistente {
 
 namespace {
 
-// The lines' own readers: a name that is not blank, a quantity of at least 1
-// and the first amount present.
-QString nombreLinea(const Json &linea) {
-    for (const char *clave : {"nombre", "producto", "nombre_producto"}) {
-        const QString nombre = lectores::_texto(json::campo(linea, clave));
-        if (!nombre.isEmpty())
-            return nombre;
-    }
-    return {};
-}
-
+// The lines' own readers: a quantity of at least 1 and the first amount
+// present.
 qint64 cantidadLinea(const Json &linea) {
     return std::max<qint64>(1, lectores::_entero(json::primeroNoNulo(linea, {"cantidad", "unidades"})));
 }
@@ -62,6 +53,15 @@ QString claveOSinRegistrar(const QString &clave) {
 }
 
 } // namespace
+
+QString _nombreLineaVentaIaPc(const Json &linea) {
+    for (const char *clave : {"nombre", "producto", "nombre_producto"}) {
+        const QString nombre = lectores::_texto(json::campo(linea, clave));
+        if (!nombre.isEmpty())
+            return nombre;
+    }
+    return {};
+}
 
 QString periodoValido(const QString &periodo) {
     if (periodo == QLatin1String("semanal") || periodo == QLatin1String("mensual"))
@@ -161,7 +161,7 @@ QString _resumenProductosVendidosIaPc(const Json &ventas) {
     Grupos<Vendido> grupos;
     for (const Json &v : lectores::_lista(ventas)) {
         for (const Json &linea : _productosVentaIaPc(v)) {
-            const QString nombre = nombreLinea(linea);
+            const QString nombre = _nombreLineaVentaIaPc(linea);
             if (nombre.isEmpty())
                 continue;
             Vendido &g = grupos.de(nombre);
@@ -176,7 +176,8 @@ QString _resumenProductosVendidosIaPc(const Json &ventas) {
     QStringList entradas;
     for (qsizetype i = 0; i < std::min<qsizetype>(8, grupos.filas.size()); ++i) {
         const auto &[nombre, g] = grupos.filas[i];
-        entradas << QStringLiteral("%1: %2 unidad(es), %3.").arg(nombre).arg(g.unidades).arg(g.monto.texto());
+        entradas << nombre + QStringLiteral(": ") + QString::number(g.unidades) + QStringLiteral(" unidad(es), ") +
+                        g.monto.texto() + QLatin1Char('.');
     }
     return bloque(QStringLiteral("Productos vendidos:"), entradas);
 }
@@ -200,7 +201,8 @@ QString _resumenAgrupadoVentasIaPc(const Json &ventas, const QString &titulo,
     QStringList entradas;
     for (qsizetype i = 0; i < std::min<qsizetype>(6, grupos.filas.size()); ++i) {
         const auto &[nombre, g] = grupos.filas[i];
-        entradas << QStringLiteral("%1: %2 ticket(s), %3.").arg(nombre).arg(g.tickets).arg(g.monto.texto());
+        entradas << nombre + QStringLiteral(": ") + QString::number(g.tickets) + QStringLiteral(" ticket(s), ") +
+                        g.monto.texto() + QLatin1Char('.');
     }
     return bloque(titulo + QLatin1Char(':'), entradas);
 }

@@ -55,6 +55,10 @@ QString _resumenMetodosPagoIaPc(const Json &ventas);
 QString sucursalVentaIaPc(const Json &venta, const QString &sucursalTrabajo);
 QString usuarioVentaIaPc(const Json &venta);
 
+// A line's name: the first of "nombre", "producto", "nombre_producto" that
+// is not blank; empty when none is.
+QString _nombreLineaVentaIaPc(const Json &linea);
+
 // The sale's lines: from the first of its line keys that decodes to a
 // non-empty list, else one line for the product the sale names, else none.
 Json _productosVentaIaPc(const Json &venta);

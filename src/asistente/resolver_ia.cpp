@@ -46,6 +46,9 @@ QCoro::Task<std::optional<MensajeIa>> _resolverChatIaLocal(QString pregunta,
         MensajeIa ticket = co_await crearTicketDesdeIa(pregunta);
         co_return ticket;
     }
+    // A complaint is answered before the reports its words may also name.
+    if (_chatIaReportaFalla(pregunta))
+        co_return MensajeIa{_respuestaRapidaChatIa(pregunta), false, false};
     if (operativa)
         if (std::optional<QString> respuesta = operativa())
             co_return MensajeIa{*respuesta, false, false};

@@ -1,7 +1,7 @@
 #pragma once
 
 // The assistant's answer on the PC before the server: a support ticket
-// opened at once, an operational report or a quick answer; and the readers of
+// opened when asked for, an operational report or a quick answer; and the readers of
 // the server assistant's reply and of the history sent with a question.
 
 #include "asistente/mensaje_ia.h"
@@ -21,8 +21,9 @@ namespace asistente {
 QCoro::Task<MensajeIa> crearTicketDesdeIa(QString pregunta);
 
 // The dashboard's local answer to the trimmed question: the ticket when one
-// is asked for, else `operativa` (called before anything is awaited), else the
-// quick answer; none when the question goes to the server.
+// is asked for, else the answer to a complaint, else `operativa` (called
+// before anything is awaited), else the quick answer; none when the question
+// goes to the server.
 QCoro::Task<std::optional<MensajeIa>> _resolverChatIaLocal(QString pregunta,
                                                            std::function<std::optional<QString>()> operativa);
 

@@ -87,7 +87,12 @@ private Q_SLOTS:
     void ticket_data() {
         QTest::addColumn<QString>("texto");
         QTest::addColumn<bool>("pide");
-        QTest::newRow("no funciona gana a la impresora") << "Mi impresora no funciona" << true;
+        // A complaint is not a request: it gets an answer that offers a ticket.
+        QTest::newRow("no funciona no es un pedido") << "Mi impresora no funciona" << false;
+        QTest::newRow("hay un error") << "hay un error en el total" << false;
+        QTest::newRow("tengo un problema") << "tengo un problema con el corte" << false;
+        QTest::newRow("levanta un reporte") << "levanta un reporte: no imprime" << true;
+        QTest::newRow("abre un ticket") << "abre un ticket" << true;
         QTest::newRow("soporte por whatsapp") << "soporte por whatsapp" << true;
         QTest::newRow("crear ticket") << "Crear ticket: no imprime" << true;
         QTest::newRow("ayuda de soporte sin segunda palabra") << "necesito ayuda de soporte" << false;
@@ -111,6 +116,8 @@ private Q_SLOTS:
                                << "Ruta: Configuracion > Impresoras.";
         QTest::newRow("contraseña por su token") << "cambiar mi contraseña"
                                                  << "Ruta: Configuracion > Seguridad.";
+        QTest::newRow("queja antes que la impresora") << "Mi impresora no funciona"
+                                                      << "Lamento la falla.";
         QTest::newRow("pintura no") << "pintura"
                                     << "";
     }

@@ -248,9 +248,62 @@ private Q_SLOTS:
         const QStringList lineas = _generarStockBajoIaPc(inventario).split(QLatin1Char('\n'));
         QCOMPARE(lineas.size(), 13);
         QCOMPARE(lineas[0], QStringLiteral("Productos con stock bajo:"));
-        QCOMPARE(lineas[1], QStringLiteral("- Aaa: stock 2, minimo 0."));
+        // The minimum the list compared with, not its whole part.
+        QCOMPARE(lineas[1], QStringLiteral("- Aaa: stock 2, minimo 3.5."));
         QCOMPARE(lineas[2], QStringLiteral("- Prod 01: stock 1, minimo 5."));
         QCOMPARE(lineas[12], QStringLiteral("- Prod 11: stock 1, minimo 5."));
+    }
+
+    void topesDeLasListas_data() {
+        QTest::addColumn<QString>("lista");
+        QTest::addColumn<int>("tope");
+        QTest::newRow("sin existencia") << "sin existencia" << 12;
+        QTest::newRow("por caducar") << "por caducar" << 10;
+    }
+    void topesDeLasListas() {
+        QFETCH(QString, lista);
+        QFETCH(int, tope);
+        const bool caducidad = lista == QLatin1String("por caducar");
+        Json inventario = Json::array();
+        // Listed in reverse, so the cut shows the order is applied before it.
+        for (int i = 15; i >= 1; --i) {
+            const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+            Json extra = caducidad ? Json{{"caducidad", "2026-12-" + std::to_string(16 + i)}} : Json::object();
+            inventario.push_back(producto(("Prod " + n).c_str(), caducidad ? 20 : 0, extra));
+        }
+        const QString texto = caducidad ? _generarCaducidadesIaPc(inventario) : _generarInexistenciasIaPc(inventario);
+        const QStringList lineas = texto.split(QLatin1Char('\n'));
+        QCOMPARE(lineas.size(), tope + 1);
+        QVERIFY2(lineas[1].startsWith(QStringLiteral("- Prod 01")), qPrintable(lineas[1]));
+        const QString ultimo = QStringLiteral("- Prod %1").arg(tope, 2, 10, QLatin1Char('0'));
+        QVERIFY2(lineas.last().startsWith(ultimo), qPrintable(lineas.last()));
+    }
+
+    // A name holding "%1" is written as it is and moves no other value.
+    void marcadoresEnLosNombres() {
+        const Json inventario =
+            Json::array({producto("Gel %2 %3", 1), producto("Jarabe %1", 9, Json{{"caducidad", "2026-12-18"}}),
+                         producto("Crema %1", 0, Json{{"codigo", "C%2"}})});
+        QVERIFY(_generarStockBajoIaPc(inventario).contains(QStringLiteral("\n- Gel %2 %3: stock 1, minimo 5.")));
+        QCOMPARE(_generarCaducidadesIaPc(inventario),
+                 QStringLiteral("Productos proximos a caducar:\n- Jarabe %1: 2026-12-18, stock 9."));
+        QCOMPARE(_generarInexistenciasIaPc(inventario), QStringLiteral("Productos sin existencia:\n- Crema %1 (C%2)."));
+
+        const Json ventas = Json::array(
+            {venta("2026-12-16T10:00:00", 25,
+                   Json{{"usuario_nombre", "Ana %1"},
+                        {"sucursal_nombre", "Sucursal %2%3"},
+                        {"productos", Json::array({Json{{"nombre", "Jarabe %1"}, {"cantidad", 2}, {"total", 25}}})}})});
+        const QString texto = reporte(ventas, "diario");
+        QVERIFY2(texto.contains(QStringLiteral("Productos vendidos:\n- Jarabe %1: 2 unidad(es), $25.00.\n")),
+                 qPrintable(texto));
+        QVERIFY(texto.contains(QStringLiteral("Ventas por sucursal:\n- Sucursal %2%3: 1 ticket(s), $25.00.\n")));
+        QVERIFY(texto.contains(QStringLiteral("Ventas por usuario:\n- Ana %1: 1 ticket(s), $25.00.\n")));
+
+        const DatosAsistentePc datos{.historialVentas = ventas, .inventario = inventario};
+        const QString historial = _generarHistorialProductoIaPc(datos, "historial del jarabe %1");
+        QVERIFY2(historial.contains(QStringLiteral("- 2026-12-16 10:00 AM: $25.00, usuario Ana %1.")),
+                 qPrintable(historial));
     }
 
     void sinExistenciaYCaducidad() {
@@ -272,13 +325,17 @@ private Q_SLOTS:
         QTest::newRow("nombre completo") << "historial paracetamol infantil" << 1;
         QTest::newRow("codigo suma 100") << "historial paracetamol PI-77" << 1;
         QTest::newRow("acentos y mayusculas") << "HISTORIAL PARACETAMÓL INFANTIL" << 1;
+        QTest::newRow("codigo como palabra") << "historial del 5" << 2;
+        QTest::newRow("codigo con signos") << "historial del pi 77" << 1;
         QTest::newRow("nada") << "historial del ibuprofeno" << -1;
     }
     void productoMencionado() {
         QFETCH(QString, pregunta);
         QFETCH(int, posicion);
-        const Json inventario = Json::array(
-            {producto("Paracetamol 500 mg", 3), producto("Paracetamol infantil", 2, {{"codigo", "PI-77"}})});
+        // The gauze's short code is inside "500" but is no word of the question.
+        const Json inventario =
+            Json::array({producto("Paracetamol 500 mg", 3), producto("Paracetamol infantil", 2, {{"codigo", "PI-77"}}),
+                         producto("Gasas esteriles", 4, {{"codigo", "5"}})});
         const auto encontrado = _productoMencionadoIaPc(inventario, pregunta);
         QCOMPARE(encontrado ? static_cast<int>(*encontrado) : -1, posicion);
     }
@@ -310,6 +367,40 @@ private Q_SLOTS:
         QVERIFY(_generarHistorialProductoIaPc(sinVentas, "historial PI-77")
                     .endsWith(QStringLiteral("No encontre ventas de este producto en el historial cargado. Revisa "
                                              "movimientos o cortes si sospechas perdida fisica.")));
+    }
+
+    // A sale counts when one of its lines is the product, read field by
+    // field: the id when both carry one, else the code, else the name.
+    void historialPorSusLineas_data() {
+        QTest::addColumn<Json>("venta");
+        QTest::addColumn<bool>("cuenta");
+        QTest::newRow("total igual al codigo") << Json{{"total", 10}, {"producto", "Otro"}} << false;
+        QTest::newRow("folio que contiene el codigo")
+            << Json{{"folio", "F-2010"}, {"productos", Json::array({Json{{"nombre", "Otro"}}})}} << false;
+        QTest::newRow("venta sin lineas con el codigo en su texto") << Json{{"notas", "Gasas 10"}} << false;
+        QTest::newRow("id de la linea") << Json{{"productos",
+                                                 Json::array({Json{{"medicamento_id", 7}, {"nombre", "X"}}})}}
+                                        << true;
+        QTest::newRow("otro id aunque el nombre coincida")
+            << Json{{"productos", Json::array({Json{{"producto_id", 8}, {"nombre", "Gasas"}}})}} << false;
+        QTest::newRow("codigo de la linea") << Json{{"productos", Json::array({Json{{"codigo", "10"}}})}} << true;
+        QTest::newRow("codigo que solo lo contiene")
+            << Json{{"productos", Json::array({Json{{"codigo", "110"}, {"nombre", "Gasas"}}})}} << false;
+        QTest::newRow("nombre de la linea") << Json{{"items", Json::array({Json{{"nombre", " GASAS "}}})}} << true;
+        QTest::newRow("nombre mas largo") << Json{{"items", Json::array({Json{{"nombre", "Gasas grandes"}}})}} << false;
+        QTest::newRow("producto de la venta") << Json{{"producto", "Gasas"}} << true;
+    }
+    void historialPorSusLineas() {
+        QFETCH(Json, venta);
+        QFETCH(bool, cuenta);
+        const Json inventario = Json::array({producto("Gasas", 5, Json{{"id", 7}, {"codigo", "10"}})});
+        venta["fecha"] = "2026-12-16T10:00:00";
+        venta["total"] = venta.value("total", 3);
+        const Json ventas = Json::array({venta});
+        const DatosAsistentePc datos{.historialVentas = ventas, .inventario = inventario};
+        const QString texto = _generarHistorialProductoIaPc(datos, "historial de gasas");
+        QVERIFY2(texto.startsWith(QStringLiteral("Historial de Gasas")), qPrintable(texto));
+        QCOMPARE(texto.contains(QStringLiteral("Ventas detectadas: 1 ticket(s)")), cuenta);
     }
 };
 

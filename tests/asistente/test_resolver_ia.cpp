@@ -2,6 +2,7 @@
 // created on the stand-in server, the operational and quick answers, and the
 // readers of the server assistant's reply.
 
+#include "asistente/reglas_ia.h"
 #include "asistente/resolver_ia.h"
 #include "services/api/api_usuario_actual.h"
 #include "support/test_env.h"
@@ -62,7 +63,7 @@ private Q_SLOTS:
         server.on("POST", kTicket, respuesta);
         auto operativa = [] { return std::optional<QString>(QStringLiteral("no debe usarse")); };
         const auto mensaje =
-            QCoro::waitFor(_resolverChatIaLocal(QStringLiteral("Mi impresora no funciona"), operativa));
+            QCoro::waitFor(_resolverChatIaLocal(QStringLiteral("Crear ticket: mi impresora no funciona"), operativa));
         QVERIFY(mensaje);
         QCOMPARE(mensaje->texto, texto);
         QCOMPARE(mensaje->esError, esError);
@@ -70,7 +71,7 @@ private Q_SLOTS:
         QCOMPARE(server.count(kTicket), 1);
         const Json cuerpo = server.requestsTo(kTicket).first().json();
         QCOMPARE(cuerpo.value("asunto", ""), "Ticket creado por ZQ IA");
-        QCOMPARE(cuerpo.value("mensaje", ""), "Mi impresora no funciona");
+        QCOMPARE(cuerpo.value("mensaje", ""), "Crear ticket: mi impresora no funciona");
         QCOMPARE(cuerpo.value("canal", ""), "ia");
         QCOMPARE(cuerpo.value("categoria", ""), "soporte");
         QCOMPARE(cuerpo.value("prioridad", ""), "alta");
@@ -80,6 +81,79 @@ private Q_SLOTS:
         server.clearRequests();
         QCOMPARE(QCoro::waitFor(_resolverRespuestaLocal(QStringLiteral("crear ticket: no imprime"))), texto);
         QCOMPARE(server.count(kTicket), 1);
+    }
+
+    // Every local rule, question by question, as the floating chat (with the
+    // operational answers) and the chat page (without them) answer it.
+    // Empty: no local answer, the question goes to the server.
+    void preguntaRespuesta_data() {
+        QTest::addColumn<QString>("pregunta");
+        QTest::addColumn<bool>("conPermisos");
+        QTest::addColumn<QString>("flotante");
+        QTest::addColumn<QString>("pagina");
+        QTest::addColumn<bool>("ticket");
+        const QString queja = QStringLiteral("Lamento la falla. Si quieres que abra un ticket de soporte, escribe: "
+                                             "crear ticket y describe el problema.");
+        const QString creado = QStringLiteral("Listo, cree el ticket de soporte #41");
+        const QString soporte = QStringLiteral("Ruta: Soporte.");
+        // A complaint offers a ticket and opens none.
+        auto fila = [](const char *pregunta, bool conPermisos, const QString &flotante, const QString &pagina,
+                       bool ticket) {
+            QTest::newRow(pregunta) << QString::fromUtf8(pregunta) << conPermisos << flotante << pagina << ticket;
+        };
+        for (const char *texto : {"no funciona el lector", "hay un error en el total", "tengo un problema con el corte",
+                                  "tengo una falla en la caja", "me marca error al cobrar", "Mi impresora no funciona",
+                                  "hay un error en el reporte"})
+            fila(texto, true, queja, queja, false);
+        for (const char *texto :
+             {"crear ticket: no funciona el lector", "Levanta un reporte, no imprime", "abre un ticket por favor",
+              "abrir ticket", "soporte por whatsapp", "quiero un humano de soporte", "hablar con soporte"})
+            fila(texto, true, creado, creado, true);
+        fila("necesito ayuda de soporte", true, soporte, soporte, false);
+        fila("contacto con soporte", true, soporte, soporte, false);
+        const QString seguridad = QStringLiteral("Ruta: Configuracion > Seguridad.");
+        fila("cambiar mi contraseña", true, seguridad, seguridad, false);
+        const QString impresoras = QStringLiteral("Ruta: Configuracion > Impresoras.");
+        fila("configurar la impresora", true, impresoras, impresoras, false);
+        fila("que es el nifedipino", true, QStringLiteral("Nifedipino es"), QStringLiteral("Nifedipino es"), false);
+        // The page answers no operational question itself.
+        fila("reporte de ventas", true, QStringLiteral("Informe diario"), {}, false);
+        fila("reporte del mes", false, QStringLiteral("No tienes permiso para ver reportes"), {}, false);
+        fila("historial del paracetamol", true, QStringLiteral("Historial de Paracetamol"), {}, false);
+        fila("ver stock bajo", true, QStringLiteral("Productos con stock bajo"), {}, false);
+        fila("¿Cuánto se vendió hoy?", true, {}, {}, false);
+        fila("pintura", true, {}, {}, false);
+    }
+    void preguntaRespuesta() {
+        QFETCH(QString, pregunta);
+        QFETCH(bool, conPermisos);
+        QFETCH(QString, flotante);
+        QFETCH(QString, pagina);
+        QFETCH(bool, ticket);
+        server.on("POST", kTicket, ScriptedReply::json({{"ok", true}, {"ticket", {{"id", 41}}}}));
+        const Json inventario = Json::array({Json{{"nombre", "Paracetamol"}, {"stock", 1}}});
+        const Json ventas = Json::array();
+        const DatosAsistentePc datos{.historialVentas = ventas, .inventario = inventario};
+        auto operativa = [&] {
+            return _respuestaOperativaChatIaPc(pregunta, datos, [conPermisos](const QString &) { return conPermisos; });
+        };
+
+        const auto mensaje = QCoro::waitFor(_resolverChatIaLocal(pregunta, operativa));
+        QCOMPARE(mensaje.has_value(), !flotante.isEmpty());
+        if (mensaje) {
+            QVERIFY2(mensaje->texto.startsWith(flotante), qPrintable(mensaje->texto));
+            QVERIFY(!mensaje->esError && !mensaje->esUsuario);
+        }
+        QCOMPARE(server.count(kTicket), ticket ? 1 : 0);
+
+        server.clearRequests();
+        const auto texto = QCoro::waitFor(_resolverRespuestaLocal(pregunta));
+        QCOMPARE(texto.has_value(), !pagina.isEmpty());
+        if (texto)
+            QVERIFY2(texto->startsWith(pagina), qPrintable(*texto));
+        QCOMPARE(server.count(kTicket), ticket ? 1 : 0);
+        if (ticket)
+            QCOMPARE(server.requestsTo(kTicket).first().json().value("mensaje", ""), pregunta.toStdString());
     }
 
     void sinTicket() {

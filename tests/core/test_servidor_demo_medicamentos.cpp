@@ -1,6 +1,7 @@
 // The sample pharmacy's global medicines catalogue as the program loads it:
 // public, without a token, joined with the shipped base list, its grocery
-// item left out and its picture on the sample server.
+// item left out, its medicines kept whatever words their names hold, and its
+// picture on the sample server.
 
 #include "support/servidor_demo.h"
 #include "support/test_env.h"
@@ -20,7 +21,7 @@ private Q_SLOTS:
         QVERIFY(testenv::usarServidor(server));
         CatalogoMedicamentosService::_vaciarCaches();
         const ListaCatalogo global = QCoro::waitFor(CatalogoMedicamentosService::cargarGlobalAprobado());
-        QCOMPARE(global.size(), 4);
+        QCOMPARE(global.size(), 6);
         QVERIFY(!server.last().hasHeader("Authorization"));
 
         const ListaCatalogo catalogo = QCoro::waitFor(CatalogoMedicamentosService::cargarBoticel());
@@ -28,12 +29,15 @@ private Q_SLOTS:
         for (const CatalogoMedicamento &e : catalogo)
             if (e.origen == QLatin1String("global"))
                 globales << e.id;
-        QCOMPARE(globales, (QStringList{"GLB-0011", "GLB-0012", "GLOBAL-13"}));
+        QCOMPARE(globales, (QStringList{"GLB-0011", "GLB-0012", "GLOBAL-13", "GLB-0015", "GLB-0016"}));
         QCOMPARE(catalogo.first().imagenUrl,
                  AppConfig::baseUrl() + QStringLiteral("/uploads/productos/suero-oral.png"));
         QVERIFY(catalogo.at(1).controlado);
         QVERIFY(catalogo.at(2).requiereReceta);
         QVERIFY(catalogo.size() > 30);
+        // Controlled without the prescription flag: still not free sale.
+        QVERIFY(catalogo.at(4).controlado && !catalogo.at(4).requiereReceta);
+        QVERIFY(!catalogo.at(4).coincideCategoria(QStringLiteral("Venta libre")));
     }
 };
 

@@ -1,6 +1,7 @@
 // The sample pharmacy's global medicines catalogue: a few approved entries,
-// one with a picture, one controlled and one that needs a prescription, and
-// a grocery item the program leaves out. Public, like the pictures: the
+// one with a picture, one controlled and one that needs a prescription, a
+// medicine whose name holds a grocery word, a controlled one without the
+// prescription flag, and a grocery item the program leaves out. Public, like the pictures: the
 // program asks for it without the session's token.
 
 #include "support/servidor_demo.h"
@@ -42,6 +43,23 @@ std::optional<ScriptedReply> ServidorDemo::catalogoGlobalDemo(const RecordedRequ
              {"codigo_barras", "7501000000013"},
              {"laboratorio", "GSK"},
              {"fuente", "Alta validada por soporte"}},
+        Json{{"id", 15},
+             {"id_publico", "GLB-0015"},
+             {"nombre", "Leche de magnesia 120 ml"},
+             {"marca", "Phillips"},
+             {"principio_activo", "Hidroxido de magnesio"},
+             {"presentacion", "Suspension 120 ml"},
+             {"categoria", "Gastrointestinal / Laxante"},
+             {"codigo_barras", "7501000000015"}},
+        Json{{"id", 16},
+             {"id_publico", "GLB-0016"},
+             {"nombre", "Metilfenidato 10 mg 30 tabletas"},
+             {"marca", "Ritalin"},
+             {"principio_activo", "Metilfenidato"},
+             {"presentacion", "10 mg caja con 30"},
+             {"categoria", "Psicotropico"},
+             {"codigo", "MTF-10"},
+             {"es_controlado", true}},
         Json{{"id", 14},
              {"id_publico", "GLB-0014"},
              {"nombre", "Refresco de cola 600 ml"},

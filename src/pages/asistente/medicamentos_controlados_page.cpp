@@ -220,6 +220,8 @@ QCoro::Task<> MedicamentosControladosPage::cargar() {
     _cargado = true;
     construirCuerpo();
     reconstruir();
+    if (const QString aviso = CatalogoMedicamentosService::avisoCatalogo(); !aviso.isEmpty())
+        _showSnack(aviso);
     Q_EMIT catalogoListo();
 }
 
@@ -531,8 +533,15 @@ void MedicamentosControladosPage::_showSnack(const QString &texto) {
     SnackBar::showOn(this, texto);
 }
 
+// No server route takes the decision yet, so nothing is sent and the product
+// stays pending; the message must not say otherwise.
 void MedicamentosControladosPage::_showActionSnack() {
-    _showSnack(QStringLiteral("Accion registrada para revision del catalogo."));
+    _showSnack(textoDecisionPendiente());
+}
+
+QString MedicamentosControladosPage::textoDecisionPendiente() {
+    return QStringLiteral("La decision aun no se registra: la revision del catalogo todavia no se puede enviar desde "
+                          "Boticel PC. El producto sigue pendiente.");
 }
 
 QCoro::Task<> MedicamentosControladosPage::verMedicamento(CatalogoMedicamento e) {

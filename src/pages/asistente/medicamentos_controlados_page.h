@@ -61,6 +61,9 @@ public:
     Disposicion disposicion() const { return _disposicion; }
     dashboard::TablaLimitada *tabla() const { return _tabla; }
 
+    // What approving or rejecting a pending product tells: not recorded.
+    static QString textoDecisionPendiente();
+
     void elegirCategoria(const QString &categoria);
     void elegirFraccion(const QString &fraccion);
     void irAPagina(int pagina);

@@ -206,14 +206,24 @@ void RecetasPage::aplicarEstado() {
 
 void RecetasPage::redibujarLista() {
     while (QLayoutItem *item = _lista->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     if (_cargando) {
         auto *espera = new IndicadorProgreso(28);
         espera->setObjectName(QStringLiteral("cargandoRecetas"));
         _lista->addWidget(espera, 0, Qt::AlignHCenter);
+        return;
+    }
+    if (_cargaFallida) {
+        auto *falla =
+            new dashboard::EmptyState(iconos::sinRed, QStringLiteral("Recetas no disponibles"),
+                                      QStringLiteral("No se pudieron cargar las recetas. Intenta actualizar."));
+        falla->setObjectName(QStringLiteral("recetasNoCargadas"));
+        _lista->addWidget(falla);
         return;
     }
     if (_recetas.empty()) {
@@ -227,12 +237,16 @@ void RecetasPage::redibujarLista() {
 
 QCoro::Task<> RecetasPage::cargarRecetas() {
     const QPointer<RecetasPage> yo(this);
+    // The newest load wins: the start's load ending after the one that follows
+    // a save must not take the new prescription away.
+    const quint64 mia = ++_cargaActual;
     _cargando = true;
     aplicarEstado();
     redibujarLista();
     ApiService::ListaApi lista = co_await ApiService::listarRecetas();
-    if (!yo)
+    if (!yo || mia != _cargaActual)
         co_return;
+    _cargaFallida = !lista.ok;
     _recetas = lista.ok ? std::move(lista.filas) : Json::array();
     _cargando = false;
     aplicarEstado();

@@ -24,6 +24,8 @@ public:
 
     bool cargando() const { return _cargando; }
     bool procesando() const { return _procesando; }
+    // The last load failed: the list says so instead of showing it empty.
+    bool cargaFallida() const { return _cargaFallida; }
     const Json &recetas() const { return _recetas; }
 
     // What a card shows of an entry: patient ("Receta sin paciente" when
@@ -42,6 +44,8 @@ private:
 
     bool _cargando = true;
     bool _procesando = false;
+    bool _cargaFallida = false;
+    quint64 _cargaActual = 0;
     Json _recetas = Json::array();
     QPushButton *_actualizar;
     QPushButton *_escanear;

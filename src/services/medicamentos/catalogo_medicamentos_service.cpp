@@ -1,10 +1,10 @@
 #include "services/medicamentos/catalogo_medicamentos_service.h"
 
 #include "core/app_config.h"
+#include "core/espera_unica.h"
 #include "core/lectores.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroNetworkReply>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -45,6 +45,39 @@ QString unidos(std::initializer_list<QString> partes) {
 bool contieneAlguna(const QString &texto, std::initializer_list<const char *> palabras) {
     return std::any_of(palabras.begin(), palabras.end(),
                        [&texto](const char *palabra) { return texto.contains(QLatin1String(palabra)); });
+}
+
+// Whole words of a normalised text, in the singular or with a plural "s" or
+// "es": "cafe" is not found in "cafeina", nor "cloro" in "hidroxicloroquina".
+bool contienePalabra(const QString &texto, std::initializer_list<const char *> palabras) {
+    const QString rodeado = QLatin1Char(' ') + texto + QLatin1Char(' ');
+    return std::any_of(palabras.begin(), palabras.end(), [&rodeado](const char *palabra) {
+        for (const char *plural : {"", "s", "es"}) {
+            if (rodeado.contains(QLatin1Char(' ') + QLatin1String(palabra) + QLatin1String(plural) + QLatin1Char(' ')))
+                return true;
+        }
+        return false;
+    });
+}
+
+struct LecturaGlobal {
+    ListaCatalogo lista;
+    QString aviso; // why the list is missing, when the user should know
+};
+
+// The load of the combined list that is running; later callers wait for it.
+struct CargaCombinada {
+    QList<EsperaUnica<ListaCatalogo>> esperando;
+};
+
+std::shared_ptr<CargaCombinada> &cargaEnCurso() {
+    static std::shared_ptr<CargaCombinada> carga;
+    return carga;
+}
+
+QString &avisoCombinada() {
+    static QString aviso;
+    return aviso;
 }
 
 std::optional<ListaCatalogo> &cacheBase() {
@@ -211,8 +244,9 @@ bool CatalogoMedicamento::coincideCategoria(const QString &etiqueta) const {
         const QString corta = fraccionCorta();
         return controlado && (corta == QLatin1String("I") || corta == QLatin1String("II"));
     }
+    // A controlled entry, or one that needs a prescription, is never free sale.
     if (etiqueta == QLatin1String("Venta libre"))
-        return !requiereReceta || fraccionCorta() == QLatin1String("VI");
+        return !requiereReceta && !controlado;
 
     // The keyword groups read the classification fields only.
     struct Grupo {
@@ -260,16 +294,19 @@ bool CatalogoMedicamentosService::_esProductoFarmacia(const CatalogoMedicamento 
                                             e.sustancia, e.descripcion, e.palabrasClave}));
     if (todo.isEmpty())
         return false;
-    const QString grupo = normalizar(unidos({e.grupo, e.categoria, e.subcategoria}));
-    if (contieneAlguna(grupo, {"abarrotes", "bebida", "bebidas", "alimentos", "snacks", "botanas", "limpieza del hogar",
-                               "limpieza hogar", "papeleria", "baterias", "pilas", "servicios"}))
-        return false;
-    if (contieneAlguna(todo, {"coca cola", "refresco", "soda", "jugo", "galleta", "botana", "sabritas", "pan bimbo",
-                              "leche", "cafe", "azucar", "bateria", "pila", "papel higienico", "detergente", "cloro",
-                              "suavizante", "limpiador multiusos"}))
-        return false;
-    if (e.requiereReceta || e.controlado || !e.sustancia.trimmed().isEmpty())
+    // A medicine is never taken for groceries by a word of its name or text
+    // ("leche de magnesia", "cafeina").
+    if (e.requiereReceta || e.controlado || !e.sustancia.trimmed().isEmpty() ||
+        e.fraccionCorta() != QLatin1String("VI"))
         return true;
+    const QString grupo = normalizar(unidos({e.grupo, e.categoria, e.subcategoria}));
+    if (contienePalabra(grupo, {"abarrotes", "bebida", "bebidas", "alimentos", "snacks", "botanas",
+                                "limpieza del hogar", "limpieza hogar", "papeleria", "baterias", "pilas", "servicios"}))
+        return false;
+    if (contienePalabra(todo, {"coca cola", "refresco", "soda", "jugo", "galleta", "botana", "sabritas", "pan bimbo",
+                               "leche", "cafe", "azucar", "bateria", "pila", "papel higienico", "detergente", "cloro",
+                               "suavizante", "limpiador multiusos"}))
+        return false;
     return contieneAlguna(todo, {"medicamento",
                                  "farmaco",
                                  "antibiotico",
@@ -348,7 +385,11 @@ QCoro::Task<ListaCatalogo> CatalogoMedicamentosService::cargarBase() {
     co_return copia;
 }
 
-QCoro::Task<ListaCatalogo> CatalogoMedicamentosService::cargarGlobalAprobado() {
+namespace {
+
+// The approved global entries, or the empty list and, for a reply too big to
+// read, the reason.
+QCoro::Task<LecturaGlobal> leerGlobalAprobado() {
     try {
         // A plain request of its own: no token, no common headers, no pharmacy or branch.
         const QUrl url(AppConfig::baseUrl() + QStringLiteral("/api/catalogo-boticel/global?limite=300"));
@@ -359,42 +400,107 @@ QCoro::Task<ListaCatalogo> CatalogoMedicamentosService::cargarGlobalAprobado() {
             if (vigilada)
                 vigilada->abort();
         });
-        co_await qCoro(respuesta.get()).waitForFinished();
+
+        // Taken as it arrives; a reply that announces or brings more than the
+        // limit is aborted there instead of being held whole in memory.
+        QByteArray cuerpo;
+        bool excedido = false;
+        QObject lectura;
+        auto leer = [&cuerpo, &excedido, r = respuesta.get()] {
+            if (excedido)
+                return;
+            const qint64 anunciado = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (anunciado <= CatalogoMedicamentosService::limiteCuerpoGlobal)
+                cuerpo += r->readAll();
+            if (anunciado > CatalogoMedicamentosService::limiteCuerpoGlobal ||
+                cuerpo.size() > CatalogoMedicamentosService::limiteCuerpoGlobal) {
+                excedido = true;
+                cuerpo.clear();
+                r->abort();
+            }
+        };
+        QObject::connect(respuesta.get(), &QNetworkReply::metaDataChanged, &lectura, leer);
+        QObject::connect(respuesta.get(), &QNetworkReply::readyRead, &lectura, leer);
+        // Resumed from the event loop, not from inside the reply's own signal
+        // (an abort among them), so the reply is released on a clean stack.
+        EsperaUnica<bool> terminada;
+        QObject::connect(respuesta.get(), &QNetworkReply::finished, &lectura,
+                         [terminada]() mutable { terminada.completar(true); });
+        if (!respuesta->isFinished())
+            co_await terminada;
+        leer();
+        if (excedido)
+            co_return LecturaGlobal{{}, CatalogoMedicamentosService::avisoGlobalDemasiadoGrande()};
+
         const int estado = respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (respuesta->error() != QNetworkReply::NoError || estado < 200 || estado > 299)
-            co_return ListaCatalogo{};
-        const Json cuerpo = json::desdeBytes(respuesta->readAll());
-        if (!cuerpo.is_object() || !esVerdadero(cuerpo, "ok"))
-            co_return ListaCatalogo{};
-        const Json &productos = json::campo(cuerpo, "productos");
+            co_return LecturaGlobal{};
+        const Json raiz = json::desdeBytes(cuerpo);
+        if (!raiz.is_object() || !esVerdadero(raiz, "ok"))
+            co_return LecturaGlobal{};
+        const Json &productos = json::campo(raiz, "productos");
         if (!productos.is_array())
-            co_return ListaCatalogo{};
-        ListaCatalogo lista;
+            co_return LecturaGlobal{};
+        LecturaGlobal leida;
         for (const Json &producto : productos) {
             if (producto.is_object())
-                lista.push_back(CatalogoMedicamento::fromGlobal(producto));
+                leida.lista.push_back(CatalogoMedicamento::fromGlobal(producto));
         }
-        co_return lista;
+        co_return leida;
     } catch (...) {
-        co_return ListaCatalogo{};
+        co_return LecturaGlobal{};
     }
+}
+
+} // namespace
+
+QString CatalogoMedicamentosService::avisoGlobalDemasiadoGrande() {
+    return QStringLiteral("El catalogo global no se cargo: la respuesta del servidor es demasiado grande. Se muestra "
+                          "solo el catalogo base.");
+}
+
+QCoro::Task<ListaCatalogo> CatalogoMedicamentosService::cargarGlobalAprobado() {
+    LecturaGlobal leida = co_await leerGlobalAprobado();
+    co_return std::move(leida.lista);
 }
 
 QCoro::Task<ListaCatalogo> CatalogoMedicamentosService::cargarBoticel() {
     if (cacheCombinada())
         co_return *cacheCombinada();
+    // One load at a time: a caller that comes while it runs (the section
+    // shown again) waits for it instead of sending the request again.
+    if (const std::shared_ptr<CargaCombinada> enCurso = cargaEnCurso()) {
+        EsperaUnica<ListaCatalogo> espera;
+        enCurso->esperando.push_back(espera);
+        ListaCatalogo lista = co_await espera;
+        co_return lista;
+    }
+    const auto mia = std::make_shared<CargaCombinada>();
+    cargaEnCurso() = mia;
     const ListaCatalogo base = co_await cargarBase();
-    const ListaCatalogo global = co_await cargarGlobalAprobado();
+    const LecturaGlobal global = co_await leerGlobalAprobado();
     ListaCatalogo combinada;
-    combinada.reserve(global.size() + base.size());
-    for (const ListaCatalogo *lista : {&global, &base}) {
+    combinada.reserve(global.lista.size() + base.size());
+    for (const ListaCatalogo *lista : {&global.lista, &base}) {
         for (const CatalogoMedicamento &entrada : *lista) {
             if (_esProductoFarmacia(entrada))
                 combinada.push_back(entrada);
         }
     }
-    cacheCombinada() = combinada;
+    // The caches may have been emptied meanwhile (tests only): then this
+    // load is no longer the process's.
+    if (cargaEnCurso() == mia) {
+        cargaEnCurso().reset();
+        cacheCombinada() = combinada;
+        avisoCombinada() = global.aviso;
+    }
+    for (EsperaUnica<ListaCatalogo> &espera : mia->esperando)
+        espera.completar(combinada);
     co_return combinada;
+}
+
+QString CatalogoMedicamentosService::avisoCatalogo() {
+    return avisoCombinada();
 }
 
 ListaCatalogo CatalogoMedicamentosService::filtrar(const ListaCatalogo &entradas, const QString &busqueda,
@@ -452,4 +558,6 @@ void CatalogoMedicamentosService::_fijarRutaBase(const QString &ruta) {
 void CatalogoMedicamentosService::_vaciarCaches() {
     cacheBase().reset();
     cacheCombinada().reset();
+    cargaEnCurso().reset();
+    avisoCombinada().clear();
 }

@@ -63,13 +63,21 @@ public:
     CatalogoMedicamentosService() = delete;
 
     static constexpr const char *rutaBase = "assets/data/catalogo_boticel_base.json";
+    // The largest global reply read: some hundred times what 300 entries take.
+    static constexpr qint64 limiteCuerpoGlobal = qint64(8) * 1024 * 1024;
 
     // The global entries, then the base entries, that are pharmacy items.
-    // Built once per process: a failed global request is not repeated.
+    // Built once per process: a failed global request is not repeated. A call
+    // made while the first load runs waits for it.
     static QCoro::Task<ListaCatalogo> cargarBoticel();
+    // Why the global entries are missing from the combined list, for the
+    // user; empty when they came or when nothing needs telling.
+    static QString avisoCatalogo();
+    static QString avisoGlobalDemasiadoGrande();
     // The base asset's entries; the two built-in entries when it cannot be read.
     static QCoro::Task<ListaCatalogo> cargarBase();
-    // The server's approved global entries; empty on any failure.
+    // The server's approved global entries; empty on any failure, a reply
+    // past limiteCuerpoGlobal included.
     static QCoro::Task<ListaCatalogo> cargarGlobalAprobado();
 
     static QString normalizar(const QString &texto);
@@ -85,13 +93,13 @@ public:
     static int _compararPorNombre(const CatalogoMedicamento &a, const CatalogoMedicamento &b);
     static int contarControlados(const ListaCatalogo &entradas);
     static int contarRequierenReceta(const ListaCatalogo &entradas);
-    // The rule of the "Venta libre" chip: no prescription, or fraction VI.
+    // The rule of the "Venta libre" chip: neither a prescription nor controlled.
     static int contarVentaLibre(const ListaCatalogo &entradas);
 
     static const ListaCatalogo &_basePorDefecto();
 
     // Test-only: where the base list is read from instead of the shipped
-    // asset (empty restores it), and empty caches as at start.
+    // asset (empty restores it), and empty caches (no load running) as at start.
     static void _fijarRutaBase(const QString &ruta);
     static void _vaciarCaches();
 };

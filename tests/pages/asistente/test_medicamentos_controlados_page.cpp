@@ -155,6 +155,34 @@ private Q_SLOTS:
         QCOMPARE(server.count(kRutaGlobal), 1);
     }
 
+    // The section shown again while its first load runs: the new screen
+    // waits for that load; the global catalogue is asked for once.
+    void volverMientrasCarga() {
+        server.hold(kRutaGlobal);
+        auto primera = std::make_unique<MedicamentosControladosPage>(true, Json::array(), QString());
+        QTRY_COMPARE(server.heldCount(kRutaGlobal), 1);
+        primera.reset();
+        // Answered at once should the new screen ask again.
+        server.stopHolding(kRutaGlobal);
+        MedicamentosControladosPage segunda(true, Json::array(), QString());
+        QVERIFY(segunda.cargando());
+        QVERIFY(server.release(kRutaGlobal));
+        QTRY_VERIFY(!segunda.cargando());
+        QCOMPARE(segunda.catalogo().size(), 25);
+        QCOMPARE(server.count(kRutaGlobal), 1);
+    }
+
+    void globalDemasiadoGrandeAvisa() {
+        QByteArray cuerpo = "{\"ok\": true, \"productos\": [], \"relleno\": \"";
+        cuerpo += QByteArray(CatalogoMedicamentosService::limiteCuerpoGlobal, 'x');
+        cuerpo += "\"}";
+        server.on("GET", kRutaGlobal, ScriptedReply::raw(200, cuerpo, "application/json"));
+        auto pagina = abrir();
+        QVERIFY(pagina);
+        QCOMPARE(pagina->catalogo().size(), 25);
+        QCOMPARE(snack(pagina.get()), CatalogoMedicamentosService::avisoGlobalDemasiadoGrande());
+    }
+
     void paginasYPie() {
         auto pagina = abrir();
         QVERIFY(pagina);
@@ -357,12 +385,16 @@ private Q_SLOTS:
         QCOMPARE(fila->findChild<EtiquetaRecortada *>(QStringLiteral("pendienteCoincide"))->texto(),
                  QStringLiteral("Coincide: tramadol"));
         QCOMPARE(fila->findChild<QLabel *>(QStringLiteral("pendienteConfianza"))->text(), QStringLiteral("90%"));
+        // No route takes the decision: the message says it is not recorded,
+        // nothing is sent (see cleanup) and the row stays.
         QTest::mouseClick(boton(fila, QStringLiteral("pendienteAprobar")), Qt::LeftButton);
-        QCOMPARE(snack(pagina.get()), QStringLiteral("Accion registrada para revision del catalogo."));
+        QCOMPARE(snack(pagina.get()), MedicamentosControladosPage::textoDecisionPendiente());
+        QVERIFY(snack(pagina.get()).contains(QStringLiteral("aun no se registra")));
         SnackBar::currentOn(pagina.get())->dismiss();
         QTest::mouseClick(boton(fila, QStringLiteral("pendienteRechazar")), Qt::LeftButton);
-        QCOMPARE(snack(pagina.get()), QStringLiteral("Accion registrada para revision del catalogo."));
+        QCOMPARE(snack(pagina.get()), MedicamentosControladosPage::textoDecisionPendiente());
         QCOMPARE(pagina->metricas().pendientesIa.size(), 8);
+        QCOMPARE(panel->findChildren<QWidget *>(QStringLiteral("filaPendiente")).size(), listados);
 
         QTest::mouseClick(boton(panel, QStringLiteral("pendientesVerTodos")), Qt::LeftButton);
         QTRY_VERIFY(dialogoAbierto(pagina.get()));

@@ -202,8 +202,13 @@ private Q_SLOTS:
     void ticket() {
         server.on("POST", kTicket, ScriptedReply::json({{"ok", true}, {"ticket", {{"id", 41}}}}));
         IaFloatingSurface *ia = abrirChat();
+        // A complaint offers a ticket and opens none.
         escribirYEnviar(ia, QStringLiteral("Mi impresora no funciona"));
         QTRY_COMPARE(pagina->estado().mensajesChatIa.size(), std::size_t(3));
+        QVERIFY(pagina->estado().mensajesChatIa.back().texto.startsWith(QStringLiteral("Lamento la falla.")));
+        QCOMPARE(server.count(kTicket), 0);
+        escribirYEnviar(ia, QStringLiteral("Crear ticket: mi impresora no funciona"));
+        QTRY_COMPARE(pagina->estado().mensajesChatIa.size(), std::size_t(5));
         QCOMPARE(pagina->estado().mensajesChatIa.back().texto,
                  QStringLiteral("Listo, cree el ticket de soporte #41 para Tarvessa. El equipo lo revisara en el "
                                 "panel global."));

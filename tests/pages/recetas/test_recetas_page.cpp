@@ -50,12 +50,45 @@ QColor colorSnack(const QWidget *w) {
     return s ? s->fondo() : QColor();
 }
 
+// What the page shows in its labels, hidden ones left out.
+QStringList textosVisibles(const QWidget *pagina) {
+    QStringList textos;
+    for (const auto *e : pagina->findChildren<EtiquetaRecortada *>())
+        if (e->isVisibleTo(pagina))
+            textos << e->texto();
+    return textos;
+}
+
+// The shown widgets of a kind (with that name, when given); those taken out
+// of the list are hidden at once, though deleted later.
+template <typename T> int visibles(const QWidget *pagina, const char *nombre = nullptr) {
+    int cuantos = 0;
+    for (const T *w : pagina->findChildren<T *>())
+        if (w->isVisibleTo(pagina) && (!nombre || w->objectName() == QLatin1String(nombre)))
+            ++cuantos;
+    return cuantos;
+}
+
 QStringList textosDe(const QWidget *tarjeta) {
     QStringList textos;
     for (const auto *e : tarjeta->findChildren<EtiquetaRecortada *>())
         textos << e->texto();
     return textos;
 }
+
+// A picture file that exists, handed by the camera seam while alive.
+struct FotoDePrueba {
+    QTemporaryFile archivo;
+    std::optional<camara::RespuestaFoto> camara;
+    FotoDePrueba() {
+        if (!archivo.open())
+            return;
+        archivo.write("\x89PNG fake");
+        archivo.flush();
+        camara.emplace([ruta = archivo.fileName()] { return std::optional<QString>(ruta); });
+    }
+    bool lista() const { return camara.has_value(); }
+};
 
 // A page shown on top of a base page, as over the dashboard.
 struct Anfitrion {
@@ -120,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE((QStringList{v.paciente, v.medico, v.folio, v.notas}), vista);
     }
 
-    void listaEnTarjetasYFallaVacia() {
+    void listaEnTarjetasYFallaAvisada() {
         server.on("GET", kListar,
                   ScriptedReply::json(
                       Json{{"ok", true}, {"recetas", Json::parse(R"([{"id":9,"cliente":"Luis","medico":"Dr. Paz"},
@@ -141,8 +174,60 @@ private Q_SLOTS:
         QTRY_COMPARE(server.count(kListar), 2);
         QTRY_VERIFY(!pagina->cargando());
         QTRY_COMPARE(pagina->findChildren<Tarjeta *>(QStringLiteral("recetaCard")).size(), 0);
-        QVERIFY(pagina->findChild<dashboard::EmptyState *>());
+        // A failed load says so; it is not the empty list's card.
+        QVERIFY(pagina->cargaFallida());
+        QTRY_VERIFY(pagina->findChild<dashboard::EmptyState *>(QStringLiteral("recetasNoCargadas")));
+        QVERIFY(textosDe(pagina->findChild<dashboard::EmptyState *>(QStringLiteral("recetasNoCargadas")))
+                    .contains(QStringLiteral("No se pudieron cargar las recetas. Intenta actualizar.")));
+        QTRY_VERIFY(!textosVisibles(pagina).contains(QStringLiteral("Todavia no hay recetas registradas.")));
         QCOMPARE(snack(pagina), QString());
+
+        server.on("GET", kListar, ScriptedReply::json(Json{{"ok", true}, {"recetas", Json::array()}}));
+        QTest::mouseClick(hijo<QPushButton>(pagina, "actualizarRecetas"), Qt::LeftButton);
+        QTRY_COMPARE(server.count(kListar), 3);
+        QTRY_VERIFY(!pagina->cargando());
+        QVERIFY(!pagina->cargaFallida());
+        QTRY_VERIFY(textosVisibles(pagina).contains(QStringLiteral("Todavia no hay recetas registradas.")));
+        QCOMPARE(visibles<dashboard::EmptyState>(pagina, "recetasNoCargadas"), 0);
+    }
+
+    // The load after a save is the newest: the start's load, answered after
+    // it, must not bring back the list without the new prescription.
+    void cargaMasNuevaGana_data() {
+        QTest::addColumn<bool>("viejaFalla");
+        QTest::newRow("vieja vacia") << false;
+        QTest::newRow("vieja fallida") << true;
+    }
+    void cargaMasNuevaGana() {
+        QFETCH(bool, viejaFalla);
+        server.on("POST", kGuardar, ScriptedReply::json(Json{{"ok", true}}));
+        Anfitrion a;
+        auto *pagina = a.empujar(new RecetasPage);
+        QTRY_VERIFY(!pagina->cargando());
+
+        // A load still waiting for its reply when the prescription is saved.
+        server.on("GET", kListar,
+                  viejaFalla ? ScriptedReply::json(Json{{"ok", false}, {"error", "lento"}}, 500)
+                             : ScriptedReply::json(Json{{"ok", true}, {"recetas", Json::array()}}));
+        server.hold(kListar);
+        auto vieja = pagina->cargarRecetas();
+        QTRY_COMPARE(server.heldCount(kListar), 1);
+        server.stopHolding(kListar);
+        server.on("GET", kListar,
+                  ScriptedReply::json(
+                      Json{{"ok", true}, {"recetas", Json::parse(R"([{"paciente":"Ana","folio":"RX-1"}])")}}));
+        QTest::mouseClick(hijo<QPushButton>(pagina, "accionRegistrarReceta"), Qt::LeftButton);
+        capturar(QStringLiteral("Ana"), QString(), QStringLiteral("RX-1"), QString());
+        QTRY_COMPARE(snack(pagina), QStringLiteral("Receta guardada."));
+        QTRY_COMPARE(pagina->findChildren<Tarjeta *>(QStringLiteral("recetaCard")).size(), 1);
+
+        // The older reply comes last and changes nothing.
+        QVERIFY(server.release(kListar));
+        QCoro::waitFor(std::move(vieja));
+        QVERIFY(!pagina->cargando());
+        QVERIFY(!pagina->cargaFallida());
+        QCOMPARE(visibles<Tarjeta>(pagina, "recetaCard"), 1);
+        QCOMPARE(visibles<dashboard::EmptyState>(pagina), 0);
     }
 
     void manualSoloMedicoNoEnvia() {
@@ -216,12 +301,8 @@ private Q_SLOTS:
     }
 
     void escaneoBloqueaMientrasAnaliza() {
-        QTemporaryFile foto;
-        QVERIFY(foto.open());
-        foto.write("\x89PNG fake");
-        foto.flush();
-        const QString ruta = foto.fileName();
-        camara::RespuestaFoto conFoto([ruta] { return std::optional<QString>(ruta); });
+        FotoDePrueba foto;
+        QVERIFY(foto.lista());
         server.on("POST", kAnalizar, ScriptedReply::json(Json{{"ok", true}}));
         server.hold(kAnalizar);
         Anfitrion a;
@@ -246,14 +327,27 @@ private Q_SLOTS:
         QVERIFY(!hijo<QProgressBar>(pagina, "progresoRecetas")->isVisible());
     }
 
-    void escaneoFallido() {
-        camara::RespuestaFoto conFoto([] { return std::optional<QString>(QStringLiteral("/no/existe.jpg")); });
-        server.on("POST", kAnalizar, ScriptedReply::json(Json{{"ok", false}}, 422));
+    // The picture exists, so the refusal is the server's own reply.
+    void escaneoRechazado_data() {
+        QTest::addColumn<Json>("respuesta");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("con texto") << Json{{"ok", false}, {"error", "La foto no se lee"}}
+                                   << QStringLiteral("La foto no se lee");
+        QTest::newRow("sin texto") << Json{{"ok", false}} << QStringLiteral("No se pudo analizar la receta");
+    }
+    void escaneoRechazado() {
+        QFETCH(Json, respuesta);
+        QFETCH(QString, mensaje);
+        FotoDePrueba foto;
+        QVERIFY(foto.lista());
+        server.on("POST", kAnalizar, ScriptedReply::json(respuesta, 422));
         Anfitrion a;
         auto *pagina = a.empujar(new RecetasPage);
         QTRY_VERIFY(!pagina->cargando());
         QCoro::waitFor(pagina->escanearReceta());
-        QVERIFY(!snack(pagina).isEmpty());
+        QCOMPARE(server.count(kAnalizar), 1);
+        QVERIFY(server.requestsTo(kAnalizar).last().body.contains("\x89PNG fake"));
+        QCOMPARE(snack(pagina), mensaje);
         QCOMPARE(colorSnack(pagina), QColor(paleta::rojo));
         QVERIFY(!pagina->procesando());
         QCOMPARE(server.count(kListar), 1);

@@ -5,8 +5,10 @@
 #include "services/medicamentos/catalogo_medicamentos_service.h"
 
 #include "core/app_config.h"
+#include "services/medicamentos/medicamentos_controlados_service.h"
 #include "support/test_env.h"
 
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,6 +37,16 @@ QStringList ids(const ListaCatalogo &lista) {
     for (const CatalogoMedicamento &e : lista)
         salida << e.id;
     return salida;
+}
+
+// A valid reply padded to `largo` bytes.
+QByteArray globalDeLargo(qint64 largo) {
+    QByteArray cuerpo = R"({"ok": true, "productos": [{"id_publico": "G-1", "nombre": "Uno",)"
+                        R"( "principio_activo": "Uno"}], "relleno": ")";
+    const QByteArray cierre = "\"}";
+    cuerpo += QByteArray(largo - cuerpo.size() - cierre.size(), 'x');
+    cuerpo += cierre;
+    return cuerpo;
 }
 
 } // namespace
@@ -229,46 +241,43 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<QString>("sustancia");
         QTest::addColumn<QString>("claves");
+        QTest::addColumn<bool>("receta");
         QTest::addColumn<bool>("controlado");
         QTest::addColumn<bool>("farmacia");
-        QTest::newRow("vacia") << ""
-                               << ""
-                               << ""
-                               << "" << false << false;
-        QTest::newRow("con sustancia") << ""
-                                       << "Paracetamol"
-                                       << "Paracetamol"
-                                       << "" << false << true;
-        QTest::newRow("bebidas aunque controlado") << "Bebidas"
-                                                   << "X"
-                                                   << ""
-                                                   << "" << true << false;
-        QTest::newRow("leche en claves") << ""
-                                         << "Formula"
-                                         << "Proteina"
-                                         << "leche infantil" << false << false;
-        QTest::newRow("cafeina") << ""
-                                 << "Migranol"
-                                 << "Cafeina"
-                                 << "" << false << false;
-        QTest::newRow("gasas sin palabra") << ""
-                                           << "Gasas esteriles"
-                                           << ""
-                                           << "" << false << false;
-        QTest::newRow("gasas de curacion") << ""
-                                           << "Gasas esteriles"
-                                           << ""
-                                           << "material de curacion" << false << true;
-        QTest::newRow("controlado") << ""
-                                    << "Caja"
-                                    << ""
-                                    << "" << true << true;
+        auto fila = [](const char *nombreFila, const char *categoria, const char *nombre, const char *sustancia,
+                       const char *claves, bool receta, bool controlado, bool farmacia) {
+            QTest::newRow(nombreFila) << QString::fromUtf8(categoria) << QString::fromUtf8(nombre)
+                                      << QString::fromUtf8(sustancia) << QString::fromUtf8(claves) << receta
+                                      << controlado << farmacia;
+        };
+        fila("vacia", "", "", "", "", false, false, false);
+        fila("con sustancia", "", "Paracetamol", "Paracetamol", "", false, false, true);
+        fila("controlado", "", "Caja", "", "", false, true, true);
+        fila("gasas sin palabra", "", "Gasas esteriles", "", "", false, false, false);
+        fila("gasas de curacion", "", "Gasas esteriles", "", "material de curacion", false, false, true);
+        // The medicine flags are read before any grocery word.
+        fila("controlado en bebidas", "Bebidas", "X", "", "", false, true, true);
+        fila("con receta y cloro dentro", "", "Hidroxicloroquina", "", "", true, false, true);
+        fila("leche de magnesia", "", "Leche de magnesia", "Hidroxido de magnesio", "laxante leche", false, false,
+             true);
+        fila("cafeina como sustancia", "", "Migranol", "Cafeina", "", false, false, true);
+        // The grocery words are whole words.
+        fila("cloro dentro de palabra", "", "Hidroxicloroquina", "", "medicamento", false, false, true);
+        fila("cafe dentro de cafeina", "", "Migranol", "", "cafeina analgesico", false, false, true);
+        fila("pila dentro de depilatoria", "", "Crema depilatoria", "", "cuidado personal", false, false, true);
+        fila("leche en claves", "", "Formula", "", "leche infantil", false, false, false);
+        fila("cafe", "", "Cafe molido", "", "", false, false, false);
+        fila("plural", "", "Galletas de avena", "", "vitamina", false, false, false);
+        fila("cloro suelto", "", "Cloro para ropa", "", "higiene", false, false, false);
+        fila("grupo de bebidas", "Bebidas", "Agua natural", "", "higiene", false, false, false);
+        fila("grupo que solo lo contiene", "Bebidasplus", "Suero", "", "medicamento", false, false, true);
     }
     void productoFarmacia() {
         QFETCH(QString, categoria);
         QFETCH(QString, nombre);
         QFETCH(QString, sustancia);
         QFETCH(QString, claves);
+        QFETCH(bool, receta);
         QFETCH(bool, controlado);
         QFETCH(bool, farmacia);
         CatalogoMedicamento e;
@@ -276,8 +285,35 @@ private Q_SLOTS:
         e.nombre = nombre;
         e.sustancia = sustancia;
         e.palabrasClave = claves;
+        e.requiereReceta = receta;
         e.controlado = controlado;
         QCOMPARE(CatalogoMedicamentosService::_esProductoFarmacia(e), farmacia);
+    }
+
+    // The base shipped with the program: one id per entry, every entry kept
+    // as a pharmacy item, and its controlled flag the one the classifier of
+    // product saves gives its names.
+    void baseEmbarcada() {
+        const ListaCatalogo base = QCoro::waitFor(CatalogoMedicamentosService::cargarBase());
+        QVERIFY(base.size() > 2);
+        QVERIFY(base != CatalogoMedicamentosService::_basePorDefecto());
+        QSet<QString> vistos;
+        for (const CatalogoMedicamento &e : base) {
+            QVERIFY2(!vistos.contains(e.id), qPrintable(e.id));
+            vistos.insert(e.id);
+            QVERIFY2(CatalogoMedicamentosService::_esProductoFarmacia(e), qPrintable(e.id));
+            const ClasificacionMedicamentoControlado clase = MedicamentosControladosService::clasificarProducto(
+                Json{{"nombre", e.nombre}, {"sustancia_activa", e.sustancia}, {"marca", e.nombresComerciales}});
+            QVERIFY2(clase.esControlado == e.controlado, qPrintable(e.id + QLatin1Char(' ') + e.nombre));
+            // A controlled medicine needs a prescription and is never free sale.
+            if (e.controlado)
+                QVERIFY2(e.requiereReceta, qPrintable(e.id));
+            QVERIFY2(e.coincideCategoria(QStringLiteral("Venta libre")) == (!e.requiereReceta && !e.controlado),
+                     qPrintable(e.id));
+        }
+        CatalogoMedicamentosService::_vaciarCaches();
+        server.on("GET", kRutaGlobal, ScriptedReply::json({{"ok", true}, {"productos", Json::array()}}));
+        QCOMPARE(QCoro::waitFor(CatalogoMedicamentosService::cargarBoticel()), base);
     }
 
     void baseDelPrograma() {
@@ -362,13 +398,63 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(CatalogoMedicamentosService::cargarGlobalAprobado()).isEmpty());
     }
 
+    void globalConTope_data() {
+        QTest::addColumn<qint64>("largo");
+        QTest::addColumn<bool>("leido");
+        QTest::newRow("justo en el tope") << CatalogoMedicamentosService::limiteCuerpoGlobal << true;
+        QTest::newRow("un byte de mas") << CatalogoMedicamentosService::limiteCuerpoGlobal + 1 << false;
+        QTest::newRow("40 MB") << qint64(40) * 1000 * 1000 << false;
+    }
+    void globalConTope() {
+        QFETCH(qint64, largo);
+        QFETCH(bool, leido);
+        CatalogoMedicamentosService::_fijarRutaBase(carpeta.filePath(QStringLiteral("no-existe.json")));
+        server.on("GET", kRutaGlobal, ScriptedReply::raw(200, globalDeLargo(largo), "application/json"));
+        QCOMPARE(QCoro::waitFor(CatalogoMedicamentosService::cargarGlobalAprobado()).size(), leido ? 1 : 0);
+
+        // The combined list keeps the base and tells why the global entries are missing.
+        const ListaCatalogo combinado = QCoro::waitFor(CatalogoMedicamentosService::cargarBoticel());
+        QCOMPARE(ids(combinado), leido ? (QStringList{"G-1", "BASE-000001", "BASE-000002"})
+                                       : (QStringList{"BASE-000001", "BASE-000002"}));
+        QCOMPARE(CatalogoMedicamentosService::avisoCatalogo(),
+                 leido ? QString() : CatalogoMedicamentosService::avisoGlobalDemasiadoGrande());
+    }
+
+    // A second caller while the first load runs waits for it: one request.
+    void unaCargaALaVez() {
+        CatalogoMedicamentosService::_fijarRutaBase(carpeta.filePath(QStringLiteral("no-existe.json")));
+        server.on("GET", kRutaGlobal,
+                  ScriptedReply::json({{"ok", true}, {"productos", Json::array({productoGlobal("G-1", "Uno")})}}));
+        server.hold(kRutaGlobal);
+        auto primera = CatalogoMedicamentosService::cargarBoticel();
+        QTRY_COMPARE(server.heldCount(kRutaGlobal), 1);
+        // Answered at once should it be sent again.
+        server.stopHolding(kRutaGlobal);
+        auto segunda = CatalogoMedicamentosService::cargarBoticel();
+        auto tercera = CatalogoMedicamentosService::cargarBoticel();
+        QVERIFY(!segunda.isReady() && !tercera.isReady());
+        QVERIFY(server.release(kRutaGlobal));
+        const ListaCatalogo a = QCoro::waitFor(std::move(primera));
+        const ListaCatalogo b = QCoro::waitFor(std::move(segunda));
+        const ListaCatalogo c = QCoro::waitFor(std::move(tercera));
+        QCOMPARE(ids(a), (QStringList{"G-1", "BASE-000001", "BASE-000002"}));
+        QCOMPARE(b, a);
+        QCOMPARE(c, a);
+        QCOMPARE(server.count(kRutaGlobal), 1);
+        QCOMPARE(QCoro::waitFor(CatalogoMedicamentosService::cargarBoticel()), a);
+        QCOMPARE(server.count(kRutaGlobal), 1);
+    }
+
     void combinadoYCache() {
         Json medicamentos = Json::array(
             {entradaBase("B-1", "Paracetamol"), entradaBase("B-2", "Refresco cola"), entradaBase("B-3", "Tempra")});
+        // Groceries carry no active substance (one that does is read as a medicine).
         medicamentos[1]["grupo_base"] = "Bebidas";
+        medicamentos[1].erase("sustancia_activa");
         CatalogoMedicamentosService::_fijarRutaBase(escribirBase(json::aBytes({{"medicamentos", medicamentos}})));
         Json abarrote = productoGlobal("G-2", "Galletas");
         abarrote["categoria"] = "Abarrotes";
+        abarrote.erase("principio_activo");
         server.on("GET", kRutaGlobal,
                   ScriptedReply::json(
                       {{"ok", true}, {"productos", Json::array({productoGlobal("G-1", "Tempra"), abarrote})}}));
@@ -429,8 +515,9 @@ private Q_SLOTS:
                                          << "Todas" << QStringList{"amox", "clona", "morf"};
         QTest::newRow("receta especial") << "Receta especial"
                                          << "Todas" << QStringList{"morf"};
+        // Neither a controlled entry nor one that needs a prescription, whatever its fraction.
         QTest::newRow("venta libre") << "Venta libre"
-                                     << "Todas" << QStringList{"glob-ctl", "glob-rx", "para", "vita"};
+                                     << "Todas" << QStringList{"para", "vita"};
         QTest::newRow("antibioticos") << "Antibioticos"
                                       << "Todas" << QStringList{"amox"};
         QTest::newRow("analgesicos por categoria") << "Analgesicos"
@@ -494,15 +581,19 @@ private Q_SLOTS:
                                                      QStringLiteral("Todas"))
                     .isEmpty());
 
-        // A global prescription entry counts as requiring one and as free sale at once.
+        // A global prescription entry (fraction VI by its text) and a
+        // controlled one without the prescription flag are not free sale.
         CatalogoMedicamento receta = entrada(QStringLiteral("G"), QStringLiteral("Amox"));
         receta.requiereReceta = true;
         receta.fraccion = QStringLiteral("Receta - validar fraccion");
+        CatalogoMedicamento controlado = entrada(QStringLiteral("G2"), QStringLiteral("Metilfenidato"));
+        controlado.controlado = true;
+        controlado.fraccion = QStringLiteral("Controlado - validar fraccion");
         const ListaCatalogo integradas = CatalogoMedicamentosService::_basePorDefecto();
-        const ListaCatalogo lista = integradas + ListaCatalogo{receta};
-        QCOMPARE(CatalogoMedicamentosService::contarControlados(lista), 1);
+        const ListaCatalogo lista = integradas + ListaCatalogo{receta, controlado};
+        QCOMPARE(CatalogoMedicamentosService::contarControlados(lista), 2);
         QCOMPARE(CatalogoMedicamentosService::contarRequierenReceta(lista), 2);
-        QCOMPARE(CatalogoMedicamentosService::contarVentaLibre(lista), 2);
+        QCOMPARE(CatalogoMedicamentosService::contarVentaLibre(lista), 1);
     }
 };
 
