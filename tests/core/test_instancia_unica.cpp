@@ -4,8 +4,6 @@
 #include "core/instancia_unica.h"
 
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -15,7 +13,9 @@
 #include <limits>
 
 #if defined(Q_OS_LINUX)
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,34 +76,42 @@ private Q_SLOTS:
     // process is refused.
     void soloElMismoUsuario() {
 #if defined(Q_OS_LINUX)
-        QLocalServer servidor;
-        servidor.setSocketOptions(QLocalServer::WorldAccessOption);
-        QTemporaryDir carpeta;
+        // Plain sockets in a folder anyone may reach, so the check itself decides.
+        QTemporaryDir carpeta(QStringLiteral("/tmp/boticel-prueba-XXXXXX"));
         QVERIFY(carpeta.isValid());
-        const QString ruta = carpeta.filePath(QStringLiteral("prueba.sock"));
-        QVERIFY(servidor.listen(ruta));
-        QFile::setPermissions(carpeta.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                                  QFileDevice::ExeOther | QFileDevice::ReadOther |
-                                                  QFileDevice::WriteOther);
+        QVERIFY(chmod(QFile::encodeName(carpeta.path()).constData(), 0777) == 0);
+        const QByteArray ruta = QFile::encodeName(carpeta.filePath(QStringLiteral("prueba.sock")));
+        sockaddr_un direccion{};
+        direccion.sun_family = AF_UNIX;
+        strncpy(direccion.sun_path, ruta.constData(), sizeof(direccion.sun_path) - 1);
+        const int escucha = socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(escucha >= 0);
+        QVERIFY(bind(escucha, reinterpret_cast<sockaddr *>(&direccion), sizeof(direccion)) == 0);
+        QVERIFY(chmod(ruta.constData(), 0777) == 0);
+        QVERIFY(listen(escucha, 4) == 0);
+        auto aceptar = [escucha] {
+            pollfd espera{escucha, POLLIN, 0};
+            return poll(&espera, 1, 10000) == 1 ? accept(escucha, nullptr, nullptr) : -1;
+        };
 
-        QLocalSocket propio;
-        propio.connectToServer(ruta);
-        QTRY_VERIFY(servidor.hasPendingConnections());
-        QLocalSocket *delMismo = servidor.nextPendingConnection();
-        QVERIFY(InstanciaUnica::mismoUsuario(delMismo->socketDescriptor()));
+        const int propio = socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(::connect(propio, reinterpret_cast<sockaddr *>(&direccion), sizeof(direccion)) == 0);
+        const int delMismo = aceptar();
+        QVERIFY(delMismo >= 0);
+        QVERIFY(InstanciaUnica::mismoUsuario(delMismo));
+        close(delMismo);
+        close(propio);
 
-        if (geteuid() != 0)
+        if (geteuid() != 0) {
+            close(escucha);
             QSKIP("another user's process needs a change of user");
-        const QByteArray rutaLocal = ruta.toLocal8Bit();
+        }
         const pid_t hijo = fork();
         if (hijo == 0) {
             // As nobody: connect and wait for the other end to close.
             if (setuid(65534) != 0)
                 _exit(2);
             const int s = socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un direccion{};
-            direccion.sun_family = AF_UNIX;
-            strncpy(direccion.sun_path, rutaLocal.constData(), sizeof(direccion.sun_path) - 1);
             if (s < 0 || ::connect(s, reinterpret_cast<sockaddr *>(&direccion), sizeof(direccion)) != 0)
                 _exit(3);
             char byte;
@@ -112,13 +120,16 @@ private Q_SLOTS:
             _exit(0);
         }
         QVERIFY(hijo > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(servidor.hasPendingConnections(), 10000);
-        QLocalSocket *deOtro = servidor.nextPendingConnection();
-        const bool mismo = InstanciaUnica::mismoUsuario(deOtro->socketDescriptor());
-        deOtro->abort();
+        const int deOtro = aceptar();
+        const bool mismo = deOtro >= 0 && InstanciaUnica::mismoUsuario(deOtro);
+        if (deOtro >= 0)
+            close(deOtro);
+        close(escucha);
         int estado = 0;
         waitpid(hijo, &estado, 0);
-        QVERIFY(WIFEXITED(estado));
+        if (WIFEXITED(estado) && WEXITSTATUS(estado) == 2)
+            QSKIP("this system does not let the test change its user");
+        QVERIFY(deOtro >= 0);
         QCOMPARE(WEXITSTATUS(estado), 0);
         QVERIFY(!mismo);
 #else

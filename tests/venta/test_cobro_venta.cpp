@@ -303,7 +303,7 @@ private Q_SLOTS:
         QTest::newRow("read-only") << "solo lectura"
                                    << "el archivo de ventas de este equipo es de solo lectura"
                                    << "readonly";
-        QTest::newRow("damaged") << "dañada"
+        QTest::newRow("damaged") << "danada"
                                  << "el archivo de ventas de este equipo esta dañado"
                                  << "not a database";
         QTest::newRow("locked") << "bloqueada"
@@ -338,7 +338,7 @@ private Q_SLOTS:
     // With the server there, a broken store does not stop the sale; without
     // an answer the cart stays, and the message says the server may have it.
     void almacenRotoConServidor() {
-        romperAlmacen(QStringLiteral("dañada"));
+        romperAlmacen(QStringLiteral("danada"));
         Caja c;
         c.cobrar();
         QCOMPARE(c.eventos, (QStringList{"ok: Venta registrada.", "imprimir 88 $28.10 online", "cargar"}));
@@ -678,7 +678,7 @@ private:
     // connection that holds it (rolled back by the caller).
     std::unique_ptr<QSqlDatabase> romperAlmacen(const QString &falla) {
         const QString ruta = carpeta->filePath(QStringLiteral("boticel_offline.db"));
-        if (falla == QLatin1String("dañada")) {
+        if (falla == QLatin1String("danada")) {
             QFile archivo(ruta);
             if (archivo.open(QIODevice::WriteOnly))
                 archivo.write(QByteArray(4096, 'x'));

@@ -109,10 +109,11 @@ private Q_SLOTS:
 
     void failedTransactionLeavesNothing() {
         QSqlDatabase db = LocalDb::abrir(QStringLiteral("tx.db"), esquema());
-        QVERIFY_THROWS_EXCEPTION(LocalDbError, LocalDb::enTransaccion(db, [&] {
-            LocalDb::ejecutar(db, QStringLiteral("INSERT INTO notas (texto) VALUES (?)"), {QStringLiteral("a")});
-            LocalDb::ejecutar(db, QStringLiteral("INSERT INTO notas (texto) VALUES (?)"), {QVariant()});
-        }));
+        QVERIFY_THROWS_EXCEPTION(
+            LocalDbError, LocalDb::enTransaccion(db, [&] {
+                LocalDb::ejecutar(db, QStringLiteral("INSERT INTO notas (texto) VALUES (?)"), {QStringLiteral("a")});
+                LocalDb::ejecutar(db, QStringLiteral("INSERT INTO notas (texto) VALUES (?)"), {QVariant()});
+            }));
         QSqlQuery q = LocalDb::ejecutar(db, QStringLiteral("SELECT COUNT(*) FROM notas"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 0);
@@ -149,7 +150,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("forma");
         QTest::addColumn<LocalDbError::Causa>("causa");
         QTest::newRow("read-only") << "solo lectura" << LocalDbError::Causa::soloLectura;
-        QTest::newRow("damaged") << "dañada" << LocalDbError::Causa::danada;
+        QTest::newRow("damaged") << "danada" << LocalDbError::Causa::danada;
         QTest::newRow("locked") << "bloqueada" << LocalDbError::Causa::bloqueada;
         QTest::newRow("other") << "otra" << LocalDbError::Causa::otra;
     }
@@ -157,7 +158,7 @@ private Q_SLOTS:
         QFETCH(QString, forma);
         QFETCH(LocalDbError::Causa, causa);
         const QString ruta = dir->filePath(QStringLiteral("causa.db"));
-        if (forma == QLatin1String("dañada")) {
+        if (forma == QLatin1String("danada")) {
             QFile archivo(ruta);
             QVERIFY(archivo.open(QIODevice::WriteOnly));
             archivo.write(QByteArray(4096, 'x'));
@@ -214,10 +215,12 @@ private Q_SLOTS:
                 QCOMPARE(programa->exitCode(), 0);
             }
             LocalDb::fijarCarpeta(carpeta.path());
-            QSqlDatabase db = LocalDb::abrir(QStringLiteral("juntos.db"), esquema());
-            QSqlQuery q = LocalDb::ejecutar(db, QStringLiteral("SELECT COUNT(*) FROM notas"));
-            QVERIFY(q.next());
-            QCOMPARE(q.value(0).toInt(), 2);
+            {
+                QSqlQuery q = LocalDb::ejecutar(LocalDb::abrir(QStringLiteral("juntos.db"), esquema()),
+                                                QStringLiteral("SELECT COUNT(*) FROM notas"));
+                QVERIFY(q.next());
+                QCOMPARE(q.value(0).toInt(), 2);
+            }
             LocalDb::cerrarTodas();
         }
     }
