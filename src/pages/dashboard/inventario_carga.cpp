@@ -129,22 +129,20 @@ QCoro::Task<> PcDashboardInventarioCarga::usarCopiaLocalPc() {
     const bool propia = copia->sucursal == sucursal;
     if (!_estado->productosInventario.empty() && (!propia || _sucursalDeLista == sucursal))
         co_return;
-    const quint64 turno = _turnosInventario.tomar();
+    // No ticket of the loads is taken: a load still running lands over the
+    // copy, and a list that landed meanwhile keeps its place.
+    const quint64 generacion = _generacionInventario;
     auto bytes = std::make_shared<QByteArray>(std::move(copia->productos));
     auto preparar =
         aparte::enOtroHilo<InventarioListo>([bytes] { return _prepararInventarioPc(json::desdeBytes(*bytes), true); });
     InventarioListo listo = co_await preparar;
-    if (!yo || !vigente())
+    if (!yo || !vigente() || _generacionInventario != generacion || _sucursalInicialPcId() != sucursal)
         co_return;
-    if (_sucursalInicialPcId() == sucursal && _turnosInventario.aterrizar(turno)) {
-        _estado->productosInventario = std::move(listo.productos);
-        _estado->usarTextosInventario(std::move(listo.textos));
-        ++_generacionInventario;
-        _sucursalDeLista = propia ? sucursal : -1;
-        _estado->avisoInventarioLocal = avisoCopiaLocal(copia->guardadaEn);
-    }
-    if (_turnosInventario.esUltimo(turno))
-        _estado->cargandoInventario = false;
+    _estado->productosInventario = std::move(listo.productos);
+    _estado->usarTextosInventario(std::move(listo.textos));
+    ++_generacionInventario;
+    _sucursalDeLista = propia ? sucursal : -1;
+    _estado->avisoInventarioLocal = avisoCopiaLocal(copia->guardadaEn);
     _estado->notificar();
 }
 

@@ -210,9 +210,10 @@ private Q_SLOTS:
             uuid = uuidsDeVentas(server).first();
             QCOMPARE(filasEnDisco(), QStringList{uuid + QStringLiteral(" pendiente")});
         }
-        // The program is gone; the server booked the sale, its reply is lost.
+        // The program is gone; the server booked the sale, and no answer of it
+        // confirmed it.
         server.stopHolding(kRegistrar);
-        QVERIFY(server.release(kRegistrar, ScriptedReply::dropped()));
+        QVERIFY(server.release(kRegistrar, ScriptedReply::raw(503, "down")));
         QTRY_COMPARE_WITH_TIMEOUT(VentasOfflineDb::contarPendientes(ServidorDemo::farmaciaId), 1, kEspera);
         comoNuevoProceso();
 
