@@ -10,8 +10,7 @@
 #include "services/api/api_service.h"
 #include "support/reloj_fijo.h"
 #include "support/test_env.h"
-
-#include "core/lectores.h"
+#include "support/ventas_en_disco.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -250,7 +249,7 @@ private Q_SLOTS:
         QTRY_COMPARE(server.heldCount(kRegistrar), 1);
 
         const QString uuid = uuidsEnviados(server).first();
-        QCOMPARE(filasEnDisco(), (QStringList{uuid + QStringLiteral(" pendiente")}));
+        QCOMPARE(pruebas::ventasEnDisco(), (QStringList{uuid + QStringLiteral(" pendiente")}));
         QCOMPARE(VentasOfflineDb::contarPendientes(), 0);
         QVERIFY(VentasOfflineDb::listarPendientes().empty());
         Caja otra;
@@ -261,7 +260,7 @@ private Q_SLOTS:
         QVERIFY(server.release(kRegistrar));
         QCoro::waitFor(std::move(cobro));
         QCOMPARE(c.eventos, (QStringList{"ok: Venta registrada.", "imprimir 88 $28.10 online", "cargar"}));
-        QCOMPARE(filasEnDisco(), (QStringList{uuid + QStringLiteral(" sincronizada")}));
+        QCOMPARE(pruebas::ventasEnDisco(), (QStringList{uuid + QStringLiteral(" sincronizada")}));
         QCOMPARE(VentasOfflineDb::contarPendientes(), 0);
     }
 
@@ -291,7 +290,7 @@ private Q_SLOTS:
         QVERIFY(!c.cobrando);
         QVERIFY(!c.modoOffline);
         QCOMPARE(VentasOfflineDb::contarPendientes(), 0);
-        QCOMPARE(filasEnDisco(), QStringList());
+        QCOMPARE(pruebas::ventasEnDisco(), QStringList());
     }
 
     // The store cannot keep the sale: the reason in plain words, the cart
@@ -663,16 +662,6 @@ private Q_SLOTS:
 
 private:
     static qint64 _entero(const Json &v) { return v.is_number_integer() ? v.get<qint64>() : 0; }
-
-    // Every row of the store, as "<uuid> <estado_sync>".
-    static QStringList filasEnDisco() {
-        QSqlQuery q = LocalDb::ejecutar(VentasOfflineDb::database(),
-                                        QStringLiteral("SELECT uuid_venta_local, estado_sync FROM ventas_offline"));
-        QStringList filas;
-        while (q.next())
-            filas << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
-        return filas;
-    }
 
     // Makes the sales store fail as `falla` says; for a lock, the other
     // connection that holds it (rolled back by the caller).

@@ -12,12 +12,14 @@
 #include "pages/inicio/pc_desktop_app.h"
 #include "pages/inicio/pc_login_page.h"
 #include "pages/inicio/seleccion_usuario_page.h"
+#include "pages/inicio/ventana_prueba.h"
 #include "pages/venta/venta_piezas.h"
 #include "services/almacenes/local_db.h"
 #include "services/almacenes/ventas_offline_db.h"
 #include "support/servidor_demo.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
+#include "support/ventas_en_disco.h"
 #include "venta/selecciones_venta.h"
 #include "widgets/page_host.h"
 
@@ -30,46 +32,13 @@
 #include <optional>
 
 using namespace inicio_prueba;
+using namespace ventana_prueba;
 
 namespace {
 
 constexpr int kEspera = 15000;
 const QString kRegistrar = QStringLiteral("/api/ventas/registrar");
 const QString kCodigo = QStringLiteral("7501000000055");
-
-QWidget *visible(const BoticelPcApp &ventana) {
-    QWidget *arriba = ventana.host()->current();
-    if (auto *gate = qobject_cast<InicioFarmaciaInstalada *>(arriba))
-        return gate->paginaElegida();
-    return arriba;
-}
-
-template <typename T> T *visibleComo(const BoticelPcApp &ventana) {
-    return qobject_cast<T *>(visible(ventana));
-}
-
-void pulsar(QWidget *raiz, const char *nombre) {
-    auto *boton = raiz->findChild<QAbstractButton *>(QString::fromLatin1(nombre));
-    QVERIFY2(boton, nombre);
-    QTest::mouseClick(boton, Qt::LeftButton);
-}
-
-QStringList uuidsDeVentas(const StandInServer &server) {
-    QStringList uuids;
-    for (const RecordedRequest &r : server.requestsTo(kRegistrar))
-        uuids << json::texto(json::campo(r.json(), "uuid_venta_local"));
-    return uuids;
-}
-
-// Every row of the sales store, as "<uuid> <estado_sync>".
-QStringList filasEnDisco() {
-    QSqlQuery q = LocalDb::ejecutar(VentasOfflineDb::database(),
-                                    QStringLiteral("SELECT uuid_venta_local, estado_sync FROM ventas_offline"));
-    QStringList filas;
-    while (q.next())
-        filas << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
-    return filas;
-}
 
 // What a new process knows at its start: nobody signed in, no store open.
 void comoNuevoProceso() {
@@ -87,13 +56,7 @@ class TestMostradorSinRed final : public QObject {
     std::unique_ptr<QTemporaryDir> bases;
 
     void entrarComoAdministrador(BoticelPcApp &ventana) {
-        QTRY_VERIFY(visibleComo<PcLoginPage>(ventana));
-        auto *login = visibleComo<PcLoginPage>(ventana);
-        QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("correoField")), QStringLiteral("admin"));
-        QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("passwordField")),
-                         ServidorDemo::administrador().password);
-        pulsar(login, "entrarButton");
-        QTRY_VERIFY_WITH_TIMEOUT(visibleComo<PcDashboardPage>(ventana), kEspera);
+        entrarConPassword(ventana, kEspera);
         auto *dashboard = visibleComo<PcDashboardPage>(ventana);
         QTRY_VERIFY_WITH_TIMEOUT(dashboard->estado().servidorOnline && !dashboard->estado().cargando, kEspera);
         QTRY_COMPARE_WITH_TIMEOUT(dashboard->estado().productosInventario.size(), std::size_t(5), kEspera);
@@ -101,15 +64,7 @@ class TestMostradorSinRed final : public QObject {
 
     // The administrator's card on the selection screen and its PIN.
     void entrarConPin(BoticelPcApp &ventana) {
-        QTRY_VERIFY_WITH_TIMEOUT(visibleComo<SeleccionUsuarioPage>(ventana), kEspera);
-        auto *seleccion = visibleComo<SeleccionUsuarioPage>(ventana);
-        QTRY_VERIFY_WITH_TIMEOUT(seleccion->grid() && seleccion->grid()->tarjetas().size() == 2, kEspera);
-        QTest::mouseClick(seleccion->grid()->tarjetas().at(0), Qt::LeftButton);
-        QTRY_VERIFY(dialogoVisible(QStringLiteral("pinDialog")));
-        auto *pin = dialogoVisible(QStringLiteral("pinDialog"))->findChild<QLineEdit *>(QStringLiteral("pinField"));
-        QTest::keyClicks(pin, ServidorDemo::administrador().pin);
-        QTest::keyClick(pin, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(visibleComo<PcDashboardPage>(ventana), kEspera);
+        ventana_prueba::entrarConPin(ventana, 0, ServidorDemo::administrador().pin, kEspera);
     }
 
     // A code typed at the counter, in the cart.
@@ -208,7 +163,7 @@ private Q_SLOTS:
             pulsar(dashboard, "cobrarVenta");
             QTRY_COMPARE_WITH_TIMEOUT(server.heldCount(kRegistrar), 1, kEspera);
             uuid = uuidsDeVentas(server).first();
-            QCOMPARE(filasEnDisco(), QStringList{uuid + QStringLiteral(" pendiente")});
+            QCOMPARE(pruebas::ventasEnDisco(), QStringList{uuid + QStringLiteral(" pendiente")});
         }
         // The program is gone; the server booked the sale, and no answer of it
         // confirmed it.
@@ -228,7 +183,7 @@ private Q_SLOTS:
         pulsar(dashboard, "sincronizarVentasOffline");
         QTRY_VERIFY_WITH_TIMEOUT(dashboard->estado().colaVentasOffline.empty(), kEspera);
         QCOMPARE(uuidsDeVentas(server), (QStringList{uuid, uuid}));
-        QCOMPARE(filasEnDisco(), QStringList{uuid + QStringLiteral(" sincronizada")});
+        QCOMPARE(pruebas::ventasEnDisco(), QStringList{uuid + QStringLiteral(" sincronizada")});
         // The reload after the upload lists the day's sales: that one once.
         auto conUuid = [dashboard, &uuid] {
             int n = 0;
