@@ -1,4 +1,6 @@
+#include "core/instancia_unica.h"
 #include "pages/inicio/pc_desktop_app.h"
+#include "services/almacenes/local_db.h"
 
 #include <QApplication>
 
@@ -8,7 +10,17 @@ int main(int argc, char *argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Boticel"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0+87"));
 
+    // A second start of the same user brings the running window forward and ends.
+    InstanciaUnica instancia(LocalDb::carpeta());
+    if (!instancia.tomar()) {
+        QObject::connect(&instancia, &InstanciaUnica::avisoTerminado, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        instancia.avisarALaPrimera();
+        return app.exec();
+    }
+
     BoticelPcApp window;
+    QObject::connect(&instancia, &InstanciaUnica::mostrarPedido, &window, &BoticelPcApp::traerAlFrente);
     window.show();
     return app.exec();
 }

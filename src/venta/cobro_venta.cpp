@@ -3,6 +3,7 @@
 #include "core/lectores.h"
 #include "core/productos_pc.h"
 #include "core/reloj.h"
+#include "services/almacenes/local_db.h"
 #include "services/almacenes/sincronizador_ventas.h"
 #include "services/almacenes/ventas_offline_db.h"
 #include "services/api/api_llamada.h"
@@ -16,6 +17,7 @@
 #include <QUuid>
 
 #include <exception>
+#include <optional>
 
 namespace venta {
 
@@ -27,6 +29,35 @@ using lectores::_texto;
 QString textoDeExcepcion(const std::exception &e) {
     return QString::fromUtf8(e.what());
 }
+
+LocalDbError::Causa causaDeFalla(const std::exception &e) {
+    const auto *almacen = dynamic_cast<const LocalDbError *>(&e);
+    return almacen ? almacen->causa() : LocalDbError::Causa::otra;
+}
+
+} // namespace
+
+QString mensajeSinGuardar(LocalDbError::Causa causa) {
+    QString motivo;
+    switch (causa) {
+    case LocalDbError::Causa::soloLectura:
+        motivo = QStringLiteral("el archivo de ventas de este equipo es de solo lectura");
+        break;
+    case LocalDbError::Causa::danada:
+        motivo = QStringLiteral("el archivo de ventas de este equipo esta dañado");
+        break;
+    case LocalDbError::Causa::bloqueada:
+        motivo = QStringLiteral("otro programa tiene ocupado el archivo de ventas de este equipo");
+        break;
+    case LocalDbError::Causa::otra:
+        motivo = QStringLiteral("el archivo de ventas de este equipo no responde");
+        break;
+    }
+    return QStringLiteral("No se pudo guardar la venta en este equipo: ") + motivo +
+           QStringLiteral(". La venta sigue en el carrito.");
+}
+
+namespace {
 
 // The store's row of a pending sale, with the seller signed in now.
 Json filaDeVenta(const Json &pendiente, const Json &lineasTicket) {
@@ -182,7 +213,8 @@ bool CobroVentaPc::guardarOffline(const Json &fila) {
     try {
         VentasOfflineDb::agregarPendiente(fila);
     } catch (const std::exception &e) {
-        avisar(QStringLiteral("No se pudo guardar la venta offline: ") + textoDeExcepcion(e), Tono::error);
+        ApiService::_log(QStringLiteral("ERROR GUARDANDO VENTA OFFLINE: ") + textoDeExcepcion(e));
+        avisar(mensajeSinGuardar(causaDeFalla(e)), Tono::error);
         return false;
     }
     recargarColaVentasOffline();
@@ -214,65 +246,103 @@ QCoro::Task<> CobroVentaPc::cobrarVentaPc() {
     // Made now: the seller is who charges, whoever is signed in later.
     const Json fila = filaDeVenta(pendiente, lineas);
 
-    if (_campos.servidorOnline) {
-        _campos.cobrandoVenta = true;
-        rehacer();
-        ApiService::DatosRegistroVenta registro = registroDeVenta(pendiente);
-        auto peticion = ApiService::_registrarVentaConEstado(std::move(registro));
-        const ApiService::MapaConEstado envio = co_await peticion;
-        if (!yo || !mostrado()) {
-            // The dashboard is gone, the goods are not: a sale the server did
-            // not take waits on disk for the next dashboard.
-            if (!ApiService::okVerdadero(envio.respuesta) && !ApiService::_esRechazoDelServidor(envio)) {
-                try {
-                    VentasOfflineDb::agregarPendiente(fila);
-                } catch (const std::exception &e) {
-                    ApiService::_log(QStringLiteral("ERROR GUARDANDO VENTA OFFLINE: ") + textoDeExcepcion(e));
-                }
-            }
-            co_return;
-        }
-        _campos.cobrandoVenta = false;
-        if (ApiService::okVerdadero(envio.respuesta)) {
-            cerrarVenta();
-            rehacer();
-            avisar(QStringLiteral("Venta registrada."), Tono::exito);
-            if (preguntarImprimir) {
-                auto pregunta = preguntarImprimir(lineas, pendiente, _ventaIdDesdeResultado(envio.respuesta), total,
-                                                  false);
-                co_await pregunta;
-                if (!yo || !mostrado())
-                    co_return;
-            }
-            if (cargarTodo) {
-                auto carga = cargarTodo();
-                co_await carga;
-            }
-            co_return;
-        }
-        if (ApiService::_esRechazoDelServidor(envio)) {
-            // Sending it again cannot help: the cart stays for the user to mend.
-            rehacer();
-            avisar(_texto(json::campo(envio.respuesta, "error"), QStringLiteral("No se pudo registrar la venta")),
-                   Tono::error);
-            co_return;
-        }
-        if (!guardarOffline(fila)) {
-            rehacer();
-            co_return;
-        }
-        cerrarVenta();
-        _campos.modoOffline = true;
-        rehacer();
-        avisar(QStringLiteral("No se pudo enviar. Venta guardada offline."), Tono::error);
-    } else {
+    if (!_campos.servidorOnline) {
         if (!guardarOffline(fila))
             co_return;
         cerrarVenta();
         _campos.modoOffline = true;
         rehacer();
         avisar(QStringLiteral("Venta guardada en modo offline. Se enviara al volver el servidor."), Tono::exito);
+        if (preguntarImprimir) {
+            auto pregunta = preguntarImprimir(lineas, pendiente, 0, total, true);
+            co_await pregunta;
+        }
+        co_return;
     }
+
+    _campos.cobrandoVenta = true;
+    rehacer();
+    // On disk before the request: a program that dies while the server
+    // keeps it waiting leaves a pending row, resent under the same uuid.
+    // A store that cannot keep it does not stop a sale the server can take.
+    std::optional<qint64> guardada;
+    std::optional<LocalDbError::Causa> fallaAlmacen;
+    try {
+        guardada = VentasOfflineDb::agregarPendiente(fila);
+        VentasOfflineDb::marcarEnEnvio(*guardada);
+    } catch (const std::exception &e) {
+        fallaAlmacen = causaDeFalla(e);
+        ApiService::_log(QStringLiteral("ERROR GUARDANDO VENTA OFFLINE: ") + textoDeExcepcion(e));
+    }
+    ApiService::DatosRegistroVenta registro = registroDeVenta(pendiente);
+    auto peticion = ApiService::_registrarVentaConEstado(std::move(registro));
+    const ApiService::MapaConEstado envio = co_await peticion;
+    const bool aceptada = ApiService::okVerdadero(envio.respuesta);
+    const bool rechazada = !aceptada && ApiService::_esRechazoDelServidor(envio);
+    const bool sigue = yo && mostrado();
+    // The row follows the answer whatever became of the dashboard; this
+    // object may be gone, so only locals are used until `sigue` is known.
+    if (guardada) {
+        VentasOfflineDb::terminarEnvio(*guardada);
+        try {
+            if (aceptada)
+                VentasOfflineDb::marcarSincronizada(*guardada, _ventaIdDesdeResultado(envio.respuesta));
+            else if (rechazada && sigue)
+                VentasOfflineDb::descartarPendiente(*guardada); // the cart stays for the user to mend
+            else if (rechazada)
+                VentasOfflineDb::marcarError(
+                    *guardada,
+                    _texto(json::campo(envio.respuesta, "error"), QStringLiteral("No se pudo registrar la venta")),
+                    true);
+        } catch (const std::exception &e) {
+            // A row left pending is sent again under its uuid; the server tells it.
+            ApiService::_log(QStringLiteral("ERROR GUARDANDO VENTA OFFLINE: ") + textoDeExcepcion(e));
+        }
+    }
+    if (!sigue)
+        co_return;
+    _campos.cobrandoVenta = false;
+    if (aceptada) {
+        cerrarVenta();
+        rehacer();
+        avisar(QStringLiteral("Venta registrada."), Tono::exito);
+        if (preguntarImprimir) {
+            auto pregunta = preguntarImprimir(lineas, pendiente, _ventaIdDesdeResultado(envio.respuesta), total, false);
+            co_await pregunta;
+            if (!yo || !mostrado())
+                co_return;
+        }
+        if (cargarTodo) {
+            auto carga = cargarTodo();
+            co_await carga;
+        }
+        co_return;
+    }
+    if (rechazada) {
+        // Sending it again cannot help: the cart stays for the user to mend.
+        rehacer();
+        avisar(_texto(json::campo(envio.respuesta, "error"), QStringLiteral("No se pudo registrar la venta")),
+               Tono::error);
+        co_return;
+    }
+    const bool sinConfirmar = !ApiService::_nuncaLlego(envio);
+    if (!guardada) {
+        rehacer();
+        QString texto = mensajeSinGuardar(*fallaAlmacen);
+        if (sinConfirmar)
+            texto += QStringLiteral(" El servidor no confirmo si la recibio: revisa el historial antes de cobrarla "
+                                    "otra vez.");
+        avisar(texto, Tono::error);
+        co_return;
+    }
+    recargarColaVentasOffline();
+    cerrarVenta();
+    _campos.modoOffline = true;
+    rehacer();
+    avisar(sinConfirmar ? QStringLiteral("El servidor no confirmo la venta. Quedo guardada en este equipo y se "
+                                         "verificara con el servidor al sincronizar.")
+                        : QStringLiteral("No se pudo enviar. Venta guardada offline."),
+           Tono::error);
     if (preguntarImprimir) {
         auto pregunta = preguntarImprimir(lineas, pendiente, 0, total, true);
         co_await pregunta;
@@ -308,7 +378,8 @@ QCoro::Task<> CobroVentaPc::sincronizarVentasOfflinePc(bool silencioso) {
         auto pasada = SincronizadorVentas::sincronizarPendientes(opciones);
         resultado = co_await pasada;
     } catch (const std::exception &e) {
-        resultado = Json{{"ok", false}, {"error", QStringLiteral("Error sincronizando ventas: ") + textoDeExcepcion(e)}};
+        resultado =
+            Json{{"ok", false}, {"error", QStringLiteral("Error sincronizando ventas: ") + textoDeExcepcion(e)}};
     }
     if (!yo || !mostrado())
         co_return;

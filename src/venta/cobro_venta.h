@@ -1,18 +1,20 @@
 #pragma once
 
 // Checkout of the cart and the queue of sales the server did not take. The
-// queue is the offline sales store on disk: a sale that is not registered is
-// written there before any message or ticket, and `colaVentasOffline` is the
-// store's copy of the current pharmacy's rows, read again after every change.
-// Every attempt for one sale carries the same "uuid_venta_local", so the
-// server can tell a resend. Only a server that did not answer (no connection,
-// a time-out, a 5xx) queues a sale; a refusal keeps the cart and says why.
+// queue is the offline sales store on disk: every sale is written there
+// before its first request (and marked sent once the server takes it), and
+// `colaVentasOffline` is the store's copy of the current pharmacy's rows,
+// read again after every change. Every attempt for one sale carries the same
+// "uuid_venta_local", so the server can tell a resend. Only a server that did
+// not answer (no connection, a time-out, a 5xx) queues a sale; a refusal
+// keeps the cart and says why.
 //
 // After every awaited call nothing is touched unless the dashboard is still
 // shown.
 
 #include "core/dinero.h"
 #include "core/json.h"
+#include "services/almacenes/local_db.h"
 #include "venta/carrito_venta.h"
 #include "venta/selecciones_venta.h"
 
@@ -49,6 +51,9 @@ Json _ventaPendientePc(const Json &carrito, const QString &metodoPago, const Sel
 Json _productosTicketCarritoPc(const Json &carrito);
 // The sale id of a registration reply; 0 when it names none.
 qint64 _ventaIdDesdeResultado(const Json &resultado);
+// The red message of a sale the offline store could not keep, in plain
+// words: why the file failed, and that the cart stays.
+QString mensajeSinGuardar(LocalDbError::Causa causa);
 // Rows of the queue an upload would send (a refused row waits for a retry).
 int ventasOfflinePorEnviar(const Json &cola);
 

@@ -10,7 +10,10 @@
 #include "services/api/api_service.h"
 #include "support/reloj_fijo.h"
 #include "support/test_env.h"
+#include "support/ventas_en_disco.h"
 
+#include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -25,13 +28,16 @@ const QString kRegistrar = QStringLiteral("/api/ventas/registrar");
 const QString kHealth = QStringLiteral("/api/health");
 
 Json cajero(qint64 id = 7, const char *nombre = "Ana", bool puedeVender = true) {
-    return Json{{"id", id},          {"nombre", nombre}, {"rol", "cajero"},
+    return Json{{"id", id},         {"nombre", nombre}, {"rol", "cajero"},
                 {"farmacia_id", 3}, {"sucursal_id", 2}, {"puede_vender", puedeVender}};
 }
 
 Json linea(int id, const char *codigo, double precio, int cantidad) {
-    return Json{{"id", id}, {"codigo", codigo}, {"nombre", "Producto " + std::to_string(id)},
-                {"precio", precio}, {"cantidad", cantidad}};
+    return Json{{"id", id},
+                {"codigo", codigo},
+                {"nombre", "Producto " + std::to_string(id)},
+                {"precio", precio},
+                {"cantidad", cantidad}};
 }
 
 QString volcado(const Json &valor) {
@@ -98,13 +104,16 @@ class TestCobroVenta final : public QObject {
     Q_OBJECT
     StandInServer server;
     std::unique_ptr<QTemporaryDir> carpeta;
+    QStringList lineasLog;
 
     void aceptar(const Json &respuesta = Json{{"ok", true}, {"venta_id", 88}}) {
         server.on("POST", kRegistrar, ScriptedReply::json(respuesta));
     }
 
 private Q_SLOTS:
-    void initTestCase() { ApiService::_fijarSalidaLog([](const QString &) {}); }
+    void initTestCase() {
+        ApiService::_fijarSalidaLog([this](const QString &linea) { lineasLog << linea; });
+    }
 
     void init() {
         carpeta = std::make_unique<QTemporaryDir>();
@@ -117,8 +126,17 @@ private Q_SLOTS:
         server.on("GET", kHealth, ScriptedReply::json(Json{{"ok", true}}));
         aceptar();
         ApiService::aplicarUsuarioActual(cajero());
+        lineasLog.clear();
     }
-    void cleanup() { ApiService::aplicarUsuarioActual(nullptr); }
+    void cleanup() {
+        ApiService::aplicarUsuarioActual(nullptr);
+        LocalDb::cerrarTodas();
+        LocalDb::fijarEsperaOcupada(LocalDb::kEsperaOcupada);
+        if (QSqlDatabase::contains(QStringLiteral("prueba:bloqueo"))) {
+            QSqlDatabase::database(QStringLiteral("prueba:bloqueo"), false).close();
+            QSqlDatabase::removeDatabase(QStringLiteral("prueba:bloqueo"));
+        }
+    }
 
     void sinServidorGuardaEnDiscoSinPedir() {
         Caja c;
@@ -183,33 +201,70 @@ private Q_SLOTS:
     }
 
     // No connection, a time-out and a 5xx queue the sale under the uuid the
-    // first attempt carried.
+    // first attempt carried. A request that may have reached the server says
+    // the sale will be checked with it; one refused at the door says it was
+    // not sent.
     void sinRespuestaSeEncolaConElMismoUuid_data() {
-        QTest::addColumn<int>("forma"); // 0: 500, 1: 503 with ok false, 2: dropped, 3: never answers
-        QTest::newRow("500") << 0;
-        QTest::newRow("503 ok false") << 1;
-        QTest::newRow("connection dropped") << 2;
-        QTest::newRow("time-out") << 3;
+        QTest::addColumn<int>("forma"); // 0: 500, 1: 503 with ok false, 2: dropped, 3: never answers, 4: refused
+        QTest::addColumn<QString>("mensaje");
+        const QString sinConfirmar = QStringLiteral("error: El servidor no confirmo la venta. Quedo guardada en este "
+                                                    "equipo y se verificara con el servidor al sincronizar.");
+        QTest::newRow("500") << 0 << sinConfirmar;
+        QTest::newRow("503 ok false") << 1 << sinConfirmar;
+        QTest::newRow("connection dropped") << 2 << sinConfirmar;
+        QTest::newRow("time-out") << 3 << sinConfirmar;
+        QTest::newRow("connection refused") << 4 << QStringLiteral("error: No se pudo enviar. Venta guardada offline.");
     }
     void sinRespuestaSeEncolaConElMismoUuid() {
         QFETCH(int, forma);
+        QFETCH(QString, mensaje);
         const ScriptedReply respuestas[] = {
             ScriptedReply::raw(500, "boom"),
             ScriptedReply::json(Json{{"ok", false}, {"error", "Mantenimiento"}}, 503),
             ScriptedReply::dropped(),
             ScriptedReply::silent(),
+            ScriptedReply::raw(500, "unused"),
         };
         server.on("POST", kRegistrar, respuestas[forma]);
         ApiService::_fijarEscalaLimites(0.05); // the 12 s limit passes in 600 ms
+        if (forma == 4)
+            testenv::usarServidorApagado();
         Caja c;
         c.cobrar();
 
-        QCOMPARE(c.eventos, (QStringList{"error: No se pudo enviar. Venta guardada offline.", "imprimir 0 $28.10 offline"}));
+        QCOMPARE(c.eventos, (QStringList{mensaje, "imprimir 0 $28.10 offline"}));
         QVERIFY(c.carritoPc.empty());
         QVERIFY(c.modoOffline);
         QVERIFY(!c.cobrando);
         QCOMPARE(c.cola.size(), size_t(1));
-        QCOMPARE(json::texto(c.cola[0]["uuid_venta_local"]), uuidsEnviados(server).first());
+        QCOMPARE(VentasOfflineDb::decodificarItems(c.cola[0]["items_json"]).size(), size_t(2));
+        if (forma != 4)
+            QCOMPARE(json::texto(c.cola[0]["uuid_venta_local"]), uuidsEnviados(server).first());
+    }
+
+    // The sale is on disk with its uuid before the request goes out, kept
+    // out of the queue and of uploads while its own request waits, and
+    // marked sent once the server takes it.
+    void guardadaAntesDeEnviar() {
+        server.hold(kRegistrar);
+        Caja c;
+        auto cobro = c.cobro.cobrarVentaPc();
+        QTRY_COMPARE(server.heldCount(kRegistrar), 1);
+
+        const QString uuid = uuidsEnviados(server).first();
+        QCOMPARE(pruebas::ventasEnDisco(), (QStringList{uuid + QStringLiteral(" pendiente")}));
+        QCOMPARE(VentasOfflineDb::contarPendientes(), 0);
+        QVERIFY(VentasOfflineDb::listarPendientes().empty());
+        Caja otra;
+        otra.sincronizar(true);
+        QCOMPARE(server.count(kRegistrar), 1);
+
+        server.stopHolding(kRegistrar);
+        QVERIFY(server.release(kRegistrar));
+        QCoro::waitFor(std::move(cobro));
+        QCOMPARE(c.eventos, (QStringList{"ok: Venta registrada.", "imprimir 88 $28.10 online", "cargar"}));
+        QCOMPARE(pruebas::ventasEnDisco(), (QStringList{uuid + QStringLiteral(" sincronizada")}));
+        QCOMPARE(VentasOfflineDb::contarPendientes(), 0);
     }
 
     // A refusal on the merits: the server's error in red, the cart kept,
@@ -238,6 +293,69 @@ private Q_SLOTS:
         QVERIFY(!c.cobrando);
         QVERIFY(!c.modoOffline);
         QCOMPARE(VentasOfflineDb::contarPendientes(), 0);
+        QCOMPARE(pruebas::ventasEnDisco(), QStringList());
+    }
+
+    // The store cannot keep the sale: the reason in plain words, the cart
+    // kept, and SQLite's own text in the log only.
+    void almacenRotoConservaElCarrito_data() {
+        QTest::addColumn<QString>("falla");
+        QTest::addColumn<QString>("motivo");
+        QTest::addColumn<QString>("textoSqlite");
+        QTest::newRow("read-only") << "solo lectura"
+                                   << "el archivo de ventas de este equipo es de solo lectura"
+                                   << "readonly";
+        QTest::newRow("damaged") << "danada"
+                                 << "el archivo de ventas de este equipo esta dañado"
+                                 << "not a database";
+        QTest::newRow("locked") << "bloqueada"
+                                << "otro programa tiene ocupado el archivo de ventas de este equipo"
+                                << "locked";
+    }
+    void almacenRotoConservaElCarrito() {
+        QFETCH(QString, falla);
+        QFETCH(QString, motivo);
+        QFETCH(QString, textoSqlite);
+        const std::unique_ptr<QSqlDatabase> bloqueo = romperAlmacen(falla);
+        Caja c;
+        c.servidorOnline = false;
+        const Json carrito = c.carritoPc;
+        c.cobrar();
+
+        const QString mensaje = QStringLiteral("error: No se pudo guardar la venta en este equipo: ") + motivo +
+                                QStringLiteral(". La venta sigue en el carrito.");
+        QCOMPARE(c.eventos, QStringList{mensaje});
+        QCOMPARE(volcado(c.carritoPc), volcado(carrito));
+        QVERIFY(!c.clienteVentaPc.is_null());
+        QVERIFY(!c.modoOffline);
+        QCOMPARE(server.count(kRegistrar), 0);
+        QCOMPARE(lineasLog.size(), 1);
+        QVERIFY2(lineasLog.first().startsWith(QStringLiteral("ERROR GUARDANDO VENTA OFFLINE: ")) &&
+                     lineasLog.first().contains(textoSqlite),
+                 qPrintable(lineasLog.first()));
+        if (bloqueo)
+            QSqlQuery(*bloqueo).exec(QStringLiteral("ROLLBACK"));
+    }
+
+    // With the server there, a broken store does not stop the sale; without
+    // an answer the cart stays, and the message says the server may have it.
+    void almacenRotoConServidor() {
+        romperAlmacen(QStringLiteral("danada"));
+        Caja c;
+        c.cobrar();
+        QCOMPARE(c.eventos, (QStringList{"ok: Venta registrada.", "imprimir 88 $28.10 online", "cargar"}));
+
+        server.on("POST", kRegistrar, ScriptedReply::raw(502, "bad gateway"));
+        c.eventos.clear();
+        c.carritoPc = Json::array({linea(1, "7501", 12.5, 2)});
+        const Json carrito = c.carritoPc;
+        c.cobrar();
+        QCOMPARE(c.eventos, QStringList{QStringLiteral(
+                                "error: No se pudo guardar la venta en este equipo: el archivo de ventas de este "
+                                "equipo esta dañado. La venta sigue en el carrito. El servidor no confirmo si la "
+                                "recibio: revisa el historial antes de cobrarla otra vez.")});
+        QCOMPARE(volcado(c.carritoPc), volcado(carrito));
+        QVERIFY(!c.cobrando);
     }
 
     void rechazosSinPedir_data() {
@@ -248,7 +366,8 @@ private Q_SLOTS:
         const Json norte = {{"id", 2}, {"nombre", "Norte"}};
         QTest::newRow("no right") << false << norte << false
                                   << QStringList{"error: No tienes permiso para cobrar ventas."};
-        QTest::newRow("no branch") << true << Json() << false << QStringList{"error: Selecciona una sucursal para cobrar."};
+        QTest::newRow("no branch") << true << Json() << false
+                                   << QStringList{"error: Selecciona una sucursal para cobrar."};
         QTest::newRow("general inventory") << true << Json{{"id", 0}, {"inventario_general", true}} << false
                                            << QStringList{"error: Selecciona una sucursal para cobrar."};
         QTest::newRow("empty cart") << true << norte << true << QStringList();
@@ -277,7 +396,8 @@ private Q_SLOTS:
         QTest::newRow("folio") << Json::parse(R"({"ok":true,"data":{"folio":7}})") << qint64(7);
         QTest::newRow("venta id") << Json::parse(R"({"ok":true,"data":{"venta":{"id":8,"folio":9}}})") << qint64(8);
         QTest::newRow("venta folio") << Json::parse(R"({"ok":true,"data":{"venta":{"folio":9}}})") << qint64(9);
-        QTest::newRow("folio not whole") << Json::parse(R"({"ok":true,"data":{"folio":"F-12","venta":{"id":4}}})") << qint64(0);
+        QTest::newRow("folio not whole") << Json::parse(R"({"ok":true,"data":{"folio":"F-12","venta":{"id":4}}})")
+                                         << qint64(0);
         QTest::newRow("none") << Json::parse(R"({"ok":true,"data":{"otro":1}})") << qint64(0);
         QTest::newRow("data not a map") << Json::parse(R"({"ok":true,"data":[1]})") << qint64(0);
     }
@@ -288,11 +408,10 @@ private Q_SLOTS:
     }
 
     void lineasDelTicket() {
-        const Json carrito = Json::array({Json{{"id", 4}, {"codigo_barras", "B-1"}, {"nombre", "Gasa"},
-                                               {"precio", "2.50"}, {"cantidad", 0}},
-                                          linea(5, "C-5", 1.25, 3)});
-        QCOMPARE(volcado(venta::_productosTicketCarritoPc(carrito)),
-                 volcado(Json::parse(R"([
+        const Json carrito = Json::array(
+            {Json{{"id", 4}, {"codigo_barras", "B-1"}, {"nombre", "Gasa"}, {"precio", "2.50"}, {"cantidad", 0}},
+             linea(5, "C-5", 1.25, 3)});
+        QCOMPARE(volcado(venta::_productosTicketCarritoPc(carrito)), volcado(Json::parse(R"([
                     {"id":4,"codigo":"B-1","nombre":"Gasa","cantidad":1,"precio_venta":2.5,"subtotal":2.5},
                     {"id":5,"codigo":"C-5","nombre":"Producto 5","cantidad":3,"precio_venta":1.25,"subtotal":3.75}])")));
     }
@@ -308,8 +427,9 @@ private Q_SLOTS:
                                       "sucursal_nombre", "subtotal", "total", "fecha_local", "uuid_venta_local"}));
         QCOMPARE(volcado(v["fecha_local"]), volcado(Json("2026-01-02T03:04:05.060")));
         QCOMPARE(volcado(v["sucursal_nombre"]), volcado(Json("Norte")));
-        QVERIFY(json::texto(v["uuid_venta_local"]) !=
-                json::texto(venta::_ventaPendientePc(c.carritoPc, c.metodoPago, c.selecciones, {})["uuid_venta_local"]));
+        QVERIFY(
+            json::texto(v["uuid_venta_local"]) !=
+            json::texto(venta::_ventaPendientePc(c.carritoPc, c.metodoPago, c.selecciones, {})["uuid_venta_local"]));
     }
 
     // The server took the sale but its answer never came: the resend carries
@@ -412,7 +532,8 @@ private Q_SLOTS:
         QCOMPARE(server.count(kRegistrar), 0);
         QVERIFY(!c.servidorOnline);
         QVERIFY(c.modoOffline);
-        QCOMPARE(c.eventos, silencioso ? QStringList() : QStringList{"error: Servidor desconectado. No se pudo sincronizar."});
+        QCOMPARE(c.eventos,
+                 silencioso ? QStringList() : QStringList{"error: Servidor desconectado. No se pudo sincronizar."});
         QCOMPARE(c.cola.size(), size_t(1));
     }
 
@@ -504,6 +625,28 @@ private Q_SLOTS:
         QCOMPARE(volcado(filas[0]["usuario_nombre"]), volcado(Json("Ana")));
     }
 
+    // The dashboard closes while the server keeps the sale waiting, and then
+    // refuses it: the row stays, set apart with the reason, since no cart is
+    // left to mend.
+    void cerradoDuranteElCobroYRechazada() {
+        server.hold(kRegistrar);
+        QCoro::Task<> cobro;
+        {
+            auto c = std::make_unique<Caja>();
+            cobro = c->cobro.cobrarVentaPc();
+            QTRY_COMPARE(server.heldCount(kRegistrar), 1);
+        }
+        server.stopHolding(kRegistrar);
+        QVERIFY(server.release(kRegistrar,
+                               ScriptedReply::json(Json{{"ok", false}, {"error", "Sin stock de Producto 1"}}, 409)));
+        QCoro::waitFor(std::move(cobro));
+
+        const Json filas = VentasOfflineDb::listarPendientes(3);
+        QCOMPARE(filas.size(), size_t(1));
+        QCOMPARE(estadoDe(filas[0]), VentasOfflineDb::kEstadoRechazada);
+        QCOMPARE(json::texto(filas[0]["error_sync"]), QStringLiteral("Sin stock de Producto 1"));
+    }
+
     // The queue is what is on disk: a new checkout object (a new dashboard)
     // of the same pharmacy finds and sends it.
     void laColaSobreviveAlObjeto() {
@@ -524,6 +667,31 @@ private Q_SLOTS:
 
 private:
     static qint64 _entero(const Json &v) { return v.is_number_integer() ? v.get<qint64>() : 0; }
+
+    // Makes the sales store fail as `falla` says; for a lock, the other
+    // connection that holds it (rolled back by the caller).
+    std::unique_ptr<QSqlDatabase> romperAlmacen(const QString &falla) {
+        const QString ruta = carpeta->filePath(QStringLiteral("boticel_offline.db"));
+        if (falla == QLatin1String("danada")) {
+            QFile archivo(ruta);
+            if (archivo.open(QIODevice::WriteOnly))
+                archivo.write(QByteArray(4096, 'x'));
+            return nullptr;
+        }
+        VentasOfflineDb::database();
+        if (falla == QLatin1String("solo lectura")) {
+            LocalDb::ejecutar(VentasOfflineDb::database(), QStringLiteral("PRAGMA query_only = ON"));
+            return nullptr;
+        }
+        LocalDb::cerrarTodas();
+        LocalDb::fijarEsperaOcupada(std::chrono::milliseconds(50));
+        auto otra = std::make_unique<QSqlDatabase>(
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("prueba:bloqueo")));
+        otra->setDatabaseName(ruta);
+        if (!otra->open() || !QSqlQuery(*otra).exec(QStringLiteral("BEGIN EXCLUSIVE")))
+            return nullptr;
+        return otra;
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCobroVenta)

@@ -322,6 +322,18 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
             if (_turnosCarga.aterrizar(turno)) {
                 _estado->servidorOnline = false;
                 _estado->modoOffline = true;
+                // The counter still sells: the remembered branch, and the
+                // stored copy of its inventory.
+                if (_estado->sucursalVentaPc.is_null() && enganches.prepararSeleccionesVentaPc) {
+                    auto selecciones = enganches.prepararSeleccionesVentaPc();
+                    co_await selecciones;
+                    if (!yo || !sigueMostrado())
+                        co_return;
+                }
+                auto copia = _inventario->usarCopiaLocalPc();
+                co_await copia;
+                if (!yo || !sigueMostrado())
+                    co_return;
             }
             if (_turnosCarga.esUltimo(turno)) {
                 _estado->cargando = false;
@@ -384,7 +396,7 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         if (medicamentos.ok) {
             auto filas = std::make_shared<Json>(std::move(medicamentos.filas));
             auto preparar = aparte::enOtroHilo<Listo>(
-                [filas] { return PcDashboardInventarioCarga::_prepararInventarioPc(std::move(*filas), true); });
+                [filas] { return PcDashboardInventarioCarga::_prepararConCopiaPc(std::move(*filas)); });
             productos = co_await preparar;
         }
         if (!yo || !sigueMostrado())
@@ -397,6 +409,7 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         // not turn today's figures into zeros.
         PcDashboardPageState &e = *_estado;
         if (productos) {
+            PcDashboardInventarioCarga::_guardarCopiaLocalPc(sucursal, productos->copia);
             _inventario->_reemplazarInventario(std::move(productos->productos), sucursal, filasVacias,
                                                std::move(productos->textos));
         } else {

@@ -7,6 +7,7 @@
 #include "core/sucursales_pc.h"
 #include "core/tablero_multisucursal.h"
 #include "pages/dashboard/state.h"
+#include "services/almacenes/inventario_offline_db.h"
 #include "services/api/api_inventario.h"
 #include "services/api/api_sesion.h"
 #include "services/api/api_usuario_actual.h"
@@ -84,6 +85,67 @@ PcDashboardInventarioCarga::_prepararInventarioGeneralPc(std::vector<inventario:
     return _prepararInventarioPc(inventario::_consolidarInventarioGeneralPc(std::move(inventarios)), true);
 }
 
+PcDashboardInventarioCarga::InventarioListo PcDashboardInventarioCarga::_prepararConCopiaPc(Json filas) {
+    InventarioListo listo = _prepararInventarioPc(std::move(filas), true);
+    listo.copia = json::aBytes(listo.productos);
+    return listo;
+}
+
+void PcDashboardInventarioCarga::_guardarCopiaLocalPc(qint64 sucursal, const QByteArray &copia) {
+    if (copia.isEmpty())
+        return;
+    try {
+        InventarioOfflineDb::guardarCopia(sucursal, copia);
+    } catch (const std::exception &e) {
+        ApiService::_log(QStringLiteral("ERROR GUARDANDO INVENTARIO LOCAL: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+namespace {
+
+QString avisoCopiaLocal(const QDateTime &guardadaEn) {
+    if (!guardadaEn.isValid())
+        return QStringLiteral("Inventario local: sin conexion");
+    return QStringLiteral("Inventario local del ") + guardadaEn.toString(QStringLiteral("dd/MM/yyyy HH:mm")) +
+           QStringLiteral(": sin conexion");
+}
+
+} // namespace
+
+QCoro::Task<> PcDashboardInventarioCarga::usarCopiaLocalPc() {
+    const QPointer<PcDashboardInventarioCarga> yo(this);
+    if (!vigente())
+        co_return;
+    const qint64 sucursal = _sucursalInicialPcId();
+    std::optional<InventarioOfflineDb::Copia> copia;
+    try {
+        copia = InventarioOfflineDb::leerCopia(sucursal);
+    } catch (const std::exception &e) {
+        ApiService::_log(QStringLiteral("ERROR LEYENDO INVENTARIO LOCAL: ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (!copia)
+        co_return;
+    const bool propia = copia->sucursal == sucursal;
+    if (!_estado->productosInventario.empty() && (!propia || _sucursalDeLista == sucursal))
+        co_return;
+    // No ticket of the loads is taken: a load still running lands over the
+    // copy, and a list that landed meanwhile keeps its place.
+    const quint64 generacion = _generacionInventario;
+    auto bytes = std::make_shared<QByteArray>(std::move(copia->productos));
+    auto preparar =
+        aparte::enOtroHilo<InventarioListo>([bytes] { return _prepararInventarioPc(json::desdeBytes(*bytes), true); });
+    InventarioListo listo = co_await preparar;
+    if (!yo || !vigente() || _generacionInventario != generacion || _sucursalInicialPcId() != sucursal)
+        co_return;
+    _estado->productosInventario = std::move(listo.productos);
+    _estado->usarTextosInventario(std::move(listo.textos));
+    ++_generacionInventario;
+    _sucursalDeLista = propia ? sucursal : -1;
+    _estado->avisoInventarioLocal = avisoCopiaLocal(copia->guardadaEn);
+    _estado->notificar();
+}
+
 void PcDashboardInventarioCarga::_reemplazarInventario(Json productos, qint64 sucursal, bool filasVacias,
                                                        std::optional<InventarioDerivado::Textos> textos) {
     if (!_estado)
@@ -94,6 +156,8 @@ void PcDashboardInventarioCarga::_reemplazarInventario(Json productos, qint64 su
     if (textos)
         _estado->usarTextosInventario(std::move(*textos));
     _deCargaCompleta = DeCargaCompleta{sucursal, filasVacias, ++_generacionInventario};
+    _sucursalDeLista = sucursal;
+    _estado->avisoInventarioLocal.clear();
 }
 
 QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bool trasCargaCompleta) {
@@ -124,13 +188,18 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bo
         if (!yo || !vigente())
             co_return;
         if (!activo) {
-            if (_turnosInventario.aterrizar(turno)) {
+            const bool aterrizado = _turnosInventario.aterrizar(turno);
+            if (aterrizado) {
                 _estado->servidorOnline = false;
                 _estado->modoOffline = true;
             }
             if (_turnosInventario.esUltimo(turno))
                 _estado->cargandoInventario = false;
             _estado->notificar();
+            if (aterrizado) {
+                auto copia = usarCopiaLocalPc();
+                co_await copia;
+            }
             co_return;
         }
 
@@ -148,8 +217,11 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bo
                 co_return;
             }
             auto crudos = std::make_shared<std::vector<inventario::InventarioDeSucursal>>(std::move(*inventarios));
-            auto preparar = aparte::enOtroHilo<InventarioListo>(
-                [crudos] { return _prepararInventarioGeneralPc(std::move(*crudos)); });
+            auto preparar = aparte::enOtroHilo<InventarioListo>([crudos] {
+                InventarioListo general = _prepararInventarioGeneralPc(std::move(*crudos));
+                general.copia = json::aBytes(general.productos);
+                return general;
+            });
             listo = co_await preparar;
             if (!yo || !vigente())
                 co_return;
@@ -179,8 +251,8 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bo
             const bool yaEnEstado = reutilizar && !deSucursal && _generacionInventario == deCargaCompleta->generacion;
             if (!yaEnEstado) {
                 auto crudas = std::make_shared<Json>(std::move(filas.filas));
-                auto preparar = aparte::enOtroHilo<InventarioListo>(
-                    [crudas] { return _prepararInventarioPc(std::move(*crudas), true); });
+                auto preparar =
+                    aparte::enOtroHilo<InventarioListo>([crudas] { return _prepararConCopiaPc(std::move(*crudas)); });
                 listo = co_await preparar;
                 if (!yo || !vigente())
                     co_return;
@@ -196,9 +268,12 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bo
         }
         if (_turnosInventario.aterrizar(turno)) {
             if (listo) {
+                _guardarCopiaLocalPc(sucursal, listo->copia);
                 _estado->productosInventario = std::move(listo->productos);
                 _estado->usarTextosInventario(std::move(listo->textos));
                 ++_generacionInventario;
+                _sucursalDeLista = sucursal;
+                _estado->avisoInventarioLocal.clear();
             }
             _estado->servidorOnline = true;
             _estado->modoOffline = false;

@@ -13,6 +13,7 @@
 #include "pages/dashboard/turnos.h"
 #include "services/inventario/carga_inventario.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -42,11 +43,14 @@ public:
     struct InventarioListo {
         Json productos;
         InventarioDerivado::Textos textos;
+        QByteArray copia; // the list as the local copy keeps it; empty when not asked
     };
     static InventarioListo _prepararInventarioPc(Json filas, bool normalizar);
     // The general inventory consolidated from what each branch listed, then
     // normalised and sorted like any list.
     static InventarioListo _prepararInventarioGeneralPc(std::vector<inventario::InventarioDeSucursal> inventarios);
+    // A list from the server, normalised, with its text for the local copy.
+    static InventarioListo _prepararConCopiaPc(Json filas);
 
     // The branch of the inventory to load; 0 for the general inventory or
     // when no branch is known.
@@ -78,6 +82,15 @@ public:
     // For a full load whose product request failed: nothing to reuse.
     void _descartarCargaCompleta() { _deCargaCompleta.reset(); }
 
+    // Keeps a list the server gave for `sucursal` as the local copy; a
+    // store that fails only writes a console line.
+    static void _guardarCopiaLocalPc(qint64 sucursal, const QByteArray &copia);
+    // Without the server: the stored copy of the working branch's inventory
+    // (else the pharmacy's newest) in place of an empty list or of another
+    // branch's, with the notice of its date. A list the server gave for the
+    // branch stays.
+    QCoro::Task<> usarCopiaLocalPc();
+
 private:
     bool vigente() const;
     // The products of the full load, for the inventory load right after it.
@@ -93,5 +106,6 @@ private:
     TurnosCarga _turnosInventarioSucursal;
     std::optional<DeCargaCompleta> _deCargaCompleta;
     quint64 _generacionInventario = 0; // grows at every list this object puts in the state
+    qint64 _sucursalDeLista = -1;      // the branch of the list in the state; -1 when not one branch's
     int _multisucursalEnCurso = 0;
 };

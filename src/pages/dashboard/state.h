@@ -142,6 +142,9 @@ public:
 
     // Inventory, suppliers and branches.
     bool cargandoInventario = false;
+    // The amber notice while productosInventario is the stored copy (no
+    // server); empty once the server gave the list.
+    QString avisoInventarioLocal;
     bool cargandoMultisucursal = false;
     bool buscandoProductoCercano = false;
     bool cargandoInventarioSucursal = false;

@@ -72,6 +72,15 @@ void BoticelPcApp::volverAlInicio(bool permitirInicioDirecto) {
     _host->replaceAll(nuevoInicio(permitirInicioDirecto));
 }
 
+void BoticelPcApp::traerAlFrente() {
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
 QWidget *BoticelPcApp::construirDashboardAqui() {
     QPointer<BoticelPcApp> yo(this);
     VolverAlInicio volver = [yo](bool permitirInicioDirecto) {

@@ -32,6 +32,9 @@ public:
     // Replaces every page with a new gate.
     void volverAlInicio(bool permitirInicioDirecto);
 
+    // Shows the window in front of the others (a second start asked for it).
+    void traerAlFrente();
+
     // The program's dashboard, started once it shows in its page host.
     static QWidget *construirDashboard(VolverAlInicio volverAlInicio);
 

@@ -103,6 +103,7 @@ SeccionVentas::SeccionVentas(PcDashboardPage &pagina, QWidget *parent)
 
     _busqueda->setFocus();
     llenarActualizar();
+    llenarAvisoLocal();
     llenarCatalogo();
     llenarCarrito();
     llenarMetodosPago();
@@ -140,6 +141,7 @@ QWidget *SeccionVentas::panelCatalogo() {
     _busqueda->addAction(iconos::qicon(iconos::buscar, QColor(paleta::textoGris)), QLineEdit::LeadingPosition);
     _busqueda->setText(estado().busquedaVenta);
     columna->addWidget(_busqueda);
+    _columnaCatalogo = columna;
     _catalogo = new QWidget;
     _catalogo->setObjectName(QStringLiteral("catalogoVentaRapida"));
     new CuadriculaAdaptable({.aspecto = 0.9, .minimoCelda = 180, .aspectoUnaColumna = 1.6, .maximoColumnas = 4,
@@ -261,6 +263,8 @@ void SeccionVentas::refrescar() {
     if (_busqueda->text() != estado().busquedaVenta)
         _busqueda->setText(estado().busquedaVenta);
     llenarActualizar();
+    if (partes & Parte::inventario)
+        llenarAvisoLocal();
     // Each part is refilled only when what it shows differs, so the cart and
     // the catalogue hold still under a scanner typing into the field.
     if (partes & (Parte::navegacion | Parte::inventario | Parte::venta | Parte::usuario))
@@ -284,6 +288,19 @@ void SeccionVentas::llenarActualizar() {
     else
         iconos::ponerEn(_actualizar, iconos::actualizar, QColor(paleta::azul), 16);
     _cargandoInventario->setVisible(cargando);
+}
+
+void SeccionVentas::llenarAvisoLocal() {
+    const QString &aviso = estado().avisoInventarioLocal;
+    if (_avisoLocal && _avisoLocal->texto() == aviso)
+        return;
+    delete _avisoLocal;
+    _avisoLocal = nullptr;
+    if (aviso.isEmpty())
+        return;
+    _avisoLocal = venta::_ventaNotice(QColor(paleta::ambar), iconos::sinRed, aviso);
+    _avisoLocal->setObjectName(QStringLiteral("avisoInventarioLocal"));
+    _columnaCatalogo->insertWidget(1, _avisoLocal);
 }
 
 void SeccionVentas::llenarCatalogo() {

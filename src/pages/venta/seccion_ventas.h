@@ -24,6 +24,7 @@ class StatusPill;
 
 namespace venta {
 class DisposicionCajaPos;
+class VentaNotice;
 class MetodoPagoTile;
 class ResumenCobroLinea;
 } // namespace venta
@@ -45,6 +46,8 @@ private:
     QWidget *panelCatalogo();
     QWidget *panelCarrito();
     void llenarActualizar();
+    // The amber notice while the catalogue is the stored copy.
+    void llenarAvisoLocal();
     void llenarCatalogo();
     void llenarCarrito();
     void llenarMetodosPago();
@@ -54,6 +57,8 @@ private:
     venta::DisposicionCajaPos *_disposicion = nullptr;
     PanelesInferioresVenta *_panelesInferiores = nullptr;
     QLineEdit *_busqueda = nullptr;
+    QVBoxLayout *_columnaCatalogo = nullptr;
+    venta::VentaNotice *_avisoLocal = nullptr;
     QPushButton *_actualizar = nullptr;
     IndicadorProgreso *_cargandoInventario = nullptr;
     QWidget *_catalogo = nullptr;

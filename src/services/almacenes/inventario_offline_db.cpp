@@ -3,6 +3,7 @@
 #include "services/api/api_service.h"
 
 #include "core/app_config.h"
+#include "core/reloj.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/almacenes/local_db.h"
 
@@ -31,6 +32,15 @@ const QList<QStringList> &migraciones() {
                            "bytes BLOB NOT NULL,"
                            "guardada_en TEXT,"
                            "PRIMARY KEY (farmacia_id, ruta))"),
+        },
+        // The last list each load got, whole, per branch it was asked for.
+        {
+            QStringLiteral("CREATE TABLE copias_inventario ("
+                           "farmacia_id INTEGER NOT NULL,"
+                           "sucursal_id INTEGER NOT NULL,"
+                           "guardada_en TEXT NOT NULL,"
+                           "productos_json BLOB NOT NULL,"
+                           "PRIMARY KEY (farmacia_id, sucursal_id))"),
         },
     };
     return pasos;
@@ -75,6 +85,15 @@ void guardarImagen(qint64 farmacia, const QString &ruta, const ApiService::Respu
                        QDateTime::currentDateTime().toString(Qt::ISODate)});
 }
 
+void guardarCopiaEn(const QSqlDatabase &db, qint64 farmacia, qint64 sucursal, const QByteArray &productos) {
+    LocalDb::ejecutar(db,
+                      QStringLiteral("INSERT INTO copias_inventario (farmacia_id, sucursal_id, guardada_en, "
+                                     "productos_json) VALUES (?, ?, ?, ?) ON CONFLICT (farmacia_id, sucursal_id) "
+                                     "DO UPDATE SET guardada_en = excluded.guardada_en, "
+                                     "productos_json = excluded.productos_json"),
+                      {farmacia, sucursal, reloj::ahora().toString(Qt::ISODateWithMs), productos});
+}
+
 void registrarFallo(const QString &prefijo, const QString &error) {
     ApiService::_log(prefijo + error);
 }
@@ -117,12 +136,13 @@ void InventarioOfflineDb::reemplazarProductos(const Json &productos) {
     const QSqlDatabase db = database();
     LocalDb::enTransaccion(db, [&] {
         LocalDb::ejecutar(db, QStringLiteral("DELETE FROM productos WHERE farmacia_id = ?"), {farmacia});
-        if (!productos.is_array())
-            return;
+        Json lista = Json::array();
         int orden = 0;
-        for (const Json &producto : productos) {
+        static const Json kNinguno = Json::array();
+        for (const Json &producto : productos.is_array() ? productos : kNinguno) {
             if (!producto.is_object())
                 continue;
+            lista.push_back(producto);
             const qint64 productoId = ApiService::_intDesde(
                 producto, {QStringLiteral("id"), QStringLiteral("medicamento_id"), QStringLiteral("producto_id")});
             LocalDb::ejecutar(db,
@@ -131,7 +151,31 @@ void InventarioOfflineDb::reemplazarProductos(const Json &productos) {
                               {farmacia, orden++, productoId > 0 ? QVariant(productoId) : QVariant(),
                                rutaImagen(producto), QString::fromUtf8(json::aBytes(producto))});
         }
+        guardarCopiaEn(db, farmacia, 0, json::aBytes(lista));
     });
+}
+
+void InventarioOfflineDb::guardarCopia(qint64 sucursal, const QByteArray &productos) {
+    const qint64 farmacia = ApiService::farmaciaActualId();
+    if (farmacia < 1)
+        return;
+    guardarCopiaEn(database(), farmacia, sucursal, productos);
+}
+
+std::optional<InventarioOfflineDb::Copia> InventarioOfflineDb::leerCopia(qint64 sucursal) {
+    const qint64 farmacia = ApiService::farmaciaActualId();
+    if (farmacia < 1)
+        return std::nullopt;
+    QSqlQuery q = LocalDb::ejecutar(database(),
+                                    QStringLiteral("SELECT sucursal_id, guardada_en, productos_json FROM "
+                                                   "copias_inventario WHERE farmacia_id = ? "
+                                                   "ORDER BY sucursal_id = ? DESC, guardada_en DESC LIMIT 1"),
+                                    {farmacia, sucursal});
+    if (!q.next())
+        return std::nullopt;
+    return Copia{.productos = q.value(2).toByteArray(),
+                 .sucursal = q.value(0).toLongLong(),
+                 .guardadaEn = QDateTime::fromString(q.value(1).toString(), Qt::ISODateWithMs)};
 }
 
 QCoro::Task<> InventarioOfflineDb::cachearImagenesFaltantes() {

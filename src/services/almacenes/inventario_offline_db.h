@@ -2,13 +2,18 @@
 
 // A local copy of the current pharmacy's products and their pictures
 // ("boticel_inventario_cache.db"), refreshed from the server in the
-// background. Nothing in the program reads it back yet.
+// background and after every inventory load of the dashboard, and read back
+// by the dashboard when the server does not answer.
 
 #include "core/json.h"
 #include "services/api/api_llamada.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QSqlDatabase>
+
+#include <optional>
 
 class InventarioOfflineDb final {
 public:
@@ -18,9 +23,25 @@ public:
 
     // Never raises; failures become console lines.
     static QCoro::Task<> sincronizarDesdeServidor();
-    // Replaces the current pharmacy's stored products (nothing without one).
+    // Replaces the current pharmacy's stored products (nothing without one),
+    // and its copy of the list asked without a branch.
     // Throws LocalDbError when the store fails.
     static void reemplazarProductos(const Json &productos);
+
+    // One stored list of products: the JSON text of the list, the branch it
+    // was loaded for (0: none) and when it was stored (invalid when unknown).
+    struct Copia {
+        QByteArray productos;
+        qint64 sucursal = 0;
+        QDateTime guardadaEn;
+    };
+    // Keeps `productos` (a JSON list) as the current pharmacy's copy of
+    // `sucursal`, in place of the one before; nothing without a pharmacy.
+    // Throws LocalDbError when the store fails.
+    static void guardarCopia(qint64 sucursal, const QByteArray &productos);
+    // The current pharmacy's copy of `sucursal`, else its newest copy of
+    // any branch; none without a pharmacy or a copy.
+    static std::optional<Copia> leerCopia(qint64 sucursal);
     // Fetches the pictures of stored products that have none yet; the first
     // failure ends it with a console line.
     static QCoro::Task<> cachearImagenesFaltantes();

@@ -6,11 +6,18 @@
 #include <QSqlError>
 #include <QStandardPaths>
 
+#include <optional>
+
 namespace {
 
 QString &carpetaFijada() {
     static QString carpeta;
     return carpeta;
+}
+
+std::chrono::milliseconds &esperaOcupada() {
+    static std::chrono::milliseconds espera = LocalDb::kEsperaOcupada;
+    return espera;
 }
 
 QStringList &conexionesAbiertas() {
@@ -20,13 +27,89 @@ QStringList &conexionesAbiertas() {
 
 QString nombreConexion(const QString &archivo) { return QStringLiteral("boticel:") + archivo; }
 
-int versionActual(const QSqlDatabase &db) {
-    LocalDb::ejecutar(db, QStringLiteral("CREATE TABLE IF NOT EXISTS esquema_version (version INTEGER NOT NULL)"));
+// SQLite's primary result codes, as the driver reports them.
+constexpr int kOcupada = 5;
+constexpr int kBloqueada = 6;
+constexpr int kSoloLectura = 8;
+constexpr int kCorrupta = 11;
+constexpr int kNoEsBase = 26;
+
+LocalDbError::Causa causaDe(const QSqlError &error) {
+    bool numero = false;
+    const int codigo = error.nativeErrorCode().toInt(&numero) & 0xff;
+    if (numero) {
+        switch (codigo) {
+        case kOcupada:
+        case kBloqueada:
+            return LocalDbError::Causa::bloqueada;
+        case kSoloLectura:
+            return LocalDbError::Causa::soloLectura;
+        case kCorrupta:
+        case kNoEsBase:
+            return LocalDbError::Causa::danada;
+        default:
+            break;
+        }
+    }
+    const QString texto = error.databaseText().toLower();
+    if (texto.contains(QLatin1String("readonly")) || texto.contains(QLatin1String("read-only")))
+        return LocalDbError::Causa::soloLectura;
+    if (texto.contains(QLatin1String("locked")) || texto.contains(QLatin1String("busy")))
+        return LocalDbError::Causa::bloqueada;
+    if (texto.contains(QLatin1String("malformed")) || texto.contains(QLatin1String("not a database")))
+        return LocalDbError::Causa::danada;
+    return LocalDbError::Causa::otra;
+}
+
+// The version the file holds; 0 when it has no version table yet. Reads
+// only, so an up-to-date store opens without taking the write lock.
+int versionGuardada(const QSqlDatabase &db) {
+    QSqlQuery tabla = LocalDb::ejecutar(
+        db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'esquema_version'"));
+    if (!tabla.next())
+        return 0;
     QSqlQuery q = LocalDb::ejecutar(db, QStringLiteral("SELECT version FROM esquema_version LIMIT 1"));
     return q.next() ? q.value(0).toInt() : 0;
 }
 
+// The version is read again under the write lock: another program may have
+// migrated the file since the first read.
+void migrar(const QSqlDatabase &db, const QList<QStringList> &migraciones) {
+    if (versionGuardada(db) >= migraciones.size())
+        return;
+    LocalDb::ejecutar(db, QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        LocalDb::ejecutar(db, QStringLiteral("CREATE TABLE IF NOT EXISTS esquema_version (version INTEGER NOT NULL)"));
+        const int version = versionGuardada(db);
+        for (int v = version; v < migraciones.size(); ++v) {
+            for (const QString &sql : migraciones.at(v))
+                LocalDb::ejecutar(db, sql);
+        }
+        if (version < migraciones.size()) {
+            LocalDb::ejecutar(db, QStringLiteral("DELETE FROM esquema_version"));
+            LocalDb::ejecutar(db, QStringLiteral("INSERT INTO esquema_version (version) VALUES (?)"),
+                              {static_cast<int>(migraciones.size())});
+        }
+        LocalDb::ejecutar(db, QStringLiteral("COMMIT"));
+    } catch (...) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+void olvidarConexion(const QString &nombre) {
+    {
+        QSqlDatabase db = QSqlDatabase::database(nombre, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nombre);
+    conexionesAbiertas().removeAll(nombre);
+}
+
 } // namespace
+
+LocalDbError::LocalDbError(const std::string &prefijo, const QSqlError &error)
+    : std::runtime_error(prefijo + error.text().toStdString()), _causa(causaDe(error)) {}
 
 QString LocalDb::carpeta() {
     if (!carpetaFijada().isEmpty())
@@ -39,6 +122,10 @@ void LocalDb::fijarCarpeta(const QString &carpeta) {
     carpetaFijada() = carpeta;
 }
 
+void LocalDb::fijarEsperaOcupada(std::chrono::milliseconds espera) {
+    esperaOcupada() = espera;
+}
+
 QSqlDatabase LocalDb::abrir(const QString &archivo, const QList<QStringList> &migraciones) {
     const QString nombre = nombreConexion(archivo);
     if (QSqlDatabase::contains(nombre)) {
@@ -49,55 +136,51 @@ QSqlDatabase LocalDb::abrir(const QString &archivo, const QList<QStringList> &mi
 
     const QString dir = carpeta();
     if (!QDir().mkpath(dir))
-        throw LocalDbError("SqliteException: no se pudo crear la carpeta " + dir.toStdString());
-    QSqlDatabase db = QSqlDatabase::contains(nombre) ? QSqlDatabase::database(nombre, false)
-                                                     : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre);
-    // Only this user may read the stores: they hold sales and customers.
-    archivo_privado::restringirCarpeta(dir);
-    const QString ruta = QDir(dir).filePath(archivo);
-    archivo_privado::crearPrivado(ruta);
-    db.setDatabaseName(ruta);
-    if (!db.open())
-        throw LocalDbError("SqliteException: no se pudo abrir " + archivo.toStdString() + ": " +
-                           db.lastError().text().toStdString());
-    if (!conexionesAbiertas().contains(nombre))
-        conexionesAbiertas().append(nombre);
-
-    const int version = versionActual(db);
-    for (int v = version; v < migraciones.size(); ++v) {
-        enTransaccion(db, [&] {
-            for (const QString &sql : migraciones.at(v))
-                ejecutar(db, sql);
-            ejecutar(db, QStringLiteral("DELETE FROM esquema_version"));
-            ejecutar(db, QStringLiteral("INSERT INTO esquema_version (version) VALUES (?)"), {v + 1});
-        });
+        throw LocalDbError("SqliteException: no se pudo crear la carpeta " + dir.toStdString(),
+                           LocalDbError::Causa::soloLectura);
+    std::optional<LocalDbError> fallo;
+    {
+        QSqlDatabase db = QSqlDatabase::contains(nombre) ? QSqlDatabase::database(nombre, false)
+                                                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre);
+        if (!conexionesAbiertas().contains(nombre))
+            conexionesAbiertas().append(nombre);
+        // Only this user may read the stores: they hold sales and customers.
+        archivo_privado::restringirCarpeta(dir);
+        const QString ruta = QDir(dir).filePath(archivo);
+        archivo_privado::crearPrivado(ruta);
+        db.setDatabaseName(ruta);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(esperaOcupada().count()));
+        try {
+            if (!db.open())
+                throw LocalDbError("SqliteException: no se pudo abrir " + archivo.toStdString() + ": ", db.lastError());
+            migrar(db, migraciones);
+            return db;
+        } catch (const LocalDbError &e) {
+            fallo = e;
+        }
     }
-    return db;
+    // A half-opened store would answer "no such table" for the rest of the run.
+    olvidarConexion(nombre);
+    throw *fallo;
 }
 
 QSqlQuery LocalDb::ejecutar(const QSqlDatabase &db, const QString &sql, const QVariantList &valores) {
     QSqlQuery q(db);
     if (!q.prepare(sql))
-        throw LocalDbError("SqliteException: " + q.lastError().text().toStdString());
+        throw LocalDbError("SqliteException: ", q.lastError());
     for (const QVariant &v : valores)
         q.addBindValue(v);
     if (!q.exec())
-        throw LocalDbError("SqliteException: " + q.lastError().text().toStdString());
+        throw LocalDbError("SqliteException: ", q.lastError());
     return q;
 }
 
 void LocalDb::confirmar(QSqlDatabase &db) {
     if (!db.commit())
-        throw LocalDbError("SqliteException: no se pudo confirmar: " + db.lastError().text().toStdString());
+        throw LocalDbError("SqliteException: no se pudo confirmar: ", db.lastError());
 }
 
 void LocalDb::cerrarTodas() {
-    for (const QString &nombre : std::as_const(conexionesAbiertas())) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(nombre, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(nombre);
-    }
-    conexionesAbiertas().clear();
+    for (const QString &nombre : QStringList(conexionesAbiertas()))
+        olvidarConexion(nombre);
 }

@@ -13,13 +13,31 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <chrono>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <utility>
 
 class LocalDbError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // Why the file failed, in the terms a user can act on.
+    enum class Causa {
+        otra,
+        soloLectura, // the file or its folder cannot be written
+        danada,      // not a database, or a damaged one
+        bloqueada,   // another connection kept it busy past the wait
+    };
+
+    explicit LocalDbError(const std::string &texto, Causa causa = Causa::otra)
+        : std::runtime_error(texto), _causa(causa) {}
+    // The text after `prefijo`, and the cause read from SQLite's own code.
+    LocalDbError(const std::string &prefijo, const QSqlError &error);
+
+    Causa causa() const { return _causa; }
+
+private:
+    Causa _causa;
 };
 
 class LocalDb final {
@@ -31,17 +49,24 @@ public:
     static QString carpeta();
     static void fijarCarpeta(const QString &carpeta);
 
+    // How long a statement waits for a file another connection keeps busy
+    // before it fails; applies to stores opened afterwards.
+    static constexpr std::chrono::milliseconds kEsperaOcupada{5000};
+    static void fijarEsperaOcupada(std::chrono::milliseconds espera);
+
     // The open database of `archivo`, opened on first use. `migraciones[i]`
-    // holds the statements that take the schema from version i to i + 1.
+    // holds the statements that take the schema from version i to i + 1;
+    // the version is read and the missing steps run inside one immediate
+    // transaction, so two programs opening the file together migrate it
+    // once. A failed opening leaves no connection behind: the next call
+    // tries again.
     static QSqlDatabase abrir(const QString &archivo, const QList<QStringList> &migraciones);
 
     static QSqlQuery ejecutar(const QSqlDatabase &db, const QString &sql, const QVariantList &valores = {});
 
-    template <typename F>
-    static auto enTransaccion(QSqlDatabase db, F &&cambio) {
+    template <typename F> static auto enTransaccion(QSqlDatabase db, F &&cambio) {
         if (!db.transaction())
-            throw LocalDbError("SqliteException: no se pudo iniciar la transaccion: " +
-                               db.lastError().text().toStdString());
+            throw LocalDbError("SqliteException: no se pudo iniciar la transaccion: ", db.lastError());
         try {
             if constexpr (std::is_void_v<decltype(cambio())>) {
                 cambio();

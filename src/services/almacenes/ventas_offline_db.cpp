@@ -4,6 +4,7 @@
 #include "services/almacenes/local_db.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QSqlRecord>
 #include <QUuid>
 
@@ -139,9 +140,22 @@ Json filasDe(QSqlQuery &q) {
 // The row's pharmacy as a number: a text that is no number, or none, is 0.
 const QString kFarmaciaDeFila = QStringLiteral("COALESCE(CAST(farmacia_id AS INTEGER), 0)");
 
+QSet<qint64> &enEnvio() {
+    static QSet<qint64> ids;
+    return ids;
+}
+
 QString filtroPendientes(std::optional<qint64> farmaciaId, QVariantList &valores) {
     QString donde = QStringLiteral(" WHERE estado_sync <> ?");
     valores << kSincronizada;
+    if (!enEnvio().isEmpty()) {
+        QStringList marcas;
+        for (const qint64 id : std::as_const(enEnvio())) {
+            marcas << QStringLiteral("?");
+            valores << id;
+        }
+        donde += QStringLiteral(" AND id NOT IN (%1)").arg(marcas.join(QLatin1Char(',')));
+    }
     if (farmaciaId) {
         donde += QStringLiteral(" AND (%1 = ? OR %1 < 1)").arg(kFarmaciaDeFila);
         valores << *farmaciaId;
@@ -228,6 +242,19 @@ int VentasOfflineDb::contarPendientesDeOtrasFarmacias(qint64 farmaciaId) {
     donde += QStringLiteral(" AND %1 >= 1 AND %1 <> ?").arg(kFarmaciaDeFila);
     valores << farmaciaId;
     return contar(donde, valores);
+}
+
+void VentasOfflineDb::marcarEnEnvio(qint64 id) {
+    enEnvio().insert(id);
+}
+
+void VentasOfflineDb::terminarEnvio(qint64 id) {
+    enEnvio().remove(id);
+}
+
+void VentasOfflineDb::descartarPendiente(qint64 id) {
+    LocalDb::ejecutar(database(), QStringLiteral("DELETE FROM ventas_offline WHERE id = ? AND estado_sync <> ?"),
+                      {id, kSincronizada});
 }
 
 void VentasOfflineDb::marcarSincronizada(qint64 id, qint64 ventaIdServidor) {

@@ -41,7 +41,17 @@ public:
     // Pending rows of every other pharmacy: they wait for their own.
     static int contarPendientesDeOtrasFarmacias(qint64 farmaciaId);
 
+    // A sale its own checkout is sending: uploads skip it and the lists and
+    // counts above leave it out until terminarEnvio. Kept in memory only, so
+    // after a restart the row is pending like any other and goes out again
+    // under its uuid, for the server to tell whether it already has it.
+    static void marcarEnEnvio(qint64 id);
+    static void terminarEnvio(qint64 id);
+
     static void marcarSincronizada(qint64 id, qint64 ventaIdServidor);
+    // Removes a row the server has not taken (a sale refused while its cart
+    // is still on screen); a sent row stays.
+    static void descartarPendiente(qint64 id);
     // Keeps the error; a refused row (`rechazada`) is also set apart from
     // what uploads send, until reintentarRechazada.
     static void marcarError(qint64 id, const QString &error, bool rechazada = false);

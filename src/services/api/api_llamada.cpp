@@ -288,8 +288,24 @@ QCoro::Task<MapaConEstado> _solicitarMapaConEstado(LlamadaMapa llamada) {
         if (propio)
             propio(reply, decodificada);
     };
+    auto propioFallo = std::move(llamada.alFallar);
+    llamada.alFallar = [&resultado, propioFallo](const QString &falla) {
+        resultado.falla = falla;
+        if (propioFallo)
+            propioFallo(falla);
+    };
     resultado.respuesta = co_await _solicitarMapa(std::move(llamada));
     co_return resultado;
+}
+
+bool _nuncaLlego(const MapaConEstado &envio) {
+    if (envio.status != 0)
+        return false;
+    for (const char *motivo : {"Connection refused", "Failed host lookup", "Network is unreachable"}) {
+        if (envio.falla.contains(QLatin1String(motivo)))
+            return true;
+    }
+    return envio.falla == QString::fromUtf8(errorRutaRehusada().what());
 }
 
 bool _esRechazoDelServidor(const MapaConEstado &envio) {
@@ -329,8 +345,12 @@ QCoro::Task<Json> _solicitarMapa(LlamadaMapa llamada) {
         }
         co_return std::move(decodificada);
     } catch (const std::exception &e) {
+        if (llamada.alFallar)
+            llamada.alFallar(_textoExcepcion(e));
         co_return resultadoFallo(llamada, _textoExcepcion(e));
     } catch (...) {
+        if (llamada.alFallar)
+            llamada.alFallar(QStringLiteral("error desconocido"));
         co_return resultadoFallo(llamada, QStringLiteral("error desconocido"));
     }
 }

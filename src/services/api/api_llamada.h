@@ -108,6 +108,8 @@ struct LlamadaMapa {
     // Sees every reply that arrived, decoded, before the result is shaped:
     // for a caller that must tell a refusal from a failure to answer.
     std::function<void(const RespuestaHttp &reply, const Json &decodificada)> alRecibir;
+    // Sees the text of a failed exchange (no reply came) before it is shaped.
+    std::function<void(const QString &falla)> alFallar;
 };
 
 struct LlamadaLista {
@@ -143,6 +145,7 @@ struct MapaConEstado {
     Json respuesta;
     int status = 0;
     Json decodificada;
+    QString falla; // the failure's own text when no reply came
 };
 QCoro::Task<MapaConEstado> _solicitarMapaConEstado(LlamadaMapa llamada);
 
@@ -152,6 +155,11 @@ QCoro::Task<MapaConEstado> _solicitarMapaConEstado(LlamadaMapa llamada);
 // No reply, time-outs, 5xx, and answers about the session, the wait or the
 // rate (401, a 403 read as a closed session, 408, 429) are not refusals.
 bool _esRechazoDelServidor(const MapaConEstado &envio);
+// Whether the request surely never reached a server: no reply, and the
+// connection was refused, the host not found or the network down (or the
+// path refused here). A time-out, a closed connection or any reply may mean
+// the server has it.
+bool _nuncaLlego(const MapaConEstado &envio);
 QCoro::Task<ListaApi> _solicitarLista(LlamadaLista llamada);
 // What _solicitarLista makes of a reply that came: the list under the
 // call's key, tenant-filtered when asked. Throws when the key holds no list.

@@ -15,6 +15,7 @@
 #include "pages/inicio/pc_desktop_app.h"
 #include "pages/inicio/pc_login_page.h"
 #include "pages/inicio/seleccion_usuario_page.h"
+#include "pages/inicio/ventana_prueba.h"
 #include "services/actualizacion/pc_update_service.h"
 #include "services/almacenes/local_db.h"
 #include "services/almacenes/ventas_offline_db.h"
@@ -37,6 +38,7 @@
 #include <optional>
 
 using namespace inicio_prueba;
+using namespace ventana_prueba;
 
 namespace {
 
@@ -62,24 +64,6 @@ const QStringList kCargaCompleta = {
 };
 const QStringList kSoloAdministrador = {QStringLiteral("/api/sesiones/activas"),
                                         QStringLiteral("/api/notificaciones/admin")};
-
-// The page the user sees: what the gate chose, or the page on top.
-QWidget *visible(const BoticelPcApp &ventana) {
-    QWidget *arriba = ventana.host()->current();
-    if (auto *gate = qobject_cast<InicioFarmaciaInstalada *>(arriba))
-        return gate->paginaElegida();
-    return arriba;
-}
-
-template <typename T> T *visibleComo(const BoticelPcApp &ventana) {
-    return qobject_cast<T *>(visible(ventana));
-}
-
-void pulsar(QWidget *raiz, const char *nombre) {
-    auto *boton = raiz->findChild<QAbstractButton *>(QString::fromLatin1(nombre));
-    QVERIFY2(boton, nombre);
-    QTest::mouseClick(boton, Qt::LeftButton);
-}
 
 void pulsarEnDialogo(const char *dialogo, const char *boton) {
     QTRY_VERIFY(dialogoVisible(QString::fromLatin1(dialogo)));
@@ -110,13 +94,6 @@ void contestarPregunta(const char *boton) {
     pulsar(dialogoVisible(QStringLiteral("preguntaImprimirTicket")), boton);
 }
 
-QStringList uuidsDeVentas(const StandInServer &server) {
-    QStringList uuids;
-    for (const RecordedRequest &r : server.requestsTo(QStringLiteral("/api/ventas/registrar")))
-        uuids << json::texto(json::campo(r.json(), "uuid_venta_local"));
-    return uuids;
-}
-
 } // namespace
 
 // Calls `alOcultarse` when its window hides.
@@ -144,13 +121,7 @@ class TestInicioE2e final : public QObject {
 
     // From the login page to the loaded dashboard of the administrator.
     void entrarComoAdministrador(BoticelPcApp &ventana) {
-        QTRY_VERIFY(visibleComo<PcLoginPage>(ventana));
-        auto *login = visibleComo<PcLoginPage>(ventana);
-        QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("correoField")), QStringLiteral("admin"));
-        QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("passwordField")),
-                         ServidorDemo::administrador().password);
-        pulsar(login, "entrarButton");
-        QTRY_VERIFY_WITH_TIMEOUT(visibleComo<PcDashboardPage>(ventana), kEspera);
+        entrarConPassword(ventana, kEspera);
         esperarCargaCompleta(visibleComo<PcDashboardPage>(ventana), true);
     }
 
@@ -328,15 +299,7 @@ private Q_SLOTS:
         BoticelPcApp ventana;
         ventana.resize(1280, 800);
         ventana.show();
-        QTRY_VERIFY_WITH_TIMEOUT(visibleComo<SeleccionUsuarioPage>(ventana), kEspera);
-        auto *seleccion = visibleComo<SeleccionUsuarioPage>(ventana);
-        QTRY_VERIFY_WITH_TIMEOUT(seleccion->grid() && seleccion->grid()->tarjetas().size() == 2, kEspera);
-        QTest::mouseClick(seleccion->grid()->tarjetas().at(0), Qt::LeftButton);
-        QTRY_VERIFY(dialogoVisible(QStringLiteral("pinDialog")));
-        auto *pin = dialogoVisible(QStringLiteral("pinDialog"))->findChild<QLineEdit *>(QStringLiteral("pinField"));
-        QTest::keyClicks(pin, ServidorDemo::administrador().pin);
-        QTest::keyClick(pin, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(visibleComo<PcDashboardPage>(ventana), kEspera);
+        entrarConPin(ventana, 0, ServidorDemo::administrador().pin, kEspera);
         auto *dashboard = visibleComo<PcDashboardPage>(ventana);
         QCOMPARE(dashboard->estado().colaVentasOffline.size(), std::size_t(1));
         dashboard->cambiarSeccion(PcSection::ventas);

@@ -4,6 +4,7 @@
 #include "services/api/api_service.h"
 #include "services/almacenes/inventario_offline_db.h"
 #include "services/almacenes/local_db.h"
+#include "support/reloj_fijo.h"
 #include "support/test_env.h"
 
 #include <QTemporaryDir>
@@ -110,6 +111,48 @@ private Q_SLOTS:
         QVERIFY2(lineasLog.isEmpty(), qPrintable(lineasLog.join(QLatin1Char('\n'))));
         QCOMPARE(productosDe(9), (QList<int>{10, 11}));
         QCOMPARE(productosDe(4), QList<int>{1});
+    }
+
+    // Each list is kept whole per branch it was asked for; the branch's own
+    // is read back first, else the pharmacy's newest; another pharmacy's never.
+    void copiasPorSucursal() {
+        RelojFijo reloj(QDateTime(QDate(2026, 5, 4), QTime(9, 30)));
+        InventarioOfflineDb::guardarCopia(2, QByteArrayLiteral(R"([{"id":1}])"));
+        reloj.fijar(QDateTime(QDate(2026, 5, 4), QTime(10, 15)));
+        InventarioOfflineDb::guardarCopia(3, QByteArrayLiteral(R"([{"id":2}])"));
+        usarFarmacia(4);
+        reloj.fijar(QDateTime(QDate(2026, 5, 4), QTime(11, 0)));
+        InventarioOfflineDb::guardarCopia(7, QByteArrayLiteral(R"([{"id":9}])"));
+        usarFarmacia(9);
+
+        std::optional<InventarioOfflineDb::Copia> copia = InventarioOfflineDb::leerCopia(2);
+        QVERIFY(copia);
+        QCOMPARE(copia->sucursal, qint64(2));
+        QCOMPARE(copia->productos, QByteArrayLiteral(R"([{"id":1}])"));
+        QCOMPARE(copia->guardadaEn, QDateTime(QDate(2026, 5, 4), QTime(9, 30)));
+        copia = InventarioOfflineDb::leerCopia(5);
+        QVERIFY(copia);
+        QCOMPARE(copia->sucursal, qint64(3));
+
+        reloj.fijar(QDateTime(QDate(2026, 5, 5), QTime(8, 0)));
+        InventarioOfflineDb::guardarCopia(2, QByteArrayLiteral(R"([{"id":5}])"));
+        copia = InventarioOfflineDb::leerCopia(2);
+        QCOMPARE(copia->productos, QByteArrayLiteral(R"([{"id":5}])"));
+        QCOMPARE(InventarioOfflineDb::leerCopia(5)->sucursal, qint64(2));
+
+        aplicarUsuarioActual(Json());
+        _olvidarFarmaciaIdCache();
+        QVERIFY(!InventarioOfflineDb::leerCopia(2));
+    }
+
+    // The background refresh's list is also the copy without a branch.
+    void refrescoGuardaLaCopiaSinSucursal() {
+        lista.filas = Json::parse(R"([{"id":10,"nombre":"A"},"no es producto",{"id":11}])");
+        refrescar();
+        const std::optional<InventarioOfflineDb::Copia> copia = InventarioOfflineDb::leerCopia(0);
+        QVERIFY(copia);
+        QCOMPARE(copia->sucursal, qint64(0));
+        QCOMPARE(json::desdeBytes(copia->productos), Json::parse(R"([{"id":10,"nombre":"A"},{"id":11}])"));
     }
 
     void cargaFallidaConservaLaCopia() {
