@@ -1,5 +1,7 @@
 #include "venta/cola_codigos.h"
 
+#include "core/tarea_vigilada.h"
+
 #include <QMetaObject>
 #include <QPointer>
 
@@ -25,7 +27,7 @@ void ColaCodigos::cerrar() {
 void ColaCodigos::arrancar() {
     _arranquePedido = false;
     if (!_atendiendo && !_pendientes.empty())
-        (void)atender();
+        tareaVigilada(atender());
 }
 
 QCoro::Task<> ColaCodigos::atender() {
