@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
-#include <QCoro/QCoroTimer>
+#include <QCoro/QCoroSignal>
 #include <QElapsedTimer>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -79,6 +79,15 @@ qint64 reservarTurno() {
     return salida - ahora;
 }
 
+// A coarse timer may fire a little early; the spacing is a lower bound.
+QCoro::Task<> esperar(qint64 ms) {
+    QTimer reloj;
+    reloj.setTimerType(Qt::PreciseTimer);
+    reloj.setSingleShot(true);
+    reloj.start(std::chrono::milliseconds(ms));
+    co_await qCoro(&reloj, &QTimer::timeout);
+}
+
 } // namespace
 
 QCoro::Task<RespuestaGeo> pedir(QString ruta, QUrlQuery query) {
@@ -88,7 +97,7 @@ QCoro::Task<RespuestaGeo> pedir(QString ruta, QUrlQuery query) {
     if (std::optional<RespuestaGeo> r = guardada(clave))
         co_return *r;
     if (const qint64 espera = reservarTurno(); espera > 0) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(espera));
+        co_await esperar(espera);
         // Asked and answered while this one waited.
         if (std::optional<RespuestaGeo> r = guardada(clave))
             co_return *r;
