@@ -1,5 +1,7 @@
 #include "venta/cola_codigos.h"
 
+#include "core/tarea_vigilada.h"
+
 #include <QMetaObject>
 #include <QPointer>
 
@@ -30,7 +32,7 @@ void ColaCodigos::cerrar() {
 void ColaCodigos::arrancar() {
     _arranquePedido = false;
     if (!_atendiendo && pendientes() > 0)
-        (void)atender();
+        tareaVigilada(atender());
 }
 
 QCoro::Task<> ColaCodigos::atender() {

@@ -1,5 +1,6 @@
 #include "widgets/horario_config_field.h"
 
+#include "core/tarea_vigilada.h"
 #include "widgets/campo_formal.h"
 #include "widgets/dialogo_modal.h"
 #include "widgets/paleta.h"
@@ -77,7 +78,7 @@ ZQHorarioConfigField::ZQHorarioConfigField(QLineEdit *campo, const QString &etiq
     _boton->setToolTip(QStringLiteral("Cambiar hora"));
     _boton->setFlat(true);
     iconos::ponerEn(_boton, iconos::reloj, QColor(paleta::azul), 20);
-    connect(_boton, &QPushButton::clicked, this, [this] { (void)_seleccionarHora(); });
+    connect(_boton, &QPushButton::clicked, this, [this] { tareaVigilada(_seleccionarHora()); });
     auto *fila = new QWidget;
     auto *filaLayout = new QHBoxLayout(fila);
     filaLayout->setContentsMargins(0, 0, 0, 0);
@@ -111,7 +112,7 @@ void ZQHorarioConfigField::setHabilitado(bool habilitado) {
 bool ZQHorarioConfigField::eventFilter(QObject *objeto, QEvent *event) {
     if (objeto == _campo && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-        (void)_seleccionarHora();
+        tareaVigilada(_seleccionarHora());
     return QWidget::eventFilter(objeto, event);
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/pc_update_dialog.h"
 
 #include "core/app_config.h"
+#include "core/tarea_vigilada.h"
 #include "widgets/dialogo_modal.h"
 #include "widgets/iconos.h"
 #include "widgets/paleta.h"
@@ -87,7 +88,7 @@ _PcUpdateDialog::_PcUpdateDialog(PcUpdateInfo info, bool automatico, QWidget *pa
     columna->addLayout(botones);
 
     connect(_despues, &QPushButton::clicked, this, &_PcUpdateDialog::reject);
-    connect(_ahora, &QPushButton::clicked, this, [this] { (void)actualizar(); });
+    connect(_ahora, &QPushButton::clicked, this, [this] { tareaVigilada(actualizar()); });
     reconstruir();
 }
 
@@ -109,7 +110,7 @@ void _PcUpdateDialog::showEvent(QShowEvent *event) {
     _arrancado = true;
     QTimer::singleShot(0, this, [this] {
         if (isVisible() && !_descargando)
-            (void)actualizar();
+            tareaVigilada(actualizar());
     });
 }
 

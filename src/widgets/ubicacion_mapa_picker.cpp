@@ -1,65 +1,29 @@
 #include "widgets/ubicacion_mapa_picker.h"
 
-#include "core/app_config.h"
 #include "core/lectores.h"
+#include "core/tarea_vigilada.h"
+#include "services/mapa/geocodificacion.h"
 #include "widgets/iconos.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/mapa/mapa_tiles.h"
 #include "widgets/paleta.h"
 #include "widgets/texto_recortado.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
-#include <memory>
-#include <stdexcept>
+#include <optional>
+#include <utility>
 
 namespace {
 
-constexpr int kLimiteMs = 12000;
 constexpr int kAltoMapa = 230;
-
-struct RespuestaGeo {
-    int status = 0;
-    Json cuerpo;
-};
-
-// One GET of the geocoding service; throws when no reply came (time-out, no
-// connection) or, for a 200, when the body is not JSON.
-QCoro::Task<RespuestaGeo> pedirGeo(QNetworkAccessManager *red, QString ruta, QUrlQuery query) {
-    QUrl url(AppConfig::baseGeocodificacion() + ruta);
-    url.setQuery(query);
-    QNetworkRequest peticion(url);
-    peticion.setRawHeader("Accept", "application/json");
-    peticion.setRawHeader("User-Agent", AppConfig::mapsUserAgent().toUtf8());
-    std::unique_ptr<QNetworkReply> respuesta(red->get(peticion));
-    QPointer<QNetworkReply> vigilada(respuesta.get());
-    QTimer::singleShot(kLimiteMs, respuesta.get(), [vigilada] {
-        if (vigilada)
-            vigilada->abort();
-    });
-    co_await qCoro(respuesta.get()).waitForFinished();
-    const int status = respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 0)
-        throw std::runtime_error(respuesta->errorString().toStdString());
-    RespuestaGeo r{status, Json()};
-    if (status == 200) {
-        r.cuerpo = json::desdeBytes(respuesta->readAll());
-        if (r.cuerpo.is_discarded())
-            throw std::runtime_error("la respuesta no es JSON");
-    }
-    co_return r;
-}
 
 double coordenadaDe(const Json &valor) {
     if (valor.is_null())
@@ -74,8 +38,8 @@ double coordenadaDe(const Json &valor) {
 ZQUbicacionMapaPicker::ZQUbicacionMapaPicker(QLineEdit *direccion, double latitud, double longitud,
                                              const QString &titulo, const QString &pistaBusqueda, AlCambiar alCambiar,
                                              QWidget *parent)
-    : QWidget(parent), _direccion(direccion), _alCambiar(std::move(alCambiar)), _red(new QNetworkAccessManager(this)),
-      _latitudHost(latitud), _longitudHost(longitud) {
+    : QWidget(parent), _direccion(direccion), _alCambiar(std::move(alCambiar)), _latitudHost(latitud),
+      _longitudHost(longitud) {
     setObjectName(QStringLiteral("ubicacionMapaPicker"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#ubicacionMapaPicker{background:#FFFFFF; border:1px solid #E2E8F0;"
@@ -102,12 +66,12 @@ ZQUbicacionMapaPicker::ZQUbicacionMapaPicker(QLineEdit *direccion, double latitu
     _busqueda->setPlaceholderText(pistaBusqueda);
     _busqueda->addAction(iconos::qicon(iconos::buscar, QColor(paleta::azul), 18), QLineEdit::LeadingPosition);
     _busqueda->setText(_direccion->text().trimmed());
-    connect(_busqueda, &QLineEdit::returnPressed, this, [this] { (void)buscarUbicacion(); });
+    connect(_busqueda, &QLineEdit::returnPressed, this, [this] { tareaVigilada(buscarUbicacion()); });
     filaBusqueda->addWidget(_busqueda, 1);
     _buscar = new QPushButton(this);
     _buscar->setObjectName(QStringLiteral("buscarUbicacion"));
     iconos::ponerEn(_buscar, iconos::enviar, QColor(paleta::azul), 20);
-    connect(_buscar, &QPushButton::clicked, this, [this] { (void)buscarUbicacion(); });
+    connect(_buscar, &QPushButton::clicked, this, [this] { tareaVigilada(buscarUbicacion()); });
     filaBusqueda->addWidget(_buscar);
     _progresoBusqueda = new IndicadorProgreso(18, QColor(paleta::azul), this);
     filaBusqueda->addWidget(_progresoBusqueda);
@@ -149,14 +113,22 @@ ZQUbicacionMapaPicker::ZQUbicacionMapaPicker(QLineEdit *direccion, double latitu
         rehacerMapa(std::pair{latitudInicial, longitudInicial}, 5);
     redibujar();
     if (_seleccionado && _direccion->text().trimmed().isEmpty()) {
-        QTimer::singleShot(0, this, [this] { (void)resolverDireccionDesdeCoordenadas(_latitud, _longitud, true); });
+        QTimer::singleShot(0, this,
+                           [this] { tareaVigilada(resolverDireccionDesdeCoordenadas(_latitud, _longitud, true)); });
     }
 }
 
 void ZQUbicacionMapaPicker::_aplicarIniciales(double latitud, double longitud) {
+    fijarPunto(latitud, longitud, latitud != 0 && longitud != 0);
+}
+
+void ZQUbicacionMapaPicker::fijarPunto(double latitud, double longitud, bool seleccionado) {
+    if (latitud == _latitud && longitud == _longitud && seleccionado == _seleccionado)
+        return;
     _latitud = latitud;
     _longitud = longitud;
-    _seleccionado = latitud != 0 && longitud != 0;
+    _seleccionado = seleccionado;
+    ++_versionPunto;
 }
 
 void ZQUbicacionMapaPicker::notificarCambio() {
@@ -268,23 +240,19 @@ QString ZQUbicacionMapaPicker::consultaBusqueda(const QString &texto) {
 void ZQUbicacionMapaPicker::tocarMapa(double latitud, double longitud) {
     if (!_habilitado)
         return;
-    _latitud = latitud;
-    _longitud = longitud;
-    _seleccionado = true;
+    fijarPunto(latitud, longitud, true);
     _resultados = Json::array();
     _mensaje.clear();
     rehacerMapa(std::nullopt, 0);
     redibujar();
     notificarCambio();
-    (void)resolverDireccionDesdeCoordenadas(latitud, longitud, false);
+    tareaVigilada(resolverDireccionDesdeCoordenadas(latitud, longitud, false));
 }
 
 void ZQUbicacionMapaPicker::quitar() {
     if (!_habilitado)
         return;
-    _seleccionado = false;
-    _latitud = 0;
-    _longitud = 0;
+    fijarPunto(0, 0, false);
     _resultados = Json::array();
     _mensaje.clear();
     rehacerMapa(std::nullopt, 0);
@@ -297,9 +265,7 @@ void ZQUbicacionMapaPicker::moverMapaAResultado(const Json &resultado, bool copi
     const double lon = coordenadaDe(json::campo(resultado, "lon"));
     if (lat == 0 || lon == 0)
         return;
-    _latitud = lat;
-    _longitud = lon;
-    _seleccionado = true;
+    fijarPunto(lat, lon, true);
     _mensaje.clear();
     if (limpiarResultados)
         _resultados = Json::array();
@@ -318,6 +284,8 @@ QCoro::Task<> ZQUbicacionMapaPicker::buscarUbicacion() {
     if (texto.isEmpty() || _buscando || !_habilitado)
         co_return;
     const QPointer<ZQUbicacionMapaPicker> yo(this);
+    // A point chosen while the search runs wins over its first result.
+    const quint64 version = _versionPunto;
     _busqueda->clearFocus();
     _buscando = true;
     _mensaje.clear();
@@ -330,7 +298,7 @@ QCoro::Task<> ZQUbicacionMapaPicker::buscarUbicacion() {
     query.addQueryItem(QStringLiteral("countrycodes"), QStringLiteral("mx"));
     query.addQueryItem(QStringLiteral("q"), QString::fromUtf8(QUrl::toPercentEncoding(consultaBusqueda(texto))));
     try {
-        const RespuestaGeo r = co_await pedirGeo(_red, QStringLiteral("/search"), query);
+        const RespuestaGeo r = co_await geocodificacion::pedir(QStringLiteral("/search"), query);
         if (!yo)
             co_return;
         if (r.status != 200) {
@@ -348,7 +316,7 @@ QCoro::Task<> ZQUbicacionMapaPicker::buscarUbicacion() {
         _resultados = std::move(lista);
         _mensaje = _resultados.empty() ? QStringLiteral("No encontre coincidencias para ") + texto : QString();
         redibujar();
-        if (!_resultados.empty()) {
+        if (!_resultados.empty() && version == _versionPunto) {
             const Json primero = _resultados[0];
             moverMapaAResultado(primero, false, false);
         }
@@ -363,40 +331,53 @@ QCoro::Task<> ZQUbicacionMapaPicker::buscarUbicacion() {
 
 QCoro::Task<> ZQUbicacionMapaPicker::resolverDireccionDesdeCoordenadas(double latitud, double longitud,
                                                                        bool soloSiVacia) {
-    if (latitud == 0 || longitud == 0 || _resolviendo || !_habilitado)
+    if (latitud == 0 || longitud == 0 || !_habilitado)
         co_return;
     if (soloSiVacia && !_direccion->text().trimmed().isEmpty())
         co_return;
+    const Reversa pedida{latitud, longitud, soloSiVacia, _versionPunto};
+    if (_resolviendo) {
+        // One lookup at a time: the latest point waits for the running one.
+        _reversaPendiente = pedida;
+        co_return;
+    }
     const QPointer<ZQUbicacionMapaPicker> yo(this);
     _resolviendo = true;
     redibujar();
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("format"), QStringLiteral("jsonv2"));
-    query.addQueryItem(QStringLiteral("addressdetails"), QStringLiteral("1"));
-    query.addQueryItem(QStringLiteral("zoom"), QStringLiteral("18"));
-    query.addQueryItem(QStringLiteral("lat"), QString::number(latitud, 'f', 7));
-    query.addQueryItem(QStringLiteral("lon"), QString::number(longitud, 'f', 7));
-    try {
-        const RespuestaGeo r = co_await pedirGeo(_red, QStringLiteral("/reverse"), query);
-        if (!yo)
-            co_return;
-        if (r.status != 200) {
-            _resolviendo = false;
-            redibujar();
-            co_return;
+    std::optional<Reversa> siguiente = pedida;
+    while (siguiente) {
+        const Reversa actual = *siguiente;
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("format"), QStringLiteral("jsonv2"));
+        query.addQueryItem(QStringLiteral("addressdetails"), QStringLiteral("1"));
+        query.addQueryItem(QStringLiteral("zoom"), QStringLiteral("18"));
+        query.addQueryItem(QStringLiteral("lat"), QString::number(actual.latitud, 'f', 7));
+        query.addQueryItem(QStringLiteral("lon"), QString::number(actual.longitud, 'f', 7));
+        bool respondida = false;
+        QString direccion;
+        try {
+            const RespuestaGeo r = co_await geocodificacion::pedir(QStringLiteral("/reverse"), query);
+            if (!yo)
+                co_return;
+            respondida = r.status == 200;
+            direccion = r.cuerpo.is_object() ? textoResultado(r.cuerpo) : QString();
+        } catch (const std::exception &) {
+            if (!yo)
+                co_return;
         }
-        const QString direccion = r.cuerpo.is_object() ? textoResultado(r.cuerpo) : QString();
-        _resolviendo = false;
-        if (!direccion.isEmpty() && (!soloSiVacia || _direccion->text().trimmed().isEmpty())) {
+        // A reply for a point no longer chosen is dropped.
+        const bool vigente = respondida && actual.version == _versionPunto;
+        siguiente = std::exchange(_reversaPendiente, std::nullopt);
+        if (siguiente && (siguiente->version != _versionPunto || !_habilitado ||
+                          (siguiente->soloSiVacia && !_direccion->text().trimmed().isEmpty())))
+            siguiente.reset();
+        _resolviendo = siguiente.has_value();
+        if (vigente && !direccion.isEmpty() && (!actual.soloSiVacia || _direccion->text().trimmed().isEmpty())) {
             _direccion->setText(direccion);
             _busqueda->setText(direccion);
         }
         redibujar();
-        notificarCambio();
-    } catch (const std::exception &) {
-        if (!yo)
-            co_return;
-        _resolviendo = false;
-        redibujar();
+        if (vigente)
+            notificarCambio();
     }
 }

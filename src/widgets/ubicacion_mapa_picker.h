@@ -19,7 +19,6 @@
 
 class QLabel;
 class QLineEdit;
-class QNetworkAccessManager;
 class QPushButton;
 class QVBoxLayout;
 class IndicadorProgreso;
@@ -73,6 +72,8 @@ public:
 
 private:
     void _aplicarIniciales(double latitud, double longitud);
+    // Every change of the point counts, so a reply can tell it is late.
+    void fijarPunto(double latitud, double longitud, bool seleccionado);
     void notificarCambio();
     // Builds the map again for the current point; `centro` null keeps the view.
     void rehacerMapa(std::optional<std::pair<double, double>> centro, int zoom);
@@ -81,7 +82,6 @@ private:
 
     QLineEdit *_direccion;
     AlCambiar _alCambiar;
-    QNetworkAccessManager *_red;
     QLineEdit *_busqueda;
     QPushButton *_buscar;
     IndicadorProgreso *_progresoBusqueda;
@@ -105,4 +105,12 @@ private:
     // The host's last values, against which a new configuration is compared.
     double _latitudHost = 0;
     double _longitudHost = 0;
+    quint64 _versionPunto = 0;
+    struct Reversa {
+        double latitud;
+        double longitud;
+        bool soloSiVacia;
+        quint64 version; // of the point it was asked for
+    };
+    std::optional<Reversa> _reversaPendiente;
 };

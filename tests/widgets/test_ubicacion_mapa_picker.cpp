@@ -4,6 +4,8 @@
 // the disabled picker.
 
 #include "core/app_config.h"
+#include "core/tarea_vigilada.h"
+#include "services/mapa/geocodificacion.h"
 #include "support/test_env.h"
 #include "widgets/horario_config_field.h"
 #include "widgets/mapa/mapa_tiles.h"
@@ -61,6 +63,8 @@ class TestUbicacionMapaPicker final : public QObject {
 private Q_SLOTS:
     void initTestCase() { QVERIFY(testenv::usarServidor(server)); }
     void init() {
+        // No spacing and nothing kept: each test sees its own requests.
+        geocodificacion::_reiniciar(0);
         server.reset();
         server.on("GET", kBuscar, ScriptedReply::json(Json::array()));
         server.on("GET", kReverso, ScriptedReply::json(Json{{"display_name", " Calle 5, Centro "}}));
@@ -197,18 +201,73 @@ private Q_SLOTS:
         QVERIFY(!p.picker->resolviendo());
     }
 
-    void toqueMientrasResuelveNoPideOtra() {
+    // Taps while a lookup runs: the running one's reply is for a point no
+    // longer chosen and is dropped; only the latest tap is looked up next.
+    void toqueMientrasResuelvePideElUltimo() {
+        server.on("GET", kReverso, [](const RecordedRequest &r) {
+            return ScriptedReply::json(
+                Json{{"display_name", "Calle de " + r.queryValue(QStringLiteral("lat")).toStdString()}});
+        });
         server.hold(kReverso);
-        Picker p;
+        Picker p(0, 0, QStringLiteral("Escrita a mano"));
         p.picker->tocarMapa(19.5, -99.5);
         QTRY_COMPARE(server.heldCount(kReverso), 1);
         QCOMPARE(p.picker->textoUbicacionMapa(), QStringLiteral("Buscando direccion de la ubicacion..."));
         p.picker->tocarMapa(19.6, -99.6);
-        QCOMPARE(p.picker->latitud(), 19.6);
+        p.picker->tocarMapa(19.7, -99.7);
+        QCOMPARE(p.picker->latitud(), 19.7);
+        QCOMPARE(server.count(kReverso), 1);
         server.stopHolding(kReverso);
         QVERIFY(server.release(kReverso));
+        QTRY_COMPARE(server.count(kReverso), 2);
         QTRY_VERIFY(!p.picker->resolviendo());
+        QCOMPARE(server.requestsTo(kReverso).last().queryValue(QStringLiteral("lat")), QStringLiteral("19.7000000"));
+        QCOMPARE(p.direccion->text(), QStringLiteral("Calle de 19.7000000"));
+        QCOMPARE(p.picker->busqueda()->text(), QStringLiteral("Calle de 19.7000000"));
+        QCOMPARE(p.picker->latitud(), 19.7);
+        QCOMPARE(server.count(kReverso), 2);
+    }
+
+    // A reply for a point that was then removed writes nothing.
+    void respuestaTrasQuitarNoEscribe() {
+        server.hold(kReverso);
+        Picker p(0, 0, QStringLiteral("Escrita a mano"));
+        p.picker->tocarMapa(19.5, -99.5);
+        QTRY_COMPARE(server.heldCount(kReverso), 1);
+        p.picker->quitar();
+        QVERIFY(server.release(kReverso));
+        QTRY_COMPARE(server.sentCount(kReverso), 1);
+        QTRY_VERIFY(!p.picker->resolviendo());
+        QCOMPARE(p.direccion->text(), QStringLiteral("Escrita a mano"));
+        QVERIFY(!p.picker->seleccionado());
         QCOMPARE(server.count(kReverso), 1);
+    }
+
+    // A tap made while a search runs wins: the search's reply only lists its
+    // results and leaves the point, the marker and the field to the tap.
+    void toqueDuranteBusquedaGana() {
+        server.on("GET", kBuscar, ScriptedReply::json(Json::array({lugar(19.40, -99.10, "Lugar 0")})));
+        server.hold(kBuscar);
+        Picker p;
+        p.picker->busqueda()->setText(QStringLiteral("Lugar"));
+        bool terminada = false;
+        tareaVigilada([](ZQUbicacionMapaPicker *picker, bool *fin) -> QCoro::Task<> {
+            co_await picker->buscarUbicacion();
+            *fin = true;
+        }(p.picker, &terminada));
+        QTRY_COMPARE(server.heldCount(kBuscar), 1);
+        p.picker->tocarMapa(19.5, -99.5);
+        QTRY_COMPARE(p.direccion->text(), QStringLiteral("Calle 5, Centro"));
+        QVERIFY(server.release(kBuscar));
+        QTRY_VERIFY(terminada);
+        QCOMPARE(p.picker->resultados().size(), std::size_t(1));
+        QTRY_COMPARE(p.filas().size(), 1);
+        QCOMPARE(p.picker->latitud(), 19.5);
+        QCOMPARE(p.picker->longitud(), -99.5);
+        QCOMPARE(p.picker->mapa()->puntos().size(), 1);
+        QCOMPARE(p.picker->mapa()->puntos().first().coordenada.latitud, 19.5);
+        QCOMPARE(p.direccion->text(), QStringLiteral("Calle 5, Centro"));
+        QCOMPARE(p.avisos.last().latitud, 19.5);
     }
 
     void quitarConservaDireccion() {

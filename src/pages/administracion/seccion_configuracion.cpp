@@ -1,6 +1,7 @@
 #include "pages/administracion/seccion_configuracion.h"
 
 #include "core/lectores.h"
+#include "core/tarea_vigilada.h"
 #include "pages/administracion/soporte_page.h"
 #include "pages/administracion/version_pc.h"
 #include "pages/ajustes/impuestos_page.h"
@@ -245,7 +246,7 @@ void SeccionConfiguracion::abrirAcceso(AccesoConfiguracion destino) {
             return;
         }
         if (QWidget *p = paginaDeConfiguracion(destino))
-            (void)pagina().ciclo().abrirPaginaPc(p);
+            tareaVigilada(pagina().ciclo().abrirPaginaPc(p));
         return;
     }
 }
@@ -377,11 +378,11 @@ QWidget *SeccionConfiguracion::_versionAplicacionPanel() {
     const QPointer<PcDashboardPage> p(&pagina());
     connect(revisar, &QPushButton::clicked, this, [p] {
         if (p)
-            (void)p->version().cargarVersionPcPublicada(true);
+            tareaVigilada(p->version().cargarVersionPcPublicada(true));
     });
     connect(actualizar, &QPushButton::clicked, this, [p] {
         if (p)
-            (void)p->version().actualizarPcDesdeConfiguracion();
+            tareaVigilada(p->version().actualizarPcDesdeConfiguracion());
     });
     fila->addWidget(revisar);
     fila->addWidget(actualizar);

@@ -1,6 +1,7 @@
 #include "pages/administracion/seccion_usuarios.h"
 
 #include "core/lectores.h"
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
@@ -116,7 +117,7 @@ QWidget *SeccionUsuarios::sesionesActivasPcPanel() {
                 cerrar->setEnabled(!_firma.cerrando);
                 connect(cerrar, &QPushButton::clicked, this, [yo, sesion] {
                     if (yo)
-                        (void)yo->cerrarSesionActivaPc(sesion);
+                        tareaVigilada(yo->cerrarSesionActivaPc(sesion));
                 });
                 fila.append(cerrar);
             }
@@ -186,7 +187,7 @@ QWidget *SeccionUsuarios::panelUsuarios() {
     const QPointer<PcDashboardPage> p(&pagina());
     connect(agregar, &QPushButton::clicked, this, [p] {
         if (p)
-            (void)p->ciclo().abrirPaginaPc(new UsuariosPage);
+            tareaVigilada(p->ciclo().abrirPaginaPc(new UsuariosPage));
     });
     auto *panel = new dashboard::Panel(QStringLiteral("Usuarios app"), _tabla, acciones);
     panel->setObjectName(QStringLiteral("panelUsuarios"));

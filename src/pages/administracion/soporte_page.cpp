@@ -1,6 +1,7 @@
 #include "pages/administracion/soporte_page.h"
 
 #include "core/lectores.h"
+#include "core/tarea_vigilada.h"
 #include "pages/asistente/chat_ia_page.h"
 #include "services/api/api_configuracion.h"
 #include "widgets/iconos.h"
@@ -131,7 +132,7 @@ SoportePage::SoportePage(QWidget *parent)
     _whatsapp = boton("soporteWhatsapp", QStringLiteral("WhatsApp"), iconos::chat, QStringLiteral("#059669"));
     auto *ia = boton("soporteIa", QStringLiteral("Pedir a ZQ IA que cree ticket"), iconos::destello,
                      QStringLiteral("#7C3AED"));
-    connect(_enviar, &QPushButton::clicked, this, [this] { (void)crearTicket(); });
+    connect(_enviar, &QPushButton::clicked, this, [this] { tareaVigilada(crearTicket()); });
     connect(_whatsapp, &QPushButton::clicked, this, &SoportePage::pedirWhatsapp);
     connect(ia, &QPushButton::clicked, this, &SoportePage::abrirIaSoporte);
     auto *botones = new QWidget;
@@ -175,14 +176,14 @@ SoportePage::SoportePage(QWidget *parent)
     actualizar->setToolTip(QStringLiteral("Actualizar"));
     actualizar->setFlat(true);
     iconos::ponerEn(actualizar, iconos::actualizar, Qt::white, 22);
-    connect(actualizar, &QPushButton::clicked, this, [this] { (void)cargarTickets(); });
+    connect(actualizar, &QPushButton::clicked, this, [this] { tareaVigilada(cargarTickets()); });
 
     auto *marco = new QVBoxLayout(this);
     marco->setContentsMargins(0, 0, 0, 0);
     marco->addWidget(new ZQFormalPage(QStringLiteral("Soporte"), desplazable, {actualizar}));
 
     mostrarTickets();
-    (void)cargarTickets();
+    tareaVigilada(cargarTickets());
 }
 
 QString SoportePage::prioridad() const {
@@ -253,7 +254,7 @@ void SoportePage::pedirWhatsapp() {
     }
     if (_mensaje->toPlainText().trimmed().isEmpty())
         _mensaje->setPlainText(QStringLiteral("Solicito contacto por WhatsApp para soporte."));
-    (void)crearTicket(QStringLiteral("whatsapp"));
+    tareaVigilada(crearTicket(QStringLiteral("whatsapp")));
 }
 
 void SoportePage::abrirIaSoporte() {

@@ -1,6 +1,7 @@
 #include "pages/administracion/version_pc.h"
 
 #include "core/app_config.h"
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
@@ -78,5 +79,5 @@ QCoro::Task<> VersionPc::actualizarPcDesdeConfiguracion() {
     co_await PcUpdateService::mostrarDialogoActualizacion(&_pagina, std::move(actualizacion));
     if (!yo || !sigueMostrado())
         co_return;
-    (void)cargarVersionPcPublicada(false);
+    tareaVigilada(cargarVersionPcPublicada(false));
 }

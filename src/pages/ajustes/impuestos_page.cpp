@@ -121,7 +121,6 @@ ImpuestosPage::ImpuestosPage(QWidget *parent)
                                   .textoGuardar = QStringLiteral("Guardar configuración"),
                                   .ayudaActualizar = QStringLiteral("Actualizar"),
                                   .avisoOffline = true,
-                                  .guardadoLocalEnVerde = true,
                                   .registrarFalloCarga = true,
                                   .offlineTrasFallo = true,
                                   .indicadorAlGuardar = true},

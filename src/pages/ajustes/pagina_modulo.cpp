@@ -1,5 +1,6 @@
 #include "pages/ajustes/pagina_modulo.h"
 
+#include "core/tarea_vigilada.h"
 #include "pages/ajustes/piezas_ajustes.h"
 
 #include "services/ajustes/modulo_ajustes.h"
@@ -13,6 +14,7 @@
 #include "widgets/zq_formal_ui.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -35,7 +37,7 @@ void PaginaModulo::iniciar(const QList<QWidget *> &piezas) {
     iconos::ponerEn(_actualizar, iconos::actualizar, QColor(paleta::blanco), 22);
     if (!_opciones.ayudaActualizar.isEmpty())
         _actualizar->setToolTip(_opciones.ayudaActualizar);
-    connect(_actualizar, &QToolButton::clicked, this, [this] { (void)cargar(); });
+    connect(_actualizar, &QToolButton::clicked, this, [this] { tareaVigilada(cargar()); });
 
     _guardar = new QPushButton(_opciones.textoGuardar);
     _guardar->setObjectName(QStringLiteral("guardarModulo"));
@@ -52,9 +54,23 @@ void PaginaModulo::iniciar(const QList<QWidget *> &piezas) {
         _indicadorGuardar->hide();
         fila->addWidget(_indicadorGuardar, 0, Qt::AlignLeft | Qt::AlignVCenter);
     }
-    connect(_guardar, &QPushButton::clicked, this, [this] { (void)guardar(); });
+    connect(_guardar, &QPushButton::clicked, this, [this] { tareaVigilada(guardar()); });
 
-    QList<QWidget *> columna;
+    _bannerRechazo = new QFrame;
+    _bannerRechazo->setObjectName(QStringLiteral("bannerRechazo"));
+    _bannerRechazo->setStyleSheet(QStringLiteral("#bannerRechazo { background: #FEF2F2; border: 1px solid %1;"
+                                                 " border-radius: 14px; }")
+                                      .arg(QColor(paleta::rojo).name()));
+    auto *filaRechazo = new QHBoxLayout(_bannerRechazo);
+    filaRechazo->setContentsMargins(14, 10, 14, 10);
+    _textoRechazo = new QLabel;
+    _textoRechazo->setObjectName(QStringLiteral("textoBannerRechazo"));
+    _textoRechazo->setTextFormat(Qt::PlainText);
+    _textoRechazo->setWordWrap(true);
+    _textoRechazo->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(QColor(paleta::rojo).name()));
+    filaRechazo->addWidget(_textoRechazo, 1);
+
+    QList<QWidget *> columna{_bannerRechazo};
     if (_opciones.avisoOffline) {
         _banner = bannerOffline();
         columna << _banner;
@@ -74,7 +90,8 @@ void PaginaModulo::iniciar(const QList<QWidget *> &piezas) {
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->addWidget(_marco);
     mostrarEstado();
-    (void)cargar();
+    mostrarRechazo();
+    tareaVigilada(cargar());
 }
 
 void PaginaModulo::mostrarEstado() {
@@ -89,6 +106,17 @@ void PaginaModulo::mostrarEstado() {
     }
 }
 
+void PaginaModulo::mostrarRechazo() {
+    const Json rechazo = ConfigSyncService::ultimoRechazo(_opciones.modulo);
+    _bannerRechazo->setVisible(!rechazo.is_null());
+    if (rechazo.is_null())
+        return;
+    QString error = json::textoDe(json::campo(rechazo, "error")).trimmed();
+    if (error.isEmpty())
+        error = kNoSePudoGuardar;
+    _textoRechazo->setText(QStringLiteral("El servidor rechazó los cambios guardados sin conexión: ") + error);
+}
+
 QCoro::Task<> PaginaModulo::cargar() {
     QPointer<PaginaModulo> yo(this);
     _cargando = true;
@@ -98,8 +126,10 @@ QCoro::Task<> PaginaModulo::cargar() {
     const Json respuesta = co_await ConfigSyncService::obtenerModulo(std::move(defaults), modulo);
     if (!yo)
         co_return;
+    bool aplicada = false;
     try {
         aplicar(datosCargados(respuesta));
+        aplicada = true;
         if (_opciones.avisoOffline)
             _modoOffline = esOffline(respuesta);
     } catch (const std::exception &e) {
@@ -109,8 +139,10 @@ QCoro::Task<> PaginaModulo::cargar() {
             _modoOffline = true;
     }
     _cargando = false;
+    cargaTerminada(respuesta, aplicada);
     refrescarVista();
     mostrarEstado();
+    mostrarRechazo();
 }
 
 QCoro::Task<> PaginaModulo::guardar() {
@@ -132,11 +164,12 @@ QCoro::Task<> PaginaModulo::guardar() {
     if (_opciones.avisoOffline)
         _modoOffline = esOffline(respuesta);
     mostrarEstado();
+    mostrarRechazo();
     const Reporte reporte = reporteGuardado(respuesta);
     QRgb color = paleta::verde;
     if (reporte.tono == Tono::error)
         color = paleta::rojo;
-    else if (reporte.tono == Tono::guardadoLocal && !_opciones.guardadoLocalEnVerde)
+    else if (reporte.tono == Tono::guardadoLocal)
         color = paleta::ambar;
     SnackBar::showOn(this, reporte.texto, QColor(color));
 }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -30,8 +31,6 @@ struct OpcionesPagina {
     // The page keeps `modoOffline` from its replies and shows the amber band
     // "Configuración cargada." while it is set.
     bool avisoOffline = false;
-    // A save kept only locally is reported in green instead of amber.
-    bool guardadoLocalEnVerde = false;
     // A failed load writes "No se pudo cargar <modulo>: <error>".
     bool registrarFalloCarga = false;
     // A failed load sets `modoOffline`.
@@ -65,6 +64,9 @@ public:
     QPushButton *botonGuardar() const { return _guardar; }
     // The amber band, or null on pages without it.
     QWidget *banner() const { return _banner; }
+    // The red band that tells of a save made without connection which the
+    // server later refused; shown until a save of the module succeeds.
+    QWidget *bannerRechazo() const { return _bannerRechazo; }
     // The form (shown when not loading).
     QWidget *formulario() const { return _formulario; }
 
@@ -84,9 +86,16 @@ protected:
     // Brings what depends on the state (enabled fields, grey tiles) up to
     // date; runs after a load and whenever the page asks.
     virtual void refrescarVista() {}
+    // Told at the end of each load: its reply and whether its map was
+    // applied whole.
+    virtual void cargaTerminada(const Json &respuesta, bool aplicada) {
+        (void)respuesta;
+        (void)aplicada;
+    }
 
 private:
     void mostrarEstado();
+    void mostrarRechazo();
 
     OpcionesPagina _opciones;
     bool _cargando = true;
@@ -97,6 +106,8 @@ private:
     QPushButton *_guardar = nullptr;
     IndicadorProgreso *_indicadorGuardar = nullptr;
     QWidget *_banner = nullptr;
+    QWidget *_bannerRechazo = nullptr;
+    QLabel *_textoRechazo = nullptr;
     QWidget *_formulario = nullptr;
     QStackedWidget *_cuerpo = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "pages/ajustes/piezas_ajustes.h"
 #include "services/ajustes/modulo_ajustes.h"
+#include "services/almacenes/config_sync_service.h"
 #include "widgets/paleta.h"
 #include "widgets/zq_formal_ui.h"
 
@@ -105,9 +106,15 @@ SeguridadPage::SeguridadPage(QWidget *parent)
         refrescarVista();
     });
 
+    auto *aviso = new QLabel(kAvisoReglas);
+    aviso->setObjectName(QStringLiteral("avisoReglasSeguridad"));
+    aviso->setTextFormat(Qt::PlainText);
+    aviso->setWordWrap(true);
+    aviso->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(paleta::textoGris).name()));
+
     iniciar({new ZQSectionTitle(QStringLiteral("Reglas de seguridad"),
                                 QStringLiteral("Guardado en PostgreSQL y disponible en cache offline.")),
-             new FormalCard(tiles),
+             aviso, new FormalCard(tiles),
              new FormalCard(
                  {filaDeslizador(QStringLiteral("Minutos de inactividad"), _deslizadorMinutos, _etiquetaMinutos),
                   filaDeslizador(QStringLiteral("Intentos permitidos"), _deslizadorIntentos, _etiquetaIntentos)})});
@@ -133,6 +140,15 @@ void SeguridadPage::aplicar(const Json &datos) {
     _pin = textoCampo(json::campo(datos, "pin_critico")).trimmed();
     _minutos = entero(json::campo(datos, "minutos_inactividad"), 15);
     _intentos = entero(json::campo(datos, "intentos_permitidos"), 3);
+}
+
+void SeguridadPage::cargaTerminada(const Json &respuesta, bool aplicada) {
+    _cargaValida = aplicada && json::campo(respuesta, "ok") == Json(true) &&
+                   json::campo(respuesta, ConfigSyncService::kClavePinFaltante) != Json(true);
+}
+
+QString SeguridadPage::revisar() const {
+    return _cargaValida ? QString() : kSinCargaValida;
 }
 
 void SeguridadPage::refrescarVista() {

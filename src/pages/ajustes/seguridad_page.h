@@ -4,7 +4,10 @@
 // inactivity lock and sign-out, confirmations, lock after failed attempts,
 // the activity log, the inactivity minutes and the attempts allowed. The
 // critical PIN is never shown, edited or logged here: the loaded one is
-// carried through, trimmed, and sent back only when it is not blank.
+// carried through, trimmed, and sent back only when it is not blank; so the
+// page saves only after a load that gave the module whole (a failed load, or
+// a local copy whose PIN this PC lost, would clear the PIN on the server).
+// No part of this program acts on these rules: the page says so.
 
 #include "pages/ajustes/pagina_modulo.h"
 
@@ -22,6 +25,13 @@ public:
 
     Json toJson() const override;
 
+    static inline const QString kSinCargaValida =
+        QStringLiteral("No se pudo cargar la configuración de seguridad. Actualiza antes de guardar.");
+    static inline const QString kAvisoReglas =
+        QStringLiteral("Estas reglas se guardan para la farmacia y las aplican el servidor y otros dispositivos; "
+                       "este programa de PC no las aplica.");
+
+    bool cargaValida() const { return _cargaValida; }
     qint64 minutosInactividad() const { return _minutos; }
     qint64 intentosPermitidos() const { return _intentos; }
     QSlider *deslizadorMinutos() const { return _deslizadorMinutos; }
@@ -30,6 +40,8 @@ public:
 protected:
     void aplicar(const Json &datos) override;
     void refrescarVista() override;
+    void cargaTerminada(const Json &respuesta, bool aplicada) override;
+    QString revisar() const override;
 
 private:
     struct Interruptor {
@@ -39,6 +51,7 @@ private:
     };
     QList<Interruptor> _interruptores;
     QString _pin;
+    bool _cargaValida = false;
     qint64 _minutos = 15;
     qint64 _intentos = 3;
     QSlider *_deslizadorMinutos;

@@ -1,6 +1,7 @@
 #include "pages/asistente/chat_ia_page.h"
 
 #include "asistente/resolver_ia.h"
+#include "core/tarea_vigilada.h"
 #include "services/api/api_configuracion.h"
 #include "widgets/chat_piezas.h"
 #include "widgets/iconos.h"
@@ -81,7 +82,7 @@ ChatIaPage::ChatIaPage(QString mensajeInicial, QWidget *parent)
     _entrada->setFrameShape(QFrame::NoFrame);
     _entrada->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #E5E7EB; border-radius: 14px; "
                                            "padding: 4px 8px; }"));
-    connect(_entrada, &CampoChatIa::enviar, this, [this] { (void)enviarMensaje(); });
+    connect(_entrada, &CampoChatIa::enviar, this, [this] { tareaVigilada(enviarMensaje()); });
     fila->addWidget(_entrada, 1);
     _enviar->setParent(filaEntrada);
     _enviar->setObjectName(QStringLiteral("chatIaEnviar"));
@@ -91,7 +92,7 @@ ChatIaPage::ChatIaPage(QString mensajeInicial, QWidget *parent)
     _enviar->setStyleSheet(QStringLiteral("QToolButton { background: #7C3AED; border-radius: 22px; }"
                                           "QToolButton:disabled { background: #C4B5FD; }"));
     iconos::ponerEn(_enviar, iconos::enviar, Qt::white, 20);
-    connect(_enviar, &QToolButton::clicked, this, [this] { (void)enviarMensaje(); });
+    connect(_enviar, &QToolButton::clicked, this, [this] { tareaVigilada(enviarMensaje()); });
     fila->addWidget(_enviar, 0, Qt::AlignBottom);
     columna->addWidget(filaEntrada);
 

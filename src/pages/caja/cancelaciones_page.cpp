@@ -1,6 +1,7 @@
 #include "pages/caja/cancelaciones_page.h"
 
 #include "core/lectores.h"
+#include "core/tarea_vigilada.h"
 #include "pages/caja/detalle_venta_page.h"
 #include "pages/caja/reglas_cancelacion_page.h"
 #include "services/almacenes/config_sync_service.h"
@@ -51,11 +52,12 @@ CancelacionesOperacionPage::CancelacionesOperacionPage(QWidget *parent)
           parent),
       _reglas(reglasPorDefecto()) {
     setObjectName(QStringLiteral("cancelacionesOperacionPage"));
-    connect(botonAccion(QStringLiteral("accionActualizar")), &QPushButton::clicked, this, [this] { (void)cargar(); });
+    connect(botonAccion(QStringLiteral("accionActualizar")), &QPushButton::clicked, this,
+            [this] { tareaVigilada(cargar()); });
     connect(botonAccion(QStringLiteral("accionConfiguracion")), &QPushButton::clicked, this,
-            [this] { (void)abrirReglas(); });
+            [this] { tareaVigilada(abrirReglas()); });
     redibujar();
-    (void)cargar();
+    tareaVigilada(cargar());
 }
 
 Json CancelacionesOperacionPage::reglasPorDefecto() {
@@ -336,11 +338,11 @@ QWidget *CancelacionesOperacionPage::tarjetaVenta(const Json &venta) {
                                            "padding: 8px; font-weight: bold; } QPushButton:disabled { background: "
                                            "#FCA5A5; }"));
     cancelar->setEnabled(!cancelada && regla("permitir_cancelaciones") && pasaAdmin && !ocupada);
-    connect(detalle, &QPushButton::clicked, this, [this, id] { (void)abrirDetalle(id); });
+    connect(detalle, &QPushButton::clicked, this, [this, id] { tareaVigilada(abrirDetalle(id)); });
     connect(devolver, &QPushButton::clicked, this,
-            [this, id] { (void)ejecutarAccion(QStringLiteral("devolucion"), id); });
+            [this, id] { tareaVigilada(ejecutarAccion(QStringLiteral("devolucion"), id)); });
     connect(cancelar, &QPushButton::clicked, this,
-            [this, id] { (void)ejecutarAccion(QStringLiteral("cancelacion"), id); });
+            [this, id] { tareaVigilada(ejecutarAccion(QStringLiteral("cancelacion"), id)); });
     piezas << dashboard::_buttonPair(detalle, devolver) << cancelar;
 
     Tarjeta *carta = caja::tarjeta(piezas);

@@ -1,6 +1,7 @@
 #include "pages/caja/corte_caja_page.h"
 
 #include "core/lectores.h"
+#include "core/tarea_vigilada.h"
 #include "pages/caja/paginas_caja.h"
 #include "services/api/api_ventas.h"
 #include "services/sesion/permisos_pc.h"
@@ -161,7 +162,7 @@ CorteCajaPage::CorteCajaPage(QWidget *parent)
     const QPointer<CorteCajaPage> yo(this);
     connect(_botonCerrar, &QPushButton::clicked, this, [yo] {
         if (yo)
-            (void)yo->confirmarCerrarCaja();
+            tareaVigilada(yo->confirmarCerrarCaja());
     });
     cuerpo->addWidget(_botonCerrar);
 
@@ -179,7 +180,7 @@ CorteCajaPage::CorteCajaPage(QWidget *parent)
     actualizar->setObjectName(QStringLiteral("actualizarCorte"));
     connect(actualizar, &QPushButton::clicked, this, [yo] {
         if (yo)
-            (void)yo->cargarResumen();
+            tareaVigilada(yo->cargarResumen());
     });
 
     auto *pagina = new ZQFormalPage(
@@ -194,7 +195,7 @@ CorteCajaPage::CorteCajaPage(QWidget *parent)
     columna->addWidget(pagina);
 
     refrescar();
-    (void)cargarResumen();
+    tareaVigilada(cargarResumen());
 }
 
 void CorteCajaPage::refrescar() {
@@ -281,7 +282,7 @@ QCoro::Task<> CorteCajaPage::confirmarCerrarCaja() {
     const bool cerrar = co_await preguntarConfirmacion(this, std::move(cierre));
     if (!yo || !cerrar)
         co_return;
-    (void)cerrarCaja();
+    tareaVigilada(cerrarCaja());
 }
 
 QCoro::Task<> CorteCajaPage::cerrarCaja() {

@@ -1,6 +1,7 @@
 #include "pages/caja/detalle_venta_page.h"
 
 #include "core/lectores.h"
+#include "core/tarea_vigilada.h"
 #include "pages/caja/paginas_caja.h"
 #include "services/api/api_ventas.h"
 #include "venta/registro_venta.h"
@@ -100,7 +101,7 @@ DetalleVentaPage::DetalleVentaPage(qint64 ventaId, QWidget *parent)
     const QPointer<DetalleVentaPage> yo(this);
     connect(actualizar, &QPushButton::clicked, this, [yo] {
         if (yo)
-            (void)yo->cargarDetalle();
+            tareaVigilada(yo->cargarDetalle());
     });
     auto *pagina = new ZQFormalPage(titulo(), dashboard::_pageScroll({cuerpo}), {actualizar});
     _encabezado = pagina->encabezado();
@@ -108,7 +109,7 @@ DetalleVentaPage::DetalleVentaPage(qint64 ventaId, QWidget *parent)
     columna->setContentsMargins(0, 0, 0, 0);
     columna->addWidget(pagina);
     refrescar();
-    (void)cargarDetalle();
+    tareaVigilada(cargarDetalle());
 }
 
 bool DetalleVentaPage::cancelada() const {
@@ -207,7 +208,7 @@ QWidget *DetalleVentaPage::construirContenido() {
                                       iconos::actualizar, true, paleta::rojo);
         connect(reintentar, &QPushButton::clicked, this, [yo] {
             if (yo)
-                (void)yo->cargarDetalle();
+                tareaVigilada(yo->cargarDetalle());
         });
         c->addWidget(reintentar);
         columna->addWidget(caja);
@@ -296,7 +297,7 @@ QWidget *DetalleVentaPage::construirContenido() {
                                     iconos::devolucion, false, paleta::rojo);
         connect(cancelar, &QPushButton::clicked, this, [yo] {
             if (yo)
-                (void)yo->cancelarODevolver();
+                tareaVigilada(yo->cancelarODevolver());
         });
         columna->addWidget(cancelar);
     }

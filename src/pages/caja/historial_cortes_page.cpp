@@ -1,6 +1,7 @@
 #include "pages/caja/historial_cortes_page.h"
 
 #include "core/lectores.h"
+#include "core/tarea_vigilada.h"
 #include "services/api/api_respuesta.h"
 #include "services/api/api_ventas.h"
 #include "widgets/page_host.h"
@@ -44,9 +45,9 @@ HistorialCortesCajaPage::HistorialCortesCajaPage(QWidget *parent)
                             parent) {
     setObjectName(QStringLiteral("historialCortesCajaPage"));
     connect(botonAccion(QStringLiteral("accionActualizar")), &QPushButton::clicked, this,
-            [this] { (void)cargarCortes(); });
+            [this] { tareaVigilada(cargarCortes()); });
     redibujar();
-    (void)cargarCortes();
+    tareaVigilada(cargarCortes());
 }
 
 qint64 HistorialCortesCajaPage::obtenerId(const Json &fila) {
@@ -141,9 +142,9 @@ DetalleCorteCajaPage::DetalleCorteCajaPage(qint64 corteId, QWidget *parent)
       _corteId(corteId) {
     setObjectName(QStringLiteral("detalleCorteCajaPage"));
     connect(botonAccion(QStringLiteral("accionActualizar")), &QPushButton::clicked, this,
-            [this] { (void)cargarDetalle(); });
+            [this] { tareaVigilada(cargarDetalle()); });
     redibujar();
-    (void)cargarDetalle();
+    tareaVigilada(cargarDetalle());
 }
 
 QCoro::Task<> DetalleCorteCajaPage::cargarDetalle() {

@@ -1,6 +1,7 @@
 #include "pages/caja/historial_ventas_page.h"
 
 #include "core/lectores.h"
+#include "core/tarea_vigilada.h"
 #include "pages/caja/detalle_venta_page.h"
 #include "pages/caja/tarjeta_tocable.h"
 #include "services/api/api_ventas.h"
@@ -67,7 +68,7 @@ HistorialVentasPage::HistorialVentasPage(QWidget *parent)
     const QPointer<HistorialVentasPage> yo(this);
     connect(actualizar, &QPushButton::clicked, this, [yo] {
         if (yo)
-            (void)yo->cargarVentas();
+            tareaVigilada(yo->cargarVentas());
     });
     auto *pagina = new ZQFormalPage(
         QStringLiteral("Historial de ventas"),
@@ -82,7 +83,7 @@ HistorialVentasPage::HistorialVentasPage(QWidget *parent)
     columna->addWidget(pagina);
 
     refrescar();
-    (void)cargarVentas();
+    tareaVigilada(cargarVentas());
 }
 
 QCoro::Task<> HistorialVentasPage::cargarVentas() {

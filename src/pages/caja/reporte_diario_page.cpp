@@ -3,6 +3,7 @@
 #include "core/dinero.h"
 #include "core/lectores.h"
 #include "core/reloj.h"
+#include "core/tarea_vigilada.h"
 #include "services/api/api_respuesta.h"
 #include "services/api/api_ventas.h"
 #include "venta/reporte_pdf.h"
@@ -103,10 +104,10 @@ ReportesDiariosPage::ReportesDiariosPage(std::shared_ptr<impresion::DialogoImpre
     _pdf->mensaje = [this](const QString &mensaje, venta::Tono) { avisar(mensaje, std::nullopt); };
     _actualizar = botonAccion(QStringLiteral("accionActualizar"));
     _exportar = botonAccion(QStringLiteral("accionExportarPdf"));
-    connect(_actualizar, &QPushButton::clicked, this, [this] { (void)cargar(); });
-    connect(_exportar, &QPushButton::clicked, this, [this] { (void)exportarPdf(); });
+    connect(_actualizar, &QPushButton::clicked, this, [this] { tareaVigilada(cargar()); });
+    connect(_exportar, &QPushButton::clicked, this, [this] { tareaVigilada(exportarPdf()); });
     redibujar();
-    (void)cargar();
+    tareaVigilada(cargar());
 }
 
 ReportesDiariosPage::~ReportesDiariosPage() = default;
@@ -167,7 +168,7 @@ QCoro::Task<> ReportesDiariosPage::cargar() {
 
 void ReportesDiariosPage::cambiarDia(int dias) {
     _fecha = _fecha.addSecs(static_cast<qint64>(dias) * 24 * 3600);
-    (void)cargar();
+    tareaVigilada(cargar());
 }
 
 QCoro::Task<> ReportesDiariosPage::exportarPdf() {
@@ -234,7 +235,7 @@ QWidget *ReportesDiariosPage::tarjetaDia() {
     hoy->setObjectName(QStringLiteral("botonHoy"));
     connect(hoy, &QPushButton::clicked, this, [this] {
         _fecha = reloj::ahora();
-        (void)cargar();
+        tareaVigilada(cargar());
     });
     auto *pdf = new QPushButton(QStringLiteral("PDF"));
     pdf->setObjectName(QStringLiteral("botonPdf"));
@@ -245,7 +246,7 @@ QWidget *ReportesDiariosPage::tarjetaDia() {
     espera->hide();
     dentro->addWidget(espera);
     dentro->addStretch(1);
-    connect(pdf, &QPushButton::clicked, this, [this] { (void)exportarPdf(); });
+    connect(pdf, &QPushButton::clicked, this, [this] { tareaVigilada(exportarPdf()); });
 
     _botonesCarga = {anterior, siguiente, hoy};
     _botonPdf = pdf;

@@ -2,6 +2,7 @@
 
 #include "core/dinero.h"
 #include "core/lectores.h"
+#include "core/tarea_vigilada.h"
 #include "services/almacenes/sincronizador_ventas.h"
 #include "services/almacenes/ventas_offline_db.h"
 #include "services/api/api_respuesta.h"
@@ -58,9 +59,9 @@ VentasPendientesPage::VentasPendientesPage(QWidget *parent)
                             parent) {
     setObjectName(QStringLiteral("ventasPendientesPage"));
     connect(botonAccion(QStringLiteral("accionActualizar")), &QPushButton::clicked, this,
-            [this] { (void)cargarPendientes(); });
+            [this] { tareaVigilada(cargarPendientes()); });
     redibujar();
-    (void)cargarPendientes();
+    tareaVigilada(cargarPendientes());
 }
 
 QString VentasPendientesPage::fechaTexto(const Json &valor) {
@@ -216,7 +217,7 @@ void VentasPendientesPage::redibujar() {
         iconos::ponerEn(boton, iconos::sincronizar, Qt::white, 18);
     }
     boton->setEnabled(!_sincronizando && !_ventas.empty());
-    connect(boton, &QPushButton::clicked, this, [this] { (void)sincronizar(); });
+    connect(boton, &QPushButton::clicked, this, [this] { tareaVigilada(sincronizar()); });
     piezas << boton;
     ponerCuerpo(piezas);
 }

@@ -3,13 +3,14 @@
 #include "core/aparte.h"
 #include "core/lectores.h"
 #include "core/memoria.h"
-#include "services/sesion/permisos_pc.h"
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/state.h"
-#include "services/api/api_service.h"
 #include "services/almacenes/config_sync_service.h"
 #include "services/almacenes/configuracion_offline_db.h"
+#include "services/api/api_service.h"
 #include "services/sesion/farmacia_sesion_service.h"
+#include "services/sesion/permisos_pc.h"
 #include "venta/cobro_venta.h"
 #include "venta/scanner_cuenta.h"
 #include "widgets/page_host.h"
@@ -119,7 +120,7 @@ PcDashboardCiclo::PcDashboardCiclo(PcDashboardPageState &estado, PcDashboardPeri
 
 PcDashboardCiclo::~PcDashboardCiclo() {
     if (!_fin)
-        (void)terminar();
+        tareaVigilada(terminar());
 }
 
 void PcDashboardCiclo::usarPageHost(PageHost *host) {
@@ -149,10 +150,10 @@ void PcDashboardCiclo::iniciar() {
         enganches.iniciarPuenteScanner();
     _timerVerificarServidor = nuevoTimer(_periodos.verificarServidor, &PcDashboardCiclo::tickVerificarServidor);
     _timerScannerCuenta = nuevoTimer(_periodos.scannerCuenta, &PcDashboardCiclo::tickScannerCuenta);
-    (void)latidoEnUso();
-    (void)cargarFotoPerfilPc();
+    tareaVigilada(latidoEnUso());
+    tareaVigilada(cargarFotoPerfilPc());
     _timerUsuarioEnUso = nuevoTimer(_periodos.usuarioEnUso, &PcDashboardCiclo::tickUsuarioEnUso);
-    (void)cargarTodo();
+    tareaVigilada(cargarTodo());
     // A zero-delay timer runs once the events now pending, the first paint
     // among them, have been handled.
     QTimer::singleShot(0, this, &PcDashboardCiclo::trasPrimerCuadro);
@@ -162,19 +163,23 @@ void PcDashboardCiclo::trasPrimerCuadro() {
     if (!sigueMostrado())
         return;
     if (enganches.revisarActualizacionEnInicio)
-        (void)enganches.revisarActualizacionEnInicio();
+        tareaVigilada(enganches.revisarActualizacionEnInicio());
     if (enganches.cargarVersionPcPublicada)
-        (void)enganches.cargarVersionPcPublicada(false);
+        tareaVigilada(enganches.cargarVersionPcPublicada(false));
 }
 
-void PcDashboardCiclo::tickVerificarServidor() { (void)verificarServidor(); }
+void PcDashboardCiclo::tickVerificarServidor() {
+    tareaVigilada(verificarServidor());
+}
 
 void PcDashboardCiclo::tickScannerCuenta() {
     if (enganches.consumirScannerCuenta && sigueMostrado())
-        (void)enganches.consumirScannerCuenta();
+        tareaVigilada(enganches.consumirScannerCuenta());
 }
 
-void PcDashboardCiclo::tickUsuarioEnUso() { (void)latidoEnUso(); }
+void PcDashboardCiclo::tickUsuarioEnUso() {
+    tareaVigilada(latidoEnUso());
+}
 
 void PcDashboardCiclo::usarPuenteScanner(PuenteScanner::Opciones opciones) {
     _opcionesPuente = std::move(opciones);
@@ -557,7 +562,7 @@ QCoro::Task<> PcDashboardCiclo::cerrarSesion() {
     if (!yo || !sigueMostrado())
         co_return;
     const VolverAlInicio volver = _volverAlInicio;
-    (void)terminar();
+    tareaVigilada(terminar());
     if (volver)
         volver(false);
 }
@@ -579,7 +584,7 @@ QCoro::Task<> PcDashboardCiclo::terminar() {
         marcasPendientes().push_back(_fin);
         if (QCoreApplication *app = QCoreApplication::instance())
             QTimer::singleShot(_periodos.esperaMarcaFinal, app, [fin = _fin] { fin->completar(); });
-        (void)enviarMarcaFinal(_fin);
+        tareaVigilada(enviarMarcaFinal(_fin));
         _cola->cerrar();
         if (enganches.cerrarPuenteScanner)
             enganches.cerrarPuenteScanner();

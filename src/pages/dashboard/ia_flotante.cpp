@@ -2,6 +2,7 @@
 
 #include "asistente/reglas_ia.h"
 #include "asistente/resolver_ia.h"
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
 #include "services/api/api_configuracion.h"
@@ -178,7 +179,7 @@ QWidget *IaFloatingSurface::filaEntrada() {
     _entrada->setObjectName(QStringLiteral("iaEntrada"));
     _entrada->setFrameShape(QFrame::NoFrame);
     _entrada->setStyleSheet(QStringLiteral("background: transparent;"));
-    connect(_entrada, &CampoChatIa::enviar, this, [this] { (void)enviarChatIaFlotante(); });
+    connect(_entrada, &CampoChatIa::enviar, this, [this] { tareaVigilada(enviarChatIaFlotante()); });
     dentro->addWidget(_entrada, 1);
     layout->addWidget(marco, 1);
 
@@ -193,7 +194,7 @@ QWidget *IaFloatingSurface::filaEntrada() {
     _giroEnviar = new IndicadorProgreso(22, Qt::white, _enviar);
     _giroEnviar->move((48 - 22) / 2, (48 - 22) / 2);
     _giroEnviar->hide();
-    connect(_enviar, &QToolButton::clicked, this, [this] { (void)enviarChatIaFlotante(); });
+    connect(_enviar, &QToolButton::clicked, this, [this] { tareaVigilada(enviarChatIaFlotante()); });
     layout->addWidget(_enviar, 0, Qt::AlignBottom);
     return fila;
 }

@@ -1,6 +1,7 @@
 #include "pages/dashboard/notificaciones_admin.h"
 
 #include "core/lectores.h"
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
@@ -73,7 +74,7 @@ QWidget *filaNotificacion(PcDashboardPage &pagina, const Json &n) {
     const Json id = json::campo(n, "id");
     QObject::connect(leida, &QPushButton::clicked, fila, [destino, id] {
         if (destino)
-            (void)marcarNotificacionAdminPc(*destino, id);
+            tareaVigilada(marcarNotificacionAdminPc(*destino, id));
     });
     caja->addWidget(leida, 0, Qt::AlignVCenter);
     return fila;
@@ -160,7 +161,7 @@ QCoro::Task<> abrirNotificacionesAdminPc(PcDashboardPage &pagina) {
     }
     pagina.estado().notificacionesAdmin = Json::array();
     pagina.estado().notificar(PcDashboardPageState::Parte::notificaciones);
-    (void)marcarTodasYAvisar(yo);
+    tareaVigilada(marcarTodasYAvisar(yo));
 
     auto *dialogo = new QDialog(&pagina);
     dialogo->setObjectName(QStringLiteral("dialogoNotificacionesAdmin"));

@@ -1,6 +1,6 @@
 #include "pages/dashboard/pc_dashboard_page.h"
 
-#include "services/sesion/permisos_pc.h"
+#include "core/tarea_vigilada.h"
 #include "pages/administracion/version_pc.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/contenido.h"
@@ -13,6 +13,7 @@
 #include "pages/dashboard/state.h"
 #include "pages/dashboard/topbar.h"
 #include "pages/venta/venta_pc.h"
+#include "services/sesion/permisos_pc.h"
 #include "venta/selecciones_venta.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/page_host.h"
@@ -64,7 +65,7 @@ PcDashboardPage::PcDashboardPage(QWidget *parent)
     alRecargar = [this] { _ciclo->cargarTodo(); };
     alCerrarSesion = [this] { _ciclo->cerrarSesion(); };
     alCambiarAMultisucursal = [this] { _ciclo->inventario().cargarMultisucursalPc(true); };
-    alAbrirNotificaciones = [this] { (void)abrirNotificacionesAdminPc(*this); };
+    alAbrirNotificaciones = [this] { tareaVigilada(abrirNotificacionesAdminPc(*this)); };
 
     connect(_rail, &PcDashboardRail::seccionElegida, this, &PcDashboardPage::cambiarSeccion);
     connect(_topbar, &PcDashboardTopbar::recargar, this, &PcDashboardPage::recargar);

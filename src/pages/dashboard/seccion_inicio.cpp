@@ -5,6 +5,7 @@
 #include "core/productos_pc.h"
 #include "core/reloj.h"
 #include "core/resumen_inicio.h"
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/notificaciones_admin.h"
 #include "pages/dashboard/pc_dashboard_page.h"
@@ -127,7 +128,7 @@ QList<dashboard::InicioMetricData> metricasInicio(PcDashboardPage &pagina) {
     if (vender || inventario) {
         auto abrirRecetas = [destino] {
             if (destino)
-                (void)destino->ciclo().abrirPaginaPc(new RecetasPage);
+                tareaVigilada(destino->ciclo().abrirPaginaPc(new RecetasPage));
         };
         metricas.append({iconos::notas, QStringLiteral("Recetas escaneadas"), QString::number(e.recetasHoy()),
                          QStringLiteral("Hoy"), azul, abrirRecetas, asset("recetas")});

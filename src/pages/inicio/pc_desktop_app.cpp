@@ -1,5 +1,6 @@
 #include "pages/inicio/pc_desktop_app.h"
 
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/inicio/pc_login_page.h"
@@ -127,7 +128,7 @@ void BoticelPcApp::terminarPaginas() {
     // A dashboard ends now, so its mark that the user is no longer in use
     // leaves at once; the pages themselves go after this event.
     for (PcDashboardPage *dashboard : _host->findChildren<PcDashboardPage *>())
-        (void)dashboard->ciclo().terminar();
+        tareaVigilada(dashboard->ciclo().terminar());
     for (QWidget *pagina : _host->pages())
         pagina->deleteLater();
 }

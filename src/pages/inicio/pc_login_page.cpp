@@ -1,5 +1,6 @@
 #include "pages/inicio/pc_login_page.h"
 
+#include "core/tarea_vigilada.h"
 #include "services/api/api_sesion.h"
 #include "services/sesion/farmacia_sesion_service.h"
 #include "widgets/dashboard_kit.h"
@@ -296,7 +297,7 @@ void PcLoginPage::showEvent(QShowEvent *event) {
     _primerCuadro = true;
     QTimer::singleShot(0, this, [this] {
         if (isVisible() && revisarActualizacionEnInicio)
-            (void)revisarActualizacionEnInicio();
+            tareaVigilada(revisarActualizacionEnInicio());
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/lectores.h"
 #include "core/productos_pc.h"
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/pc_dashboard_page.h"
@@ -307,10 +308,11 @@ QCoro::Task<> mostrarAgregarStockPcDialog(PcDashboardPage &pagina, std::optional
     const QPointer<AgregarStockDialog> d(dialogo);
     const QPointer<PcDashboardPage> p(&pagina);
     const qint64 id = *sucursal;
-    QObject::connect(dialogo, &AgregarStockDialog::buscarPedido, dialogo, [d, p] { (void)buscarStock(d, p); });
+    QObject::connect(dialogo, &AgregarStockDialog::buscarPedido, dialogo, [d, p] { tareaVigilada(buscarStock(d, p)); });
     QObject::connect(dialogo, &AgregarStockDialog::guardarPedido, dialogo,
-                     [d, p, id] { (void)guardarStock(d, p, id); });
-    QObject::connect(dialogo, &AgregarStockDialog::caducidadPedida, dialogo, [d] { (void)elegirCaducidadStock(d); });
+                     [d, p, id] { tareaVigilada(guardarStock(d, p, id)); });
+    QObject::connect(dialogo, &AgregarStockDialog::caducidadPedida, dialogo,
+                     [d] { tareaVigilada(elegirCaducidadStock(d)); });
     auto cierre = abrirYEsperar(dialogo);
     co_await cierre;
 }
@@ -509,7 +511,7 @@ QCoro::Task<> mostrarProductoRapidoPcDialog(PcDashboardPage &pagina, QString cod
     const QPointer<PcDashboardPage> p(&pagina);
     const qint64 id = *sucursal;
     QObject::connect(dialogo, &ProductoNuevoDialog::guardarPedido, dialogo,
-                     [d, p, id] { (void)guardarProductoNuevo(d, p, id); });
+                     [d, p, id] { tareaVigilada(guardarProductoNuevo(d, p, id)); });
     auto cierre = abrirYEsperar(dialogo);
     co_await cierre;
 }

@@ -3,6 +3,7 @@
 #include "core/fechas.h"
 #include "core/productos_pc.h"
 #include "core/proveedores_pc.h"
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/pc_dashboard_page.h"
@@ -188,7 +189,7 @@ void EntradaProveedorDialog::reject() {
 bool EntradaProveedorDialog::eventFilter(QObject *objeto, QEvent *evento) {
     if (objeto == _caducidad && evento->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(evento)->button() == Qt::LeftButton) {
-        (void)elegirCaducidad();
+        tareaVigilada(elegirCaducidad());
         return true;
     }
     return QDialog::eventFilter(objeto, evento);
@@ -263,7 +264,8 @@ QCoro::Task<> mostrarEntradaProveedorPcDialog(PcDashboardPage &pagina, Json prov
     auto trabajo = std::make_shared<std::optional<QCoro::Task<>>>();
     const QPointer<EntradaProveedorDialog> d(dialogo);
     const QPointer<PcDashboardPage> p(&pagina);
-    QObject::connect(dialogo, &EntradaProveedorDialog::buscarPedido, dialogo, [d, p] { (void)buscarDesde(d, p); });
+    QObject::connect(dialogo, &EntradaProveedorDialog::buscarPedido, dialogo,
+                     [d, p] { tareaVigilada(buscarDesde(d, p)); });
     QObject::connect(dialogo, &EntradaProveedorDialog::registrarPedido, dialogo, [d, p, trabajo] {
         if (d && !d->entrada().guardando())
             trabajo->emplace(registrarDesde(d, p));

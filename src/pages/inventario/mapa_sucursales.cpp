@@ -1,6 +1,7 @@
 #include "pages/inventario/mapa_sucursales.h"
 
 #include "core/sucursales_pc.h"
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/pc_dashboard_page.h"
@@ -50,7 +51,7 @@ MapaSucursalesPanel::MapaSucursalesPanel(PcDashboardPage &pagina, QWidget *paren
     filaBoton->addWidget(_cargando, 0, Qt::AlignLeft | Qt::AlignVCenter);
     filaBoton->addStretch(1);
     connect(_actualizar, &QPushButton::clicked, this,
-            [this] { (void)_pagina.ciclo().inventario().cargarMultisucursalPc(false); });
+            [this] { tareaVigilada(_pagina.ciclo().inventario().cargarMultisucursalPc(false)); });
 
     auto *cuerpo = new QWidget;
     auto *columna = new QVBoxLayout(cuerpo);

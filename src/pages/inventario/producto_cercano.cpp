@@ -4,6 +4,7 @@
 #include "core/mapa_sucursales_pc.h"
 #include "core/productos_pc.h"
 #include "core/sucursales_pc.h"
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
@@ -146,7 +147,7 @@ ProductoCercanoPanel::ProductoCercanoPanel(PcDashboardPage &pagina, QWidget *par
     _filaBusqueda->agregar(_consulta, 1);
     _filaBusqueda->agregar(_buscar, 0);
     columna->addWidget(busqueda);
-    auto lanzar = [this] { (void)buscarProductoCercanoPc(_pagina, _consulta->text()); };
+    auto lanzar = [this] { tareaVigilada(buscarProductoCercanoPc(_pagina, _consulta->text())); };
     connect(_consulta, &QLineEdit::returnPressed, this, lanzar);
     connect(_buscar, &QPushButton::clicked, this, lanzar);
 

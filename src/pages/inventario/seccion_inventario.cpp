@@ -2,6 +2,7 @@
 
 #include "core/lectores.h"
 #include "core/productos_pc.h"
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/pc_dashboard_page.h"
@@ -200,7 +201,7 @@ QWidget *SeccionInventario::catalogo() {
     const QPointer<PcDashboardPage> p(&pagina());
     connect(actualizar, &QPushButton::clicked, actualizar, [p] {
         if (p)
-            (void)p->ciclo().inventario().cargarInventarioPc(false);
+            tareaVigilada(p->ciclo().inventario().cargarInventarioPc(false));
     });
 
     auto *cuerpo = new QWidget;
@@ -268,7 +269,7 @@ QWidget *SeccionInventario::selectorInline() {
             const qint64 id = _selector->itemData(indice).toLongLong();
             for (const Json &o : opciones) {
                 if (lectores::_entero(json::campo(o, "id")) == id) {
-                    (void)p->selecciones()._seleccionarSucursalVentaPc(o);
+                    tareaVigilada(p->selecciones()._seleccionarSucursalVentaPc(o));
                     return;
                 }
             }
@@ -339,16 +340,19 @@ QWidget *SeccionInventario::acciones() {
                   asset("buscar")});
     if (!soloConsulta && permisos::puedeEditarProductosPc())
         tiles.append({iconos::agregar, QStringLiteral("Nuevo producto"), QStringLiteral("Alta rapida en inventario"),
-                      QColor(paleta::verde), con([](PcDashboardPage &pg) { (void)mostrarProductoRapidoPcDialog(pg); }),
+                      QColor(paleta::verde),
+                      con([](PcDashboardPage &pg) { tareaVigilada(mostrarProductoRapidoPcDialog(pg)); }),
                       asset("agregar")});
     if (!soloConsulta && permisos::puedeAgregarStockPc())
         tiles.append({iconos::inventario, QStringLiteral("Agregar stock"), QStringLiteral("Entrada y caducidad"),
-                      QColor(paleta::verde), con([](PcDashboardPage &pg) { (void)mostrarAgregarStockPcDialog(pg); }),
+                      QColor(paleta::verde),
+                      con([](PcDashboardPage &pg) { tareaVigilada(mostrarAgregarStockPcDialog(pg)); }),
                       asset("inventario")});
     if (!soloConsulta && permisos::puedeEditarProductosPc())
         tiles.append({iconos::codigoInterno, QStringLiteral("Codigo interno"),
                       QStringLiteral("Para producto sin codigo"), QColor(0xFF7C3AED),
-                      con([](PcDashboardPage &pg) { (void)crearProductoConCodigoInternoPc(pg); }), asset("codigo")});
+                      con([](PcDashboardPage &pg) { tareaVigilada(crearProductoConCodigoInternoPc(pg)); }),
+                      asset("codigo")});
     // The inventory rules page is not there yet.
     if (permisos::puedeConfigurarPc())
         tiles.append({iconos::ajustes,
@@ -359,10 +363,10 @@ QWidget *SeccionInventario::acciones() {
                       asset("configurar")});
     tiles.append({iconos::notas, QStringLiteral("Solicitar producto"), QStringLiteral("Pedidos de clientes"),
                   QColor(paleta::ambar),
-                  con([](PcDashboardPage &pg) { (void)pg.ciclo().abrirPaginaPc(new RegistrarSolicitudPage); }),
+                  con([](PcDashboardPage &pg) { tareaVigilada(pg.ciclo().abrirPaginaPc(new RegistrarSolicitudPage)); }),
                   asset("solicitar")});
     tiles.append({iconos::sincronizar, QStringLiteral("Sincronizar"), QStringLiteral("Actualizar servidor"),
-                  QColor(paleta::azul), con([](PcDashboardPage &pg) { (void)pg.ciclo().cargarTodo(); }),
+                  QColor(paleta::azul), con([](PcDashboardPage &pg) { tareaVigilada(pg.ciclo().cargarTodo()); }),
                   asset("sincronizar")});
 
     auto *cuerpo = new QWidget;
@@ -389,9 +393,9 @@ QWidget *SeccionInventario::acciones() {
 
 void SeccionInventario::accionDeFila(const QString &id, const Json &producto) {
     if (id == QLatin1String("agregar_stock"))
-        (void)mostrarAgregarStockPcDialog(pagina(), producto);
+        tareaVigilada(mostrarAgregarStockPcDialog(pagina(), producto));
     else if (id == QLatin1String("eliminar"))
-        (void)confirmarEliminarProductoPc(pagina(), producto);
+        tareaVigilada(confirmarEliminarProductoPc(pagina(), producto));
 }
 
 QWidget *_inventarioView(PcDashboardPage &pagina) {

@@ -2,6 +2,7 @@
 
 #include "core/lectores.h"
 #include "core/proveedores_pc.h"
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/pc_dashboard_page.h"
@@ -109,19 +110,19 @@ QWidget *SeccionProveedores::panelAcciones() {
     if (permisos::puedeCrearProveedorPc())
         acciones.append(
             {{iconos::proveedores, QStringLiteral("Nuevo proveedor"), QStringLiteral("Contacto, telefono y RFC"),
-              QColor(paleta::azul), [&p] { (void)mostrarProveedorPcDialog(p); },
+              QColor(paleta::azul), [&p] { tareaVigilada(mostrarProveedorPcDialog(p)); },
               QStringLiteral("assets/icons/module_proveedores_3d.png")},
              QStringLiteral("accionNuevoProveedor")});
     if (!soloConsulta && permisos::puedeEntradaProveedorPc())
         acciones.append(
             {{iconos::entradaLista, QStringLiteral("Entrada proveedor"), QStringLiteral("Escoger quien surtio"),
-              QColor(paleta::verde), [&p] { (void)mostrarEntradaProveedorPcDialog(p); },
+              QColor(paleta::verde), [&p] { tareaVigilada(mostrarEntradaProveedorPcDialog(p)); },
               QStringLiteral("assets/icons/module_solicitar_3d.png")},
              QStringLiteral("accionEntradaProveedor")});
     if (!soloConsulta && permisos::puedeAgregarStockPc())
         acciones.append(
             {{iconos::inventario, QStringLiteral("Agregar stock"), QStringLiteral("Entrada rapida sin proveedor"),
-              QColor(paleta::ambar), [&p] { (void)mostrarAgregarStockPcDialog(p); },
+              QColor(paleta::ambar), [&p] { tareaVigilada(mostrarAgregarStockPcDialog(p)); },
               QStringLiteral("assets/icons/module_inventario_3d.png")},
              QStringLiteral("accionAgregarStock")});
     // The rules page is not there yet: its tile opens nothing.
@@ -199,11 +200,11 @@ QWidget *SeccionProveedores::panelTabla() {
         if (!p)
             return;
         if (id == QLatin1String("ver"))
-            (void)mostrarDetalleProveedorPc(*p, proveedor);
+            tareaVigilada(mostrarDetalleProveedorPc(*p, proveedor));
         else if (id == QLatin1String("entrada"))
-            (void)mostrarEntradaProveedorPcDialog(*p, proveedor);
+            tareaVigilada(mostrarEntradaProveedorPcDialog(*p, proveedor));
         else if (id == QLatin1String("editar"))
-            (void)mostrarProveedorPcDialog(*p, proveedor);
+            tareaVigilada(mostrarProveedorPcDialog(*p, proveedor));
     });
     auto *actualizar = new QPushButton(QStringLiteral("Actualizar"));
     actualizar->setObjectName(QStringLiteral("actualizarProveedores"));

@@ -4,6 +4,7 @@
 #include "core/mapa_sucursales_pc.h"
 #include "core/mercator.h"
 #include "core/sucursales_pc.h"
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/pc_dashboard_page.h"
@@ -323,7 +324,7 @@ QCoro::Task<> mostrarSucursalPcDialog(PcDashboardPage &pagina, Json sucursal) {
     const QPointer<SucursalPcDialog> vigilado(dialogo);
     auto guardada = std::make_shared<bool>(false);
     QObject::connect(dialogo, &SucursalPcDialog::guardarPedido, dialogo,
-                     [vigilado, vive, guardada] { (void)guardarDesde(vigilado, vive, guardada); });
+                     [vigilado, vive, guardada] { tareaVigilada(guardarDesde(vigilado, vive, guardada)); });
     auto nuevoUsuario = std::make_shared<bool>(false);
     QObject::connect(dialogo, &QDialog::finished, dialogo,
                      [vigilado, nuevoUsuario] { *nuevoUsuario = vigilado && vigilado->pidioNuevoUsuario(); });

@@ -2,6 +2,7 @@
 
 #include "core/lectores.h"
 #include "core/sucursales_pc.h"
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/pc_dashboard_page.h"
@@ -72,9 +73,9 @@ SucursalesPanel::SucursalesPanel(PcDashboardPage &pagina, QWidget *parent) : QWi
         botonEncabezado(QStringLiteral("Actualizar"), QStringLiteral("actualizarSucursales"), iconos::actualizar);
     fila->addWidget(_nueva);
     fila->addWidget(actualizar);
-    connect(_nueva, &QPushButton::clicked, this, [this] { (void)mostrarSucursalPcDialog(_pagina); });
+    connect(_nueva, &QPushButton::clicked, this, [this] { tareaVigilada(mostrarSucursalPcDialog(_pagina)); });
     connect(actualizar, &QPushButton::clicked, this,
-            [this] { (void)_pagina.ciclo().inventario().cargarMultisucursalPc(false); });
+            [this] { tareaVigilada(_pagina.ciclo().inventario().cargarMultisucursalPc(false)); });
 
     auto *cuerpo = new QWidget;
     _cuerpo = new QVBoxLayout(cuerpo);
@@ -128,13 +129,15 @@ void SucursalesPanel::construirTabla() {
             estado.notificar(Parte::inventario);
             // With what the board's "Inventario por sucursal" search holds.
             const auto *buscar = _pagina.findChild<QLineEdit *>(QStringLiteral("inventarioSucursalController"));
-            (void)_pagina.ciclo().inventario().cargarInventarioSucursalPc(false, buscar ? buscar->text() : QString());
+            tareaVigilada(
+                _pagina.ciclo().inventario().cargarInventarioSucursalPc(false, buscar ? buscar->text() : QString()));
         });
         fila->addWidget(ver);
         if (_administra) {
             auto *editar =
                 botonAccion(QStringLiteral("editarSucursal"), QStringLiteral("Editar"), iconos::editar, paleta::ambar);
-            connect(editar, &QToolButton::clicked, this, [this, s] { (void)mostrarSucursalPcDialog(_pagina, s); });
+            connect(editar, &QToolButton::clicked, this,
+                    [this, s] { tareaVigilada(mostrarSucursalPcDialog(_pagina, s)); });
             fila->addWidget(editar);
             auto *activacion = activa ? botonAccion(QStringLiteral("desactivarSucursal"), QStringLiteral("Desactivar"),
                                                     iconos::bloquear, paleta::rojo)
@@ -142,7 +145,8 @@ void SucursalesPanel::construirTabla() {
                                                     iconos::aprobado, paleta::verde);
             activacion->setProperty(kActivacion, true);
             activacion->setEnabled(!e.procesandoMultisucursal);
-            connect(activacion, &QToolButton::clicked, this, [this, s] { (void)alternarSucursalActivaPc(_pagina, s); });
+            connect(activacion, &QToolButton::clicked, this,
+                    [this, s] { tareaVigilada(alternarSucursalActivaPc(_pagina, s)); });
             fila->addWidget(activacion);
         }
         fila->addStretch(1);

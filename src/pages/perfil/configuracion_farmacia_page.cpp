@@ -1,5 +1,6 @@
 #include "pages/perfil/configuracion_farmacia_page.h"
 
+#include "core/tarea_vigilada.h"
 #include "pages/asistente/chat_ia_page.h"
 
 #include "core/lectores.h"
@@ -100,10 +101,10 @@ ConfiguracionFarmaciaPage::ConfiguracionFarmaciaPage(QWidget *parent) : QWidget(
     actualizar->setToolTip(QStringLiteral("Actualizar"));
     actualizar->setFlat(true);
     iconos::ponerEn(actualizar, iconos::actualizar, QColor(paleta::blanco), 22);
-    connect(actualizar, &QPushButton::clicked, this, [this] { (void)cargarConfiguracion(); });
+    connect(actualizar, &QPushButton::clicked, this, [this] { tareaVigilada(cargarConfiguracion()); });
     columna->addWidget(new ZQFormalPage(QStringLiteral("Farmacia"), formulario(), {ia, actualizar}));
     aplicarEstado();
-    (void)cargarConfiguracion();
+    tareaVigilada(cargarConfiguracion());
 }
 
 QWidget *ConfiguracionFarmaciaPage::pantallaSinPermiso() {
@@ -162,7 +163,7 @@ QWidget *ConfiguracionFarmaciaPage::formulario() {
                                            "QPushButton:disabled{background:#CBD5E1;}"));
     _spinner = new IndicadorProgreso(18, Qt::white, _guardar);
     _spinner->move(18, 19);
-    connect(_guardar, &QPushButton::clicked, this, [this] { (void)guardarConfiguracion(); });
+    connect(_guardar, &QPushButton::clicked, this, [this] { tareaVigilada(guardarConfiguracion()); });
 
     _progresoCarga = new IndicadorProgreso(30, QColor(paleta::azul));
     _progresoCarga->setObjectName(QStringLiteral("cargandoFarmacia"));
@@ -237,6 +238,8 @@ Json ConfiguracionFarmaciaPage::datosPerfil() const {
     datos["latitud"] = _seleccionado ? Json(_latitud) : Json(0);
     datos["longitud"] = _seleccionado ? Json(_longitud) : Json(0);
     datos["farmacia_id"] = ApiService::farmaciaActualId();
+    if (!_propietarioUsuarioId.is_null())
+        datos["propietario_usuario_id"] = _propietarioUsuarioId;
     return datos;
 }
 
@@ -265,6 +268,8 @@ QCoro::Task<> ConfiguracionFarmaciaPage::cargarConfiguracion() {
         _latitud = coordenada(json::campo(c, "latitud"));
         _longitud = coordenada(json::campo(c, "longitud"));
         _seleccionado = _latitud != 0 && _longitud != 0;
+        _propietarioUsuarioId = json::campo(c, "propietario_usuario_id");
+        _cargaValida = true;
         _picker->setIniciales(_latitud, _longitud);
         // As a picker shown anew: a stored point without an address gets one.
         if (_seleccionado && _direccion->text().trimmed().isEmpty()) {
@@ -273,7 +278,7 @@ QCoro::Task<> ConfiguracionFarmaciaPage::cargarConfiguracion() {
             const double lon = _longitud;
             QTimer::singleShot(0, _picker, [picker, lat, lon] {
                 if (picker)
-                    (void)picker->resolverDireccionDesdeCoordenadas(lat, lon, true);
+                    tareaVigilada(picker->resolverDireccionDesdeCoordenadas(lat, lon, true));
             });
         }
     } else {
@@ -290,6 +295,10 @@ QCoro::Task<> ConfiguracionFarmaciaPage::guardarConfiguracion() {
     }
     if (_guardando)
         co_return;
+    if (!_cargaValida) {
+        dashboard::_snack(this, kSinCargaValida, true);
+        co_return;
+    }
     if (_nombre->text().trimmed().isEmpty()) {
         dashboard::_snack(this, QStringLiteral("El nombre de la farmacia es obligatorio."), true);
         co_return;

@@ -5,6 +5,8 @@
 // the pharmacy configuration record. Pushed over the dashboard from the
 // configuration view; it checks its own right again and shows a lock screen
 // without it. A write sends only the profile keys; the server keeps the rest.
+// Nothing is saved until a load has succeeded: the fields would otherwise
+// send blanks over the stored profile.
 
 #include "core/json.h"
 
@@ -35,6 +37,10 @@ public:
     // The profile keys in the order they are sent.
     Json datosPerfil() const;
 
+    static inline const QString kSinCargaValida =
+        QStringLiteral("No se pudo cargar la configuración de la farmacia. Actualiza antes de guardar.");
+
+    bool cargaValida() const { return _cargaValida; }
     bool cargando() const { return _cargando; }
     bool guardando() const { return _guardando; }
     QString moneda() const { return _moneda; }
@@ -49,6 +55,9 @@ private:
 
     bool _cargando = true;
     bool _guardando = false;
+    bool _cargaValida = false;
+    // The owner as the stored record names it, sent back as it came.
+    Json _propietarioUsuarioId;
     QString _moneda = QStringLiteral("MXN");
     double _latitud = 0;
     double _longitud = 0;

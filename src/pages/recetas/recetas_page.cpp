@@ -1,6 +1,7 @@
 #include "pages/recetas/recetas_page.h"
 
 #include "core/lectores.h"
+#include "core/tarea_vigilada.h"
 #include "services/api/api_configuracion.h"
 #include "widgets/campo_formal.h"
 #include "widgets/dashboard_kit.h"
@@ -142,7 +143,7 @@ RecetasPage::RecetasPage(QWidget *parent) : QWidget(parent) {
     _actualizar->setToolTip(QStringLiteral("Actualizar"));
     _actualizar->setFlat(true);
     iconos::ponerEn(_actualizar, iconos::actualizar, QColor(paleta::blanco), 22);
-    connect(_actualizar, &QPushButton::clicked, this, [this] { (void)cargarRecetas(); });
+    connect(_actualizar, &QPushButton::clicked, this, [this] { tareaVigilada(cargarRecetas()); });
 
     auto *intro = new ZQGlassCard({});
     auto *introTitulo = new EtiquetaRecortada(QStringLiteral("Control de recetas"), 1);
@@ -157,8 +158,8 @@ RecetasPage::RecetasPage(QWidget *parent) : QWidget(parent) {
                              QStringLiteral("accionEscanearReceta"));
     _registrar = accionReceta(iconos::notas, QStringLiteral("Registrar"), QStringLiteral("Captura manual"),
                               QStringLiteral("accionRegistrarReceta"));
-    connect(_escanear, &QPushButton::clicked, this, [this] { (void)escanearReceta(); });
-    connect(_registrar, &QPushButton::clicked, this, [this] { (void)registrarManual(); });
+    connect(_escanear, &QPushButton::clicked, this, [this] { tareaVigilada(escanearReceta()); });
+    connect(_registrar, &QPushButton::clicked, this, [this] { tareaVigilada(registrarManual()); });
     auto *acciones = new QWidget;
     auto *fila = new QHBoxLayout(acciones);
     fila->setContentsMargins(0, 0, 0, 0);
@@ -192,7 +193,7 @@ RecetasPage::RecetasPage(QWidget *parent) : QWidget(parent) {
     columna->addWidget(pagina);
     aplicarEstado();
     redibujarLista();
-    (void)cargarRecetas();
+    tareaVigilada(cargarRecetas());
 }
 
 void RecetasPage::aplicarEstado() {

@@ -1,6 +1,7 @@
 #include "pages/recetas/registrar_solicitud_page.h"
 
 #include "core/json.h"
+#include "core/tarea_vigilada.h"
 #include "services/api/api_configuracion.h"
 #include "widgets/campo_formal.h"
 #include "widgets/dashboard_kit.h"
@@ -103,7 +104,7 @@ RegistrarSolicitudPage::RegistrarSolicitudPage(QWidget *parent) : QWidget(parent
     _spinner = new IndicadorProgreso(18, Qt::white, _guardar);
     _spinner->setObjectName(QStringLiteral("spinnerSolicitud"));
     _spinner->move(16, 16);
-    connect(_guardar, &QPushButton::clicked, this, [this] { (void)guardarSolicitud(); });
+    connect(_guardar, &QPushButton::clicked, this, [this] { tareaVigilada(guardarSolicitud()); });
 
     auto *formulario = new ZQGlassCard({});
     QVBoxLayout *campos = formulario->columna();

@@ -1,6 +1,9 @@
 #include "pages/usuarios/usuario_form.h"
 
+#include "core/tarea_vigilada.h"
+#include "services/api/api_llamada.h"
 #include "services/api/api_sesion.h"
+#include "services/api/api_usuario_actual.h"
 #include "services/sesion/farmacia_sesion_service.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/iconos.h"
@@ -74,8 +77,9 @@ QWidget *interruptor(QCheckBox *caja, const QString &subtitulo, QWidget *parent)
 
 } // namespace
 
-FormularioUsuarioWidget::FormularioUsuarioWidget(const Json &usuarioEditando, const Json &sucursales, QWidget *parent)
-    : QWidget(parent), _f(usuarios::FormularioUsuario::desde(usuarioEditando, sucursales)) {
+FormularioUsuarioWidget::FormularioUsuarioWidget(const Json &usuarioEditando, const Json &sucursales,
+                                                 bool editorPropietario, QWidget *parent)
+    : QWidget(parent), _f(usuarios::FormularioUsuario::desde(usuarioEditando, sucursales, editorPropietario)) {
     setObjectName(QStringLiteral("formularioUsuario"));
     auto *columna = new QVBoxLayout(this);
     columna->setContentsMargins(22, 8, 22, 22);
@@ -164,6 +168,7 @@ FormularioUsuarioWidget::FormularioUsuarioWidget(const Json &usuarioEditando, co
             sincronizar();
         });
         plantillas->addWidget(boton);
+        _plantillas.append(boton);
     }
     plantillas->addStretch(1);
     columna->addLayout(plantillas);
@@ -201,7 +206,7 @@ FormularioUsuarioWidget::FormularioUsuarioWidget(const Json &usuarioEditando, co
                                            " QPushButton:disabled { background: #94A3B8; }"));
     columna->addSpacing(6);
     columna->addWidget(_guardar);
-    connect(_guardar, &QPushButton::clicked, this, [this] { (void)guardar(); });
+    connect(_guardar, &QPushButton::clicked, this, [this] { tareaVigilada(guardar()); });
     sincronizar();
 }
 
@@ -211,10 +216,13 @@ void FormularioUsuarioWidget::sincronizar() {
     _sucursal->setCurrentIndex(_f.sucursalId ? _sucursal->findData(QVariant::fromValue(*_f.sucursalId)) : -1);
     _activo->setChecked(_f.activo);
     _propietario->setChecked(_f.propietario);
+    _propietario->setEnabled(_f.puedeCambiarPropietario());
+    for (QPushButton *boton : std::as_const(_plantillas))
+        boton->setEnabled(_f.plantillasPermitidas());
     for (auto it = _permisos.begin(); it != _permisos.end(); ++it) {
         const bool marcado = json::campo(_f.permisos, it.key()) == true;
         it.value()->setChecked(marcado);
-        it.value()->setEnabled(!_f.propietario);
+        it.value()->setEnabled(_f.puedeMarcar(it.key()));
         _filasPermiso.value(it.key())->setStyleSheet(
             marcado ? QStringLiteral("QFrame#%1 { background: white; border: 1px solid #93C5FD;"
                                      " border-radius: 12px; }")
@@ -254,11 +262,20 @@ QCoro::Task<> FormularioUsuarioWidget::guardar() {
         mostrarError(e.is_null() ? QStringLiteral("No se pudo guardar") : json::texto(e));
         co_return;
     }
+    QString aviso;
     if (!c.password.isEmpty()) {
         Json registro = _f.registroParaPin(respuesta);
         Json anterior = _f.usuarioEditando;
-        co_await FarmaciaSesionService::guardarPinUsuarioActualizado(c.password, std::move(registro),
-                                                                     std::move(anterior));
+        try {
+            co_await FarmaciaSesionService::guardarPinUsuarioActualizado(c.password, std::move(registro),
+                                                                         std::move(anterior));
+        } catch (const std::exception &e) {
+            ApiService::_log(QStringLiteral("No se pudo guardar el PIN en este equipo: ") +
+                             QString::fromUtf8(e.what()));
+            aviso = kAvisoPinNoGuardado;
+        } catch (...) {
+            aviso = kAvisoPinNoGuardado;
+        }
         if (!yo)
             co_return;
     }
@@ -266,14 +283,19 @@ QCoro::Task<> FormularioUsuarioWidget::guardar() {
     _guardando = false;
     sincronizar();
     if (BottomSheet *hoja = BottomSheet::of(this))
-        hoja->finish(true);
+        hoja->finish(aviso.isEmpty() ? QVariant(true) : QVariant(aviso));
 }
 
-QCoro::Task<bool> abrirFormularioUsuarioSheet(QWidget *contexto, Json usuarioEditando, Json sucursales) {
-    auto *formulario = new FormularioUsuarioWidget(usuarioEditando, sucursales);
+QCoro::Task<ResultadoFormularioUsuario> abrirFormularioUsuarioSheet(QWidget *contexto, Json usuarioEditando,
+                                                                    Json sucursales) {
+    const bool editorPropietario =
+        usuarios::valorTrue(json::campo(ApiService::usuarioActual(), "es_propietario_farmacia"));
+    auto *formulario = new FormularioUsuarioWidget(usuarioEditando, sucursales, editorPropietario);
     auto *hoja = new BottomSheet(
         contexto, formulario,
         BottomSheet::Options{.dismissible = true, .showHandle = true, .background = QColor(paleta::fondoClaro)});
     const QVariant resultado = co_await hoja->openAndWait();
-    co_return resultado.toBool();
+    if (resultado.typeId() == QMetaType::QString)
+        co_return ResultadoFormularioUsuario{true, resultado.toString()};
+    co_return ResultadoFormularioUsuario{resultado.toBool(), QString()};
 }

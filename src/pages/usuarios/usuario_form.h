@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QList>
 #include <QWidget>
 
 class QCheckBox;
@@ -20,8 +21,11 @@ class QPushButton;
 class FormularioUsuarioWidget final : public QWidget {
     Q_OBJECT
 public:
-    // `sucursales`: the branches offered (already the active ones).
-    FormularioUsuarioWidget(const Json &usuarioEditando, const Json &sucursales, QWidget *parent = nullptr);
+    // `sucursales`: the branches offered (already the active ones);
+    // `editorPropietario`: the one editing is the pharmacy's owner, the only
+    // one who may grant or remove ownership and the users right.
+    FormularioUsuarioWidget(const Json &usuarioEditando, const Json &sucursales, bool editorPropietario,
+                            QWidget *parent = nullptr);
 
     const usuarios::FormularioUsuario &estado() const { return _f; }
     bool guardando() const { return _guardando; }
@@ -43,8 +47,20 @@ private:
     QCheckBox *_propietario;
     QHash<QString, QCheckBox *> _permisos;
     QHash<QString, QWidget *> _filasPermiso;
+    QList<QPushButton *> _plantillas;
     QPushButton *_guardar;
 };
 
-// Opens the form over `contexto`; true after a successful save.
-QCoro::Task<bool> abrirFormularioUsuarioSheet(QWidget *contexto, Json usuarioEditando, Json sucursales);
+// How the form closed: `guardado` after the server took the user; `aviso`
+// when something after that failed (the PIN not kept on this PC).
+struct ResultadoFormularioUsuario {
+    bool guardado = false;
+    QString aviso;
+};
+
+inline const QString kAvisoPinNoGuardado =
+    QStringLiteral("Usuario guardado, pero el PIN no se guardó en esta PC. Vuelve a escribirlo para guardarlo.");
+
+// Opens the form over `contexto`.
+QCoro::Task<ResultadoFormularioUsuario> abrirFormularioUsuarioSheet(QWidget *contexto, Json usuarioEditando,
+                                                                    Json sucursales);

@@ -1,6 +1,7 @@
 #include "pages/usuarios/usuarios_page.h"
 
 #include "core/fuente_foto.h"
+#include "core/tarea_vigilada.h"
 #include "pages/usuarios/usuario_form.h"
 #include "services/api/api_inventario.h"
 #include "services/api/api_sesion.h"
@@ -24,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -122,8 +124,8 @@ UsuariosPage::UsuariosPage(QWidget *parent) : QWidget(parent) {
         return;
     }
     construir();
-    (void)cargarUsuarios();
-    (void)cargarSucursales();
+    tareaVigilada(cargarUsuarios());
+    tareaVigilada(cargarSucursales());
 }
 
 bool UsuariosPage::tienePermiso(const char *clave) {
@@ -165,7 +167,7 @@ void UsuariosPage::construir() {
     actualizar->setAccessibleName(QStringLiteral("Actualizar"));
     actualizar->setIcon(iconos::qicon(iconos::actualizar, Qt::white, 22));
     actualizar->setAutoRaise(true);
-    connect(actualizar, &QToolButton::clicked, this, [this] { (void)cargarUsuarios(); });
+    connect(actualizar, &QToolButton::clicked, this, [this] { tareaVigilada(cargarUsuarios()); });
 
     auto *contenido = new QWidget;
     auto *columna = new QVBoxLayout(contenido);
@@ -183,8 +185,8 @@ void UsuariosPage::construir() {
     ir->setObjectName(QStringLiteral("buscarUsuarioIr"));
     _buscar->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid #E2E8F0;"
                                           " border-radius: 12px; padding: 8px; }"));
-    connect(ir, &QAction::triggered, this, [this] { (void)cargarUsuarios(); });
-    connect(_buscar, &QLineEdit::returnPressed, this, [this] { (void)cargarUsuarios(); });
+    connect(ir, &QAction::triggered, this, [this] { tareaVigilada(cargarUsuarios()); });
+    connect(_buscar, &QLineEdit::returnPressed, this, [this] { tareaVigilada(cargarUsuarios()); });
 
     _dinamico = new QWidget;
     _columnaDinamica = new QVBoxLayout(_dinamico);
@@ -218,7 +220,7 @@ void UsuariosPage::construir() {
     _nuevo->setCursor(Qt::PointingHandCursor);
     _nuevo->setStyleSheet(QStringLiteral("QPushButton { background: #2563EB; color: white; border-radius: 22px;"
                                          " padding: 12px 20px; font-weight: 600; }"));
-    connect(_nuevo, &QPushButton::clicked, this, [this] { (void)abrirFormularioUsuario(); });
+    connect(_nuevo, &QPushButton::clicked, this, [this] { tareaVigilada(abrirFormularioUsuario()); });
     colocarBotonNuevo();
     reconstruir();
 }
@@ -290,7 +292,7 @@ QWidget *UsuariosPage::tarjetaUsuario(const Json &usuario) {
     const QPointer<UsuariosPage> yo(this);
     auto *tarjeta = new TarjetaTocable([yo, usuario] {
         if (yo)
-            (void)yo->abrirFormularioUsuario(usuario);
+            tareaVigilada(yo->abrirFormularioUsuario(usuario));
     });
     tarjeta->setObjectName(QStringLiteral("tarjetaUsuario"));
     tarjeta->setProperty("usuarioId", QString::number(usuarios::idDe(usuario)));
@@ -330,7 +332,7 @@ QWidget *UsuariosPage::tarjetaUsuario(const Json &usuario) {
     interruptor->setIconSize(QSize(32, 32));
     connect(interruptor, &QToolButton::clicked, this, [yo, usuario] {
         if (yo)
-            (void)yo->cambiarEstadoUsuario(usuario);
+            tareaVigilada(yo->cambiarEstadoUsuario(usuario));
     });
     fila->addWidget(interruptor, 0, Qt::AlignVCenter);
     return tarjeta;
@@ -401,7 +403,7 @@ QWidget *UsuariosPage::sesionesActivasCard() {
             cerrar->setEnabled(!_cerrandoSesion);
             connect(cerrar, &QPushButton::clicked, this, [yo, sesion] {
                 if (yo)
-                    (void)yo->cerrarSesionActiva(sesion);
+                    tareaVigilada(yo->cerrarSesionActiva(sesion));
             });
             linea->addWidget(cerrar);
         }
@@ -426,14 +428,15 @@ QCoro::Task<> UsuariosPage::cargarUsuarios() {
         co_return;
     }
     const QPointer<UsuariosPage> yo(this);
+    const quint64 carga = ++_cargaActual;
     _cargando = true;
     reconstruir();
     QString buscar = _buscar ? _buscar->text().trimmed() : QString();
     const ApiService::ListaApi lista = co_await ApiService::listarUsuarios(std::move(buscar));
-    if (!yo)
+    if (!yo || carga != _cargaActual)
         co_return;
     const ApiService::ListaApi sesiones = co_await ApiService::listarSesionesActivas();
-    if (!yo)
+    if (!yo || carga != _cargaActual)
         co_return;
     _usuarios = lista.filas.is_array() ? lista.filas : Json::array();
     _sesionesActivas = sesiones.filas.is_array() ? sesiones.filas : Json::array();
@@ -471,13 +474,17 @@ QCoro::Task<> UsuariosPage::abrirFormularioUsuario(Json usuarioEditando) {
         if (!yo)
             co_return;
     }
-    const bool guardado = co_await abrirFormularioUsuarioSheet(this, usuarioEditando, _sucursales);
-    if (!yo || !guardado)
+    const ResultadoFormularioUsuario resultado =
+        co_await abrirFormularioUsuarioSheet(this, usuarioEditando, _sucursales);
+    if (!yo || !resultado.guardado)
         co_return;
     co_await cargarUsuarios();
     if (!yo)
         co_return;
-    snack(QStringLiteral("Usuario guardado correctamente"), paleta::verde);
+    if (!resultado.aviso.isEmpty())
+        snack(resultado.aviso, paleta::ambar);
+    else
+        snack(QStringLiteral("Usuario guardado correctamente"), paleta::verde);
 }
 
 QCoro::Task<> UsuariosPage::cambiarEstadoUsuario(Json usuario) {
@@ -486,8 +493,15 @@ QCoro::Task<> UsuariosPage::cambiarEstadoUsuario(Json usuario) {
         co_return;
     }
     const qint64 id = usuarios::idDe(usuario);
-    if (id < 1)
+    if (id < 1 || _cambiandoEstado.contains(id))
         co_return;
+    // One change at a time per user, from the first question to the reply.
+    _cambiandoEstado.insert(id);
+    const QPointer<UsuariosPage> yo(this);
+    const auto liberar = qScopeGuard([yo, id] {
+        if (yo)
+            yo->_cambiandoEstado.remove(id);
+    });
     const bool activo = usuarios::valorTrue(json::campo(usuario, "activo"));
     const bool propietario = usuarios::valorTrue(json::campo(usuario, "es_propietario_farmacia"));
     if (activo && propietario) {
@@ -500,7 +514,6 @@ QCoro::Task<> UsuariosPage::cambiarEstadoUsuario(Json usuario) {
     if (nombre.isEmpty())
         nombre = QStringLiteral("Usuario");
     const QString accion = activo ? QStringLiteral("desactivar") : QStringLiteral("activar");
-    const QPointer<UsuariosPage> yo(this);
     PreguntaConfirmacion pregunta{
         .titulo = activo ? QStringLiteral("Desactivar usuario") : QStringLiteral("Activar usuario"),
         .texto = QStringLiteral("¿Seguro que quieres ") + accion + QStringLiteral(" a ") + nombre + QLatin1Char('?'),

@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 class QLineEdit;
@@ -36,6 +37,8 @@ public:
     const Json &sesionesActivas() const { return _sesionesActivas; }
     const Json &sucursales() const { return _sucursales; }
     bool cerrandoSesion() const { return _cerrandoSesion; }
+    // Whether the user's on/off switch has a request on its way.
+    bool cambiandoEstado(qint64 usuarioId) const { return _cambiandoEstado.contains(usuarioId); }
     ZQFormalPage *marco() const { return _marco; }
 
 protected:
@@ -56,6 +59,9 @@ private:
     Json _sesionesActivas = Json::array();
     Json _sucursales = Json::array();
     bool _cerrandoSesion = false;
+    // Only the latest load's reply is shown.
+    quint64 _cargaActual = 0;
+    QSet<qint64> _cambiandoEstado;
 
     ZQFormalPage *_marco = nullptr;
     QLineEdit *_buscar = nullptr;

@@ -1,5 +1,6 @@
 #include "pages/venta/corte_caja_panel.h"
 
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/impresion_acciones.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
@@ -132,8 +133,10 @@ CorteCajaPanel::CorteCajaPanel(PcDashboardPage &pagina, QWidget *parent) : QWidg
     _cerrar->setStyleSheet(QStringLiteral("QPushButton { border-radius: 10px; color: white; background: #2563EB;"
                                           " font-weight: 700; } QPushButton:disabled { background: #94A3B8; }"));
     columna->addWidget(dashboard::_buttonPair(_imprimir, _cerrar));
-    connect(_imprimir, &QPushButton::clicked, this, [this] { (void)_pagina.impresion().imprimirResumenCortePc(); });
-    connect(_cerrar, &QPushButton::clicked, this, [this] { (void)CajaDiaPc::de(_pagina).corte.cerrarCajaPc(); });
+    connect(_imprimir, &QPushButton::clicked, this,
+            [this] { tareaVigilada(_pagina.impresion().imprimirResumenCortePc()); });
+    connect(_cerrar, &QPushButton::clicked, this,
+            [this] { tareaVigilada(CajaDiaPc::de(_pagina).corte.cerrarCajaPc()); });
 
     auto *actualizar = new QPushButton(QStringLiteral("Actualizar"));
     actualizar->setObjectName(QStringLiteral("actualizarCorte"));
@@ -143,7 +146,7 @@ CorteCajaPanel::CorteCajaPanel(PcDashboardPage &pagina, QWidget *parent) : QWidg
     actualizar->setStyleSheet(QStringLiteral("QPushButton { color: #2563EB; font-weight: 600; }"));
     iconos::ponerEn(actualizar, iconos::actualizar, QColor(paleta::azul), 16);
     connect(actualizar, &QPushButton::clicked, this,
-            [this] { (void)CajaDiaPc::de(_pagina).corte.cargarResumenCortePc(); });
+            [this] { tareaVigilada(CajaDiaPc::de(_pagina).corte.cargarResumenCortePc()); });
 
     auto *panel = new dashboard::Panel(QStringLiteral("Corte de caja"), cuerpo, actualizar);
     auto *marco = new QVBoxLayout(this);

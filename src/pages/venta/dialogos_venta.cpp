@@ -1,10 +1,11 @@
 #include "pages/venta/dialogos_venta.h"
 
-#include "services/sesion/permisos_pc.h"
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/venta/venta_pc.h"
 #include "pages/venta/venta_piezas.h"
+#include "services/sesion/permisos_pc.h"
 #include "venta/cliente_venta.h"
 #include "venta/selecciones_venta.h"
 #include "venta/sucursal_venta.h"
@@ -116,7 +117,7 @@ QCoro::Task<std::optional<AltaHecha>> pedirAlta(PcDashboardPage &pagina, const F
     auto hecha = std::make_shared<std::optional<AltaHecha>>();
     QObject::connect(dialogo, &FormularioAltaDialog::guardarPedido, dialogo,
                      [d = QPointer<FormularioAltaDialog>(dialogo), p = QPointer<PcDashboardPage>(&pagina), &forma,
-                      hecha] { (void)guardarDesde(d, p, &forma, hecha); });
+                      hecha] { tareaVigilada(guardarDesde(d, p, &forma, hecha)); });
     auto cierre = abrirYEsperar(dialogo);
     co_await cierre;
     std::optional<AltaHecha> resultado = *hecha;

@@ -1,5 +1,6 @@
 #include "pages/venta/paneles_dia_venta.h"
 
+#include "core/tarea_vigilada.h"
 #include "pages/caja/cancelaciones_page.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/pc_dashboard_page.h"
@@ -81,8 +82,9 @@ ResumenDiaPanel::ResumenDiaPanel(PcDashboardPage &pagina, QWidget *parent) : QWi
                      QColor(paleta::textoOscuro));
     _ganancia = fila(columna, QStringLiteral("Ganancia estimada"), QStringLiteral("gananciaEstimadaDia"),
                      QColor(paleta::textoOscuro));
-    auto *actualizar = botonTexto(QStringLiteral("Actualizar"), QStringLiteral("actualizarResumenDia"), iconos::actualizar);
-    connect(actualizar, &QPushButton::clicked, this, [this] { (void)_pagina.ciclo().cargarTodo(); });
+    auto *actualizar =
+        botonTexto(QStringLiteral("Actualizar"), QStringLiteral("actualizarResumenDia"), iconos::actualizar);
+    connect(actualizar, &QPushButton::clicked, this, [this] { tareaVigilada(_pagina.ciclo().cargarTodo()); });
     auto *marco = new QVBoxLayout(this);
     marco->setContentsMargins(0, 0, 0, 0);
     marco->addWidget(new dashboard::Panel(QStringLiteral("Resumen del dia"), cuerpo, actualizar));
@@ -128,7 +130,7 @@ QWidget *_ventasCancelacionesDevolucionesPcPanel(PcDashboardPage &pagina) {
     iconos::ponerEn(abrir, iconos::recibo, QColor(paleta::rojo), 18);
     columna->addWidget(abrir);
     QObject::connect(abrir, &QPushButton::clicked, cuerpo,
-                     [&pagina] { (void)pagina.ciclo().abrirPaginaPc(new CancelacionesOperacionPage); });
+                     [&pagina] { tareaVigilada(pagina.ciclo().abrirPaginaPc(new CancelacionesOperacionPage)); });
     auto *panel = new dashboard::Panel(QStringLiteral("Cancelaciones y devoluciones"), cuerpo);
     panel->setObjectName(QStringLiteral("panelDevoluciones"));
     return panel;

@@ -1,8 +1,9 @@
 #include "pages/venta/seccion_reportes.h"
 
 #include "asistente/reportes_ventas_ia.h"
-#include "core/productos_pc.h"
 #include "core/lectores.h"
+#include "core/productos_pc.h"
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/ia_flotante.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
@@ -63,7 +64,7 @@ dashboard::PaginaSeccion *SeccionReportes::construir() {
                                            " font-weight: 700; padding: 0 16px; }"));
     iconos::ponerEn(exportar, iconos::pdf, Qt::white, 18);
     connect(exportar, &QPushButton::clicked, this,
-            [this] { (void)CajaDiaPc::de(pagina()).reporte.exportarReporteDiarioPdfPc(); });
+            [this] { tareaVigilada(CajaDiaPc::de(pagina()).reporte.exportarReporteDiarioPdfPc()); });
     auto *filaExportar = new QWidget;
     auto *fila = new QHBoxLayout(filaExportar);
     fila->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "core/lectores.h"
 #include "core/productos_pc.h"
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/impresion_acciones.h"
 #include "pages/dashboard/inventario_carga.h"
@@ -129,7 +130,7 @@ QWidget *SeccionVentas::panelCatalogo() {
     iconos::ponerEn(_actualizar, iconos::actualizar, QColor(paleta::azul), 16);
     filaAccion->addWidget(_actualizar);
     connect(_actualizar, &QPushButton::clicked, this,
-            [this] { (void)this->pagina().ciclo().inventario().cargarInventarioPc(false); });
+            [this] { tareaVigilada(this->pagina().ciclo().inventario().cargarInventarioPc(false)); });
 
     auto *cuerpo = new QWidget;
     auto *columna = new QVBoxLayout(cuerpo);
@@ -234,7 +235,8 @@ QWidget *SeccionVentas::panelCarrito() {
     columna->addWidget(_cobrar);
     _cancelar = venta::botonContorno(iconos::cancelar, QStringLiteral("Cancelar venta"),
                                      QStringLiteral("cancelarVenta"), paleta::rojo, 0xFFFECACA);
-    connect(_cobrar, &QPushButton::clicked, this, [this] { (void)this->pagina().mostrador().cobro.cobrarVentaPc(); });
+    connect(_cobrar, &QPushButton::clicked, this,
+            [this] { tareaVigilada(this->pagina().mostrador().cobro.cobrarVentaPc()); });
     columna->addWidget(_cancelar);
     connect(_vaciar, &QPushButton::clicked, this, [this] { this->pagina().mostrador().carrito.vaciarCarritoPc(); });
     connect(_cancelar, &QPushButton::clicked, this, [this] { this->pagina().mostrador().carrito.cancelarVentaPc(); });
@@ -371,7 +373,8 @@ QPushButton *SeccionVentas::botonReimprimir(const Json &venta) {
     boton->setFlat(true);
     iconos::ponerEn(boton, iconos::imprimir, QColor(paleta::azul), 18);
     boton->setEnabled(!estado().imprimiendo);
-    connect(boton, &QPushButton::clicked, this, [this, venta] { (void)pagina().impresion().reimprimirVentaPc(venta); });
+    connect(boton, &QPushButton::clicked, this,
+            [this, venta] { tareaVigilada(pagina().impresion().reimprimirVentaPc(venta)); });
     return boton;
 }
 

@@ -1,10 +1,11 @@
 #include "pages/venta/selectores_venta.h"
 
 #include "core/lectores.h"
-#include "services/sesion/permisos_pc.h"
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
 #include "pages/venta/dialogos_venta.h"
+#include "services/sesion/permisos_pc.h"
 #include "venta/cliente_venta.h"
 #include "venta/selecciones_venta.h"
 #include "venta/sucursal_venta.h"
@@ -89,7 +90,8 @@ SelectorSucursalVentaPc::SelectorSucursalVentaPc(PcDashboardPage &pagina, QWidge
                       botonContorno(iconos::agregar, QStringLiteral("Nueva"), QStringLiteral("nuevaSucursal")),
                       parent) {
     setObjectName(QStringLiteral("selectorSucursalVenta"));
-    connect(accion(), &QPushButton::clicked, this, [this] { (void)mostrarSucursalVentaPcDialog(this->pagina()); });
+    connect(accion(), &QPushButton::clicked, this,
+            [this] { tareaVigilada(mostrarSucursalVentaPcDialog(this->pagina())); });
     empezar();
 }
 
@@ -117,7 +119,7 @@ void SelectorSucursalVentaPc::elegir(qint64 id) {
     SeleccionesVentaPc &selecciones = pagina().selecciones();
     Json entrada = _buscarSucursalVentaPc(id, selecciones._sucursalesVentaPcDisponibles());
     if (!entrada.is_null())
-        (void)selecciones._seleccionarSucursalVentaPc(std::move(entrada));
+        tareaVigilada(selecciones._seleccionarSucursalVentaPc(std::move(entrada)));
 }
 
 SelectorClienteVentaPc::SelectorClienteVentaPc(PcDashboardPage &pagina, QWidget *parent)
@@ -125,7 +127,8 @@ SelectorClienteVentaPc::SelectorClienteVentaPc(PcDashboardPage &pagina, QWidget 
           pagina, QStringLiteral("Cliente"), QStringLiteral("Cliente de esta venta."), QStringLiteral("Cliente"),
           botonContorno(iconos::agregar, QStringLiteral("Nuevo"), QStringLiteral("nuevoCliente")), parent) {
     setObjectName(QStringLiteral("selectorClienteVenta"));
-    connect(accion(), &QPushButton::clicked, this, [this] { (void)mostrarClienteVentaPcDialog(this->pagina()); });
+    connect(accion(), &QPushButton::clicked, this,
+            [this] { tareaVigilada(mostrarClienteVentaPcDialog(this->pagina())); });
     empezar();
 }
 

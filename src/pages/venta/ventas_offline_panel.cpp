@@ -2,6 +2,7 @@
 
 #include "core/dinero.h"
 #include "core/lectores.h"
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
 #include "pages/venta/venta_pc.h"
@@ -53,7 +54,7 @@ QWidget *filaVenta(VentasOfflinePanel *panel, PcDashboardPage &pagina, const Jso
     reintentar->setEnabled(!pagina.estado().sincronizandoVentasOffline);
     const qint64 id = lectores::_entero(json::campo(fila, "id"));
     QObject::connect(reintentar, &QPushButton::clicked, panel,
-                     [&pagina, id] { (void)pagina.mostrador().cobro.reintentarVentaOfflinePc(id); });
+                     [&pagina, id] { tareaVigilada(pagina.mostrador().cobro.reintentarVentaOfflinePc(id)); });
     linea->addWidget(reintentar);
     columna->addLayout(linea);
     return caja;
@@ -73,7 +74,7 @@ VentasOfflinePanel::VentasOfflinePanel(PcDashboardPage &pagina, QWidget *parent)
     pila->addWidget(sincronizar);
     pila->addWidget(spinner);
     connect(sincronizar, &QPushButton::clicked, this,
-            [this] { (void)_pagina.mostrador().cobro.sincronizarVentasOfflinePc(false); });
+            [this] { tareaVigilada(_pagina.mostrador().cobro.sincronizarVentasOfflinePc(false)); });
 
     auto *cuerpo = new QWidget;
     _filas = new QVBoxLayout(cuerpo);

@@ -158,8 +158,11 @@ QCoro::Task<PinRestaurado> restaurarPin(qint64 farmaciaId, QString nombre, Json 
 
 QCoro::Task<Json> respuestaDesdeCache(qint64 farmaciaId, QString nombre, Json copia) {
     const PinRestaurado restaurado = co_await restaurarPin(farmaciaId, nombre, std::move(copia));
-    co_return Json{
+    Json respuesta{
         {"ok", true}, {"offline", true}, {"data", restaurado.mapa}, {"mensaje", ConfigSyncService::kMensajeCache}};
+    if (!restaurado.completo)
+        respuesta[ConfigSyncService::kClavePinFaltante] = true;
+    co_return respuesta;
 }
 
 // Keeps the server's copy of a module, unless a save still waits there to be

@@ -48,6 +48,11 @@ public:
     // Secure-store key of the clear critical PIN of a pharmacy.
     static QString _clavePinSeguro(qint64 farmaciaId);
 
+    // Marks a reply from the local copy of "seguridad" whose critical PIN
+    // could not be recovered on this PC: its "data" lacks the PIN, and saving
+    // it back would clear the PIN on the server.
+    static constexpr const char *kClavePinFaltante = "pin_critico_faltante";
+
     static inline const QString kMensajeCache = QStringLiteral("Configuración cargada desde cache offline.");
     static inline const QString kMensajeGuardadoLocal =
         QStringLiteral("Sin conexión a internet. Se guardó localmente y se sincronizará después.");

@@ -122,10 +122,12 @@ QCoro::Task<Json> guardarConfiguracionFarmacia(Json configuracion, Json propieta
     const Json idUsuario = valorUsuarioActual("id");
     const Json propietarioPropio = json::campo(cuerpo, "propietario_usuario_id");
     cuerpo["usuario_id"] = idUsuario;
+    // The owner is never the caller's guess: only a given one or the one the
+    // settings carry goes out.
     if (!propietarioUsuarioId.is_null())
         cuerpo["propietario_usuario_id"] = propietarioUsuarioId;
-    else
-        cuerpo["propietario_usuario_id"] = propietarioPropio.is_null() ? idUsuario : propietarioPropio;
+    else if (!propietarioPropio.is_null())
+        cuerpo["propietario_usuario_id"] = propietarioPropio;
     return _solicitarMapa({
         .peticion = {.metodo = "POST",
                      .ruta = QStringLiteral("/api/configuracion/farmacia"),

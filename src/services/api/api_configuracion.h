@@ -16,7 +16,7 @@ namespace ApiService {
 
 QCoro::Task<Json> obtenerConfiguracionFarmacia();
 // A non-null `propietarioUsuarioId` wins over the settings' own
-// "propietario_usuario_id", which wins over the current user's id.
+// "propietario_usuario_id"; with neither, the key is not sent.
 QCoro::Task<Json> guardarConfiguracionFarmacia(Json configuracion, Json propietarioUsuarioId = nullptr);
 
 // `farmaciaId` below 1 means the current pharmacy.

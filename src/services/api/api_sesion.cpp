@@ -417,7 +417,7 @@ QCoro::Task<ListaApi> listarUsuariosSeleccion() {
 QCoro::Task<Json> guardarUsuario(std::optional<qint64> id, QString nombre, QString usuario, QString password,
                                  QString rol, bool activo, bool esPropietarioFarmacia, std::optional<qint64> sucursalId,
                                  Json permisos) {
-    const Json cuerpo{
+    Json cuerpo{
         {"id", id ? Json(*id) : Json()},
         {"nombre", nombre},
         {"usuario", usuario},
@@ -426,14 +426,22 @@ QCoro::Task<Json> guardarUsuario(std::optional<qint64> id, QString nombre, QStri
         {"activo", activo},
         {"es_propietario_farmacia", esPropietarioFarmacia},
         {"sucursal_id", sucursalId ? Json(*sucursalId) : Json()},
-        {"pregunta_secreta", ""},
-        {"respuesta_secreta", ""},
-        {"permisos", std::move(permisos)},
     };
+    // An edit does not touch the recovery question: empty texts would blank it.
+    if (!id) {
+        cuerpo["pregunta_secreta"] = "";
+        cuerpo["respuesta_secreta"] = "";
+    }
+    cuerpo["permisos"] = std::move(permisos);
+    Json enviado = conTenant(cuerpo);
+    // A user without a branch (an owner) stays without one: the tenant step
+    // would give it the editor's.
+    if (!sucursalId)
+        enviado["sucursal_id"] = nullptr;
     LlamadaMapa llamada{
         .peticion = {.metodo = "POST",
                      .ruta = QStringLiteral("/api/usuarios/guardar"),
-                     .cuerpo = conTenant(cuerpo),
+                     .cuerpo = std::move(enviado),
                      .encabezados = Encabezados::Ambos},
         .exito = Exito::Status200YOk,
         .rechazo = FormaRechazo::Rechazo,

@@ -173,8 +173,9 @@ QString textoPlataforma(const Json &valor) {
     return QStringLiteral("Dispositivo");
 }
 
-FormularioUsuario FormularioUsuario::desde(const Json &editando, const Json &sucursales) {
+FormularioUsuario FormularioUsuario::desde(const Json &editando, const Json &sucursales, bool editorPropietario) {
     FormularioUsuario f;
+    f.editorPropietario = editorPropietario;
     if (editando.is_object()) {
         f.usuarioEditando = editando;
         f.nombre = textoDe(editando, "nombre");
@@ -208,10 +209,18 @@ void FormularioUsuario::elegirRol(const QString &nuevo) {
     rol = normalizarRol(nuevo);
 }
 
+bool FormularioUsuario::puedeMarcar(const QString &clave) const {
+    if (propietario)
+        return false;
+    return editorPropietario || clave != QLatin1String("puede_gestionar_usuarios");
+}
+
 void FormularioUsuario::aplicarPlantilla(const QString &plantilla) {
+    if (!plantillasPermitidas())
+        return;
+    const Json gestionar = json::campo(permisos, "puede_gestionar_usuarios");
     if (plantilla == QLatin1String("admin")) {
         rol = QStringLiteral("admin");
-        propietario = true;
         permisos = plantillaAdmin();
     } else if (plantilla == QLatin1String("encargado")) {
         rol = QStringLiteral("encargado");
@@ -222,9 +231,13 @@ void FormularioUsuario::aplicarPlantilla(const QString &plantilla) {
         propietario = false;
         permisos = plantillaCajero();
     }
+    if (!editorPropietario)
+        permisos["puede_gestionar_usuarios"] = gestionar.is_boolean() ? gestionar : Json(false);
 }
 
 void FormularioUsuario::cambiarPropietario(bool encendido) {
+    if (!puedeCambiarPropietario())
+        return;
     propietario = encendido;
     if (encendido) {
         rol = QStringLiteral("admin");
@@ -237,7 +250,7 @@ void FormularioUsuario::cambiarPropietario(bool encendido) {
 
 void FormularioUsuario::marcarPermiso(const QString &clave, bool valor) {
     const std::string k = clave.toStdString();
-    if (permisos.contains(k))
+    if (permisos.contains(k) && puedeMarcar(clave))
         permisos[k] = valor;
 }
 

@@ -70,15 +70,25 @@ struct FormularioUsuario {
     bool propietario = false;
     Json permisos = plantillaCajero();
     std::optional<qint64> sucursalId;
+    // Only the pharmacy's owner grants or removes ownership and the users
+    // right ("puede_gestionar_usuarios"); for anyone else both stay as the
+    // edited user had them.
+    bool editorPropietario = false;
 
     bool editando() const { return usuarioEditando.is_object(); }
+    // Whether the templates may change this user: not an owner's, unless
+    // the owner edits.
+    bool plantillasPermitidas() const { return editorPropietario || !propietario; }
+    bool puedeCambiarPropietario() const { return editorPropietario; }
+    bool puedeMarcar(const QString &clave) const;
 
     // The initial values for `editando` (null: a new user); a branch that is
     // not among `sucursales` (the offered ones) is dropped.
-    static FormularioUsuario desde(const Json &editando, const Json &sucursales);
+    static FormularioUsuario desde(const Json &editando, const Json &sucursales, bool editorPropietario = false);
 
     void elegirRol(const QString &rol);
-    // "cajero", "encargado" or "admin".
+    // "cajero", "encargado" or "admin". None makes the user an owner; the
+    // others take ownership away when the owner applies them.
     void aplicarPlantilla(const QString &plantilla);
     void cambiarPropietario(bool encendido);
     void marcarPermiso(const QString &clave, bool valor);

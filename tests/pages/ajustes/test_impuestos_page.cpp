@@ -164,7 +164,8 @@ private Q_SLOTS:
         QCOMPARE(entorno.lineas.filter(QStringLiteral("No se pudo cargar impuestos: ")).size(), 1);
     }
 
-    void withoutServerShowsDefaultsAndSavesInGreen() {
+    // Kept only locally is amber here too, as on every settings page.
+    void withoutServerShowsDefaultsAndSavesInAmber() {
         testenv::usarServidorApagado();
         ImpuestosPage pagina;
         QVERIFY(abierta(pagina));
@@ -173,7 +174,7 @@ private Q_SLOTS:
         QCOMPARE(campo(&pagina, "Porcentaje general")->texto(), QStringLiteral("16.00"));
         guardarYEsperar(pagina);
         QCOMPARE(snack(&pagina), ajustes::kGuardadoConExito);
-        QCOMPARE(colorSnack(&pagina), QColor(paleta::verde));
+        QCOMPARE(colorSnack(&pagina), QColor(paleta::ambar));
         QVERIFY(pagina.banner()->isVisible());
     }
 };

@@ -6,6 +6,7 @@
 
 #include "pages/ajustes/ajustes_prueba.h"
 #include "services/ajustes/modulo_ajustes.h"
+#include "services/almacenes/config_sync_service.h"
 #include "widgets/paleta.h"
 
 #include <QLabel>
@@ -186,6 +187,44 @@ private Q_SLOTS:
         QCOMPARE(pagina.limite->texto(), QStringLiteral("5"));
         QVERIFY(pagina.formulario()->isVisible());
         QCOMPARE(entorno.lineas.filter(QStringLiteral("No se pudo cargar prueba_modulo: valor roto")).size(), 1);
+    }
+
+    // A save kept without connection that the server later turned down is
+    // shown in red when the page opens, until a save of the module succeeds.
+    void queuedSaveRefusedLaterIsShown() {
+        modulo(server, kModulo, Json{{"activo", true}, {"limite", 2}});
+        {
+            PaginaPrueba pagina;
+            QVERIFY(abierta(pagina));
+            QVERIFY(!pagina.bannerRechazo()->isVisible());
+            testenv::usarServidorApagado();
+            pagina.limite->setTexto(QStringLiteral("30"));
+            guardarYEsperar(pagina);
+            QCOMPARE(colorSnack(&pagina), QColor(paleta::ambar));
+        }
+        AppConfig::usarServidorDePruebas(server.origin());
+        server.on("POST", ruta(kModulo),
+                  ScriptedReply::json(Json{{"ok", false}, {"error", "Limite fuera de rango"}}, 422));
+        QCOMPARE(QCoro::waitFor(ConfigSyncService::sincronizarPendientes())["errores"], Json(1));
+
+        PaginaPrueba pagina;
+        QVERIFY(abierta(pagina));
+        QVERIFY(pagina.bannerRechazo()->isVisible());
+        auto *texto = pagina.bannerRechazo()->findChild<QLabel *>(QStringLiteral("textoBannerRechazo"));
+        QCOMPARE(texto->text(),
+                 QStringLiteral("El servidor rechazó los cambios guardados sin conexión: Limite fuera de rango"));
+        QCOMPARE(texto->textFormat(), Qt::PlainText);
+        // A refused save leaves it; an accepted one clears it.
+        guardarYEsperar(pagina);
+        QCOMPARE(colorSnack(&pagina), QColor(paleta::rojo));
+        QVERIFY(pagina.bannerRechazo()->isVisible());
+        modulo(server, kModulo, Json{{"activo", true}, {"limite", 2}});
+        guardarYEsperar(pagina);
+        QCOMPARE(colorSnack(&pagina), QColor(paleta::verde));
+        QVERIFY(!pagina.bannerRechazo()->isVisible());
+        PaginaPrueba otra;
+        QVERIFY(abierta(otra));
+        QVERIFY(!otra.bannerRechazo()->isVisible());
     }
 
     void refreshReplacesEdits() {

@@ -7,6 +7,9 @@
 #include "pages/ajustes/respaldos_page.h"
 #include "pages/ajustes/seguridad_page.h"
 #include "services/ajustes/modulo_ajustes.h"
+#include "services/almacenes/config_sync_service.h"
+#include "services/almacenes/configuracion_offline_db.h"
+#include "services/sesion/secure_store.h"
 #include "support/json_compare.h"
 #include "widgets/paleta.h"
 
@@ -14,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include <QToolButton>
 
 using namespace ajustesprueba;
 using ajustes::RespaldosPage;
@@ -153,6 +157,56 @@ private Q_SLOTS:
             QVERIFY2(!linea.contains(QStringLiteral("4321")), qPrintable(linea));
     }
 
+    // A save needs a load that gave the module whole: one without server nor
+    // copy, or from a copy whose PIN this PC no longer holds, would send the
+    // module without its PIN and clear it on the server.
+    void saveNeedsALoadThatSucceeded_data() {
+        QTest::addColumn<bool>("copia");
+        QTest::newRow("no server, no copy") << false;
+        QTest::newRow("copy without its secure-store PIN") << true;
+    }
+    void saveNeedsALoadThatSucceeded() {
+        QFETCH(bool, copia);
+        modulo(server, kSeguridad, Json{{"pin_critico", "739182"}, {"minutos_inactividad", 30}});
+        if (copia) {
+            SeguridadPage primera;
+            QVERIFY(abierta(primera));
+            QVERIFY(primera.cargaValida());
+            QCoro::waitFor(SecureStore::borrar(ConfigSyncService::_clavePinSeguro(kFarmacia)));
+        }
+        testenv::usarServidorApagado();
+        SeguridadPage pagina;
+        QVERIFY(abierta(pagina));
+        QVERIFY(!pagina.cargaValida());
+        QCOMPARE(pagina.minutosInactividad(), copia ? qint64(30) : qint64(15));
+        guardarYEsperar(pagina);
+        QCOMPARE(snack(&pagina), SeguridadPage::kSinCargaValida);
+        QCOMPARE(colorSnack(&pagina), QColor(paleta::rojo));
+        QVERIFY(!pagina.guardando());
+        QCOMPARE(ConfiguracionOfflineDb::contarPendientes(), 0);
+
+        // With the server back, a refresh makes saving possible, PIN and all.
+        AppConfig::usarServidorDePruebas(server.origin());
+        pagina.botonActualizar()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!pagina.cargando(), 10000);
+        QVERIFY(pagina.cargaValida());
+        guardarYEsperar(pagina);
+        QCOMPARE(colorSnack(&pagina), QColor(paleta::verde));
+        QCOMPARE(ultimoGuardado(server, kSeguridad)["pin_critico"], Json("739182"));
+        QCOMPARE(ultimoGuardado(server, kSeguridad)["pin_critico_configurado"], Json(true));
+    }
+
+    // Nothing in this program acts on these rules, and the page says so.
+    void rulesSayWhoAppliesThem() {
+        modulo(server, kSeguridad, Json::object());
+        SeguridadPage pagina;
+        QVERIFY(abierta(pagina));
+        auto *aviso = pagina.findChild<QLabel *>(QStringLiteral("avisoReglasSeguridad"));
+        QVERIFY(aviso && aviso->isVisible());
+        QCOMPARE(aviso->text(), SeguridadPage::kAvisoReglas);
+        QVERIFY(aviso->text().contains(QStringLiteral("este programa de PC no las aplica")));
+    }
+
     void backupsRight_data() {
         QTest::addColumn<Json>("usuario");
         QTest::addColumn<bool>("informacion");
@@ -174,16 +228,26 @@ private Q_SLOTS:
         RespaldosPage pagina;
         pagina.resize(800, 600);
         pagina.show();
-        QCOMPARE(pagina.muestraInformacion(), informacion);
-        const QStringList textos = textosVisibles(pagina);
-        QCOMPARE(textos.contains(QStringLiteral("Sin permiso para respaldos")), true);
-        QCOMPARE(pagina.findChild<QWidget *>(QStringLiteral("informacionRespaldos"))->isVisible(), informacion);
-        QCOMPARE(pagina.findChild<QWidget *>(QStringLiteral("sinPermisoRespaldos"))->isVisible(), !informacion);
+        // Both screens are built: what counts is which one a user sees.
+        const auto visible = [&pagina](const QString &texto) {
+            for (const QLabel *l : pagina.findChildren<QLabel *>())
+                if (l->text() == texto && l->isVisible())
+                    return true;
+            return false;
+        };
+        const auto comprobar = [&](bool conInformacion) {
+            QCOMPARE(pagina.muestraInformacion(), conInformacion);
+            QCOMPARE(pagina.findChild<QWidget *>(QStringLiteral("informacionRespaldos"))->isVisible(), conInformacion);
+            QCOMPARE(pagina.findChild<QWidget *>(QStringLiteral("sinPermisoRespaldos"))->isVisible(), !conInformacion);
+            QCOMPARE(visible(QStringLiteral("Sin permiso para respaldos")), !conInformacion);
+            QCOMPARE(visible(QStringLiteral("Protegido en el servidor")), conInformacion);
+        };
+        comprobar(informacion);
         // The right is checked again each time the page shows.
         pagina.hide();
         ApiService::aplicarUsuarioActual(informacion ? Json() : administrador());
         pagina.show();
-        QCOMPARE(pagina.muestraInformacion(), !informacion);
+        comprobar(!informacion);
     }
 };
 

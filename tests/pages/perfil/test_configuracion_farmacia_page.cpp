@@ -120,7 +120,6 @@ private Q_SLOTS:
         for (auto it = cuerpo.begin(); it != cuerpo.end(); ++it)
             claves << QString::fromStdString(it.key());
         claves.removeAll(QStringLiteral("usuario_id"));
-        claves.removeAll(QStringLiteral("propietario_usuario_id"));
         claves.removeAll(QStringLiteral("sucursal_id")); // the tenant step's
         QCOMPARE(claves,
                  (QStringList{"nombre", "nombre_farmacia", "nombre_comercial", "sucursal", "nombre_sucursal",
@@ -196,11 +195,72 @@ private Q_SLOTS:
     }
 
     void cargaFallidaDejaLosValores() {
-        server.on("GET", kRuta, ScriptedReply::json(Json{{"ok", false}, {"error", "Sin farmacia"}}, 500));
+        registro(Json{{"nombre_farmacia", "Botica Sur"}, {"horario_apertura", "07:30"}, {"rfc", "BSU010101AAA"}});
         Anfitrion a;
         QTRY_VERIFY(!a.pagina->cargando());
-        QVERIFY(!snack(a.pagina).isEmpty());
-        QCOMPARE(a.campo("campoApertura")->text(), QStringLiteral("08:00"));
+        QCOMPARE(a.campo("campoNombre")->text(), QStringLiteral("Botica Sur"));
+        server.on("GET", kRuta, ScriptedReply::json(Json{{"ok", false}, {"error", "Sin farmacia"}}, 500));
+        QTest::mouseClick(a.pagina->findChild<QPushButton *>(QStringLiteral("actualizarFarmacia")), Qt::LeftButton);
+        QTRY_COMPARE(server.count(kRuta), 2);
+        QTRY_VERIFY(!a.pagina->cargando());
+        QCOMPARE(snack(a.pagina), QStringLiteral("Sin farmacia"));
+        QCOMPARE(SnackBar::currentOn(a.pagina)->fondo(), QColor(paleta::rojo));
+        QCOMPARE(a.campo("campoNombre")->text(), QStringLiteral("Botica Sur"));
+        QCOMPARE(a.campo("campoApertura")->text(), QStringLiteral("07:30"));
+        QCOMPARE(a.campo("campoRfc")->text(), QStringLiteral("BSU010101AAA"));
+        // The earlier load's values are real: they may still be saved.
+        QVERIFY(a.pagina->cargaValida());
+    }
+
+    // Without a load that succeeded the fields hold blanks and defaults:
+    // saving them would overwrite the stored profile.
+    void sinCargaValidaNoGuarda() {
+        server.on("GET", kRuta, ScriptedReply::json(Json{{"ok", false}, {"error", "Sin farmacia"}}, 500));
+        server.on("POST", kRuta, ScriptedReply::json(Json{{"ok", true}}));
+        Anfitrion a;
+        QTRY_VERIFY(!a.pagina->cargando());
+        QVERIFY(!a.pagina->cargaValida());
+        a.campo("campoNombre")->setText(QStringLiteral("Botica"));
+        QCoro::waitFor(a.pagina->guardarConfiguracion());
+        QCOMPARE(snack(a.pagina), ConfiguracionFarmaciaPage::kSinCargaValida);
+        QCOMPARE(SnackBar::currentOn(a.pagina)->fondo(), QColor(paleta::rojo));
+        QVERIFY(server.writes().isEmpty());
+
+        registro(Json{{"nombre_farmacia", "Botica Sur"}});
+        QTest::mouseClick(a.pagina->findChild<QPushButton *>(QStringLiteral("actualizarFarmacia")), Qt::LeftButton);
+        QTRY_COMPARE(server.count(kRuta), 2);
+        QTRY_VERIFY(!a.pagina->cargando());
+        QVERIFY(a.pagina->cargaValida());
+        QCoro::waitFor(a.pagina->guardarConfiguracion());
+        QCOMPARE(server.writes().size(), 1);
+        QCOMPARE(server.writes().first().json()["nombre_farmacia"], Json("Botica Sur"));
+    }
+
+    // The owner goes out only as the stored record names it, never as the
+    // user who happens to save (a cashier with the right, here).
+    void propietarioSoloComoSeGuardo_data() {
+        QTest::addColumn<Json>("guardado");
+        QTest::newRow("stored owner") << Json(2);
+        QTest::newRow("none stored") << Json();
+    }
+    void propietarioSoloComoSeGuardo() {
+        QFETCH(Json, guardado);
+        ApiService::aplicarUsuarioActual(
+            tablero::usuario({{"id", 8}, {"rol", "cajero"}, {"puede_configuracion", true}}));
+        Json record{{"nombre_farmacia", "Botica"}};
+        if (!guardado.is_null())
+            record["propietario_usuario_id"] = guardado;
+        registro(record);
+        server.on("POST", kRuta, ScriptedReply::json(Json{{"ok", true}}));
+        Anfitrion a;
+        QTRY_VERIFY(!a.pagina->cargando());
+        QCoro::waitFor(a.pagina->guardarConfiguracion());
+        QCOMPARE(server.writes().size(), 1);
+        const Json cuerpo = server.writes().first().json();
+        QCOMPARE(cuerpo.contains("propietario_usuario_id"), !guardado.is_null());
+        if (!guardado.is_null())
+            QCOMPARE(cuerpo["propietario_usuario_id"], guardado);
+        QCOMPARE(cuerpo["usuario_id"], Json(8));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "pages/usuarios/usuario_form.h"
 #include "pages/usuarios/usuarios_page.h"
 #include "services/almacenes/local_db.h"
+#include "services/api/api_inventario.h"
 #include "services/sesion/farmacia_sesion_service.h"
 #include "support/almacenes_prueba.h"
 #include "support/json_compare.h"
@@ -323,10 +324,14 @@ private Q_SLOTS:
         const Json cuerpo = server.requestsTo(kGuardar).first().json();
         QCOMPARE(cuerpo["id"], Json(9));
         QCOMPARE(cuerpo["password"], Json(""));
+        // The recovery question is not sent over with blanks.
+        QVERIFY(!cuerpo.contains("pregunta_secreta"));
+        QVERIFY(!cuerpo.contains("respuesta_secreta"));
         QCOMPARE(server.count(kPinServidor), 0);
         QTRY_COMPARE(snack(), QStringLiteral("Usuario guardado correctamente"));
 
-        // The owner opens as administrator with everything ticked and locked.
+        // The owner opens as administrator with everything ticked and locked;
+        // an administrator who is not the owner cannot reshape it.
         QTest::mouseClick(tarjetas()[1], Qt::LeftButton);
         QVERIFY(confirmarPassword());
         QTRY_VERIFY(formulario());
@@ -334,6 +339,19 @@ private Q_SLOTS:
         QVERIFY(!enFormulario<QComboBox>("campoRol")->isEnabled());
         QVERIFY(enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios")->isChecked());
         QVERIFY(!enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios")->isEnabled());
+        QVERIFY(!enFormulario<QCheckBox>("switchPropietario")->isEnabled());
+        QVERIFY(!enFormulario<QPushButton>("plantillaCajero")->isEnabled());
+        hojaCon("formularioUsuario")->dismiss();
+        QTRY_VERIFY(!formulario());
+
+        // The owner may.
+        Json duenio = administrador();
+        duenio["es_propietario_farmacia"] = true;
+        ApiService::aplicarUsuarioActual(duenio);
+        QTest::mouseClick(tarjetas()[1], Qt::LeftButton);
+        QVERIFY(confirmarPassword());
+        QTRY_VERIFY(formulario());
+        QVERIFY(enFormulario<QCheckBox>("switchPropietario")->isEnabled());
         QTest::mouseClick(enFormulario<QPushButton>("plantillaCajero"), Qt::LeftButton);
         QVERIFY(enFormulario<QComboBox>("campoRol")->isEnabled());
         QVERIFY(enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios")->isEnabled());
@@ -341,6 +359,114 @@ private Q_SLOTS:
         QVERIFY(!enFormulario<QCheckBox>("switchPropietario")->isChecked());
         hojaCon("formularioUsuario")->dismiss();
         QTRY_VERIFY(!formulario());
+    }
+
+    // Only the owner grants the owner flag and the users right: for anyone
+    // else the switch and that box are locked, and the "Administrador"
+    // template ticks everything else.
+    void soloElPropietarioDaPropiedad() {
+        abrir(administrador());
+        QVERIFY(cargada());
+        QTest::mouseClick(tarjetas()[0], Qt::LeftButton);
+        QVERIFY(confirmarPassword());
+        QTRY_VERIFY(formulario());
+        QVERIFY(!enFormulario<QCheckBox>("switchPropietario")->isEnabled());
+        QVERIFY(!enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios")->isEnabled());
+        QTest::mouseClick(enFormulario<QPushButton>("plantillaAdmin"), Qt::LeftButton);
+        QVERIFY(!enFormulario<QCheckBox>("switchPropietario")->isChecked());
+        QVERIFY(!enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios")->isChecked());
+        QVERIFY(enFormulario<QCheckBox>("permiso_puede_configuracion")->isChecked());
+        server.on("POST", kGuardar, ScriptedReply::json(J(R"({"ok":true})")));
+        QTest::mouseClick(enFormulario<QPushButton>("guardarUsuario"), Qt::LeftButton);
+        QTRY_VERIFY(!formulario());
+        const Json cuerpo = server.requestsTo(kGuardar).first().json();
+        QCOMPARE(cuerpo["es_propietario_farmacia"], Json(false));
+        QCOMPARE(cuerpo["permisos"]["puede_gestionar_usuarios"], Json(false));
+        QCOMPARE(cuerpo["permisos"]["puede_configuracion"], Json(true));
+        QCOMPARE(cuerpo["rol"], Json("admin"));
+    }
+
+    // The server took the user but the PIN could not be kept on this PC: the
+    // form does not hang, the page says what happened and reloads the list.
+    void pinQueNoSeGuardaSeAvisa() {
+        abrir(administrador());
+        QVERIFY(cargada());
+        QTest::mouseClick(tarjetas()[0], Qt::LeftButton);
+        QVERIFY(confirmarPassword());
+        QTRY_VERIFY(formulario());
+        pruebas::FalloAlmacenSeguro falla(
+            [](SecureStore::Operacion op, const QString &) { return op == SecureStore::Operacion::Escribir; });
+        QTest::keyClicks(enFormulario<QLineEdit>("campoPin"), QStringLiteral("4321"));
+        server.on("POST", kGuardar, ScriptedReply::json(J(R"({"ok":true})")));
+        QTest::mouseClick(enFormulario<QPushButton>("guardarUsuario"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!formulario(), 20000);
+        QTRY_COMPARE(snack(), kAvisoPinNoGuardado);
+        QCOMPARE(colorSnack(), QColor(paleta::ambar));
+        QCOMPARE(server.count(kGuardar), 1);
+        QCOMPARE(server.count(kListar), 2);
+    }
+
+    // An older search's reply that comes last is not shown over the newer.
+    void soloLaUltimaBusquedaSeMuestra() {
+        abrir(administrador());
+        QVERIFY(cargada());
+        auto *buscar = pagina->findChild<QLineEdit *>(QStringLiteral("buscarUsuario"));
+        server.hold(kListar);
+        QTest::keyClicks(buscar, QStringLiteral("e"));
+        QTest::keyClick(buscar, Qt::Key_Return);
+        QTRY_COMPARE(server.heldCount(kListar), 1);
+        server.stopHolding(kListar);
+        usuariosDelServidor = J(R"([{"id":4,"nombre":"Leo","usuario":"leo","activo":true,"farmacia_id":3}])");
+        QTest::keyClicks(buscar, QStringLiteral("o"));
+        QTest::keyClick(buscar, Qt::Key_Return);
+        QTRY_COMPARE(server.count(kListar), 3);
+        QVERIFY(cargada());
+        QTRY_COMPARE(tarjetas().size(), 1);
+        const int sesiones = server.count(kSesiones);
+        QVERIFY(server.release(kListar));
+        QTRY_COMPARE(server.sentCount(kListar), 3);
+        // Two more round trips: the late reply has been read by then.
+        for (int i = 0; i < 2; ++i)
+            QCoro::waitFor(ApiService::listarSucursales());
+        asentar();
+        QCOMPARE(tarjetas().size(), 1);
+        QCOMPARE(tarjetas()[0]->findChild<QLabel *>(QStringLiteral("tituloUsuario"))->text(), QStringLiteral("Leo"));
+        QCOMPARE(server.count(kSesiones), sesiones);
+        QVERIFY(!pagina->cargando());
+    }
+
+    // A user's switch starts one change at a time.
+    void unCambioDeEstadoALaVez() {
+        abrir(administrador());
+        QVERIFY(cargada());
+        int preguntas = 0;
+        RespuestaConfirmaciones respuestas([&](const PreguntaConfirmacion &) {
+            ++preguntas;
+            return true;
+        });
+        const QString desactivar = QStringLiteral("/api/usuarios/desactivar/9");
+        server.on("POST", desactivar, ScriptedReply::json(J(R"({"ok":true})")));
+        auto pulsar = [this](int i) {
+            QTest::mouseClick(tarjetas()[i]->findChild<QToolButton *>(QStringLiteral("interruptorUsuario")),
+                              Qt::LeftButton);
+        };
+        pulsar(0);
+        QTRY_COMPARE(preguntas, 1);
+        QTRY_VERIFY(hojaCon("confirmarPasswordField"));
+        pulsar(0);
+        QCOMPARE(preguntas, 1);
+        QVERIFY(pagina->cambiandoEstado(9));
+        QVERIFY(!pagina->cambiandoEstado(4));
+        server.hold(desactivar);
+        QVERIFY(confirmarPassword());
+        QTRY_COMPARE(server.heldCount(desactivar), 1);
+        pulsar(0);
+        QCOMPARE(preguntas, 1);
+        QVERIFY(server.release(desactivar));
+        QTRY_COMPARE(snack(), QStringLiteral("Usuario desactivado"));
+        QVERIFY(!pagina->cambiandoEstado(9));
+        QCOMPARE(server.count(desactivar), 1);
+        QCOMPARE(server.count(kLogin), 1);
     }
 
     void activarYDesactivar() {

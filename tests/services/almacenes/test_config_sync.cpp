@@ -600,6 +600,8 @@ private Q_SLOTS:
             esperado.erase("pin_critico");
         QCOMPARE(r.at("data").dump(), esperado.dump());
         QCOMPARE(r.at("offline").get<bool>(), true);
+        // A copy whose PIN is lost says so: saved back, it would clear the PIN.
+        QCOMPARE(r.value(ConfigSyncService::kClavePinFaltante, false), !conPin);
         // The hash still answers the critical-action check.
         QVERIFY(pinCritico(QStringLiteral("739182")));
     }

@@ -104,6 +104,9 @@ inline QCoro::Task<Json> llamar(QString nombre) {
         co_return co_await guardarUsuario(std::nullopt, QStringLiteral("Luis"), QStringLiteral("luis"), QString(),
                                           QStringLiteral("cajero"), true, false, std::nullopt,
                                           J(R"({"puede_vender":true})"));
+    if (nombre == QLatin1String("guardarUsuarioEditado"))
+        co_return co_await guardarUsuario(15, QStringLiteral("Luis"), QStringLiteral("luis"), QString(),
+                                          QStringLiteral("cajero"), true, false, 4, J(R"({"puede_vender":true})"));
     if (nombre == QLatin1String("activarUsuario"))
         co_return co_await activarUsuario(15);
     if (nombre == QLatin1String("desactivarUsuario"))

@@ -229,11 +229,11 @@ private Q_SLOTS:
             << "farmacia_id=12"
             << "" << false << 500 << R"({"ok":true})"
             << R"({"ok":false,"error":"No se pudo cargar la configuración"})";
-        QTest::newRow("guardar farmacia")
+        QTest::newRow("guardar farmacia sin propietario no lo inventa")
             << "guardarConfiguracionFarmacia" << QByteArray("POST") << QByteArray("/api/configuracion/farmacia")
             << "farmacia_id=12"
-            << R"({"nombre_farmacia":"Sol","usuario_id":5,"propietario_usuario_id":5,"farmacia_id":12,"sucursal_id":3})"
-            << true << 200 << R"({"ok":true,"id":1})"
+            << R"({"nombre_farmacia":"Sol","usuario_id":5,"farmacia_id":12,"sucursal_id":3})" << true << 200
+            << R"({"ok":true,"id":1})"
             << R"({"ok":true,"data":{"ok":true,"id":1}})";
         QTest::newRow("guardar farmacia conserva su propietario")
             << "guardarConfiguracionFarmacia:propia" << QByteArray("POST") << QByteArray("/api/configuracion/farmacia")

@@ -87,8 +87,14 @@ private Q_SLOTS:
             << "guardarUsuario" << QByteArray("POST") << QByteArray("/api/usuarios/guardar") << false << true
             << "id,nombre,usuario,password,rol,activo,es_propietario_farmacia,sucursal_id,pregunta_secreta,"
                "respuesta_secreta,permisos,farmacia_id"
-            << R"({"id":null,"password":"","activo":true,"es_propietario_farmacia":false,"sucursal_id":3,
-                   "permisos":{"puede_vender":true},"farmacia_id":9})"
+            << R"({"id":null,"password":"","activo":true,"es_propietario_farmacia":false,"sucursal_id":null,
+                   "pregunta_secreta":"","respuesta_secreta":"","permisos":{"puede_vender":true},"farmacia_id":9})"
+            << "";
+        // An edit leaves the recovery question alone and keeps its own branch.
+        QTest::newRow("guardar usuario editado")
+            << "guardarUsuarioEditado" << QByteArray("POST") << QByteArray("/api/usuarios/guardar") << false << true
+            << "id,nombre,usuario,password,rol,activo,es_propietario_farmacia,sucursal_id,permisos,farmacia_id"
+            << R"({"id":15,"sucursal_id":4,"farmacia_id":9})"
             << "";
         QTest::newRow("activar") << "activarUsuario" << QByteArray("POST") << QByteArray("/api/usuarios/activar/15")
                                  << false << false << ""

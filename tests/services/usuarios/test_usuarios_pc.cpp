@@ -10,6 +10,8 @@
 
 using namespace usuarios;
 
+Q_DECLARE_METATYPE(Json)
+
 namespace {
 
 Json J(const char *texto) {
@@ -148,7 +150,8 @@ private Q_SLOTS:
     }
 
     void reglasDelFormulario() {
-        FormularioUsuario f = FormularioUsuario::desde(nullptr, kSucursales);
+        // As the pharmacy's owner edits.
+        FormularioUsuario f = FormularioUsuario::desde(nullptr, kSucursales, true);
         f.elegirRol(QStringLiteral("admin"));
         QCOMPARE(f.rol, QStringLiteral("admin"));
         QVERIFY(!f.propietario);
@@ -166,14 +169,68 @@ private Q_SLOTS:
         QCOMPARE(f.rol, QStringLiteral("cajero"));
         QVERIFY(f.permisos["puede_ver_reportes"] == true);
 
+        // The "Administrador" template does not make an owner.
         f.aplicarPlantilla(QStringLiteral("admin"));
-        QVERIFY(f.propietario);
+        QVERIFY(!f.propietario);
         QCOMPARE(f.rol, QStringLiteral("admin"));
+        QCOMPARE(f.permisos, plantillaAdmin());
+        f.cambiarPropietario(true);
         f.aplicarPlantilla(QStringLiteral("encargado"));
         QVERIFY(!f.propietario);
         QCOMPARE(f.permisos, plantillaEncargado());
         f.marcarPermiso(QStringLiteral("no_existe"), true);
         QCOMPARE(f.permisos.size(), std::size_t(16));
+    }
+
+    // Only the owner grants or removes ownership and the users right; anyone
+    // else leaves both as the edited user had them.
+    void soloElPropietarioDaPropiedad_data() {
+        QTest::addColumn<Json>("editado");
+        QTest::addColumn<bool>("gestionaba");
+        QTest::newRow("nuevo") << Json() << false;
+        QTest::newRow("con permiso de usuarios")
+            << J(R"({"id":9,"nombre":"Eva","rol":"encargado","puede_gestionar_usuarios":true,"sucursal_id":1})")
+            << true;
+        QTest::newRow("sin permiso de usuarios")
+            << J(R"({"id":9,"nombre":"Eva","rol":"cajero","sucursal_id":1})") << false;
+    }
+    void soloElPropietarioDaPropiedad() {
+        QFETCH(Json, editado);
+        QFETCH(bool, gestionaba);
+        FormularioUsuario f = FormularioUsuario::desde(editado, kSucursales, false);
+        QVERIFY(!f.puedeCambiarPropietario());
+        QVERIFY(!f.puedeMarcar(QStringLiteral("puede_gestionar_usuarios")));
+        QVERIFY(f.puedeMarcar(QStringLiteral("puede_configuracion")));
+        f.cambiarPropietario(true);
+        QVERIFY(!f.propietario);
+        f.marcarPermiso(QStringLiteral("puede_gestionar_usuarios"), !gestionaba);
+        QCOMPARE(f.permisos["puede_gestionar_usuarios"], Json(gestionaba));
+        for (const char *plantilla : {"admin", "encargado", "cajero"}) {
+            f.aplicarPlantilla(QString::fromLatin1(plantilla));
+            QVERIFY(!f.propietario);
+            QCOMPARE(f.permisos["puede_gestionar_usuarios"], Json(gestionaba));
+        }
+        f.aplicarPlantilla(QStringLiteral("admin"));
+        QCOMPARE(f.rol, QStringLiteral("admin"));
+        QCOMPARE(f.permisos["puede_configuracion"], Json(true));
+        QCOMPARE(f.cuerpo().esPropietarioFarmacia, false);
+        QCOMPARE(f.cuerpo().permisos["puede_gestionar_usuarios"], Json(gestionaba));
+    }
+
+    // An owner's record is not another user's to reshape: the templates leave
+    // it as it is, ownership included.
+    void propietarioEditadoPorOtro() {
+        FormularioUsuario f =
+            FormularioUsuario::desde(J(R"({"id":1,"rol":"admin","es_propietario_farmacia":true})"), kSucursales, false);
+        QVERIFY(!f.plantillasPermitidas());
+        f.aplicarPlantilla(QStringLiteral("cajero"));
+        f.cambiarPropietario(false);
+        QVERIFY(f.propietario);
+        QCOMPARE(f.rol, QStringLiteral("admin"));
+        QCOMPARE(f.permisos, plantillaAdmin());
+        const FormularioUsuario propio =
+            FormularioUsuario::desde(J(R"({"id":1,"rol":"admin","es_propietario_farmacia":true})"), kSucursales, true);
+        QVERIFY(propio.plantillasPermitidas() && propio.puedeCambiarPropietario());
     }
 
     void validacion_data() {
