@@ -36,8 +36,7 @@ private Q_SLOTS:
         QFETCH(QString, contexto);
         QFETCH(QString, ingles);
         QFETCH(QString, espanol);
-        QString traducido =
-            QCoreApplication::translate(contexto.toLatin1().constData(), ingles.toLatin1().constData());
+        QString traducido = QCoreApplication::translate(contexto.toLatin1().constData(), ingles.toLatin1().constData());
         QCOMPARE(traducido.remove(QLatin1Char('&')), espanol.remove(QLatin1Char('&')));
     }
 

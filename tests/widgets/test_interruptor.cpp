@@ -42,7 +42,8 @@ private Q_SLOTS:
     }
 
     void unaSolaApariencia() {
-        ajustes::SwitchFormal ajuste(true, iconos::ajustes, QStringLiteral("Pedir motivo"), QStringLiteral("Al cancelar"));
+        ajustes::SwitchFormal ajuste(true, iconos::ajustes, QStringLiteral("Pedir motivo"),
+                                     QStringLiteral("Al cancelar"));
         QVERIFY(qobject_cast<Interruptor *>(ajuste.interruptor()));
         FormularioUsuarioWidget formulario(Json::object(), Json::array());
         for (const char *nombre : {"switchActivo", "switchPropietario"})

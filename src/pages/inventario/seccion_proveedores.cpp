@@ -132,8 +132,7 @@ QWidget *SeccionProveedores::panelAcciones() {
              QStringLiteral("accionReglasCompras")});
     QWidget *rejilla =
         dashboard::_responsiveGrid([&acciones](int i) { return tarjetaAccion(acciones[i].first, acciones[i].second); },
-                                   static_cast<int>(acciones.size()), 2.25, dashboard::kCeldaAccesoMinima, 3.6, 4,
-                                   12);
+                                   static_cast<int>(acciones.size()), 2.25, dashboard::kCeldaAccesoMinima, 3.6, 4, 12);
     const bool online = _firma.online;
     auto *estadoServidor =
         new dashboard::StatusPill(online ? QStringLiteral("Servidor online") : QStringLiteral("Modo offline"),

@@ -53,7 +53,8 @@ private Q_SLOTS:
                                      {"id":12,"cliente_nombre":"Eva","fecha":"2026-03-05 11:00","total":"80"}])");
         for (Json &v : lista)
             v["farmacia_id"] = 1;
-        server.on("GET", QStringLiteral("/api/ventas/historial"), ScriptedReply::json(Json{{"ok", true}, {"ventas", lista}}));
+        server.on("GET", QStringLiteral("/api/ventas/historial"),
+                  ScriptedReply::json(Json{{"ok", true}, {"ventas", lista}}));
     }
     void cleanup() { ApiService::aplicarUsuarioActual(Json()); }
 

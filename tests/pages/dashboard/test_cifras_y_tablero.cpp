@@ -96,8 +96,8 @@ private Q_SLOTS:
                          Json{{"ok", true}, {"inventario", Json::parse(R"([{"id":7,"nombre":"Gasas","existencia":9,
                                                                               "sucursal_id":2}])")}}));
         server.onAny(QStringLiteral("/api/sucursales/listar"),
-                     ScriptedReply::json(Json{{"ok", true},
-                                              {"sucursales", Json::parse(R"([{"id":1,"nombre":"Matriz","farmacia_id":3},
+                     ScriptedReply::json(
+                         Json{{"ok", true}, {"sucursales", Json::parse(R"([{"id":1,"nombre":"Matriz","farmacia_id":3},
                                                                               {"id":2,"nombre":"Norte","farmacia_id":3}])")}}));
         ApiService::aplicarUsuarioActual(administrador());
         auto pagina = tablero::abrir(1400, 900);

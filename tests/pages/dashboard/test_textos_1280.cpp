@@ -36,9 +36,10 @@ private Q_SLOTS:
         for (const dashboard::ConfigShortcut *t : tarjetas) {
             if (!t->isVisible())
                 continue;
-            QVERIFY2(!t->titulo()->recortado(),
-                     qPrintable(t->titulo()->texto() + QStringLiteral(" %1 de %2").arg(t->titulo()->width())
-                                                           .arg(t->titulo()->sizeHint().width())));
+            QVERIFY2(
+                !t->titulo()->recortado(),
+                qPrintable(t->titulo()->texto() +
+                           QStringLiteral(" %1 de %2").arg(t->titulo()->width()).arg(t->titulo()->sizeHint().width())));
             QVERIFY2(!t->subtitulo()->recortado(),
                      qPrintable(t->subtitulo()->texto() + QStringLiteral(" %1 de %2 en %3")
                                                               .arg(t->subtitulo()->width())
