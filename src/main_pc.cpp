@@ -1,6 +1,7 @@
 #include "core/instancia_unica.h"
 #include "pages/inicio/pc_desktop_app.h"
 #include "services/almacenes/local_db.h"
+#include "widgets/idioma_pc.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName(QStringLiteral("Boticel PC"));
     QApplication::setOrganizationName(QStringLiteral("Boticel"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0+87"));
+    idioma::usarEspanol(app);
 
     // A second start of the same user brings the running window forward and ends.
     InstanciaUnica instancia(LocalDb::carpeta());

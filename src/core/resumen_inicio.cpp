@@ -2,6 +2,7 @@
 
 #include "core/fechas.h"
 #include "core/lectores.h"
+#include "venta/ventas_hoy.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -41,6 +42,13 @@ Dinero gananciaEstimadaHoy(const Json &ventasHoyLista, Dinero ventasHoy) {
     if (!conDatos)
         return (ventasHoy * 26).dividido(100);
     return std::max(suma, Dinero());
+}
+
+Dinero gananciaEstimadaHoy(const Json &ventasHoyLista) {
+    Dinero total;
+    for (const Json &v : lectores::_lista(ventasHoyLista))
+        total += venta::montoVenta(v);
+    return gananciaEstimadaHoy(ventasHoyLista, total);
 }
 
 double margenEstimadoHoy(Dinero ganancia, Dinero ventasHoy) {

@@ -16,6 +16,9 @@ namespace inicio {
 // its amount minus its cost, when both are above 0. Without any such sale
 // the estimate is 26 % of `ventasHoy`; a negative sum gives 0.
 Dinero gananciaEstimadaHoy(const Json &ventasHoyLista, Dinero ventasHoy);
+// The one estimate every screen that works out the day's profit shows: the
+// rule above over today's sales and their own total (venta::montoVenta).
+Dinero gananciaEstimadaHoy(const Json &ventasHoyLista);
 
 // The profit's share of the day's total in percent, 0 to 100; 0 without sales.
 double margenEstimadoHoy(Dinero ganancia, Dinero ventasHoy);

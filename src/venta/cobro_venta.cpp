@@ -11,6 +11,7 @@
 #include "services/api/api_sesion.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/api/api_ventas.h"
+#include "services/api/aviso_sesion.h"
 #include "services/sesion/permisos_pc.h"
 
 #include <QPointer>
@@ -339,10 +340,15 @@ QCoro::Task<> CobroVentaPc::cobrarVentaPc() {
     cerrarVenta();
     _campos.modoOffline = true;
     rehacer();
-    avisar(sinConfirmar ? QStringLiteral("El servidor no confirmo la venta. Quedo guardada en este equipo y se "
-                                         "verificara con el servidor al sincronizar.")
-                        : QStringLiteral("No se pudo enviar. Venta guardada offline."),
-           Tono::error);
+    const QString sesionCerrada = ApiService::AvisoSesion::sesionCerradaEn(envio.status, envio.decodificada);
+    if (!sesionCerrada.isEmpty())
+        avisar(QStringLiteral("Venta guardada offline: ") + sesionCerrada + QLatin1Char(' ') + ApiService::kVolverConPin,
+               Tono::error);
+    else
+        avisar(sinConfirmar ? QStringLiteral("El servidor no confirmo la venta. Quedo guardada en este equipo y se "
+                                             "verificara con el servidor al sincronizar.")
+                            : QStringLiteral("No se pudo enviar. Venta guardada offline."),
+               Tono::error);
     if (preguntarImprimir) {
         auto pregunta = preguntarImprimir(lineas, pendiente, 0, total, true);
         co_await pregunta;
@@ -393,9 +399,14 @@ QCoro::Task<> CobroVentaPc::sincronizarVentasOfflinePc(bool silencioso) {
 
     const qint64 enviadas = _entero(json::campo(resultado, "sincronizadas"));
     const qint64 rechazadas = _entero(json::campo(resultado, "rechazadas")) - rechazadasAntes;
+    const QString sesionCerrada = _texto(json::campo(resultado, "sesion_cerrada"));
     if (!silencioso) {
         if (enviadas > 0)
             avisar(QString::number(enviadas) + QStringLiteral(" venta(s) offline sincronizada(s)."), Tono::exito);
+        if (!sesionCerrada.isEmpty())
+            avisar(QStringLiteral("No se enviaron las ventas offline: ") + sesionCerrada + QLatin1Char(' ') +
+                       ApiService::kVolverConPin,
+                   Tono::error);
         if (rechazadas > 0)
             avisar(QString::number(rechazadas) +
                        QStringLiteral(" venta(s) offline rechazada(s) por el servidor. El motivo esta en Ventas "

@@ -17,6 +17,10 @@ class EtiquetaRecortada;
 
 namespace dashboard {
 
+// The narrowest cell of a grid of these cards: at a 1280-pixel window the
+// title and the subtitle still fit their one line each.
+inline constexpr double kCeldaAccesoMinima = 320;
+
 struct ConfigShortcutData {
     iconos::Icono icono; // shown when there is no picture or it cannot be loaded
     QString titulo;

@@ -77,6 +77,10 @@ private:
 class PaginaSeccion final : public QScrollArea {
     Q_OBJECT
 public:
+    // Below the last piece: room to scroll it clear of the assistant's
+    // launcher, which floats over the bottom right corner.
+    static constexpr int kEspacioAsistente = 84;
+
     explicit PaginaSeccion(const QList<QWidget *> &piezas, QWidget *parent = nullptr);
     void agregar(QWidget *pieza);
     QVBoxLayout *columna() const { return _columna; }

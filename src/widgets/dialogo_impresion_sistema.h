@@ -9,19 +9,35 @@
 #include <QPointer>
 #include <QRect>
 
-#include <functional>
 #include <QWidget>
+#include <functional>
+#include <memory>
 
+class QPagedPaintDevice;
 class QPainter;
 class QPdfDocument;
 
-// Paints every page of `documento` into the painter's device, one device page
-// each, scaled to fit `area` (device pixels). False when the bytes are not a
-// readable PDF.
 // The page count of a readable PDF, else 0.
 int paginasDocumentoPdf(const QByteArray &documento);
+
+// The pixels a page of `puntos` (1/72 inch) takes at `ppp` dots per inch,
+// kept inside `area`; with no resolution (0), as large as fits `area`.
+QSize tamanoPaginaPdf(const QSizeF &puntos, int ppp, const QSize &area);
+
+// Paints every page of `documento` into the painter's device, one device page
+// each: with `ppp` at its true size, rendered at `ppp` (at most the device's
+// own); with 0, scaled to fit `area` (device pixels). `avance` hears the pages
+// done and the total. False when the bytes are not a readable PDF.
 bool pintarDocumentoPdf(const QByteArray &documento, QPainter &pintor, const QRect &area,
-                        const std::function<bool()> &paginaNueva);
+                        const std::function<bool()> &paginaNueva, int ppp = 0,
+                        const std::function<void(int hechas, int total)> &avance = {});
+
+// The same into `destino`, away from the window's thread, so the window keeps
+// painting while a report of several pages is made ready for the printer.
+// Nothing else may touch `destino` until it completes; `avance` is called on
+// the worker thread. Throws when the device cannot be painted.
+QCoro::Task<bool> pintarDocumentoPdfAparte(std::shared_ptr<QPagedPaintDevice> destino, QByteArray documento, int ppp,
+                                           std::function<void(int hechas, int total)> avance);
 
 class DialogoImpresionSistema final : public impresion::DialogoImpresionPdf {
 public:

@@ -40,6 +40,27 @@ QPushButton *botonDialogo(const QString &texto, const QString &nombre, bool prin
     return boton;
 }
 
+void darEstiloSecundario(QPushButton *boton) {
+    boton->setFlat(false);
+    boton->setAutoDefault(false);
+    boton->setCursor(Qt::PointingHandCursor);
+    boton->setMinimumHeight(36);
+    boton->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #2563EB; border: 1px solid #BFDBFE;"
+                                        " border-radius: 10px; padding: 6px 14px; font-weight: 600; }"
+                                        " QPushButton:hover { background: #EFF6FF; }"
+                                        " QPushButton:disabled { color: #94A3B8; border-color: #E2E8F0; }"));
+}
+
+void darEstiloEncabezado(QPushButton *boton) {
+    boton->setFlat(false);
+    boton->setAutoDefault(false);
+    boton->setCursor(Qt::PointingHandCursor);
+    boton->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: white; border: 1px solid "
+                                        "rgba(255, 255, 255, 150); border-radius: 10px; padding: 6px 14px; "
+                                        "font-weight: 700; } QPushButton:hover { background: rgba(255, 255, 255, 40); }"
+                                        " QPushButton:disabled { color: rgba(255, 255, 255, 120); }"));
+}
+
 QVBoxLayout *columnaDialogoDesplazable(QDialog *dialogo, const QString &titulo, QWidget *contenido, int ancho,
                                        int altoMaximo) {
     dialogo->setStyleSheet(QStringLiteral("QDialog { background: white; }"));

@@ -15,6 +15,13 @@ class QWidget;
 // blue text otherwise; both grey out while disabled.
 QPushButton *botonDialogo(const QString &texto, const QString &nombre, bool principal, QWidget *parent);
 
+// The program's secondary button: blue text in a thin blue outline, grey
+// while disabled. For the page actions that are neither the main action nor
+// a plain text link.
+void darEstiloSecundario(QPushButton *boton);
+// The same on a page's blue header: white text and outline.
+void darEstiloEncabezado(QPushButton *boton);
+
 // The body of a form dialog: white, its title in bold, then `contenido` in a
 // scroll area `ancho` wide and at most `altoMaximo` tall at first. Returns the
 // column so the caller adds its button row.

@@ -41,6 +41,9 @@ qsizetype PageHost::indiceDe(const QWidget *pagina) const {
 }
 
 PageHost::Entrada &PageHost::agregar(QWidget *pagina) {
+    // A page paints its whole area: nothing of the page beneath, or of what
+    // was drawn there before, shows through a part it leaves unpainted.
+    pagina->setAutoFillBackground(true);
     _entradas.append(Entrada{pagina, {}});
     _pila->addWidget(pagina);
     // A page deleted by someone else closes without a result.

@@ -69,8 +69,10 @@ EtiquetaRecortada::Disposicion EtiquetaRecortada::disponer(int ancho, const QFon
     ancho = std::max(1, ancho);
 
     QTextLayout disposicion(texto, fuente);
+    // Lines break between words only ("Paracetamol" never as "Paraceta mol");
+    // a word wider than the line is cut with an ellipsis below.
     QTextOption opcion;
-    opcion.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    opcion.setWrapMode(QTextOption::WordWrap);
     disposicion.setTextOption(opcion);
     disposicion.beginLayout();
     QList<std::pair<int, int>> tramos;

@@ -149,9 +149,11 @@ Json productos(int sucursal) {
 }
 
 Json todosLosProductos() {
-    Json todos = productos(1);
-    for (Json &p : productos(2))
-        todos.push_back(std::move(p));
+    Json todos = Json::array();
+    for (const int sucursal : {1, 2, 3}) {
+        for (Json &p : productos(sucursal))
+            todos.push_back(std::move(p));
+    }
     return todos;
 }
 
@@ -444,8 +446,18 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
     }
     if (ruta == QLatin1String("/api/imagenes-producto/pendientes"))
         return contestar(respuesta({{"imagenes", Json::array()}}));
-    if (ruta == QLatin1String("/api/sucursales/listar"))
-        return contestar(respuesta({{"sucursales", _sucursales}}));
+    if (ruta == QLatin1String("/api/sucursales/listar")) {
+        // Each branch with the count of the products it holds now.
+        Json lista = _sucursales;
+        for (Json &s : lista) {
+            const qint64 id = lectores::_entero(json::campo(s, "id"));
+            qint64 cuantos = 0;
+            for (const Json &p : _productos)
+                cuantos += lectores::_entero(json::campo(p, "sucursal_id")) == id ? 1 : 0;
+            s["total_productos"] = cuantos;
+        }
+        return contestar(respuesta({{"sucursales", lista}}));
+    }
     if (ruta == QLatin1String("/api/sucursales/guardar") && metodo == "POST")
         return registrarAlta(_sucursales, peticion.json(),
                              {"telefono", "direccion", "encargado", "notas", "activa", "matriz"}, "sucursal",

@@ -217,6 +217,19 @@ ScriptedReply ServidorDemo::registrarVenta(const RecordedRequest &peticion, qint
     _ventas.insert(_ventas.begin(), std::move(venta));
     if (!uuid.isEmpty())
         _ventaPorUuid.insert(uuid, id);
+    // The goods leave the branch that sold them.
+    const qint64 sucursal = lectores::_entero(json::campo(cuerpo, "sucursal_id"));
+    for (const Json &item : items) {
+        const qint64 producto = lectores::_entero(json::campo(item, "medicamento_id"));
+        const qint64 cantidad = lectores::_entero(json::campo(item, "cantidad"));
+        for (Json &p : _productos) {
+            if (lectores::_entero(json::campo(p, "id")) == producto &&
+                lectores::_entero(json::campo(p, "sucursal_id")) == sucursal) {
+                p["existencia"] = std::max<qint64>(0, lectores::_entero(json::campo(p, "existencia")) - cantidad);
+                break;
+            }
+        }
+    }
     return ok(Json{{"venta_id", id}, {"folio", "V-" + std::to_string(id)}});
 }
 

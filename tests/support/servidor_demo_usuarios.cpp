@@ -95,6 +95,16 @@ std::optional<ScriptedReply> ServidorDemo::responderUsuarios(const RecordedReque
     const Json *yo = usuarioConId(_usuariosDemo, quien);
     const bool admin = yo && lectores::_texto(json::campo(*yo, "rol")) == QLatin1String("admin");
 
+    // The selection screen lists who may sign in here: the active users,
+    // those saved from the users page too.
+    if (ruta == QLatin1String("/api/usuarios/seleccion")) {
+        Json lista = Json::array();
+        for (const Json &u : _usuariosDemo) {
+            if (lectores::_bool(json::campo(u, "activo"), true))
+                lista.push_back(u);
+        }
+        return ok(Json{{"usuarios", lista}});
+    }
     if (ruta == QLatin1String("/api/usuarios/listar")) {
         const QString buscar = peticion.queryValue(QStringLiteral("buscar")).trimmed().toLower();
         Json lista = Json::array();

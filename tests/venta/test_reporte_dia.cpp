@@ -1,6 +1,6 @@
-// The day's estimated profit.
+// The day's estimated profit: the one rule of every screen that works it out.
 
-#include "venta/reporte_dia.h"
+#include "core/resumen_inicio.h"
 
 #include <QTest>
 
@@ -24,7 +24,7 @@ private Q_SLOTS:
     void ganancia() {
         QFETCH(Json, ventas);
         QFETCH(qint64, centavos);
-        QCOMPARE(venta::gananciaEstimadaHoy(ventas), Dinero::deCentavos(centavos));
+        QCOMPARE(inicio::gananciaEstimadaHoy(ventas), Dinero::deCentavos(centavos));
     }
 };
 

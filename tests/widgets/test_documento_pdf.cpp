@@ -1,12 +1,17 @@
-// A finished PDF painted page by page, as the report reaches a printer.
+// A finished PDF painted page by page, as the report reaches a printer: at
+// the printer's resolution and true size, away from the window's thread.
 
 #include "widgets/dialogo_impresion_sistema.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfWriter>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -45,6 +50,61 @@ private Q_SLOTS:
         pintor.end();
         QCOMPARE(nuevas, 1);
         QCOMPARE(QColor(hoja.pixel(5, 5)), QColor(Qt::black));
+    }
+
+    void tamanoDePagina_data() {
+        QTest::addColumn<QSizeF>("puntos");
+        QTest::addColumn<int>("ppp");
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<QSize>("esperado");
+        QTest::newRow("a la resolucion") << QSizeF(300, 300) << 144 << QSize(2000, 2000) << QSize(600, 600);
+        QTest::newRow("sin resolucion llena el area") << QSizeF(300, 300) << 0 << QSize(200, 260) << QSize(200, 200);
+        QTest::newRow("mayor que el area") << QSizeF(600, 300) << 144 << QSize(600, 600) << QSize(600, 300);
+        QTest::newRow("pagina vacia") << QSizeF() << 144 << QSize(600, 600) << QSize();
+    }
+
+    void tamanoDePagina() {
+        QFETCH(QSizeF, puntos);
+        QFETCH(int, ppp);
+        QFETCH(QSize, area);
+        QFETCH(QSize, esperado);
+        QCOMPARE(tamanoPaginaPdf(puntos, ppp, area), esperado);
+    }
+
+    void pintaAparteASuTamano() {
+        QTemporaryDir carpeta;
+        QVERIFY(carpeta.isValid());
+        const QString ruta = carpeta.filePath(QStringLiteral("impreso.pdf"));
+        auto destino = std::make_shared<QPdfWriter>(ruta);
+        destino->setResolution(150);
+        QList<int> avances;
+        QThread *hilo = nullptr;
+        const bool pintado = QCoro::waitFor(
+            pintarDocumentoPdfAparte(destino, pdfDePaginas(3), 150, [&avances, &hilo](int hechas, int total) {
+                avances << hechas * 10 + total;
+                hilo = QThread::currentThread();
+            }));
+        QVERIFY(pintado);
+        QCOMPARE(avances, QList<int>({13, 23, 33}));
+        QVERIFY(hilo && hilo != QThread::currentThread());
+        destino.reset();
+
+        QFile impreso(ruta);
+        QVERIFY(impreso.open(QIODevice::ReadOnly));
+        const QByteArray bytes = impreso.readAll();
+        QCOMPARE(paginasDocumentoPdf(bytes), 3);
+        // The 300-point square keeps its size on the printed sheet.
+        QBuffer fuente;
+        fuente.setData(bytes);
+        QVERIFY(fuente.open(QIODevice::ReadOnly));
+        QPdfDocument leido;
+        leido.load(&fuente);
+        const QImage hoja = leido.render(0, leido.pagePointSize(0).toSize());
+        // Unpainted paper renders transparent or white.
+        const QRgb dentro = hoja.pixel(280, 280);
+        const QRgb fuera = hoja.pixel(330, 330);
+        QVERIFY(qAlpha(dentro) > 200 && qGray(dentro) < 60);
+        QVERIFY(qAlpha(fuera) < 50 || qGray(fuera) > 200);
     }
 
     void bytesQueNoSonPdf() {

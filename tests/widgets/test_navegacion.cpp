@@ -87,6 +87,8 @@ private Q_SLOTS:
         QCOMPARE(host.current(), a.data());
         QVERIFY(a->isVisible());
         QVERIFY(!raiz->isVisible());
+        // A pushed page paints its whole area over whatever was there.
+        QVERIFY(a->autoFillBackground());
         QCOMPARE(cambios.count(), 2);
 
         QVERIFY(host.pop());

@@ -19,6 +19,7 @@
 #include "venta/selecciones_venta.h"
 #include "widgets/config_shortcut.h"
 #include "widgets/dashboard_kit.h"
+#include "widgets/dialogo_modal.h"
 #include "widgets/iconos.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/paleta.h"
@@ -265,7 +266,8 @@ QWidget *SeccionConfiguracion::_configuracionAccesosPcPanel() {
             tarjeta->setObjectName(QLatin1String(lista[i].nombre));
             return tarjeta;
         },
-        static_cast<int>(lista.size()), 2.4, 230, 3.8, 4, 12);
+        // Cells wide enough for a title and its subtitle on one line each.
+        static_cast<int>(lista.size()), 2.4, dashboard::kCeldaAccesoMinima, 3.8, 4, 12);
     auto *panel = new dashboard::Panel(QStringLiteral("Configuracion de la app"), rejilla);
     panel->setObjectName(QStringLiteral("panelAccesosConfiguracion"));
     return panel;
@@ -362,6 +364,7 @@ QWidget *SeccionConfiguracion::_versionAplicacionPanel() {
     auto *revisar =
         new QPushButton(e.revisandoVersion ? QStringLiteral("Revisando...") : QStringLiteral("Revisar"), acciones);
     revisar->setObjectName(QStringLiteral("revisarVersion"));
+    darEstiloSecundario(revisar);
     revisar->setEnabled(!e.revisandoVersion);
     if (e.revisandoVersion) {
         fila->addWidget(new IndicadorProgreso(16, QColor(paleta::azul), acciones));

@@ -166,9 +166,12 @@ SoportePage::SoportePage(QWidget *parent)
     desplazable->setObjectName(QStringLiteral("soporteDesplazable"));
     desplazable->setFrameShape(QFrame::NoFrame);
     desplazable->setWidgetResizable(true);
+    // See-through to the page's own background, which is painted beneath; a
+    // widget without any background would keep what was drawn there before.
     desplazable->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    cuerpo->setAttribute(Qt::WA_TranslucentBackground);
     desplazable->setWidget(cuerpo);
+    desplazable->viewport()->setAutoFillBackground(false);
+    cuerpo->setAutoFillBackground(false);
 
     // The desktop's stand-in for pulling the list down.
     auto *actualizar = new QPushButton;

@@ -2,6 +2,8 @@
 
 #include "widgets/paleta.h"
 
+#include "widgets/interruptor.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,20 +14,6 @@
 #include <QVBoxLayout>
 
 namespace ajustes {
-
-namespace {
-
-QString estiloInterruptor() {
-    return QStringLiteral("QCheckBox::indicator { width: 40px; height: 22px; border-radius: 11px;"
-                          " background: %1; border: 1px solid %2; }"
-                          "QCheckBox::indicator:checked { background: %3; border: 1px solid %3; }"
-                          "QCheckBox::indicator:disabled { background: %4; }"
-                          "QCheckBox::indicator:checked:disabled { background: %5; }")
-        .arg(QColor(paleta::fondoGris).name(), QColor(paleta::borde).name(), QColor(paleta::azul).name(),
-             QColor(paleta::borde).name(), QColor(paleta::azulBorde).name());
-}
-
-} // namespace
 
 FormalCard::FormalCard(const QList<QWidget *> &piezas, QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("formalCard"));
@@ -76,11 +64,10 @@ SwitchFormal::SwitchFormal(bool valor, iconos::Icono icono, const QString &titul
     textos->addWidget(_titulo);
     textos->addWidget(_subtitulo);
     fila->addLayout(textos, 1);
-    _interruptor = new QCheckBox(this);
+    _interruptor = new Interruptor(QString(), this);
     _interruptor->setObjectName(QStringLiteral("interruptor"));
     _interruptor->setAccessibleName(titulo);
     _interruptor->setChecked(valor);
-    _interruptor->setStyleSheet(estiloInterruptor());
     fila->addWidget(_interruptor);
     connect(_interruptor, &QCheckBox::toggled, this, [this](bool v) { Q_EMIT cambiado(v); });
     pintar();

@@ -130,24 +130,32 @@ QCoro::Task<> CancelacionesOperacionPage::cargar() {
     redibujar();
 }
 
-QCoro::Task<std::optional<QString>> CancelacionesOperacionPage::pedirMotivo(QString tipo) {
+QCoro::Task<std::optional<QString>> CancelacionesOperacionPage::pedirMotivo(QString tipo, qint64 ventaId) {
     if (!regla("pedir_motivo"))
         co_return QString();
     auto *dialogo = new QDialog(this);
     dialogo->setObjectName(QStringLiteral("dialogoMotivo"));
+    auto *cuerpo = new QWidget;
+    auto *lineas = new QVBoxLayout(cuerpo);
+    lineas->setContentsMargins(0, 0, 0, 0);
+    const QString deLaVenta = descripcionVenta(ventaId);
+    if (!deLaVenta.isEmpty()) {
+        QLabel *cual = caja::texto(deLaVenta, 13, paleta::textoGris, true);
+        cual->setObjectName(QStringLiteral("motivoVenta"));
+        lineas->addWidget(cual);
+    }
     auto *campo = new QPlainTextEdit;
     campo->setObjectName(QStringLiteral("campoMotivo"));
     campo->setPlaceholderText(QStringLiteral("Describe el motivo"));
     campo->setFixedHeight(campo->fontMetrics().lineSpacing() * 3 + 16);
+    lineas->addWidget(campo);
     QVBoxLayout *columna =
         columnaDialogoDesplazable(dialogo,
                                   tipo == QLatin1String("devolucion") ? QStringLiteral("Motivo de devolucion")
                                                                       : QStringLiteral("Motivo de cancelacion"),
-                                  campo, 420, 300);
-    auto *cerrar = new QPushButton(QStringLiteral("Cerrar"));
-    cerrar->setObjectName(QStringLiteral("motivoCerrar"));
-    auto *continuar = new QPushButton(QStringLiteral("Continuar"));
-    continuar->setObjectName(QStringLiteral("motivoContinuar"));
+                                  cuerpo, 420, 300);
+    auto *cerrar = botonDialogo(QStringLiteral("Cerrar"), QStringLiteral("motivoCerrar"), false, dialogo);
+    auto *continuar = botonDialogo(QStringLiteral("Continuar"), QStringLiteral("motivoContinuar"), true, dialogo);
     continuar->setDefault(true);
     auto *botones = new QHBoxLayout;
     botones->addStretch(1);
@@ -181,7 +189,7 @@ QCoro::Task<> CancelacionesOperacionPage::ejecutarAccion(QString tipo, qint64 ve
         co_return;
     }
     const QPointer<CancelacionesOperacionPage> yo(this);
-    const std::optional<QString> motivo = co_await pedirMotivo(tipo);
+    const std::optional<QString> motivo = co_await pedirMotivo(tipo, ventaId);
     if (!yo || !motivo)
         co_return;
     if (regla("pedir_motivo") && motivo->trimmed().isEmpty()) {
@@ -256,6 +264,33 @@ QWidget *CancelacionesOperacionPage::tarjetaReglas() {
     return carta;
 }
 
+void CancelacionesOperacionPage::enfocarVenta(const Json &venta) {
+    _ventaEnfocada = lectores::_map(venta);
+    redibujar();
+}
+
+qint64 CancelacionesOperacionPage::ventaEnfocadaId() const {
+    return _ventaEnfocada.is_null() ? 0 : entero(json::campo(_ventaEnfocada, "id"), 0);
+}
+
+QString CancelacionesOperacionPage::descripcionVenta(qint64 ventaId) const {
+    if (ventaId <= 0)
+        return {};
+    Json venta = _ventaEnfocada;
+    for (const Json &v : _ventas) {
+        if (entero(json::campo(v, "id"), 0) == ventaId) {
+            venta = v;
+            break;
+        }
+    }
+    QString descripcion = QStringLiteral("Venta #%1").arg(ventaId);
+    if (entero(json::campo(venta, "id"), 0) == ventaId) {
+        descripcion += QStringLiteral(" - ") + lectores::_dinero(totalVenta(venta)) + QStringLiteral(" - ") +
+                       texto(json::campo(venta, "cliente_nombre"), QStringLiteral("Cliente general"));
+    }
+    return descripcion;
+}
+
 void CancelacionesOperacionPage::redibujar() {
     QList<QWidget *> piezas{
         new ZQSectionTitle(QStringLiteral("Operacion"),
@@ -265,12 +300,25 @@ void CancelacionesOperacionPage::redibujar() {
                            QStringLiteral("Selecciona una venta para cancelar o devolver."))};
     if (_cargando) {
         piezas << caja::girando();
-    } else if (_ventas.empty()) {
+    } else if (_ventas.empty() && _ventaEnfocada.is_null()) {
         piezas << new dashboard::EmptyState(iconos::recibo, QString(),
                                             QStringLiteral("No hay ventas recientes para mostrar."));
     } else {
-        for (const Json &venta : _ventas)
+        // The sale this page was opened for comes first, as the list has it
+        // when it is there.
+        const qint64 enfocada = ventaEnfocadaId();
+        if (enfocada > 0) {
+            Json venta = _ventaEnfocada;
+            for (const Json &v : _ventas) {
+                if (entero(json::campo(v, "id"), 0) == enfocada)
+                    venta = v;
+            }
             piezas << tarjetaVenta(venta);
+        }
+        for (const Json &venta : _ventas) {
+            if (enfocada <= 0 || entero(json::campo(venta, "id"), 0) != enfocada)
+                piezas << tarjetaVenta(venta);
+        }
     }
     ponerCuerpo(piezas);
 }
@@ -321,8 +369,11 @@ QWidget *CancelacionesOperacionPage::tarjetaVenta(const Json &venta) {
 
     auto *detalle = new QPushButton(QStringLiteral("Detalle"));
     detalle->setObjectName(QStringLiteral("botonDetalle"));
+    darEstiloSecundario(detalle);
+    iconos::ponerEn(detalle, iconos::recibo, QColor::fromRgba(paleta::azul), 18);
     auto *devolver = new QPushButton(QStringLiteral("Devolver"));
     devolver->setObjectName(QStringLiteral("botonDevolver"));
+    darEstiloSecundario(devolver);
     if (ocupada) {
         auto *dentro = new QHBoxLayout(devolver);
         dentro->setContentsMargins(12, 0, 0, 0);

@@ -29,8 +29,14 @@ public:
     // `tipo` is "cancelacion" or "devolucion".
     QCoro::Task<> ejecutarAccion(QString tipo, qint64 ventaId);
     // The reason typed, an empty text when none is asked for, none when the
-    // dialog was closed.
-    QCoro::Task<std::optional<QString>> pedirMotivo(QString tipo);
+    // dialog was closed. The dialog names the sale it is for.
+    QCoro::Task<std::optional<QString>> pedirMotivo(QString tipo, qint64 ventaId = 0);
+    // Opened from a sale's detail: that sale first, whether or not it is
+    // among the latest.
+    void enfocarVenta(const Json &venta);
+    qint64 ventaEnfocadaId() const;
+    // "Venta #31 - $45.00 - Cliente general", or empty for an unknown sale.
+    QString descripcionVenta(qint64 ventaId) const;
 
     // The ten rules of a pharmacy that stored none.
     static Json reglasPorDefecto();
@@ -54,4 +60,5 @@ private:
     qint64 _procesandoId = 0;
     Json _reglas;
     Json _ventas = Json::array();
+    Json _ventaEnfocada; // null: none
 };

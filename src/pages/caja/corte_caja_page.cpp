@@ -8,6 +8,7 @@
 #include "venta/corte_caja.h"
 #include "widgets/confirmacion.h"
 #include "widgets/dashboard_kit.h"
+#include "widgets/dialogo_modal.h"
 #include "widgets/iconos.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/page_host.h"
@@ -133,8 +134,11 @@ CorteCajaPage::CorteCajaPage(QWidget *parent)
     cuerpo->addLayout(rejilla);
 
     auto *filaGanancia = new QHBoxLayout;
-    filaGanancia->addWidget(
-        etiquetaRecortada(QStringLiteral("Ganancia estimada"), 1, 15, QFont::Bold, paleta::textoOscuro), 1);
+    // The server's summary, not the PC's estimate of the home view.
+    auto *etiquetaGanancia = etiquetaRecortada(QStringLiteral("Ganancia estimada (resumen del servidor)"), 2, 15,
+                                               QFont::Bold, paleta::textoOscuro);
+    etiquetaGanancia->setObjectName(QStringLiteral("etiquetaGananciaCorte"));
+    filaGanancia->addWidget(etiquetaGanancia, 1);
     _ganancia = etiquetaRecortada(QString(), 1, 16, QFont::Black, paleta::verde);
     _ganancia->setObjectName(QStringLiteral("gananciaCorte"));
     filaGanancia->addWidget(_ganancia);
@@ -178,6 +182,8 @@ CorteCajaPage::CorteCajaPage(QWidget *parent)
     connect(historial, &QPushButton::clicked, this, &CorteCajaPage::abrirHistorialCortes);
     auto *actualizar = new QPushButton(QStringLiteral("Actualizar"));
     actualizar->setObjectName(QStringLiteral("actualizarCorte"));
+    darEstiloEncabezado(actualizar);
+    iconos::ponerEn(actualizar, iconos::actualizar, Qt::white, 18);
     connect(actualizar, &QPushButton::clicked, this, [yo] {
         if (yo)
             tareaVigilada(yo->cargarResumen());

@@ -2,11 +2,13 @@
 
 #include "core/lectores.h"
 #include "core/tarea_vigilada.h"
+#include "pages/caja/cancelaciones_page.h"
 #include "pages/caja/paginas_caja.h"
 #include "services/api/api_ventas.h"
 #include "venta/registro_venta.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/dashboard_piezas.h"
+#include "widgets/dialogo_modal.h"
 #include "widgets/iconos.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/page_host.h"
@@ -98,6 +100,8 @@ DetalleVentaPage::DetalleVentaPage(qint64 ventaId, QWidget *parent)
     _cuerpo->setContentsMargins(0, 0, 0, 0);
     auto *actualizar = new QPushButton(QStringLiteral("Actualizar"));
     actualizar->setObjectName(QStringLiteral("actualizarDetalleVenta"));
+    darEstiloEncabezado(actualizar);
+    iconos::ponerEn(actualizar, iconos::actualizar, Qt::white, 18);
     const QPointer<DetalleVentaPage> yo(this);
     connect(actualizar, &QPushButton::clicked, this, [yo] {
         if (yo)
@@ -164,6 +168,13 @@ QCoro::Task<> DetalleVentaPage::cancelarODevolver() {
     QWidget *pagina = host ? paginaDeCaja(DestinoCaja::cancelacionesOperacion) : nullptr;
     if (!pagina)
         co_return;
+    // The page opens on this sale.
+    if (auto *cancelaciones = qobject_cast<CancelacionesOperacionPage *>(pagina)) {
+        Json venta = lectores::_map(_venta);
+        if (json::campo(venta, "id").is_null())
+            venta["id"] = _ventaId;
+        cancelaciones->enfocarVenta(venta);
+    }
     co_await host->pushAndWait(pagina);
     if (!yo)
         co_return;

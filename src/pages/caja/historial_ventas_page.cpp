@@ -8,6 +8,7 @@
 #include "venta/registro_venta.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/dashboard_piezas.h"
+#include "widgets/dialogo_modal.h"
 #include "widgets/iconos.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/page_host.h"
@@ -65,6 +66,8 @@ HistorialVentasPage::HistorialVentasPage(QWidget *parent)
 
     auto *actualizar = new QPushButton(QStringLiteral("Actualizar"));
     actualizar->setObjectName(QStringLiteral("actualizarHistorialVentas"));
+    darEstiloEncabezado(actualizar);
+    iconos::ponerEn(actualizar, iconos::actualizar, Qt::white, 18);
     const QPointer<HistorialVentasPage> yo(this);
     connect(actualizar, &QPushButton::clicked, this, [yo] {
         if (yo)

@@ -275,7 +275,8 @@ void ReportesDiariosPage::redibujar() {
              iconos::efectivo,
              QColor::fromRgba(paleta::verde),
              {}},
-            {QStringLiteral("Ganancia"),
+            // The server's own figure, not the PC's estimate of the home view.
+            {QStringLiteral("Ganancia (servidor)"),
              dinero(json::campo(resumen, "ganancia_estimada")),
              iconos::graficaAuto,
              QColor::fromRgba(paleta::azul),

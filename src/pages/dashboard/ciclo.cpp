@@ -9,6 +9,7 @@
 #include "services/almacenes/config_sync_service.h"
 #include "services/almacenes/configuracion_offline_db.h"
 #include "services/api/api_service.h"
+#include "services/api/aviso_sesion.h"
 #include "services/sesion/farmacia_sesion_service.h"
 #include "services/sesion/permisos_pc.h"
 #include "venta/cobro_venta.h"
@@ -116,6 +117,20 @@ PcDashboardCiclo::PcDashboardCiclo(PcDashboardPageState &estado, PcDashboardPeri
         if (enganches.snack)
             enganches.snack(texto, error);
     };
+    // The top bar and the sales follow what the server last said of the session.
+    ApiService::AvisoSesion &aviso = ApiService::avisoSesion();
+    estado.sesionCerrada = aviso.textoCerrada();
+    if (!estado.sesionCerrada.isEmpty())
+        notificar(Parte::conexion);
+    connect(&aviso, &ApiService::AvisoSesion::cambio, this, [this] {
+        if (!_estado || _fin)
+            return;
+        const QString texto = ApiService::avisoSesion().textoCerrada();
+        if (texto == _estado->sesionCerrada)
+            return;
+        _estado->sesionCerrada = texto;
+        notificar(Parte::conexion);
+    });
 }
 
 PcDashboardCiclo::~PcDashboardCiclo() {
@@ -294,9 +309,10 @@ QCoro::Task<> PcDashboardCiclo::verificarServidor() {
         if (!yo || !sigueMostrado())
             co_return;
     }
+    // A closed session would only be refused: the queue waits for the next sign-in.
     const bool recargar =
         estabaOffline || venta::ventasOfflinePorEnviar(_estado->colaVentasOffline) > 0 || !_estado->errorCarga.isEmpty();
-    if (!recargar)
+    if (!recargar || !_estado->sesionCerrada.isEmpty())
         co_return;
     if (enganches.sincronizarVentasOfflinePc) {
         auto ventas = enganches.sincronizarVentasOfflinePc(true);

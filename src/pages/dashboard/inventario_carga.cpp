@@ -400,7 +400,8 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarMultisucursalPc(bool silencioso)
             _estado->notificar(Parte::inventario | Parte::conexion);
 
         if (_estado->sucursalInventarioConsultaId > 0 &&
-            lectores::_lista(_estado->inventarioSucursalConsulta).empty()) {
+            (_consultaVencida || lectores::_lista(_estado->inventarioSucursalConsulta).empty())) {
+            _consultaVencida = false;
             auto inventario = cargarInventarioSucursalPc(true);
             co_await inventario;
         }

@@ -73,6 +73,9 @@ public:
     // inventarioSucursalConsulta; `buscar` is the panel's search text, which
     // the server applies.
     QCoro::Task<> cargarInventarioSucursalPc(bool silencioso = false, QString buscar = QString());
+    // A write changed stock (an entry, a purchase, a deletion, a sale): the
+    // next board load reads the board's branch inventory again.
+    void stockCambiado() { _consultaVencida = true; }
 
     // For the full load: its own inventory rows (those asked for `sucursal`,
     // 0 for none; `filasVacias` when the server listed none) replace the
@@ -108,4 +111,5 @@ private:
     quint64 _generacionInventario = 0; // grows at every list this object puts in the state
     qint64 _sucursalDeLista = -1;      // the branch of the list in the state; -1 when not one branch's
     int _multisucursalEnCurso = 0;
+    bool _consultaVencida = false;
 };

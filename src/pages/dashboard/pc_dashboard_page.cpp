@@ -39,6 +39,8 @@ PcDashboardPage::PcDashboardPage(QWidget *parent)
     columna->setContentsMargins(0, 0, 0, 0);
     columna->setSpacing(0);
     columna->addWidget(_topbar);
+    auto *avisoSesion = new dashboard::AvisoSesionCerrada(*_estado, _columna);
+    columna->addWidget(avisoSesion);
     columna->addWidget(_contenido, 1);
 
     _rail = new PcDashboardRail(*_estado, this);
@@ -71,6 +73,8 @@ PcDashboardPage::PcDashboardPage(QWidget *parent)
     connect(_topbar, &PcDashboardTopbar::recargar, this, &PcDashboardPage::recargar);
     connect(_topbar, &PcDashboardTopbar::cerrarSesion, this, [this] { llamar(alCerrarSesion); });
     connect(_topbar, &PcDashboardTopbar::abrirNotificaciones, this, [this] { llamar(alAbrirNotificaciones); });
+    // Signing in again goes through the selection screen and its PIN.
+    connect(avisoSesion, &dashboard::AvisoSesionCerrada::iniciarSesion, this, [this] { llamar(alCerrarSesion); });
 
     _contenido->actualizar();
     disponer();

@@ -33,7 +33,7 @@ QList<venta::PaymentMethodData> PcDashboardPageState::metodosPagoHoy() const {
 }
 
 Dinero PcDashboardPageState::gananciaEstimadaHoy() const {
-    return inicio::gananciaEstimadaHoy(ventasHoyLista(), ventasHoy());
+    return inicio::gananciaEstimadaHoy(ventasHoyLista());
 }
 
 double PcDashboardPageState::margenEstimadoHoy() const {

@@ -43,7 +43,7 @@ public:
     // for what it shows (a heartbeat must not refill the sale under a scanner).
     enum class Parte : unsigned {
         navegacion = 1u << 0,     // seccionActual, busquedaGlobal
-        conexion = 1u << 1,       // servidorOnline, modoOffline
+        conexion = 1u << 1,       // servidorOnline, modoOffline, sesionCerrada
         carga = 1u << 2,          // cargando, errorCarga
         usuario = 1u << 3,        // the current user, its rights and photo
         venta = 1u << 4,          // cart, search, client, branch, the sale's flags
@@ -66,6 +66,8 @@ public:
     QString errorCarga;
     bool servidorOnline = true;
     bool modoOffline = false;
+    // The server's reason when it closed the session; empty while it holds.
+    QString sesionCerrada;
     QString fotoPerfil;
     Json configuracionFarmacia = Json::object();
     Json configuracionImpresion = Json::object();

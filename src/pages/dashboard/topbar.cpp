@@ -3,6 +3,7 @@
 #include "core/lectores.h"
 #include "pages/dashboard/state.h"
 #include "services/api/api_usuario_actual.h"
+#include "services/api/aviso_sesion.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/iconos.h"
 #include "widgets/paleta.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -86,6 +88,46 @@ void ServerChip::paintEvent(QPaintEvent *) {
     pintor.drawRoundedRect(caja, caja.height() / 2, caja.height() / 2);
     pintor.setBrush(_color);
     pintor.drawEllipse(QPointF(16, height() / 2.0), 4.5, 4.5);
+}
+
+AvisoSesionCerrada::AvisoSesionCerrada(PcDashboardPageState &estado, QWidget *parent)
+    : QFrame(parent), _estado(estado), _texto(new QLabel(this)),
+      _pin(new QPushButton(QStringLiteral("Iniciar sesion con PIN"), this)) {
+    setObjectName(QStringLiteral("avisoSesionCerrada"));
+    setStyleSheet(QStringLiteral("#avisoSesionCerrada { background: #FEF2F2; border-bottom: 1px solid #FECACA; }"));
+    _texto->setObjectName(QStringLiteral("textoSesionCerrada"));
+    _texto->setTextFormat(Qt::PlainText);
+    _texto->setWordWrap(true);
+    _texto->setStyleSheet(QStringLiteral("QLabel { color: #DC2626; font-size: 14px; font-weight: 700; }"));
+    _pin->setObjectName(QStringLiteral("iniciarSesionPin"));
+    _pin->setCursor(Qt::PointingHandCursor);
+    _pin->setAutoDefault(false);
+    iconos::ponerEn(_pin, iconos::candado, Qt::white, 16);
+    _pin->setStyleSheet(QStringLiteral("QPushButton { background: #DC2626; color: white; border: none; "
+                                       "border-radius: 10px; padding: 8px 16px; font-weight: 700; }"
+                                       "QPushButton:hover { background: #B91C1C; }"));
+    auto *fila = new QHBoxLayout(this);
+    fila->setContentsMargins(20, 10, 20, 10);
+    fila->setSpacing(12);
+    fila->addWidget(iconos::etiqueta(iconos::candado, QColor(paleta::rojo), 20, this), 0, Qt::AlignVCenter);
+    fila->addWidget(_texto, 1);
+    fila->addWidget(_pin, 0, Qt::AlignVCenter);
+    connect(_pin, &QPushButton::clicked, this, &AvisoSesionCerrada::iniciarSesion);
+    connect(&_estado, &PcDashboardPageState::cambio, this, [this](PcDashboardPageState::Partes partes) {
+        if (partes & PcDashboardPageState::Parte::conexion)
+            refrescar();
+    });
+    refrescar();
+}
+
+QString AvisoSesionCerrada::texto() const {
+    return _texto->text();
+}
+
+void AvisoSesionCerrada::refrescar() {
+    const QString razon = _estado.sesionCerrada;
+    setVisible(!razon.isEmpty());
+    _texto->setText(razon.isEmpty() ? QString() : razon + QLatin1Char(' ') + ApiService::kVolverConPin);
 }
 
 } // namespace dashboard
@@ -213,11 +255,17 @@ void PcDashboardTopbar::refrescar() {
 
     const bool online = _estado.servidorOnline;
     QString textoChip;
-    if (_compacto)
-        textoChip = online ? QStringLiteral("Online") : QStringLiteral("Offline");
-    else
-        textoChip = online ? QStringLiteral("Servidor online") : QStringLiteral("Servidor offline");
-    _chip->mostrar(textoChip, online, _estado.modoOffline);
+    if (online && !_estado.sesionCerrada.isEmpty()) {
+        // The server answers but no longer takes this sign-in: red.
+        textoChip = _compacto ? QStringLiteral("Sesion") : QStringLiteral("Sesion expirada");
+        _chip->mostrar(textoChip, false, false);
+    } else {
+        if (_compacto)
+            textoChip = online ? QStringLiteral("Online") : QStringLiteral("Offline");
+        else
+            textoChip = online ? QStringLiteral("Servidor online") : QStringLiteral("Servidor offline");
+        _chip->mostrar(textoChip, online, _estado.modoOffline);
+    }
 
     const qsizetype avisos = _estado.notificacionesAdmin.is_array() ? _estado.notificacionesAdmin.size() : 0;
     const bool campana = ApiService::puedeVerNotificacionesAdmin() && avisos > 0;

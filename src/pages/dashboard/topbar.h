@@ -15,6 +15,7 @@ class PcDashboardPageState;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 
 namespace dashboard {
@@ -45,6 +46,26 @@ protected:
 private:
     EtiquetaRecortada *_texto;
     QColor _color;
+};
+
+// Under the top bar while the server has closed the session: its reason and
+// what to do, with the way back to the PIN.
+class AvisoSesionCerrada final : public QFrame {
+    Q_OBJECT
+public:
+    explicit AvisoSesionCerrada(PcDashboardPageState &estado, QWidget *parent = nullptr);
+    QString texto() const;
+    QPushButton *botonPin() const { return _pin; }
+
+Q_SIGNALS:
+    void iniciarSesion();
+
+private:
+    void refrescar();
+
+    PcDashboardPageState &_estado;
+    QLabel *_texto;
+    QPushButton *_pin;
 };
 
 } // namespace dashboard

@@ -289,6 +289,7 @@ QCoro::Task<> guardarStock(QPointer<AgregarStockDialog> dialogo, QPointer<PcDash
         dialogo->accept();
     const QString nuevo =
         lectores::_texto(json::campo(json::campo(respuesta, "data"), "stock_nuevo"), QStringLiteral("ok"));
+    pagina->ciclo().inventario().stockCambiado();
     auto recarga = pagina->ciclo().cargarTodo();
     co_await recarga;
     verde(pagina, QStringLiteral("Stock actualizado. Nuevo stock: ") + nuevo);
@@ -363,6 +364,7 @@ QCoro::Task<> confirmarEliminarProductoPc(PcDashboardPage &pagina, Json producto
         rojo(p, lectores::_texto(json::campo(respuesta, "error"), QStringLiteral("No se pudo eliminar el producto.")));
         co_return;
     }
+    p->ciclo().inventario().stockCambiado();
     auto recarga = p->ciclo().cargarTodo();
     co_await recarga;
     verde(p, QStringLiteral("Producto eliminado."));
@@ -491,6 +493,7 @@ QCoro::Task<> guardarProductoNuevo(QPointer<ProductoNuevoDialog> dialogo, QPoint
     }
     if (dialogo)
         dialogo->accept();
+    pagina->ciclo().inventario().stockCambiado();
     auto recarga = pagina->ciclo().cargarTodo();
     co_await recarga;
     verde(pagina, QStringLiteral("Producto guardado en inventario."));

@@ -238,6 +238,7 @@ QCoro::Task<> registrarDesde(QPointer<EntradaProveedorDialog> dialogo, QPointer<
     if (!dialogo || !dialogo->isVisible())
         co_return;
     dialogo->accept();
+    pagina->ciclo().inventario().stockCambiado();
     co_await pagina->ciclo().cargarTodo();
     if (pagina)
         pagina->_snack(QStringLiteral("Entrada de proveedor registrada."));

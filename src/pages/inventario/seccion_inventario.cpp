@@ -382,7 +382,7 @@ QWidget *SeccionInventario::acciones() {
             tarjeta->setObjectName(QStringLiteral("tile") + nombre);
             return tarjeta;
         },
-        static_cast<int>(tiles.size()), 2.35, 210, 3.6, 4, 12));
+        static_cast<int>(tiles.size()), 2.35, dashboard::kCeldaAccesoMinima, 3.6, 4, 12));
     const bool online = estado().servidorOnline;
     auto *pill = new dashboard::StatusPill(online ? QStringLiteral("Servidor online") : QStringLiteral("Modo offline"),
                                            QColor(online ? paleta::verde : paleta::ambar));

@@ -133,7 +133,7 @@ QWidget *SeccionProveedores::panelAcciones() {
              QStringLiteral("accionReglasCompras")});
     QWidget *rejilla =
         dashboard::_responsiveGrid([&acciones](int i) { return tarjetaAccion(acciones[i].first, acciones[i].second); },
-                                   static_cast<int>(acciones.size()), 2.25, 210, 3.6, 4, 12);
+                                   static_cast<int>(acciones.size()), 2.25, dashboard::kCeldaAccesoMinima, 3.6, 4, 12);
     const bool online = _firma.online;
     auto *estadoServidor =
         new dashboard::StatusPill(online ? QStringLiteral("Servidor online") : QStringLiteral("Modo offline"),
@@ -211,6 +211,7 @@ QWidget *SeccionProveedores::panelTabla() {
     iconos::ponerEn(actualizar, iconos::actualizar, QColor(paleta::azul), 16);
     actualizar->setFlat(true);
     actualizar->setCursor(Qt::PointingHandCursor);
+    actualizar->setStyleSheet(QStringLiteral("QPushButton { color: #2563EB; font-weight: 600; }"));
     connect(actualizar, &QPushButton::clicked, this, [this] { this->pagina().recargar(); });
     auto *panel = new dashboard::Panel(_titulo, _tabla, actualizar);
     panel->setObjectName(QStringLiteral("panelProveedores"));

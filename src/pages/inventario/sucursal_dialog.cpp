@@ -16,6 +16,8 @@
 #include "widgets/paleta.h"
 #include "widgets/texto_recortado.h"
 
+#include "widgets/interruptor.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -47,7 +49,7 @@ SwitchChipPc::SwitchChipPc(bool valor, iconos::Icono icono, const QString &etiqu
     _texto->setText(QFontMetrics(_texto->font()).elidedText(etiqueta, Qt::ElideRight, 100));
     _texto->setToolTip(etiqueta);
     fila->addWidget(_texto, 1);
-    _interruptor = new QCheckBox(this);
+    _interruptor = new Interruptor(QString(), this);
     _interruptor->setObjectName(QStringLiteral("interruptor"));
     _interruptor->setAccessibleName(etiqueta);
     _interruptor->setChecked(valor);

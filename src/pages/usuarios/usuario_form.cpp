@@ -11,6 +11,8 @@
 #include "widgets/snack_bar.h"
 #include "widgets/texto_recortado.h"
 
+#include "widgets/interruptor.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -69,7 +71,6 @@ QWidget *interruptor(QCheckBox *caja, const QString &subtitulo, QWidget *parent)
     auto *columna = new QVBoxLayout(fila);
     columna->setContentsMargins(0, 4, 0, 4);
     columna->setSpacing(2);
-    caja->setStyleSheet(QStringLiteral("QCheckBox { font-weight: 600; }"));
     columna->addWidget(caja);
     columna->addWidget(texto(subtitulo, 12, QFont::Normal, paleta::textoGris, fila));
     return fila;
@@ -137,11 +138,11 @@ FormularioUsuarioWidget::FormularioUsuarioWidget(const Json &usuarioEditando, co
     columna->addWidget(texto(QStringLiteral("El usuario usará esta sucursal por defecto en ventas."), 12, QFont::Normal,
                              paleta::textoGris, this));
 
-    _activo = new QCheckBox(QStringLiteral("Usuario activo"), this);
+    _activo = new Interruptor(QStringLiteral("Usuario activo"), this);
     _activo->setObjectName(QStringLiteral("switchActivo"));
     columna->addWidget(interruptor(_activo, QStringLiteral("Permite iniciar sesión en el sistema"), this));
     connect(_activo, &QCheckBox::clicked, this, [this](bool v) { _f.activo = v; });
-    _propietario = new QCheckBox(QStringLiteral("Propietario de farmacia"), this);
+    _propietario = new Interruptor(QStringLiteral("Propietario de farmacia"), this);
     _propietario->setObjectName(QStringLiteral("switchPropietario"));
     columna->addWidget(
         interruptor(_propietario, QStringLiteral("Activa todos los permisos para el dueño de la farmacia"), this));

@@ -10,6 +10,7 @@
 #include "services/usuarios/usuarios_pc.h"
 #include "widgets/confirmacion.h"
 #include "widgets/confirmar_pin_dialog.h"
+#include "widgets/dialogo_modal.h"
 #include "widgets/iconos.h"
 #include "widgets/imagen_red.h"
 #include "widgets/indicador_progreso.h"
@@ -399,7 +400,7 @@ QWidget *UsuariosPage::sesionesActivasCard() {
         } else {
             auto *cerrar = new QPushButton(QStringLiteral("Cerrar"));
             cerrar->setObjectName(QStringLiteral("cerrarSesion"));
-            cerrar->setFlat(true);
+            darEstiloSecundario(cerrar);
             cerrar->setEnabled(!_cerrandoSesion);
             connect(cerrar, &QPushButton::clicked, this, [yo, sesion] {
                 if (yo)

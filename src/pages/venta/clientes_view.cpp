@@ -58,6 +58,7 @@ SeccionClientes::SeccionClientes(PcDashboardPage &pagina, QWidget *parent)
     iconos::ponerEn(actualizar, iconos::actualizar, QColor(paleta::azul), 16);
     actualizar->setFlat(true);
     actualizar->setCursor(Qt::PointingHandCursor);
+    actualizar->setStyleSheet(QStringLiteral("QPushButton { color: #2563EB; font-weight: 600; }"));
     connect(actualizar, &QPushButton::clicked, this, [this] { this->pagina().recargar(); });
     auto *cuerpo = new QWidget;
     _cuerpo = new QVBoxLayout(cuerpo);

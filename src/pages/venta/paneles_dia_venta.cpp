@@ -7,7 +7,6 @@
 #include "pages/dashboard/state.h"
 #include "pages/venta/corte_caja_panel.h"
 #include "services/sesion/permisos_pc.h"
-#include "venta/reporte_dia.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/disposicion_adaptable.h"
 #include "widgets/iconos.h"
@@ -103,7 +102,7 @@ void ResumenDiaPanel::refrescar() {
     _netas->setText(hoy.texto());
     _transacciones->setText(QString::number(e.ticketsHoy()));
     _promedio->setText(e.ticketPromedioHoy().texto());
-    _ganancia->setText(venta::gananciaEstimadaHoy(e.ventasHoyLista()).texto());
+    _ganancia->setText(e.gananciaEstimadaHoy().texto());
 }
 
 QWidget *_ventasResumenDiaPcPanel(PcDashboardPage &pagina) { return new ResumenDiaPanel(pagina); }

@@ -4,6 +4,7 @@
 #include "core/productos_pc.h"
 #include "core/tarea_vigilada.h"
 #include "pages/dashboard/ciclo.h"
+#include "pages/dashboard/ia_flotante.h"
 #include "pages/dashboard/impresion_acciones.h"
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/pc_dashboard_page.h"
@@ -22,11 +23,18 @@
 #include "widgets/paleta.h"
 #include "widgets/texto_recortado.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -57,6 +65,18 @@ QString campoTexto(const Json &r, std::initializer_list<const char *> claves, co
     return fallback;
 }
 
+// Where the user is typing: the focus stays there. An empty line (where Qt
+// may have put the focus by itself) is not.
+bool esCampoDeTexto(const QWidget *w) {
+    if (const auto *linea = qobject_cast<const QLineEdit *>(w))
+        return !linea->text().isEmpty();
+    if (qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
+        qobject_cast<const QAbstractSpinBox *>(w))
+        return true;
+    const auto *combo = qobject_cast<const QComboBox *>(w);
+    return combo && combo->isEditable();
+}
+
 } // namespace
 
 SeccionVentas::SeccionVentas(PcDashboardPage &pagina, QWidget *parent)
@@ -74,18 +94,17 @@ SeccionVentas::SeccionVentas(PcDashboardPage &pagina, QWidget *parent)
     if (!paginaSeccion)
         return;
 
-    // The catalogue's column (the lower panels go under the catalogue) and the cart.
+    // The catalogue, the cart, and the lower panels under the catalogue (or,
+    // in one column, under the cart).
     auto *columnaCatalogo = new QWidget;
     columnaCatalogo->setObjectName(QStringLiteral("columnaCatalogoVenta"));
     auto *izquierda = new QVBoxLayout(columnaCatalogo);
     izquierda->setContentsMargins(0, 0, 0, 0);
-    izquierda->setSpacing(18);
     izquierda->addWidget(panelCatalogo());
     _panelesInferiores = new PanelesInferioresVenta(pagina, width() >= venta::DisposicionCajaPos::corteSeccion);
-    izquierda->addWidget(_panelesInferiores);
     auto *cajaPos = new QWidget;
     cajaPos->setObjectName(QStringLiteral("ventasCajaPos"));
-    _disposicion = new venta::DisposicionCajaPos(columnaCatalogo, panelCarrito(), cajaPos);
+    _disposicion = new venta::DisposicionCajaPos(columnaCatalogo, panelCarrito(), cajaPos, _panelesInferiores);
     _disposicion->setAnchoSeccion(width());
     paginaSeccion->agregar(dashboard::_espacio(18));
     paginaSeccion->agregar(cajaPos);
@@ -102,7 +121,18 @@ SeccionVentas::SeccionVentas(PcDashboardPage &pagina, QWidget *parent)
     ventas->setVisible(permisos::puedeVerMovimientosPc() || permisos::puedeCorteCajaPc() ||
                        permisos::puedeVerReportesPc());
 
-    _busqueda->setFocus();
+    // The total, the payment and "Cobrar" stay in sight under the scrolling page.
+    layout()->addWidget(construirBarraCobro());
+    if (IaFloatingSurface *ia = pagina.iaFlotante())
+        ia->installEventFilter(this);
+
+    // Back from another window (the ticket question, a selector, a message),
+    // the scanner's next code goes to the search again, wherever Qt put the
+    // focus back.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *ahora) {
+        if (antes && antes->window() != window() && (!ahora || ahora->window() == window()))
+            devolverFocoBusqueda(true);
+    });
     llenarActualizar();
     llenarAvisoLocal();
     llenarCatalogo();
@@ -203,40 +233,8 @@ QWidget *SeccionVentas::panelCarrito() {
     auto *descuento = venta::_ventaResumenCobroLineaPc(QStringLiteral("Descuento"), Dinero(), true);
     descuento->setObjectName(QStringLiteral("descuentoCarritoVenta"));
     columna->addWidget(descuento);
-    auto *divisor = new QFrame;
-    divisor->setFrameShape(QFrame::HLine);
-    divisor->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
-    columna->addWidget(divisor);
-    auto *filaTotal = new QHBoxLayout;
-    filaTotal->addWidget(etiquetaPlana(QStringLiteral("Total"), 16, QFont::ExtraBold, QColor(paleta::textoOscuro)), 1);
-    _total = etiquetaPlana(QString(), 28, QFont::Black, QColor(paleta::azul));
-    _total->setObjectName(QStringLiteral("totalCarritoVenta"));
-    filaTotal->addWidget(_total);
-    columna->addLayout(filaTotal);
-
-    auto *metodos = new QHBoxLayout;
-    metodos->setSpacing(8);
-    for (const auto &[etiqueta, icono] : {std::pair{QStringLiteral("Efectivo"), iconos::efectivo},
-                                          std::pair{QStringLiteral("Tarjeta"), iconos::tarjetaPago},
-                                          std::pair{QStringLiteral("Mixto"), iconos::pagoMixto}}) {
-        venta::MetodoPagoTile *chip = venta::_metodoPagoTilePc(etiqueta, icono);
-        connect(chip, &QPushButton::clicked, this, [this, chip] {
-            estado().metodoPagoVentaPc = chip->etiqueta();
-            llenarMetodosPago();
-            estado().notificar(PcDashboardPageState::Parte::venta);
-        });
-        _metodosPago.append(chip);
-        metodos->addWidget(chip, 1);
-    }
-    columna->addLayout(metodos);
-
-    _cobrar = new QPushButton;
-    _cobrar->setObjectName(QStringLiteral("cobrarVenta"));
-    columna->addWidget(_cobrar);
     _cancelar = venta::botonContorno(iconos::cancelar, QStringLiteral("Cancelar venta"),
                                      QStringLiteral("cancelarVenta"), paleta::rojo, 0xFFFECACA);
-    connect(_cobrar, &QPushButton::clicked, this,
-            [this] { tareaVigilada(this->pagina().mostrador().cobro.cobrarVentaPc()); });
     columna->addWidget(_cancelar);
     connect(_vaciar, &QPushButton::clicked, this, [this] { this->pagina().mostrador().carrito.vaciarCarritoPc(); });
     connect(_cancelar, &QPushButton::clicked, this, [this] { this->pagina().mostrador().carrito.cancelarVentaPc(); });
@@ -246,12 +244,131 @@ QWidget *SeccionVentas::panelCarrito() {
     return panel;
 }
 
+QWidget *SeccionVentas::construirBarraCobro() {
+    _barraCobro = new QFrame;
+    _barraCobro->setObjectName(QStringLiteral("barraCobroVenta"));
+    _barraCobro->setStyleSheet(
+        QStringLiteral("#barraCobroVenta { background: white; border-top: 1px solid #E2E8F0; }"));
+    auto *fila = new QHBoxLayout(_barraCobro);
+    fila->setContentsMargins(20, 10, 20, 10);
+    fila->setSpacing(10);
+
+    auto *totales = new QVBoxLayout;
+    totales->setSpacing(0);
+    totales->addWidget(etiquetaPlana(QStringLiteral("Total"), 13, QFont::Bold, QColor(paleta::textoGris)));
+    _total = etiquetaPlana(QStringLiteral("$0.00"), 24, QFont::Black, QColor(paleta::azul));
+    _total->setObjectName(QStringLiteral("totalCarritoVenta"));
+    totales->addWidget(_total);
+    fila->addLayout(totales);
+    fila->addStretch(1);
+
+    for (const auto &[etiqueta, icono] : {std::pair{QStringLiteral("Efectivo"), iconos::efectivo},
+                                          std::pair{QStringLiteral("Tarjeta"), iconos::tarjetaPago},
+                                          std::pair{QStringLiteral("Mixto"), iconos::pagoMixto}}) {
+        venta::MetodoPagoTile *chip = venta::_metodoPagoTilePc(etiqueta, icono);
+        connect(chip, &QPushButton::clicked, this, [this, chip] {
+            estado().metodoPagoVentaPc = chip->etiqueta();
+            llenarMetodosPago();
+            estado().notificar(PcDashboardPageState::Parte::venta);
+        });
+        chip->setFocusPolicy(Qt::TabFocus);
+        _metodosPago.append(chip);
+        fila->addWidget(chip);
+    }
+
+    // The program's main button: blue, white text, its icon before it.
+    _cobrar = new QPushButton;
+    _cobrar->setObjectName(QStringLiteral("cobrarVenta"));
+    _cobrar->setCursor(Qt::PointingHandCursor);
+    _cobrar->setAutoDefault(false);
+    // A click leaves the focus in the search, where the scanner types.
+    _cobrar->setFocusPolicy(Qt::TabFocus);
+    _cobrar->setMinimumHeight(46);
+    _cobrar->setMinimumWidth(176);
+    iconos::ponerEn(_cobrar, iconos::ventas, Qt::white, 20);
+    _cobrar->setStyleSheet(QStringLiteral("QPushButton { background: #2563EB; color: white; border: none; "
+                                          "border-radius: 14px; padding: 0px 18px; font-size: 15px; "
+                                          "font-weight: 800; } QPushButton:hover { background: #1D4ED8; }"
+                                          " QPushButton:disabled { background: #93C5FD; }"));
+    connect(_cobrar, &QPushButton::clicked, this, [this] { tareaVigilada(cobrar()); });
+    fila->addWidget(_cobrar);
+    return _barraCobro;
+}
+
+QCoro::Task<> SeccionVentas::cobrar() {
+    // The page stays where it was: a charge changes the cart, not the scroll.
+    const QPointer<SeccionVentas> yo(this);
+    auto *pagina = findChild<dashboard::PaginaSeccion *>();
+    const QPointer<QScrollBar> barra = pagina ? pagina->verticalScrollBar() : nullptr;
+    const int posicion = barra ? barra->value() : 0;
+    auto cobro = this->pagina().mostrador().cobro.cobrarVentaPc();
+    co_await cobro;
+    if (!yo)
+        co_return;
+    if (barra)
+        barra->setValue(posicion);
+    devolverFocoBusqueda();
+}
+
+bool SeccionVentas::eventFilter(QObject *objeto, QEvent *evento) {
+    switch (evento->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        apartarDelAsistente();
+        break;
+    default:
+        break;
+    }
+    return SeccionProvisional::eventFilter(objeto, evento);
+}
+
+void SeccionVentas::apartarDelAsistente() {
+    if (!_barraCobro)
+        return;
+    // The bar's right end keeps clear of the assistant's launcher.
+    int derecha = 20;
+    const IaFloatingSurface *ia = pagina().iaFlotante();
+    if (ia && ia->isVisible() && ia->parentWidget()) {
+        const QRect lanzador(_barraCobro->mapFrom(ia->parentWidget(), ia->geometry().topLeft()), ia->size());
+        if (lanzador.intersects(_barraCobro->rect()))
+            derecha = std::max(derecha, _barraCobro->width() - lanzador.left() + 12);
+    }
+    QMargins m = _barraCobro->layout()->contentsMargins();
+    if (m.right() != derecha) {
+        m.setRight(derecha);
+        _barraCobro->layout()->setContentsMargins(m);
+    }
+}
+
 void SeccionVentas::resizeEvent(QResizeEvent *event) {
     SeccionProvisional::resizeEvent(event);
+    apartarDelAsistente();
     if (_disposicion)
         _disposicion->setAnchoSeccion(width());
     if (_panelesInferiores)
         _panelesInferiores->setAncho(width() >= venta::DisposicionCajaPos::corteSeccion);
+}
+
+void SeccionVentas::showEvent(QShowEvent *event) {
+    SeccionProvisional::showEvent(event);
+    apartarDelAsistente();
+    // Opening the section is asking for the counter: the search takes the
+    // focus from wherever it was, also from what the opening itself focused.
+    devolverFocoBusqueda(true);
+    QTimer::singleShot(0, this, [this] { devolverFocoBusqueda(true); });
+}
+
+void SeccionVentas::devolverFocoBusqueda(bool forzar) {
+    if (!_busqueda || !isVisible() || QApplication::activeModalWidget())
+        return;
+    const QWidget *actual = window()->focusWidget();
+    if (actual == _busqueda)
+        return;
+    if (!forzar && actual && actual->isVisible() && esCampoDeTexto(actual))
+        return;
+    _busqueda->setFocus(Qt::OtherFocusReason);
 }
 
 void SeccionVentas::refrescar() {
@@ -259,7 +376,7 @@ void SeccionVentas::refrescar() {
     const PcDashboardPageState::Partes partes = partesCambiadas();
     if (partes & (Parte::navegacion | Parte::inventario))
         SeccionProvisional::refrescar();
-    if (!_busqueda)
+    if (!_busqueda || !_cobrar)
         return;
     // Only a change from elsewhere (an add, a scan) touches the field.
     if (_busqueda->text() != estado().busquedaVenta)
@@ -277,6 +394,9 @@ void SeccionVentas::refrescar() {
         llenarMetodosPago();
     if (partes & (Parte::navegacion | Parte::caja))
         llenarVentasHoy();
+    // A charge, an add or a quantity button leaves the next code to the search.
+    if (partes & Parte::venta)
+        devolverFocoBusqueda();
 }
 
 void SeccionVentas::llenarActualizar() {

@@ -8,9 +8,11 @@
 #include "core/json.h"
 #include "pages/dashboard/seccion.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 
 class IndicadorProgreso;
+class QFrame;
 class PanelesInferioresVenta;
 class QLabel;
 class QLineEdit;
@@ -36,13 +38,25 @@ public:
 
     QLineEdit *campoBusqueda() const { return _busqueda; }
     venta::DisposicionCajaPos *disposicion() const { return _disposicion; }
+    // Under the scrolling page: the total, the payment chips and "Cobrar".
+    QFrame *barraCobro() const { return _barraCobro; }
     PanelesInferioresVenta *panelesInferiores() const { return _panelesInferiores; }
+
+    // The scanner types into the search field: it takes the focus back
+    // unless a dialog is open or another text field holds it (`forzar`, when
+    // the section opens or a window closes over it, takes it from that one too).
+    void devolverFocoBusqueda(bool forzar = false);
 
 protected:
     void refrescar() override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
+    QWidget *construirBarraCobro();
+    QCoro::Task<> cobrar();
+    void apartarDelAsistente();
     QWidget *panelCatalogo();
     QWidget *panelCarrito();
     void llenarActualizar();
@@ -71,6 +85,7 @@ private:
     QLabel *_total = nullptr;
     QList<venta::MetodoPagoTile *> _metodosPago;
     QPushButton *_cobrar = nullptr;
+    QFrame *_barraCobro = nullptr;
     QPushButton *_cancelar = nullptr;
     QPushButton *_vaciar = nullptr;
     QVBoxLayout *_ventasHoy = nullptr;

@@ -57,7 +57,11 @@ MostradorVentaPc::MostradorVentaPc(PcDashboardPage &pagina)
         return pagina.impresion().preguntarImprimirTicketPc(std::move(lineas), std::move(venta), ventaId, total,
                                                             offline);
     };
-    cobro.cargarTodo = [&pagina] { return pagina.ciclo().cargarTodo(); };
+    // A sale the server took lowered the branch's stock.
+    cobro.cargarTodo = [&pagina] {
+        pagina.ciclo().inventario().stockCambiado();
+        return pagina.ciclo().cargarTodo();
+    };
     // What the store still holds for this pharmacy, from the first frame on.
     cobro.recargarColaVentasOffline();
     // A scanned code shows in the search field while it is searched.

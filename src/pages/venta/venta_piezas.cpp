@@ -99,10 +99,12 @@ QPushButton *botonContorno(iconos::Icono icono, const QString &texto, const QStr
     return boton;
 }
 
-DisposicionCajaPos::DisposicionCajaPos(QWidget *catalogo, QWidget *carrito, QWidget *parent)
+DisposicionCajaPos::DisposicionCajaPos(QWidget *catalogo, QWidget *carrito, QWidget *parent, QWidget *inferiores)
     : DisposicionDeLista(parent) {
     setContentsMargins(0, 0, 0, 0);
-    for (QWidget *pieza : {catalogo, carrito}) {
+    for (QWidget *pieza : {catalogo, carrito, inferiores}) {
+        if (!pieza)
+            continue;
         addChildWidget(pieza);
         _items.append(new QWidgetItem(pieza));
     }
@@ -136,14 +138,21 @@ int altoDe(QLayoutItem *item, int ancho) {
 QList<QRect> DisposicionCajaPos::disponer(const QRect &area, int *alto) const {
     QList<QRect> geometrias;
     const int ancho = area.width();
-    if (_items.size() == 2 && _columnasCajaPosPc(_anchoSeccion, ancho)) {
+    if (_items.size() >= 2 && _columnasCajaPosPc(_anchoSeccion, ancho)) {
         const int carrito = _anchoCarritoPosPc(ancho);
         const int catalogo = std::max(0, ancho - carrito - espacio);
         const int altoCatalogo = altoDe(_items[0], catalogo);
         const int altoCarrito = altoDe(_items[1], carrito);
         geometrias = {QRect(area.x(), area.y(), catalogo, altoCatalogo),
                       QRect(area.x() + catalogo + espacio, area.y(), carrito, altoCarrito)};
-        *alto = std::max(altoCatalogo, altoCarrito);
+        int izquierda = altoCatalogo;
+        if (_items.size() == 3) {
+            const int altoInferiores = altoDe(_items[2], catalogo);
+            const int y = area.y() + altoCatalogo + (altoInferiores > 0 ? espacio : 0);
+            geometrias.append(QRect(area.x(), y, catalogo, altoInferiores));
+            izquierda = y - area.y() + altoInferiores;
+        }
+        *alto = std::max(izquierda, altoCarrito);
         return geometrias;
     }
     int y = area.y();
@@ -264,9 +273,15 @@ CarritoFila::CarritoFila(const Json &linea, QWidget *parent)
     auto *cantidad = etiquetaPlana(QString::number(cantidadLineaCarritoPc(linea)), 14, QFont::Bold,
                                    QColor(paleta::textoOscuro), this);
     cantidad->setObjectName(QStringLiteral("cantidadLineaCarrito"));
+    // Fixed widths for the quantity and the amount, so the buttons hold
+    // their places on every line, whatever the figures.
+    cantidad->setAlignment(Qt::AlignCenter);
+    cantidad->setFixedWidth(cantidad->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
     fila->addWidget(cantidad, 0, Qt::AlignVCenter);
     fila->addWidget(_agregar, 0, Qt::AlignVCenter);
     _importe->setObjectName(QStringLiteral("importeLineaCarrito"));
+    _importe->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    _importe->setMinimumWidth(_importe->fontMetrics().horizontalAdvance(QStringLiteral("$00000.00")));
     fila->addWidget(_importe, 0, Qt::AlignVCenter);
 }
 

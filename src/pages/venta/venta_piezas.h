@@ -72,9 +72,10 @@ VentaNotice *_ventaNotice(const QColor &color, iconos::Icono icono, const QStrin
 QPushButton *botonContorno(iconos::Icono icono, const QString &texto, const QString &nombre, QRgb color = paleta::azul,
                            QRgb borde = paleta::azulBorde);
 
-// The point-of-sale layout of the sales section: the catalogue column and
-// the cart side by side when the section allows columns and the layout
-// itself is wide enough, else stacked (the catalogue column above the cart).
+// The point-of-sale layout of the sales section: the catalogue with the lower
+// panels under it beside the cart when the section allows columns and the
+// layout itself is wide enough, else stacked with the cart right under the
+// catalogue, so the sale stays near the top of a narrow window.
 // A switch only moves the pieces: none is rebuilt, so the search field keeps
 // its focus and its text.
 class DisposicionCajaPos final : public DisposicionDeLista {
@@ -84,7 +85,7 @@ public:
     static constexpr int corteDisposicion = 760;
     static constexpr int espacio = 18;
 
-    DisposicionCajaPos(QWidget *catalogo, QWidget *carrito, QWidget *parent);
+    DisposicionCajaPos(QWidget *catalogo, QWidget *carrito, QWidget *parent, QWidget *inferiores = nullptr);
     ~DisposicionCajaPos() override;
 
     // The section's own width, which must allow the columns too.

@@ -1,8 +1,9 @@
 #include "services/almacenes/sincronizador_ventas.h"
 
+#include "services/almacenes/ventas_offline_db.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/api/api_ventas.h"
-#include "services/almacenes/ventas_offline_db.h"
+#include "services/api/aviso_sesion.h"
 
 #include <optional>
 
@@ -97,11 +98,13 @@ Json ocupado(const Pendientes &pendientes) {
     return resultado;
 }
 
-Json completado(const Conteo &conteo, const Pendientes &pendientes, bool detenida) {
+Json completado(const Conteo &conteo, const Pendientes &pendientes, bool detenida, const QString &sesionCerrada) {
     Json resultado{{"ok", true}, {"sincronizadas", conteo.sincronizadas}, {"errores", conteo.errores}};
     ponerPendientes(resultado, pendientes);
     if (detenida)
         resultado["detenida"] = true;
+    if (!sesionCerrada.isEmpty())
+        resultado["sesion_cerrada"] = sesionCerrada;
     return resultado;
 }
 
@@ -133,6 +136,7 @@ QCoro::Task<Json> SincronizadorVentas::sincronizarPendientes(Opciones opciones) 
     Conteo conteo;
     QString falla;
     bool detenida = false;
+    QString sesionCerrada;
     try {
         const Json filas = VentasOfflineDb::listarPendientes(farmacia);
         for (const Json &fila : filas) {
@@ -155,13 +159,18 @@ QCoro::Task<Json> SincronizadorVentas::sincronizarPendientes(Opciones opciones) 
             ++conteo.errores;
             const bool rechazada = ApiService::_esRechazoDelServidor(envio);
             VentasOfflineDb::marcarError(id, errorDe(envio.respuesta), rechazada);
+            // Every row after it would be refused the same way: they wait,
+            // kept, for the next sign-in.
+            sesionCerrada = ApiService::AvisoSesion::sesionCerradaEn(envio.status, envio.decodificada);
+            if (!sesionCerrada.isEmpty())
+                break;
             if (!rechazada && opciones.detenerSinConexion) {
                 detenida = true;
                 break;
             }
         }
         VentasOfflineDb::eliminarSincronizadasAntiguas();
-        co_return completado(conteo, contarPendientes(farmacia), detenida);
+        co_return completado(conteo, contarPendientes(farmacia), detenida, sesionCerrada);
     } catch (const std::exception &e) {
         falla = QString::fromUtf8(e.what());
     } catch (...) {

@@ -24,7 +24,8 @@ public:
     // "errores", "pendientes" (this pharmacy's rows still waiting), when rows
     // of other pharmacies wait for them "pendientes_otra_farmacia", when some
     // are set apart "rechazadas", when it stopped for want of a server
-    // "detenida" true, and, when the pass could not run or broke off,
+    // "detenida" true, when it stopped because the server closed the session
+    // "sesion_cerrada" with the server's reason, and, when the pass could not run or broke off,
     // "mensaje" or "error". Raises only when the store cannot even count its
     // rows after a failure.
     static QCoro::Task<Json> sincronizarPendientes(Opciones opciones);

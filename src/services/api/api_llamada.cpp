@@ -4,6 +4,7 @@
 #include "core/espera_unica.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/api/authenticated_http_client.h"
+#include "services/api/aviso_sesion.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QDeadlineTimer>
@@ -157,6 +158,7 @@ QCoro::Task<RespuestaHttp> _enviar(Peticion peticion) {
     HttpRequest request;
     request.method = peticion.metodo;
     request.request = prepararRequest(peticion);
+    const QUrl direccion = request.request.url();
     if (!peticion.archivos.empty() || !peticion.camposFormulario.isEmpty())
         request.multipart = armarMultipart(peticion);
     else if (peticion.cuerpo)
@@ -243,6 +245,7 @@ QCoro::Task<RespuestaHttp> _enviar(Peticion peticion) {
     for (const auto &[nombre, valor] : reply->rawHeaderPairs())
         respuesta.encabezados.insert(nombre.toLower(), valor);
     respuesta.cuerpo = std::move(cuerpo);
+    avisoSesion().observar(direccion, respuesta);
     co_return respuesta;
 }
 

@@ -1,6 +1,7 @@
 #include "services/sesion/auth_session_storage.h"
 
 #include "core/app_config.h"
+#include "services/api/aviso_sesion.h"
 #include "services/sesion/secure_store.h"
 
 #include <QCoro/QCoroSignal>
@@ -52,9 +53,14 @@ QCoro::Task<> AuthSessionStorage::saveToken(QString token) {
         co_return;
     }
     co_await SecureStore::escribir(_tokenKey(), limpio);
+    // A new sign-in: whatever the old token was told is past.
+    ApiService::avisoSesion().marcarVigente();
 }
 
-QCoro::Task<> AuthSessionStorage::clearToken() { co_await SecureStore::borrar(_tokenKey()); }
+QCoro::Task<> AuthSessionStorage::clearToken() {
+    co_await SecureStore::borrar(_tokenKey());
+    ApiService::avisoSesion().marcarVigente();
+}
 
 QString AuthSessionStorage::_tokenUsuarioKey() {
     return AppConfig::namespacedKey(QStringLiteral("access_token_usuario_v1"));

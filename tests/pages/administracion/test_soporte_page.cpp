@@ -177,6 +177,21 @@ private Q_SLOTS:
         QCOMPARE(chat->mensajes()[0]["texto"],
                  "Hola, soy ZQ IA. Escribeme el problema y puedo crear un ticket de soporte para Tarvessa.");
     }
+
+    // Back from the chat, nothing of the chat or the dashboard shows through:
+    // the page paints its area and no piece of it skips its background.
+    void opacaTrasElAsistente() {
+        abrir();
+        hijo<QPushButton>("soporteIa")->click();
+        QVERIFY(qobject_cast<ChatIaPage *>(host->current()));
+        QVERIFY(host->pop());
+        QCOMPARE(host->current(), pagina);
+        QVERIFY(pagina->autoFillBackground());
+        for (const QWidget *w : pagina->findChildren<QWidget *>()) {
+            QVERIFY2(!w->testAttribute(Qt::WA_NoSystemBackground),
+                     qPrintable(w->metaObject()->className() + QStringLiteral(" ") + w->objectName()));
+        }
+    }
 };
 
 QTEST_MAIN(TestSoportePage)

@@ -234,9 +234,6 @@ private Q_SLOTS:
                                             << "Caja cerrada" << "rechazada";
         QTest::newRow("503 con error") << 503 << QByteArray(R"({"ok":false,"error":"Mantenimiento"})")
                                        << "Mantenimiento" << "pendiente";
-        QTest::newRow("401") << 401 << QByteArray(R"({"ok":false,"error":"Token vencido"})")
-                             << "Sesion cerrada o expirada. Vuelve a iniciar sesion."
-                             << "pendiente";
     }
     void rechazoQuedaPendienteConSuError() {
         QFETCH(int, status);
@@ -268,6 +265,24 @@ private Q_SLOTS:
             QVERIFY(VentasOfflineDb::reintentarRechazada(rechazada));
             QCOMPARE(volcado(json::campo(sincronizar(), "sincronizadas")), volcado(Json(1)));
         }
+    }
+
+    // A closed session refuses every row alike: the pass stops at the first,
+    // which keeps the reason, and all wait, pending, for the next sign-in.
+    void sesionCerradaDetieneLaPasada() {
+        const qint64 primera = VentasOfflineDb::agregarPendiente(ventaBuena());
+        const qint64 segunda = VentasOfflineDb::agregarPendiente(ventaBuena());
+        server.on("POST", kRegistrar, ScriptedReply::json(Json{{"ok", false}, {"error", "Token vencido"}}, 401));
+        Json esperado = Json::parse(R"({"ok":true,"sincronizadas":0,"errores":1,"pendientes":2})");
+        esperado["sesion_cerrada"] = kSesionExpirada;
+        QCOMPARE(volcado(sincronizar()), volcado(esperado));
+        QCOMPARE(server.count(kRegistrar), 1);
+        QCOMPARE(json::texto(fila(primera)["estado_sync"]), QStringLiteral("pendiente"));
+        QCOMPARE(json::texto(fila(primera)["error_sync"]), kSesionExpirada);
+        QCOMPARE(json::texto(fila(segunda)["estado_sync"]), QStringLiteral("pendiente"));
+
+        aceptarVentas();
+        QCOMPARE(volcado(json::campo(sincronizar(), "sincronizadas")), volcado(Json(2)));
     }
 
     void segundaLlamadaMientrasCorre() {

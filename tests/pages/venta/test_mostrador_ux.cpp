@@ -1,0 +1,259 @@
+// The counter as a cashier meets it on a shop's PC, at 1280x800 and 1024x700:
+// the search field takes the focus when the section opens and after every
+// charge, cart change and closed dialog, so a USB scanner's first code is
+// never lost; the total, the payment chips and "Cobrar" stay in sight and
+// clear of the assistant's launcher; names break between words; the cart's
+// buttons hold their places; and a charge leaves the page where it was.
+
+#include "pages/venta/seccion_ventas.h"
+
+#include "pages/dashboard/ia_flotante.h"
+#include "pages/dashboard/rail.h"
+#include "pages/dashboard/state.h"
+#include "pages/venta/paneles_dia_venta.h"
+#include "pages/venta/venta_pc.h"
+#include "pages/venta/venta_piezas.h"
+#include "pages/venta/venta_prueba.h"
+#include "support/widgets_prueba.h"
+#include "widgets/dashboard_kit.h"
+#include "widgets/texto_recortado.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+const QString kRegistrar = QStringLiteral("/api/ventas/registrar");
+
+Json admin() {
+    return Json{{"id", 1}, {"nombre", "Ana"}, {"rol", "admin"}, {"farmacia_id", 3}, {"sucursal_id", 2}};
+}
+
+Json sucursales() {
+    return Json::parse(R"([{"id":2,"nombre":"Norte","farmacia_id":3}])");
+}
+
+std::unique_ptr<PcDashboardPage> enInicio(int ancho, int alto) {
+    ApiService::aplicarUsuarioActual(admin());
+    auto pagina = tablero::abrir(ancho, alto);
+    pagina->estado().listaSucursales = sucursales();
+    pagina->estado().sucursalVentaPc = sucursales()[0];
+    tablero::asentar();
+    return pagina;
+}
+
+std::unique_ptr<PcDashboardPage> enVentas(int ancho, int alto) {
+    auto pagina = enInicio(ancho, alto);
+    pagina->cambiarSeccion(PcSection::ventas);
+    tablero::asentar();
+    return pagina;
+}
+
+void llenar(PcDashboardPage &pagina, int lineas) {
+    Json productos = Json::array();
+    Json carrito = Json::array();
+    for (int i = 1; i <= 12; ++i) {
+        const Json p{{"id", i},
+                     {"codigo", std::to_string(7500 + i)},
+                     {"nombre", "Paracetamol 500 mg 10 tabletas " + std::to_string(i)},
+                     {"precio", 12.5},
+                     {"existencia", 9}};
+        productos.push_back(p);
+        if (i <= lineas) {
+            Json linea = p;
+            linea["cantidad"] = 1;
+            carrito.push_back(linea);
+        }
+    }
+    pagina.estado().productosInventario = productos;
+    pagina.estado().carritoPc = carrito;
+    pagina.estado().notificar();
+    tablero::asentar();
+}
+
+template <typename T> T *hijo(const QObject &padre, const char *nombre) {
+    return padre.findChild<T *>(QString::fromLatin1(nombre));
+}
+
+QDialog *preguntaAbierta(PcDashboardPage &pagina) {
+    QDialog *dialogo = nullptr;
+    const bool abierta = QTest::qWaitFor(
+        [&] {
+            dialogo = hijo<QDialog>(pagina, "preguntaImprimirTicket");
+            return dialogo && dialogo->isVisible();
+        },
+        10000);
+    return abierta ? dialogo : nullptr;
+}
+
+} // namespace
+
+class TestMostradorUx final : public QObject {
+    Q_OBJECT
+    StandInServer server;
+    QTemporaryDir carpeta;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(ventaprueba::usarEntorno(server, carpeta)); }
+
+    void init() {
+        server.reset();
+        server.on("GET", QStringLiteral("/api/health"), ScriptedReply::json(Json{{"ok", true}}));
+        server.on("POST", kRegistrar, ScriptedReply::json(Json{{"ok", true}, {"venta_id", 61}}));
+        server.on("GET", QStringLiteral("/api/sucursales/inventario/2"), [](const RecordedRequest &r) {
+            Json filas = Json::array();
+            if (r.queryValue(QStringLiteral("buscar")) == QLatin1String("7501"))
+                filas.push_back(Json{{"id", 51}, {"codigo", "7501"}, {"nombre", "Paracetamol"}, {"precio", 12.5}});
+            return ScriptedReply::json(Json{{"ok", true}, {"inventario", filas}});
+        });
+    }
+
+    void focoEnLaBusqueda() {
+        auto pagina = enInicio(1280, 800);
+        pagina->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(pagina.get()));
+        dashboard::EntradaRail *entrada = pagina->rail()->entrada(PcSection::ventas);
+        QVERIFY(entrada);
+        QTest::mouseClick(entrada, Qt::LeftButton);
+        tablero::asentar();
+        auto *seccion = pagina->findChild<SeccionVentas *>();
+        QVERIFY(seccion);
+        QLineEdit *campo = seccion->campoBusqueda();
+        QTRY_COMPARE(QApplication::focusWidget(), campo);
+
+        // The scanner types into whatever holds the focus, and ends with Enter.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7501"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(pagina->estado().carritoPc.size(), size_t(1));
+        QTRY_COMPARE(QApplication::focusWidget(), campo);
+
+        // A quantity button takes the click, the search gets the focus back.
+        QTest::mouseClick(hijo<QPushButton>(*seccion, "agregarLineaCarrito"), Qt::LeftButton);
+        QTRY_COMPARE(pagina->estado().carritoPc[0]["cantidad"].get<int>(), 2);
+        QTRY_COMPARE(QApplication::focusWidget(), campo);
+
+        // The charge and its ticket question: closed, the next scan goes in.
+        QTest::mouseClick(hijo<QPushButton>(*seccion, "cobrarVenta"), Qt::LeftButton);
+        QDialog *pregunta = preguntaAbierta(*pagina);
+        QVERIFY(pregunta);
+        pregunta->reject();
+        QTRY_VERIFY(pagina->estado().carritoPc.empty());
+        // The window's own focus (the offscreen platform does not give the
+        // window back its activation by itself).
+        QTRY_COMPARE(pagina->focusWidget(), campo);
+        pagina->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(pagina.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), campo);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7501"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(pagina->estado().carritoPc.size(), size_t(1));
+    }
+
+    // A field the user is typing in keeps its focus: the top bar's search
+    // with a filter is not robbed.
+    void otroCampoConservaElFoco() {
+        auto pagina = enVentas(1280, 800);
+        pagina->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(pagina.get()));
+        QLineEdit *global = pagina->busquedaGlobalController();
+        global->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), global);
+        QTest::keyClicks(global, QStringLiteral("para"));
+        llenar(*pagina, 1);
+        pagina->mostrador().carrito.cambiarCantidadCarritoPc(0, +1);
+        tablero::asentar();
+        QCOMPARE(QApplication::focusWidget(), global);
+    }
+
+    void cobroALaVista_data() {
+        QTest::addColumn<int>("ancho");
+        QTest::addColumn<int>("alto");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("1024x700") << 1024 << 700;
+    }
+
+    void cobroALaVista() {
+        QFETCH(int, ancho);
+        QFETCH(int, alto);
+        auto pagina = enVentas(ancho, alto);
+        llenar(*pagina, 4);
+        auto *seccion = pagina->findChild<SeccionVentas *>();
+        QVERIFY(seccion);
+        const QRect lanzador = pagina->iaFlotante()->geometry();
+        QVERIFY(pagina->iaFlotante()->isVisible());
+        for (const char *nombre :
+             {"totalCarritoVenta", "metodoPagoEfectivo", "metodoPagoTarjeta", "metodoPagoMixto", "cobrarVenta"}) {
+            auto *w = hijo<QWidget>(*seccion, nombre);
+            QVERIFY2(w && w->isVisible(), nombre);
+            const QRect donde = pruebagui::rectEn(w, pagina.get());
+            QVERIFY2(pagina->rect().contains(donde), nombre);
+            QVERIFY2(!donde.intersects(lanzador), nombre);
+        }
+        QCOMPARE(hijo<QLabel>(*seccion, "totalCarritoVenta")->text(), QStringLiteral("$50.00"));
+        // "Cobrar" is drawn like the program's main buttons, with its icon.
+        auto *cobrar = hijo<QPushButton>(*seccion, "cobrarVenta");
+        QVERIFY(cobrar->styleSheet().contains(QStringLiteral("#2563EB")));
+        QVERIFY(!cobrar->icon().isNull());
+        QCOMPARE(cobrar->text(), QStringLiteral("Cobrar  $50.00"));
+
+        // In one column the cart comes right under the catalogue, before the
+        // day's panels.
+        const QWidget *carrito = hijo<QWidget>(*seccion, "panelCarritoVenta");
+        const QWidget *inferiores = seccion->panelesInferiores();
+        if (!seccion->disposicion()->enColumnas())
+            QVERIFY(pruebagui::rectEn(carrito, seccion).bottom() < pruebagui::rectEn(inferiores, seccion).top());
+        else
+            QVERIFY(pruebagui::rectEn(carrito, seccion).left() > pruebagui::rectEn(inferiores, seccion).right());
+    }
+
+    void nombresEntrePalabras() {
+        EtiquetaRecortada nombre(QStringLiteral("Paracetamol 500 mg 10 tabletas"), 2);
+        nombre.setEstilo(14, QFont::Bold);
+        const int ancho = QFontMetrics(nombre.font()).horizontalAdvance(QStringLiteral("Paracetamol 50"));
+        pruebagui::mostrarConAncho(&nombre, ancho);
+        QCOMPARE(nombre.lineasVisibles().value(0), QStringLiteral("Paracetamol"));
+        QVERIFY(nombre.lineasVisibles().value(1).startsWith(QStringLiteral("500 mg")));
+
+        // A word wider than its line is cut, never split over two lines.
+        EtiquetaRecortada largo(QStringLiteral("Paracetamol"), 2);
+        largo.setEstilo(14, QFont::Bold);
+        pruebagui::mostrarConAncho(&largo, QFontMetrics(largo.font()).horizontalAdvance(QStringLiteral("Paraceta")));
+        QCOMPARE(largo.lineasVisibles().size(), 1);
+        QVERIFY(largo.lineasVisibles()[0].endsWith(QChar(0x2026)));
+    }
+
+    void botonesDelCarritoQuietos() {
+        venta::CarritoFila chica(Json{{"id", 1}, {"nombre", "Gasas"}, {"precio", 1.0}, {"cantidad", 1}});
+        venta::CarritoFila grande(Json{{"id", 2}, {"nombre", "Gasas"}, {"precio", 99.5}, {"cantidad", 12}});
+        pruebagui::mostrarConAncho(&chica, 360);
+        pruebagui::mostrarConAncho(&grande, 360);
+        QCOMPARE(grande.findChild<QLabel *>(QStringLiteral("importeLineaCarrito"))->text(), QStringLiteral("$1194.00"));
+        QCOMPARE(chica.quitar()->x(), grande.quitar()->x());
+        QCOMPARE(chica.agregar()->x(), grande.agregar()->x());
+    }
+
+    void paginaQuietaTrasCobrar() {
+        auto pagina = enVentas(1280, 800);
+        llenar(*pagina, 2);
+        auto *desplazable = pagina->findChild<SeccionVentas *>()->findChild<dashboard::PaginaSeccion *>();
+        QVERIFY(desplazable);
+        QScrollBar *barra = desplazable->verticalScrollBar();
+        QTRY_VERIFY(barra->maximum() > 150);
+        barra->setValue(150);
+        QTest::mouseClick(hijo<QPushButton>(*pagina, "cobrarVenta"), Qt::LeftButton);
+        QDialog *pregunta = preguntaAbierta(*pagina);
+        QVERIFY(pregunta);
+        pregunta->reject();
+        QTRY_VERIFY(pagina->estado().carritoPc.empty());
+        QTRY_VERIFY(!pagina->estado().cargando);
+        tablero::asentar();
+        QCOMPARE(barra->value(), 150);
+    }
+};
+
+QTEST_MAIN(TestMostradorUx)
+#include "test_mostrador_ux.moc"
