@@ -10,8 +10,8 @@ bool usarEspanol(QCoreApplication &app) {
     QLocale::setDefault(QLocale(QString::fromLatin1(kLocalePrograma)));
     bool todas = true;
     // qtbase holds the print, file and colour dialogs, the calendar and the
-    // standard buttons; qtmultimedia the camera's messages.
-    for (const char *catalogo : {"qtbase_es", "qtmultimedia_es"}) {
+    // standard buttons (the program uses no other Qt module with texts).
+    for (const char *catalogo : {"qtbase_es"}) {
         auto *traductor = new QTranslator(&app);
         if (traductor->load(QString::fromLatin1(catalogo), QStringLiteral(":/translations"))) {
             QCoreApplication::installTranslator(traductor);
