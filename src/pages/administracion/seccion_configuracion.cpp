@@ -3,6 +3,7 @@
 #include "core/lectores.h"
 #include "pages/administracion/soporte_page.h"
 #include "pages/administracion/version_pc.h"
+#include "pages/ajustes/impresoras_page.h"
 #include "pages/ajustes/impuestos_page.h"
 #include "pages/ajustes/respaldos_page.h"
 #include "pages/ajustes/seguridad_page.h"
@@ -169,7 +170,7 @@ EstadoVersion estadoVersion(const std::optional<PcUpdateInfo> &info) {
 
 } // namespace
 
-QWidget *paginaDeConfiguracion(AccesoConfiguracion acceso) {
+QWidget *paginaDeConfiguracion(AccesoConfiguracion acceso, const Json &farmacia) {
     switch (acceso) {
     case AccesoConfiguracion::soporte:
         return new SoportePage;
@@ -186,7 +187,7 @@ QWidget *paginaDeConfiguracion(AccesoConfiguracion acceso) {
     case AccesoConfiguracion::respaldos:
         return new ajustes::RespaldosPage;
     case AccesoConfiguracion::impresoras:
-        break;
+        return new ajustes::ImpresorasPage(farmacia);
     }
     return nullptr;
 }
@@ -244,7 +245,7 @@ void SeccionConfiguracion::abrirAcceso(AccesoConfiguracion destino) {
             pagina()._snack(a.rechazo, true);
             return;
         }
-        if (QWidget *p = paginaDeConfiguracion(destino))
+        if (QWidget *p = paginaDeConfiguracion(destino, estado().configuracionFarmacia))
             (void)pagina().ciclo().abrirPaginaPc(p);
         return;
     }
