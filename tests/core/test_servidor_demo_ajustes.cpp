@@ -6,10 +6,9 @@
 
 #include "support/servidor_demo.h"
 
+#include "support/imagen_prueba.h"
 #include "support/json_compare.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QTest>
 
 namespace {
@@ -25,16 +24,6 @@ RecordedRequest peticion(const QByteArray &metodo, const QString &ruta, const QB
     if (!cuerpo.is_null())
         r.body = QByteArray::fromStdString(cuerpo.dump());
     return r;
-}
-
-QByteArray png() {
-    QImage imagen(5, 5, QImage::Format_ARGB32);
-    imagen.fill(Qt::magenta);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    imagen.save(&buffer, "PNG");
-    return bytes;
 }
 
 RecordedRequest subida(const QByteArray &token, const QByteArray &bytes) {
@@ -95,7 +84,7 @@ private Q_SLOTS:
             peticion("POST", QStringLiteral("/api/login"), {}, Json{{"usuario", "admin"}, {"password", "admin123"}})));
         const QByteArray token = QByteArray::fromStdString(login["token"].get<std::string>());
 
-        const QByteArray imagen = png();
+        const QByteArray imagen = pngPrueba(Qt::magenta);
         QCOMPARE(demo.responder(subida({}, imagen)).status, 401);
         const Json logo = cuerpoDe(demo.responder(subida(token, imagen)));
         QCOMPARE(logo["ok"], Json(true));

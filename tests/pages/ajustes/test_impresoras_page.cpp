@@ -8,13 +8,13 @@
 #include "pages/ajustes/impresoras_page.h"
 #include "pages/dashboard/state.h"
 #include "services/impresion/ticket_print_service.h"
+#include "support/imagen_prueba.h"
 #include "support/json_compare.h"
 #include "support/multipart_prueba.h"
 #include "widgets/aviso_carga_fallida.h"
 #include "widgets/foto_camara.h"
 #include "widgets/paleta.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -32,16 +32,6 @@ namespace {
 const QString kImpresoras = QStringLiteral("impresoras");
 const QString kQuitarFondo = QStringLiteral("/api/logos/quitar-fondo");
 
-QByteArray png(QColor color = Qt::blue) {
-    QImage imagen(6, 4, QImage::Format_ARGB32);
-    imagen.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    imagen.save(&buffer, "PNG");
-    return bytes;
-}
-
 QString base64(const QByteArray &bytes) {
     return QString::fromLatin1(bytes.toBase64());
 }
@@ -58,7 +48,7 @@ Json moduloCompleto() {
                 {"tipo_conexion", "Red"},
                 {"copias", 2},
                 {"imprimir_logo", false},
-                {"logo_base64", base64(png())},
+                {"logo_base64", base64(pngPrueba())},
                 {"logo_url", "/logos/7/viejo.png"},
                 {"logo_nombre", "Logo viejo"},
                 {"logo_sin_fondo", true},
@@ -223,7 +213,7 @@ private Q_SLOTS:
     // buttons are off; the picture it returns turns printing the logo on.
     void chosenLogoTurnsTheSwitchOn() {
         modulo(server, kImpresoras, Json{{"imprimir_logo", false}});
-        const QByteArray bytes = png(Qt::green);
+        const QByteArray bytes = pngPrueba(Qt::green);
         const QString rutaLogo = archivo(QStringLiteral("logo.png"), bytes);
         camara::RespuestaFoto foto([rutaLogo] { return std::optional<QString>(rutaLogo); });
         server.on("POST", kQuitarFondo, &devolverImagen);
@@ -268,7 +258,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("mensaje");
-        QByteArray grande = png();
+        QByteArray grande = pngPrueba();
         grande.append(QByteArray(impresion::kLogoMaximoBytes, '\0'));
         QTest::newRow("over 5 MiB") << "grande.png" << grande
                                     << "El logo pesa más de 5 MB. Elige una imagen más ligera.";
@@ -311,7 +301,7 @@ private Q_SLOTS:
         QFETCH(Json, respuesta);
         QFETCH(QString, mensaje);
         modulo(server, kImpresoras, moduloCompleto());
-        const QString ruta = archivo(QStringLiteral("nuevo.png"), png(Qt::yellow));
+        const QString ruta = archivo(QStringLiteral("nuevo.png"), pngPrueba(Qt::yellow));
         camara::RespuestaFoto foto([ruta] { return std::optional<QString>(ruta); });
         server.on("POST", kQuitarFondo, ScriptedReply::json(respuesta, estado));
         ImpresorasPage pagina;
@@ -384,7 +374,7 @@ private Q_SLOTS:
     // width and logo.
     void ticketAfterAChange() {
         modulo(server, kImpresoras, Json::object());
-        const QString ruta = archivo(QStringLiteral("marca.png"), png(Qt::red));
+        const QString ruta = archivo(QStringLiteral("marca.png"), pngPrueba(Qt::red));
         camara::RespuestaFoto foto([ruta] { return std::optional<QString>(ruta); });
         server.on("POST", kQuitarFondo, &devolverImagen);
         ImpresorasPage pagina(farmaciaSol());

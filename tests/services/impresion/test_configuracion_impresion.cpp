@@ -3,9 +3,9 @@
 // footer fallbacks, the logo's decoding and the checks of a chosen logo file.
 
 #include "services/impresion/configuracion_impresion.h"
+#include "support/imagen_prueba.h"
 #include "support/json_compare.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -14,20 +14,6 @@
 using namespace impresion;
 
 Q_DECLARE_METATYPE(Json)
-
-namespace {
-
-QByteArray png(int ancho = 4, int alto = 3) {
-    QImage imagen(ancho, alto, QImage::Format_ARGB32);
-    imagen.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    imagen.save(&buffer, "PNG");
-    return bytes;
-}
-
-} // namespace
 
 class TestConfiguracionImpresion final : public QObject {
     Q_OBJECT
@@ -123,7 +109,7 @@ private Q_SLOTS:
     void logoDecoding_data() {
         QTest::addColumn<QString>("base64");
         QTest::addColumn<bool>("imagen");
-        const QString datos = QString::fromLatin1(png().toBase64());
+        const QString datos = QString::fromLatin1(pngPrueba().toBase64());
         QTest::newRow("plain") << datos << true;
         QTest::newRow("data address") << QStringLiteral("data:image/png;base64,") + datos << true;
         QTest::newRow("empty") << QString() << false;
@@ -142,11 +128,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("fallo");
-        QByteArray grande = png();
+        QByteArray grande = pngPrueba();
         grande.append(QByteArray(kLogoMaximoBytes - grande.size() + 1, '\0'));
-        QByteArray justo = png();
+        QByteArray justo = pngPrueba();
         justo.append(QByteArray(kLogoMaximoBytes - justo.size(), '\0'));
-        QTest::newRow("picture") << "logo.png" << png() << "";
+        QTest::newRow("picture") << "logo.png" << pngPrueba() << "";
         QTest::newRow("exactly 5 MiB") << "justo.png" << justo << "";
         QTest::newRow("over 5 MiB") << "grande.png" << grande
                                     << "El logo pesa más de 5 MB. Elige una imagen más ligera.";
