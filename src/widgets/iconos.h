@@ -120,6 +120,10 @@ struct Icono {
     X(codigoInterno, "qr_code", 0xEF6B)                                                                                \
     X(agregarCaja, "add_box", 0xE146)                                                                                  \
     X(imagen, "image", 0xE3F4)                                                                                         \
+    X(buscarImagen, "image_search", 0xE43F)                                                                            \
+    X(agregarImagen, "add_photo_alternate", 0xE43E)                                                                    \
+    X(titulo, "title", 0xE264)                                                                                         \
+    X(cortar, "content_cut", 0xE14E)                                                                                   \
     X(documento, "description", 0xE873)                                                                                \
     X(seguridad, "security", 0xE32A)                                                                                   \
     X(pendientes, "pending_actions", 0xF1BB)                                                                           \

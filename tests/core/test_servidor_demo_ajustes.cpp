@@ -1,9 +1,12 @@
 // The sample pharmacy's settings modules, asked directly: a save replaces
 // the module and later reads give it back, without the pharmacy and the
-// acting user; a module never saved keeps its sample answer.
+// acting user; a module never saved keeps its sample answer. The logo's
+// background removal returns the picture it was sent, and the pharmacy
+// record carries inventory rules.
 
 #include "support/servidor_demo.h"
 
+#include "support/imagen_prueba.h"
 #include "support/json_compare.h"
 
 #include <QTest>
@@ -20,6 +23,16 @@ RecordedRequest peticion(const QByteArray &metodo, const QString &ruta, const QB
         r.headers.append({"Authorization", "Bearer " + token});
     if (!cuerpo.is_null())
         r.body = QByteArray::fromStdString(cuerpo.dump());
+    return r;
+}
+
+RecordedRequest subida(const QByteArray &token, const QByteArray &bytes) {
+    RecordedRequest r = peticion("POST", QStringLiteral("/api/logos/quitar-fondo"), token);
+    r.headers.append({QByteArray("Content-Type"), QByteArray("multipart/form-data; boundary=\"limite\"")});
+    r.body = "--limite\r\nContent-Disposition: form-data; name=\"farmacia_id\"\r\n\r\n1\r\n"
+             "--limite\r\nContent-Disposition: form-data; name=\"imagen\"; filename=\"marca.png\"\r\n"
+             "Content-Type: application/octet-stream\r\n\r\n" +
+             bytes + "\r\n--limite--\r\n";
     return r;
 }
 
@@ -63,6 +76,28 @@ private Q_SLOTS:
                 .status,
             404);
         QCOMPARE(demo.responder(peticion("POST", impuestos, token, Json::array({1}))).status, 400);
+    }
+
+    void logoAndInventoryRules() {
+        ServidorDemo demo(server);
+        const Json login = cuerpoDe(demo.responder(
+            peticion("POST", QStringLiteral("/api/login"), {}, Json{{"usuario", "admin"}, {"password", "admin123"}})));
+        const QByteArray token = QByteArray::fromStdString(login["token"].get<std::string>());
+
+        const QByteArray imagen = pngPrueba(Qt::magenta);
+        QCOMPARE(demo.responder(subida({}, imagen)).status, 401);
+        const Json logo = cuerpoDe(demo.responder(subida(token, imagen)));
+        QCOMPARE(logo["ok"], Json(true));
+        QCOMPARE(QByteArray::fromBase64(QByteArray::fromStdString(logo["logo_base64"].get<std::string>())), imagen);
+        QCOMPARE(logo["logo_nombre"], Json("marca.png"));
+        const ScriptedReply roto = demo.responder(subida(token, "no es una imagen"));
+        QCOMPARE(roto.status, 400);
+        QCOMPARE(cuerpoDe(roto)["ok"], Json(false));
+
+        const Json registro =
+            cuerpoDe(demo.responder(peticion("GET", QStringLiteral("/api/configuracion/farmacia"), token)));
+        QCOMPARE(registro["configuracion"]["stock_minimo_defecto"], Json(8));
+        QCOMPARE(registro["configuracion"]["alertas_caducidad"], Json(true));
     }
 };
 

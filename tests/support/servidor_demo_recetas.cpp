@@ -66,6 +66,16 @@ Json ServidorDemo::configuracionInicial() {
                 {"direccion", "Av. Juarez 100, Centro"},
                 {"telefono", "5550001111"},
                 {"mensaje_ticket", "Gracias por su compra"},
+                {"alertas_stock_bajo", true},
+                {"stock_minimo_defecto", 8},
+                {"alertas_caducidad", true},
+                {"dias_alerta_caducidad", 45},
+                {"dias_alerta_critica", 10},
+                {"permitir_venta_sin_stock", false},
+                {"registrar_movimientos", true},
+                {"pedir_lote", true},
+                {"pedir_caducidad", true},
+                {"ubicacion_defecto", "Mostrador"},
                 {"farmacia_id", farmaciaId}};
 }
 

@@ -4,6 +4,7 @@
 #include "core/tarea_vigilada.h"
 #include "pages/administracion/soporte_page.h"
 #include "pages/administracion/version_pc.h"
+#include "pages/ajustes/impresoras_page.h"
 #include "pages/ajustes/impuestos_page.h"
 #include "pages/ajustes/respaldos_page.h"
 #include "pages/ajustes/seguridad_page.h"
@@ -171,7 +172,7 @@ EstadoVersion estadoVersion(const std::optional<PcUpdateInfo> &info) {
 
 } // namespace
 
-QWidget *paginaDeConfiguracion(AccesoConfiguracion acceso) {
+QWidget *paginaDeConfiguracion(AccesoConfiguracion acceso, const Json &farmacia) {
     switch (acceso) {
     case AccesoConfiguracion::soporte:
         return new SoportePage;
@@ -188,7 +189,7 @@ QWidget *paginaDeConfiguracion(AccesoConfiguracion acceso) {
     case AccesoConfiguracion::respaldos:
         return new ajustes::RespaldosPage;
     case AccesoConfiguracion::impresoras:
-        break;
+        return new ajustes::ImpresorasPage(farmacia);
     }
     return nullptr;
 }
@@ -246,7 +247,7 @@ void SeccionConfiguracion::abrirAcceso(AccesoConfiguracion destino) {
             pagina()._snack(a.rechazo, true);
             return;
         }
-        if (QWidget *p = paginaDeConfiguracion(destino))
+        if (QWidget *p = paginaDeConfiguracion(destino, estado().configuracionFarmacia))
             tareaVigilada(pagina().ciclo().abrirPaginaPc(p));
         return;
     }

@@ -4,6 +4,7 @@
 // signed-in user's account data and the installed program against the
 // published update. Rebuilt at every change of the dashboard's state.
 
+#include "core/json.h"
 #include "pages/dashboard/seccion.h"
 
 #include <QString>
@@ -26,9 +27,9 @@ enum class AccesoConfiguracion {
     respaldos,
 };
 
-// The page a shortcut opens, created without arguments; null for a page the
-// program does not have yet.
-QWidget *paginaDeConfiguracion(AccesoConfiguracion acceso);
+// The page a shortcut opens; `farmacia` is the pharmacy configuration the
+// dashboard loaded (the printers page shows what a blank header prints).
+QWidget *paginaDeConfiguracion(AccesoConfiguracion acceso, const Json &farmacia = Json());
 
 class SeccionConfiguracion final : public PcDashboardSeccion {
     Q_OBJECT

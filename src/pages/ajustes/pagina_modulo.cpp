@@ -6,6 +6,8 @@
 #include "services/ajustes/modulo_ajustes.h"
 #include "services/almacenes/config_sync_service.h"
 #include "services/api/api_llamada.h"
+#include "services/api/api_respuesta.h"
+#include "widgets/aviso_carga_fallida.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/iconos.h"
 #include "widgets/indicador_progreso.h"
@@ -75,6 +77,12 @@ void PaginaModulo::iniciar(const QList<QWidget *> &piezas) {
         _banner = bannerOffline();
         columna << _banner;
     }
+    if (_opciones.guardarSoloTrasCarga) {
+        _avisoCarga = new AvisoCargaFallida;
+        _avisoCarga->hide();
+        connect(_avisoCarga, &AvisoCargaFallida::reintentar, this, [this] { tareaVigilada(cargar()); });
+        columna << _avisoCarga;
+    }
     columna << piezas << _guardar << dashboard::_espacio(40);
     _formulario = dashboard::_pageScroll(columna);
 
@@ -98,7 +106,10 @@ void PaginaModulo::mostrarEstado() {
     _cuerpo->setCurrentIndex(_cargando ? 0 : 1);
     if (_banner)
         _banner->setVisible(_modoOffline);
-    _guardar->setEnabled(!_guardando);
+    const bool bloqueado = _opciones.guardarSoloTrasCarga && !_cargaValida;
+    if (_avisoCarga)
+        _avisoCarga->setVisible(bloqueado);
+    _guardar->setEnabled(!_guardando && !bloqueado);
     _guardar->setText(_guardando ? QStringLiteral("Guardando...") : _opciones.textoGuardar);
     if (_indicadorGuardar) {
         _indicadorGuardar->setVisible(_guardando);
@@ -127,17 +138,24 @@ QCoro::Task<> PaginaModulo::cargar() {
     if (!yo)
         co_return;
     bool aplicada = false;
+    bool valida = ApiService::okVerdadero(respuesta);
+    QString detalle = valida ? QString() : json::textoDe(json::campo(respuesta, "error"));
     try {
         aplicar(datosCargados(respuesta));
         aplicada = true;
         if (_opciones.avisoOffline)
             _modoOffline = esOffline(respuesta);
     } catch (const std::exception &e) {
+        valida = false;
+        detalle = QString::fromUtf8(e.what());
         if (_opciones.registrarFalloCarga)
             ApiService::_log(QStringLiteral("No se pudo cargar %1: %2").arg(modulo, QString::fromUtf8(e.what())));
         if (_opciones.offlineTrasFallo)
             _modoOffline = true;
     }
+    _cargaValida = valida;
+    if (_avisoCarga)
+        _avisoCarga->setDetalle(detalle);
     _cargando = false;
     cargaTerminada(respuesta, aplicada);
     refrescarVista();
@@ -146,7 +164,7 @@ QCoro::Task<> PaginaModulo::cargar() {
 }
 
 QCoro::Task<> PaginaModulo::guardar() {
-    if (_guardando)
+    if (_guardando || (_opciones.guardarSoloTrasCarga && !_cargaValida))
         co_return;
     if (const QString fallo = revisar(); !fallo.isEmpty()) {
         SnackBar::showOn(this, fallo, QColor(paleta::rojo));

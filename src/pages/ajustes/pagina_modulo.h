@@ -19,6 +19,7 @@ class QStackedWidget;
 class QToolButton;
 class ZQFormalPage;
 class IndicadorProgreso;
+class AvisoCargaFallida;
 
 namespace ajustes {
 
@@ -37,6 +38,9 @@ struct OpcionesPagina {
     bool offlineTrasFallo = false;
     // A small spinner takes the save icon's place while saving.
     bool indicadorAlGuardar = false;
+    // Saving is off until a load succeeds (from the server or the local
+    // copy); meanwhile a band says why and offers to load again.
+    bool guardarSoloTrasCarga = false;
 };
 
 class PaginaModulo : public QWidget {
@@ -48,6 +52,8 @@ public:
     bool cargando() const { return _cargando; }
     bool guardando() const { return _guardando; }
     bool modoOffline() const { return _modoOffline; }
+    // Whether the last load that ended brought the module.
+    bool cargaValida() const { return _cargaValida; }
 
     // The module map of what the page shows: every key of the page, in its
     // order, and no other.
@@ -67,6 +73,8 @@ public:
     // The red band that tells of a save made without connection which the
     // server later refused; shown until a save of the module succeeds.
     QWidget *bannerRechazo() const { return _bannerRechazo; }
+    // The band of a failed load, or null on pages that save without one.
+    AvisoCargaFallida *avisoCarga() const { return _avisoCarga; }
     // The form (shown when not loading).
     QWidget *formulario() const { return _formulario; }
 
@@ -101,6 +109,8 @@ private:
     bool _cargando = true;
     bool _guardando = false;
     bool _modoOffline = false;
+    bool _cargaValida = false;
+    AvisoCargaFallida *_avisoCarga = nullptr;
     ZQFormalPage *_marco = nullptr;
     QToolButton *_actualizar = nullptr;
     QPushButton *_guardar = nullptr;

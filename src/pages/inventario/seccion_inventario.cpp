@@ -3,6 +3,7 @@
 #include "core/lectores.h"
 #include "core/productos_pc.h"
 #include "core/tarea_vigilada.h"
+#include "pages/ajustes/configuracion_inventario_page.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/pc_dashboard_page.h"
@@ -353,13 +354,12 @@ QWidget *SeccionInventario::acciones() {
                       QStringLiteral("Para producto sin codigo"), QColor(0xFF7C3AED),
                       con([](PcDashboardPage &pg) { tareaVigilada(crearProductoConCodigoInternoPc(pg)); }),
                       asset("codigo")});
-    // The inventory rules page is not there yet.
     if (permisos::puedeConfigurarPc())
-        tiles.append({iconos::ajustes,
-                      QStringLiteral("Configurar"),
-                      QStringLiteral("Stock bajo y caducidades"),
+        tiles.append({iconos::ajustes, QStringLiteral("Configurar"), QStringLiteral("Stock bajo y caducidades"),
                       QColor(paleta::pizarra),
-                      {},
+                      con([](PcDashboardPage &pg) {
+                          tareaVigilada(pg.ciclo().abrirPaginaPc(new ajustes::ConfiguracionInventarioPage));
+                      }),
                       asset("configurar")});
     tiles.append({iconos::notas, QStringLiteral("Solicitar producto"), QStringLiteral("Pedidos de clientes"),
                   QColor(paleta::ambar),

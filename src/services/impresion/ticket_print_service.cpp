@@ -3,6 +3,7 @@
 #include "core/app_config.h"
 #include "core/lectores.h"
 #include "core/reloj.h"
+#include "services/impresion/configuracion_impresion.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -48,7 +49,6 @@ constexpr double kLogoAltoMm = 18.0;
 constexpr double kAltoMinimoMm = 130.0;
 constexpr double kAltoRolloMm = 420.0;
 constexpr int kVentasListadas = 12;
-constexpr qsizetype kLogoMaximoBase64 = 1024 * 1024;
 
 const QString &familiaTicket() {
     static const QString familia = [] {
@@ -97,14 +97,12 @@ QString primerTexto(const Json &registro, std::initializer_list<const char *> cl
 
 QString encabezado(const Json &config, const Json &farmacia) {
     const QString propio = _texto(json::campo(config, "encabezado_ticket"));
-    return !propio.isEmpty() ? propio : primerTexto(farmacia, {"nombre_farmacia", "nombre", "farmacia"}, QStringLiteral("Boticel"));
+    return !propio.isEmpty() ? propio : encabezadoPorDefecto(farmacia);
 }
 
 QString pie(const Json &config, const Json &farmacia) {
     const QString propio = _texto(json::campo(config, "pie_ticket"));
-    return !propio.isEmpty() ? propio
-                             : primerTexto(farmacia, {"mensaje_ticket", "mensaje_gracias"},
-                                           QStringLiteral("Gracias por su compra"));
+    return !propio.isEmpty() ? propio : piePorDefecto(farmacia);
 }
 
 double anchoMm(const Json &config) {
@@ -294,21 +292,7 @@ QString TicketPrintService::fechaTicket(const QDateTime &fecha) {
 QImage TicketPrintService::logoTicket(const Json &config) {
     if (!lectores::_bool(json::campo(config, "imprimir_logo"), false))
         return {};
-    QString base64 = _texto(json::campo(config, "logo_base64"));
-    if (base64.isEmpty())
-        return {};
-    const qsizetype coma = base64.lastIndexOf(QLatin1Char(','));
-    if (coma >= 0)
-        base64 = base64.mid(coma + 1);
-    // A picture past 1 MiB of text, or text that is not strict base64, is
-    // never handed to the image decoders.
-    if (base64.isEmpty() || base64.size() > kLogoMaximoBase64)
-        return {};
-    const auto decodificado =
-        QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decodificado || decodificado.decoded.isEmpty())
-        return {};
-    return QImage::fromData(decodificado.decoded);
+    return decodificarLogo(_texto(json::campo(config, "logo_base64")));
 }
 
 ModeloTicket TicketPrintService::modeloTicketVenta(const QString &cliente, const Json &farmacia, const Json &config,

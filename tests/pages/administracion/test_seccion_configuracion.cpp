@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QLineEdit>
 #include <QPushButton>
 
 using tablero::asentar;
@@ -161,6 +162,8 @@ private Q_SLOTS:
                                                     << "";
         QTest::newRow("respaldos con configuracion") << configurador << "accesoRespaldos"
                                                      << "";
+        QTest::newRow("impresoras con configuracion") << configurador << "accesoImpresoras"
+                                                      << "";
     }
     void guardas() {
         QFETCH(Json, usuario);
@@ -187,8 +190,7 @@ private Q_SLOTS:
         pagina.reset();
     }
 
-    // Each allowed shortcut opens its own page (the printers page is not part
-    // of the program yet).
+    // Each allowed shortcut opens its own page.
     void abreSuPagina_data() {
         QTest::addColumn<QString>("acceso");
         QTest::addColumn<QString>("clase");
@@ -202,6 +204,8 @@ private Q_SLOTS:
                                   << "UsuariosPage";
         QTest::newRow("impuestos") << "accesoImpuestos"
                                    << "ajustes::ImpuestosPage";
+        QTest::newRow("impresoras") << "accesoImpresoras"
+                                    << "ajustes::ImpresorasPage";
         QTest::newRow("seguridad") << "accesoSeguridad"
                                    << "ajustes::SeguridadPage";
         QTest::newRow("respaldos") << "accesoRespaldos"
@@ -218,6 +222,25 @@ private Q_SLOTS:
         QVERIFY(tarjeta);
         tarjeta->activar();
         QTRY_COMPARE(abierta, clase);
+        pagina.reset();
+    }
+
+    // The printers page gets the pharmacy the dashboard loaded: a blank
+    // header prints its name.
+    void impresorasConLaFarmacia() {
+        PageHost host;
+        auto pagina = enConfiguracion(tablero::administrador(), host);
+        pagina->estado().configuracionFarmacia = Json{{"nombre_farmacia", "Farmacia Sol"}};
+        QString pista;
+        pagina->ciclo().setEmpujarPagina([&pista](QWidget *p) -> QCoro::Task<QVariant> {
+            for (auto *campo : p->findChildren<QLineEdit *>())
+                if (campo->accessibleName() == QLatin1String("Encabezado ticket"))
+                    pista = campo->placeholderText();
+            delete p;
+            co_return QVariant();
+        });
+        seccion(*pagina)->abrirAcceso(AccesoConfiguracion::impresoras);
+        QTRY_COMPARE(pista, QStringLiteral("En blanco se imprime: Farmacia Sol"));
         pagina.reset();
     }
 

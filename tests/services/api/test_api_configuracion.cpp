@@ -4,6 +4,7 @@
 #include "core/app_config.h"
 #include "services/api/api_configuracion.h"
 #include "services/api/api_usuario_actual.h"
+#include "support/multipart_prueba.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTask>
@@ -74,54 +75,6 @@ QString queryDe(const RecordedRequest &r) {
     for (const auto &[k, v] : r.query())
         partes << k + QLatin1Char('=') + v;
     return partes.join(QLatin1Char('&'));
-}
-
-struct Parte {
-    QList<QByteArray> encabezados;
-    QByteArray cuerpo;
-    QByteArray encabezado(const QByteArray &nombre) const {
-        for (const QByteArray &linea : encabezados) {
-            if (linea.toLower().startsWith(nombre.toLower() + ':'))
-                return linea.mid(nombre.size() + 1).trimmed();
-        }
-        return {};
-    }
-};
-
-QList<Parte> partesMultipart(const RecordedRequest &r) {
-    const QByteArray tipo = r.header("Content-Type");
-    const qsizetype i = tipo.indexOf("boundary=");
-    if (i < 0)
-        return {};
-    QByteArray limite = tipo.mid(i + 9);
-    if (limite.startsWith('"'))
-        limite = limite.mid(1, limite.size() - 2);
-    QList<Parte> partes;
-    const QByteArray separador = "--" + limite;
-    QList<QByteArray> trozos;
-    qsizetype desde = r.body.indexOf(separador);
-    while (desde >= 0) {
-        const qsizetype inicio = desde + separador.size();
-        const qsizetype siguiente = r.body.indexOf(separador, inicio);
-        if (siguiente < 0)
-            break;
-        trozos << r.body.mid(inicio, siguiente - inicio);
-        desde = siguiente;
-    }
-    for (QByteArray trozo : trozos) {
-        if (trozo.startsWith("\r\n"))
-            trozo = trozo.mid(2);
-        if (trozo.endsWith("\r\n"))
-            trozo.chop(2);
-        const qsizetype fin = trozo.indexOf("\r\n\r\n");
-        Parte p;
-        p.encabezados = trozo.left(fin).split('\n');
-        for (QByteArray &linea : p.encabezados)
-            linea = linea.trimmed();
-        p.cuerpo = trozo.mid(fin + 4);
-        partes << p;
-    }
-    return partes;
 }
 
 // Answers the status line and headers at once and the body only later, to

@@ -1,0 +1,97 @@
+#pragma once
+
+// The printer and ticket settings of the pharmacy ("impresoras"): printer
+// name, header and footer, paper, connection, the pharmacy's logo (sent once
+// to the server, which removes its background) and the printing options.
+// It reads the module exactly as the tickets do, so what it shows is what
+// prints; saving is off until a load brought the module.
+
+#include "pages/ajustes/pagina_modulo.h"
+#include "services/impresion/configuracion_impresion.h"
+
+#include <QFrame>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class IndicadorProgreso;
+
+namespace ajustes {
+
+class CampoFormal;
+class SwitchFormal;
+
+// The logo's preview, its name and the buttons to choose or remove it.
+class LogoFarmaciaCard final : public QFrame {
+    Q_OBJECT
+public:
+    explicit LogoFarmaciaCard(QWidget *parent = nullptr);
+
+    void mostrar(const QString &base64, const QString &nombre, bool procesando);
+
+    QString titulo() const;
+    // Whether the preview shows a decoded picture (else an icon or the spinner).
+    bool muestraImagen() const { return _conImagen; }
+    QPushButton *botonElegir() const { return _elegir; }
+    QPushButton *botonQuitar() const { return _quitar; }
+
+Q_SIGNALS:
+    void elegir();
+    void quitar();
+
+private:
+    QLabel *_vista;
+    IndicadorProgreso *_progreso;
+    QLabel *_titulo;
+    QPushButton *_elegir;
+    QPushButton *_quitar;
+    bool _conImagen = false;
+};
+
+class ImpresorasPage final : public PaginaModulo {
+    Q_OBJECT
+public:
+    // `farmacia` is the pharmacy configuration the dashboard loaded: a blank
+    // header or footer prints its name or its ticket message.
+    explicit ImpresorasPage(const Json &farmacia = Json(), QWidget *parent = nullptr);
+
+    Json toJson() const override;
+
+    // Chooses a picture, checks it and has the server remove its background;
+    // the new logo reaches the module with the next save.
+    QCoro::Task<> seleccionarLogoFarmacia();
+    // Forgets the logo and turns its printing off; nothing is sent.
+    void quitarLogoFarmacia();
+
+    bool procesandoLogo() const { return _procesandoLogo; }
+    QString logoBase64() const { return _logoBase64; }
+    QString logoNombre() const { return _logoNombre; }
+    LogoFarmaciaCard *tarjetaLogo() const { return _tarjetaLogo; }
+    QComboBox *selectorTamano() const { return _tamano; }
+    QComboBox *selectorConexion() const { return _conexion; }
+
+protected:
+    void aplicar(const Json &datos) override;
+    void refrescarVista() override;
+
+private:
+    Json _farmacia;
+    CampoFormal *_nombre;
+    CampoFormal *_encabezado;
+    CampoFormal *_pie;
+    QComboBox *_tamano;
+    QComboBox *_conexion;
+    SwitchFormal *_logo;
+    SwitchFormal *_codigo;
+    SwitchFormal *_cortar;
+    SwitchFormal *_cajon;
+    LogoFarmaciaCard *_tarjetaLogo;
+    QLabel *_copiasNota;
+    int _copias = 1;
+    QString _logoBase64;
+    QString _logoUrl;
+    QString _logoNombre;
+    bool _procesandoLogo = false;
+};
+
+} // namespace ajustes
