@@ -29,7 +29,7 @@ public:
         QStringLiteral("No se pudo cargar la configuración de seguridad. Actualiza antes de guardar.");
     static inline const QString kAvisoReglas =
         QStringLiteral("Estas reglas se guardan para la farmacia y las aplican el servidor y otros dispositivos; "
-                       "este programa de PC no las aplica.");
+                       "este programa de PC solo aplica el bloqueo tras intentos fallidos de PIN.");
 
     bool cargaValida() const { return _cargaValida; }
     qint64 minutosInactividad() const { return _minutos; }

@@ -204,7 +204,7 @@ private Q_SLOTS:
         auto *aviso = pagina.findChild<QLabel *>(QStringLiteral("avisoReglasSeguridad"));
         QVERIFY(aviso && aviso->isVisible());
         QCOMPARE(aviso->text(), SeguridadPage::kAvisoReglas);
-        QVERIFY(aviso->text().contains(QStringLiteral("este programa de PC no las aplica")));
+        QVERIFY(aviso->text().contains(QStringLiteral("este programa de PC solo aplica el bloqueo tras intentos")));
     }
 
     void backupsRight_data() {
