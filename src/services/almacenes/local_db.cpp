@@ -56,6 +56,11 @@ QSqlDatabase LocalDb::abrir(const QString &archivo, const QList<QStringList> &mi
                            db.lastError().text().toStdString());
     if (!conexionesAbiertas().contains(nombre))
         conexionesAbiertas().append(nombre);
+    // A write-ahead log makes each commit one append and one sync instead of
+    // a journal written, synced and deleted; FULL keeps every commit durable
+    // once it returns (an upload marks each sent sale before the next goes).
+    ejecutar(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+    ejecutar(db, QStringLiteral("PRAGMA synchronous = FULL"));
 
     const int version = versionActual(db);
     for (int v = version; v < migraciones.size(); ++v) {
