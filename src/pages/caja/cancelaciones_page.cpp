@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -267,8 +268,10 @@ void CancelacionesOperacionPage::redibujar() {
         piezas << new dashboard::EmptyState(iconos::recibo, QString(),
                                             QStringLiteral("No hay ventas recientes para mostrar."));
     } else {
-        for (const Json &venta : _ventas)
-            piezas << tarjetaVenta(venta);
+        // The latest the page asked for, also when the reply holds more.
+        const std::size_t mostradas = std::min<std::size_t>(_ventas.size(), kLimiteVentas);
+        for (std::size_t i = 0; i < mostradas; ++i)
+            piezas << tarjetaVenta(_ventas[i]);
     }
     ponerCuerpo(piezas);
 }
