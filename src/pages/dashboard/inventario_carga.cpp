@@ -84,13 +84,29 @@ PcDashboardInventarioCarga::_prepararInventarioGeneralPc(std::vector<inventario:
     return _prepararInventarioPc(inventario::_consolidarInventarioGeneralPc(std::move(inventarios)), true);
 }
 
+const Json &PcDashboardInventarioCarga::inventarioSucursal() const {
+    static const Json ninguno = Json::array();
+    if (!_estado)
+        return ninguno;
+    return _inventarioSucursalEsInventario ? _estado->productosInventario : _estado->inventarioSucursalConsulta;
+}
+
+void PcDashboardInventarioCarga::ponerInventario(Json productos, qint64 sucursal) {
+    if (_inventarioSucursalEsInventario && (sucursal != _sucursalDelInventario || sucursal <= 0)) {
+        _estado->inventarioSucursalConsulta = std::move(_estado->productosInventario);
+        _inventarioSucursalEsInventario = false;
+    }
+    _estado->productosInventario = std::move(productos);
+    _sucursalDelInventario = sucursal;
+}
+
 void PcDashboardInventarioCarga::_reemplazarInventario(Json productos, qint64 sucursal, bool filasVacias,
                                                        std::optional<InventarioDerivado::Textos> textos) {
     if (!_estado)
         return;
     const quint64 turno = _turnosInventario.tomar();
     _turnosInventario.aterrizar(turno);
-    _estado->productosInventario = std::move(productos);
+    ponerInventario(std::move(productos), sucursal);
     if (textos)
         _estado->usarTextosInventario(std::move(*textos));
     _deCargaCompleta = DeCargaCompleta{sucursal, filasVacias, ++_generacionInventario};
@@ -196,7 +212,7 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bo
         }
         if (_turnosInventario.aterrizar(turno)) {
             if (listo) {
-                _estado->productosInventario = std::move(listo->productos);
+                ponerInventario(std::move(listo->productos), general ? 0 : sucursal);
                 _estado->usarTextosInventario(std::move(listo->textos));
                 ++_generacionInventario;
             }
@@ -324,8 +340,8 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarMultisucursalPc(bool silencioso)
         if (aterrizado || cargandoAntes != _estado->cargandoMultisucursal)
             _estado->notificar(Parte::inventario | Parte::conexion);
 
-        if (_estado->sucursalInventarioConsultaId > 0 &&
-            lectores::_lista(_estado->inventarioSucursalConsulta).empty()) {
+        const Json &deSucursal = inventarioSucursal();
+        if (_estado->sucursalInventarioConsultaId > 0 && (!deSucursal.is_array() || deSucursal.empty())) {
             auto inventario = cargarInventarioSucursalPc(true);
             co_await inventario;
         }
@@ -359,6 +375,18 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioSucursalPc(bool silenc
         _estado->cargandoInventarioSucursal = true;
         _estado->notificar(PcDashboardPageState::Parte::inventario);
     }
+    // The full load (or the inventory's own load) brought this branch's list.
+    const Json &propio = _estado->productosInventario;
+    if (silencioso && buscar.trimmed().isEmpty() && sucursal == _sucursalDelInventario && propio.is_array() &&
+        !propio.empty()) {
+        _turnosInventarioSucursal.aterrizar(turno);
+        _estado->inventarioSucursalConsulta = Json::array();
+        _inventarioSucursalEsInventario = true;
+        if (_turnosInventarioSucursal.esUltimo(turno))
+            _estado->cargandoInventarioSucursal = false;
+        _estado->notificar(PcDashboardPageState::Parte::inventario);
+        co_return;
+    }
     std::optional<InventarioListo> listo;
     try {
         auto pedido = ApiService::listarInventarioSucursal(sucursal, buscar.trimmed());
@@ -379,8 +407,10 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioSucursalPc(bool silenc
     }
     // The branch chosen since then decides; an older answer changes nothing.
     const bool vigenteSucursal = _estado->sucursalInventarioConsultaId == sucursal;
-    if (listo && vigenteSucursal && _turnosInventarioSucursal.aterrizar(turno))
+    if (listo && vigenteSucursal && _turnosInventarioSucursal.aterrizar(turno)) {
         _estado->inventarioSucursalConsulta = std::move(listo->productos);
+        _inventarioSucursalEsInventario = false;
+    }
     if (_turnosInventarioSucursal.esUltimo(turno))
         _estado->cargandoInventarioSucursal = false;
     _estado->notificar(PcDashboardPageState::Parte::inventario);
