@@ -422,6 +422,8 @@ private Q_SLOTS:
         QVERIFY(catalogo);
         QVERIFY(catalogo->embebido());
         QCOMPARE(catalogo->productos(), inventarioDePrueba());
+        // The state's own list, read in place: no second copy of the inventory.
+        QCOMPARE(&catalogo->productos(), &estado.productosInventario);
         QCOMPARE(catalogo->busqueda(), QString());
 
         QTest::keyClicks(pagina->busquedaGlobalController(), QStringLiteral("tramadol"));
