@@ -122,6 +122,12 @@ long estadoKb(const char *clave) {
     return 0;
 }
 
+void asentar() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
 bool esperar(const std::function<bool()> &listo, int limiteMs) {
     QElapsedTimer reloj;
     reloj.start();
@@ -129,6 +135,7 @@ bool esperar(const std::function<bool()> &listo, int limiteMs) {
         if (reloj.elapsed() > limiteMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }

@@ -30,6 +30,9 @@ void linea(const char *que, double ms, const char *base, double msBase);
 // A line of /proc/self/status in kB ("VmHWM", "VmRSS").
 long estadoKb(const char *clave);
 
+// Handles what is pending, views replaced since included: outside a running
+// event loop deleteLater would keep them, listening, for the whole run.
+void asentar();
 // Runs the event loop until `listo` holds (at most `limiteMs`); false on time-out.
 bool esperar(const std::function<bool()> &listo, int limiteMs = 600000);
 

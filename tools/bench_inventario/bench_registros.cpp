@@ -63,7 +63,7 @@ template <typename Pagina> double abrir() {
     host->show();
     esperar([&] { return !pagina->cargando(); });
     host->repaint();
-    QApplication::processEvents();
+    bench::asentar();
     const double ms = double(reloj.nsecsElapsed()) / 1e6;
     host.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -49,9 +49,7 @@ std::unique_ptr<PcDashboardPage> dashboard(const Json &lista, PcSection seccion)
     pagina->resize(1280, 800);
     pagina->show();
     pagina->cambiarSeccion(seccion);
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
+    bench::asentar();
     return pagina;
 }
 
@@ -60,7 +58,7 @@ double escanear(PcDashboardPage &pagina, int &siguiente, bool desdeInicio) {
     return mediana(5, [&] {
         if (desdeInicio) {
             pagina.cambiarSeccion(PcSection::inicio);
-            QApplication::processEvents();
+            bench::asentar();
         }
         const std::size_t antes = pagina.mostrador().carrito.lineas().size();
         QElapsedTimer reloj;
@@ -70,7 +68,7 @@ double escanear(PcDashboardPage &pagina, int &siguiente, bool desdeInicio) {
             return pagina.mostrador().carrito.lineas().size() > antes && !pagina.estado().buscandoProductoVenta;
         });
         pagina.repaint();
-        QApplication::processEvents();
+        bench::asentar();
     });
 }
 
@@ -129,7 +127,7 @@ int ventana() {
                 e.productosInventario = std::move(otra);
                 e.notificar(PcDashboardPageState::Parte::inventario);
                 pagina->repaint();
-                QApplication::processEvents();
+                bench::asentar();
             });
         }
         linea("controlled medicines after an inventory change", ms[1], "the same with 5 products", ms[0]);
@@ -151,7 +149,7 @@ int ventana() {
                 pagina->ciclo().inventario()._reemplazarInventario(std::move(copia), 3, false, std::move(textos));
                 pagina->estado().notificar();
                 pagina->repaint();
-                QApplication::processEvents();
+                bench::asentar();
                 tiempos.push_back(double(reloj.nsecsElapsed()) / 1e6);
             }
             std::sort(tiempos.begin(), tiempos.end());

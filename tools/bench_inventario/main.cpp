@@ -114,16 +114,16 @@ int entrada(int cuantos) {
     auto pagina = std::make_unique<PcDashboardPage>();
     pagina->resize(1280, 800);
     pagina->show();
-    QApplication::processEvents();
+    bench::asentar();
     auto carga = pagina->ciclo().cargarTodo();
     QCoro::waitFor(std::move(carga));
-    QApplication::processEvents();
+    bench::asentar();
     // The board's own loads run on after the full load: idle is when none is left.
     bench::esperar([&] {
         const PcDashboardPageState &e = pagina->estado();
         return !e.cargandoInventario && !e.cargandoMultisucursal && !e.cargandoInventarioSucursal;
     });
-    QApplication::processEvents();
+    bench::asentar();
     const qint64 ms = reloj.elapsed();
     qsizetype descargas = 0;
     for (const RecordedRequest &r : server.requests()) {
@@ -273,13 +273,13 @@ int main(int argc, char **argv) {
         pagina->resize(1280, 800);
         pagina->show();
         pagina->cambiarSeccion(PcSection::inventario);
-        QApplication::processEvents();
+        bench::asentar();
         QLineEdit *campo = pagina->busquedaGlobalController();
         int n = 0;
         const double tecla = mejor(10, [&] {
             campo->setText(++n % 2 ? QStringLiteral("amox") : QStringLiteral("amo"));
             pagina->repaint();
-            QApplication::processEvents();
+            bench::asentar();
         });
         linea("keystroke in the inventory section", tecla, "plain contains over names", plano);
     }
@@ -317,7 +317,7 @@ int main(int argc, char **argv) {
         pagina->resize(1280, 800);
         pagina->show();
         pagina->cambiarSeccion(PcSection::ventas);
-        QApplication::processEvents();
+        bench::asentar();
         auto *campo = pagina->findChild<QLineEdit *>(QStringLiteral("busquedaVenta"));
         campo->setText(QStringLiteral("amo"));
         int n = 0;
@@ -328,12 +328,12 @@ int main(int argc, char **argv) {
                              borrar ? QString() : QStringLiteral("x"));
             QApplication::sendEvent(campo, &evento);
             pagina->repaint();
-            QApplication::processEvents();
+            bench::asentar();
         });
         linea("keystroke in the sale search", tecla, "plain contains over names", plano);
         const double repintar = mejor(10, [&] {
             pagina->repaint();
-            QApplication::processEvents();
+            bench::asentar();
         });
         linea("", tecla, "the section's repaint alone", repintar);
     }
