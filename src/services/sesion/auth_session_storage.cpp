@@ -133,9 +133,12 @@ QCoro::Task<QString> AuthSessionStorage::deviceId() {
     while (c.enCurso)
         co_await qCoro(&c, &CreacionDeviceId::terminada);
     c.enCurso = true;
+    // Told from the event loop: a waiter may end at once (a remembered id) and
+    // release again inside this very signal, which would wake the others twice.
     auto liberar = [&c] {
         c.enCurso = false;
-        Q_EMIT c.terminada();
+        QMetaObject::invokeMethod(
+            &c, [&c] { Q_EMIT c.terminada(); }, Qt::QueuedConnection);
     };
     try {
         id = co_await leerDeviceId();

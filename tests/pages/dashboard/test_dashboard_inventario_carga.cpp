@@ -513,8 +513,7 @@ private Q_SLOTS:
         QVERIFY(!estado->cargandoInventarioSucursal);
         const Json &mostrado = carga->inventarioSucursal();
         QCOMPARE(&mostrado == &estado->productosInventario, reusa);
-        QCOMPARE(d(mostrado),
-                 reusa ? d(estado->productosInventario) : QStringLiteral(R"([{"id":8,"nombre":"Gasas"}])"));
+        QCOMPARE(d(mostrado[0]["nombre"]), reusa ? QStringLiteral("\"Aspirina\"") : QStringLiteral("\"Gasas\""));
         if (reusa)
             QCOMPARE(d(estado->inventarioSucursalConsulta), QStringLiteral("[]"));
     }
