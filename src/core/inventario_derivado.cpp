@@ -2,6 +2,7 @@
 
 #include "core/lectores.h"
 #include "core/productos_pc.h"
+#include "core/resumen_inicio.h"
 
 #include <QStringView>
 
@@ -145,4 +146,31 @@ const Json &InventarioDerivado::stockBajo() const {
     if (!_stockBajo)
         _stockBajo = productos::productosStockBajo(_inventario);
     return *_stockBajo;
+}
+
+qsizetype InventarioDerivado::conImagen() const {
+    if (!_conImagen)
+        _conImagen = productos::contarConImagen(_inventario);
+    return *_conImagen;
+}
+
+qsizetype InventarioDerivado::porCaducar() const {
+    if (!_caducidades)
+        _caducidades = productos::_caducidadesPc(_inventario);
+    return productos::contarPorCaducar(*_caducidades);
+}
+
+const Json *InventarioDerivado::creadoConIa() const {
+    if (!_creadoConIa) {
+        _creadoConIa.emplace();
+        if (_inventario.is_array()) {
+            for (std::size_t i = 0; i < _inventario.size(); ++i) {
+                if (inicio::_productoCreadoConIa(_inventario[i])) {
+                    *_creadoConIa = i;
+                    break;
+                }
+            }
+        }
+    }
+    return *_creadoConIa ? &_inventario[**_creadoConIa] : nullptr;
 }

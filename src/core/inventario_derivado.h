@@ -6,6 +6,7 @@
 // filter reads them) and the low-stock list of the rail's badge.
 
 #include "core/json.h"
+#include "core/productos_pc.h"
 
 #include <QString>
 
@@ -33,6 +34,12 @@ public:
     std::optional<std::vector<std::size_t>> posiciones(const QString &busqueda) const;
     // productos::productosStockBajo(inventario).
     const Json &stockBajo() const;
+    // The home view's figures: how many products have a picture, how many
+    // expire from today 00:00 to now + 30 days (their dates read once), and
+    // the first product created with the assistant (null when none).
+    qsizetype conImagen() const;
+    qsizetype porCaducar() const;
+    const Json *creadoConIa() const;
 
 private:
     // Positions of the matching records; none when the search is empty.
@@ -44,4 +51,7 @@ private:
     mutable Textos _textos;
     mutable std::vector<bool> _esRegistro;
     mutable std::optional<Json> _stockBajo;
+    mutable std::optional<qsizetype> _conImagen;
+    mutable std::optional<productos::Caducidades> _caducidades;
+    mutable std::optional<std::optional<std::size_t>> _creadoConIa;
 };

@@ -262,47 +262,101 @@ Json productosStockBajo(const Json &inventario) {
     return bajos;
 }
 
-Json productosPorCaducar(const Json &inventario) {
-    Json lista = Json::array();
-    if (!inventario.is_array())
-        return lista;
-    const QDateTime ahora = reloj::ahora();
-    const QDateTime inicioHoy(ahora.date(), QTime(0, 0));
-    const QDateTime limite = ahora.addDays(30);
+namespace {
+
+const QStringList &clavesCaducidad() {
     static const QStringList claves = {QStringLiteral("caducidad"), QStringLiteral("fecha_caducidad"),
                                        QStringLiteral("fecha_vencimiento"), QStringLiteral("vencimiento")};
-    const QDate primerDia = inicioHoy.date();
-    const QDate ultimoDia = limite.date();
-    for (const Json &p : inventario) {
-        const std::optional<fechas::FechaLeida> caducidad = fechas::_fechaLeidaItem(p, claves);
-        if (!caducidad)
-            continue;
+    return claves;
+}
+
+// From today 00:00 to now + 30 days.
+class VentanaCaducidad {
+public:
+    VentanaCaducidad()
+        : _ahora(reloj::ahora()), _inicioHoy(_ahora.date(), QTime(0, 0)), _limite(_ahora.addDays(30)),
+          _primerDia(_inicioHoy.date()), _ultimoDia(_limite.date()) {}
+
+    bool contiene(const fechas::FechaLeida &caducidad) const {
         // A plain date strictly inside or outside the days of the window
         // needs no instant; the first and last days and a time do.
-        bool dentro = false;
-        if (!caducidad->instante && caducidad->dia > primerDia && caducidad->dia < ultimoDia)
-            dentro = true;
-        else if (!caducidad->instante && (caducidad->dia < primerDia || caducidad->dia > ultimoDia))
-            dentro = false;
-        else {
-            const QDateTime instante = caducidad->comoInstante();
-            dentro = instante >= inicioHoy && instante <= limite;
-        }
-        if (dentro)
-            lista.push_back(p);
+        if (!caducidad.instante && caducidad.dia > _primerDia && caducidad.dia < _ultimoDia)
+            return true;
+        if (!caducidad.instante && (caducidad.dia < _primerDia || caducidad.dia > _ultimoDia))
+            return false;
+        const QDateTime instante = caducidad.comoInstante();
+        return instante >= _inicioHoy && instante <= _limite;
     }
+
+private:
+    QDateTime _ahora;
+    QDateTime _inicioHoy;
+    QDateTime _limite;
+    QDate _primerDia;
+    QDate _ultimoDia;
+};
+
+// Calls `cada` with each product whose expiry falls in the window.
+template <typename F> void recorrerPorCaducar(const Json &inventario, F &&cada) {
+    if (!inventario.is_array())
+        return;
+    const VentanaCaducidad ventana;
+    for (const Json &p : inventario) {
+        const std::optional<fechas::FechaLeida> caducidad = fechas::_fechaLeidaItem(p, clavesCaducidad());
+        if (caducidad && ventana.contiene(*caducidad))
+            cada(p);
+    }
+}
+
+template <typename F> void recorrerConImagen(const Json &inventario, F &&cada) {
+    if (!inventario.is_array())
+        return;
+    for (const Json &p : inventario) {
+        if (!_imagenProductoUrl(p).isEmpty())
+            cada(p);
+    }
+}
+
+} // namespace
+
+Json productosPorCaducar(const Json &inventario) {
+    Json lista = Json::array();
+    recorrerPorCaducar(inventario, [&](const Json &p) { lista.push_back(p); });
     return lista;
+}
+
+qsizetype contarPorCaducar(const Json &inventario) {
+    qsizetype cuantos = 0;
+    recorrerPorCaducar(inventario, [&](const Json &) { ++cuantos; });
+    return cuantos;
+}
+
+Caducidades _caducidadesPc(const Json &inventario) {
+    Caducidades caducidades;
+    if (!inventario.is_array())
+        return caducidades;
+    caducidades.reserve(inventario.size());
+    for (const Json &p : inventario)
+        caducidades.push_back(fechas::_fechaLeidaItem(p, clavesCaducidad()));
+    return caducidades;
+}
+
+qsizetype contarPorCaducar(const Caducidades &caducidades) {
+    const VentanaCaducidad ventana;
+    return std::count_if(caducidades.begin(), caducidades.end(),
+                         [&](const std::optional<fechas::FechaLeida> &c) { return c && ventana.contiene(*c); });
 }
 
 Json productosConImagen(const Json &inventario) {
     Json lista = Json::array();
-    if (!inventario.is_array())
-        return lista;
-    for (const Json &p : inventario) {
-        if (!_imagenProductoUrl(p).isEmpty())
-            lista.push_back(p);
-    }
+    recorrerConImagen(inventario, [&](const Json &p) { lista.push_back(p); });
     return lista;
+}
+
+qsizetype contarConImagen(const Json &inventario) {
+    qsizetype cuantos = 0;
+    recorrerConImagen(inventario, [&](const Json &) { ++cuantos; });
+    return cuantos;
 }
 
 Json _productosSinExistenciaPc(const Json &inventario) {

@@ -5,6 +5,7 @@
 // reader takes one record read through its alternative keys, never changes it
 // and never fails.
 
+#include "core/fechas.h"
 #include "core/json.h"
 
 #include <QString>
@@ -57,6 +58,14 @@ std::vector<std::size_t> _ordenProductosInventarioPc(const Json &lista);
 Json productosStockBajo(const Json &inventario);
 Json productosPorCaducar(const Json &inventario); // expiry from today 00:00 to now + 30 days
 Json productosConImagen(const Json &inventario);
+// The sizes of those lists, without copying the products.
+qsizetype contarPorCaducar(const Json &inventario);
+qsizetype contarConImagen(const Json &inventario);
+// Each product's expiry as productosPorCaducar reads it (none: no date),
+// read once for a list that stays; and how many fall in the window now.
+using Caducidades = std::vector<std::optional<fechas::FechaLeida>>;
+Caducidades _caducidadesPc(const Json &inventario);
+qsizetype contarPorCaducar(const Caducidades &caducidades);
 // Stock below 1, sorted again.
 Json _productosSinExistenciaPc(const Json &inventario);
 

@@ -119,6 +119,33 @@ private Q_SLOTS:
                 llano.push_back(p);
         }
         QVERIFY(porCaducar == llano);
+
+        // The derived count, its dates read once, follows the clock.
+        const InventarioDerivado derivado(lista);
+        QCOMPARE(derivado.porCaducar(), qsizetype(8));
+        QCOMPARE(productos::contarPorCaducar(lista), qsizetype(8));
+        const RelojFijo despues(QDateTime(QDate(2026, 1, 16), QTime(10, 0)));
+        QCOMPARE(derivado.porCaducar(), productos::contarPorCaducar(lista));
+        QCOMPARE(derivado.porCaducar(), static_cast<qsizetype>(productos::productosPorCaducar(lista).size()));
+    }
+
+    // The home view's other figures, read once, are the plain readers'.
+    void figurasDeInicio() {
+        const Json lista = Json::parse(R"([
+            {"id":1,"nombre":"a","imagen_url":"/u/1.jpg"},
+            {"id":2,"nombre":"b"},
+            {"id":3,"nombre":"c","fuente":"IA"},
+            "no es un producto",
+            {"id":4,"nombre":"d","imagen":"/u/4.jpg","generado_ia":true}
+        ])");
+        const InventarioDerivado derivado(lista);
+        QCOMPARE(derivado.conImagen(), static_cast<qsizetype>(productos::productosConImagen(lista).size()));
+        QCOMPARE(derivado.conImagen(), productos::contarConImagen(lista));
+        QVERIFY(derivado.creadoConIa());
+        QCOMPARE(derivado.creadoConIa(), &lista[2]);
+        const Json sinIa = Json::parse(R"([{"id":1,"nombre":"a"}])");
+        QVERIFY(!InventarioDerivado(sinIa).creadoConIa());
+        QVERIFY(!InventarioDerivado(Json::object()).creadoConIa());
     }
 };
 

@@ -7,7 +7,13 @@
 // -platform offscreen or QT_QPA_PLATFORM=offscreen without a display). Each
 // figure is the best of a few runs. Started as "--entrada N", it only signs in
 // against a stand-in server listing N products and prints the time to an idle
-// dashboard and the peak memory; the main run starts itself that way twice.
+// dashboard, the peak memory and the inventory downloads; the main run
+// starts itself that way twice. The other parts run on their own:
+//
+//   --registros 100,1000,5000   the record list pages with that many rows
+//   --subida 1000               one upload pass of that many offline sales
+//   --ventana                   the scan road, the controlled medicines and
+//                               a full load landing, on the real window
 
 #include "core/inventario_derivado.h"
 #include "core/json.h"
@@ -26,6 +32,8 @@
 #include "support/test_env.h"
 #include "venta/busqueda_venta.h"
 
+#include "bench_comun.h"
+
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -40,99 +48,20 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace {
 
-constexpr int kProductos = 50000;
+using bench::kProductos;
+using bench::linea;
+using bench::mejor;
 
-const char *const kPalabras[] = {"Paracetamol", "Ibuprofeno", "Amoxicilina", "Omeprazol", "Loratadina",
-                                 "Metformina",  "Naproxeno",  "Ácido",       "Fólico",    "Vitamina",
-                                 "Niño",        "Jarabe",     "Tabletas",    "Cápsulas",  "Suspensión",
-                                 "Pomada",      "Gotas",      "Óptico",      "Ampolleta", "Crema"};
-const char *const kLaboratorios[] = {"Laboratorios Norte", "Farmacéutica Sol", "Genéricos Unión",
-                                     "Química del Valle", "Bioquímica Río"};
-const char *const kCategorias[] = {"Analgésicos", "Antibióticos", "Antiácidos", "Vitaminas", "Dermatología",
-                                   "Pediatría"};
-
-Json producto(int i, QRandomGenerator &azar) {
-    auto palabra = [&] { return std::string(kPalabras[azar.bounded(int(std::size(kPalabras)))]); };
-    const std::string nombre = palabra() + ' ' + palabra() + ' ' + std::to_string(azar.bounded(5, 1000)) + " mg";
-    const QDate caducidad = QDate::currentDate().addDays(azar.bounded(-200, 900));
-    Json p{
-        {"id", 100000 + i},
-        {"farmacia_id", 9},
-        {"sucursal_id", 3},
-        {"codigo", std::to_string(7500000000000LL + i * 7919LL)},
-        {"nombre", nombre},
-        {"principio_activo", palabra()},
-        {"laboratorio", kLaboratorios[azar.bounded(int(std::size(kLaboratorios)))]},
-        {"marca", palabra()},
-        {"presentacion", "Caja con " + std::to_string(azar.bounded(6, 60)) + " piezas"},
-        {"categoria", kCategorias[azar.bounded(int(std::size(kCategorias)))]},
-    };
-    const double precio = azar.bounded(500, 250000) / 100.0;
-    if (i % 4 == 0)
-        p["precio_venta"] = QString::number(precio, 'f', 2).toStdString();
-    else
-        p["precio_venta"] = precio;
-    p["precio_compra"] = precio * 0.6;
-    p["existencia"] = azar.bounded(0, 200);
-    p["stock_minimo"] = azar.bounded(5, 20);
-    p["caducidad"] = caducidad.toString(Qt::ISODate).toStdString();
-    p["lote"] = QStringLiteral("L%1").arg(azar.bounded(10000, 99999)).toStdString();
-    if (i % 2 == 0)
-        p["descripcion"] = "Uso según indicación médica.";
-    if (i % 3 == 0)
-        p["imagen_url"] = "/uploads/productos/" + std::to_string(100000 + i) + ".jpg";
-    p["activo"] = true;
-    return p;
+long picoKb() {
+    return bench::estadoKb("VmHWM");
 }
-
-QByteArray respuestaInventario(int cuantos) {
-    QRandomGenerator azar(20251216);
-    Json filas = Json::array();
-    for (int i = 0; i < cuantos; ++i)
-        filas.push_back(producto(i, azar));
-    return json::aBytes(Json{{"ok", true}, {"medicamentos", std::move(filas)}});
+long residenteKb() {
+    return bench::estadoKb("VmRSS");
 }
-
-Json administrador() {
-    return Json{{"id", 1},        {"nombre", "Ana"}, {"usuario", "ana"}, {"correo", "ana@farmacia.mx"},
-                {"rol", "admin"}, {"farmacia_id", 9}, {"sucursal_id", 3}};
-}
-
-// Best of `veces` runs, in milliseconds.
-double mejor(int veces, const std::function<void()> &paso) {
-    double minimo = 1e300;
-    for (int i = 0; i < veces; ++i) {
-        QElapsedTimer reloj;
-        reloj.start();
-        paso();
-        minimo = std::min(minimo, double(reloj.nsecsElapsed()) / 1e6);
-    }
-    return minimo;
-}
-
-void linea(const char *que, double ms, const char *base, double msBase) {
-    std::printf("%-44s %9.2f ms   %-30s %9.2f ms   x%.2f\n", que, ms, base, msBase, msBase > 0 ? ms / msBase : 0.0);
-    std::fflush(stdout);
-}
-
-// A line of /proc/self/status in kB ("VmHWM": the peak resident size of
-// this process image; getrusage would count the parent's from before exec).
-long estadoKb(const char *clave) {
-    QFile estado(QStringLiteral("/proc/self/status"));
-    if (!estado.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &l : estado.readAll().split('\n')) {
-        if (l.startsWith(clave))
-            return l.mid(qstrlen(clave) + 1).trimmed().split(' ').value(0).toLong();
-    }
-    return 0;
-}
-
-long picoKb() { return estadoKb("VmHWM"); }
-long residenteKb() { return estadoKb("VmRSS"); }
 
 ApiService::LlamadaLista llamadaInventario() {
     return {.exito = ApiService::Exito::Status200Solo,
@@ -156,7 +85,12 @@ int entrada(int cuantos) {
     QTemporaryDir carpeta;
     Preferencias::_usarArchivoDePruebas(carpeta.filePath(QStringLiteral("boticel.ini")));
     LocalDb::fijarCarpeta(carpeta.path());
-    const QByteArray inventario = respuestaInventario(cuantos);
+    const QByteArray inventario = bench::respuestaInventario(cuantos);
+    // The branch's own inventory route answers the same products, as the server does.
+    const QByteArray deSucursal =
+        json::aBytes(Json{{"ok", true}, {"inventario", json::campo(json::desdeBytes(inventario), "medicamentos")}});
+    const QByteArray sucursales = json::aBytes(
+        Json{{"ok", true}, {"sucursales", Json::array({Json{{"id", 3}, {"nombre", "Centro"}, {"farmacia_id", 9}}})}});
     StandInServer server;
     if (!testenv::usarServidor(server))
         return 1;
@@ -164,11 +98,15 @@ int entrada(int cuantos) {
     server.setFallback([&](const RecordedRequest &r) {
         if (r.path == QLatin1String("/api/inventario/listar"))
             return ScriptedReply::raw(200, inventario, "application/json");
+        if (r.path == QLatin1String("/api/sucursales/listar"))
+            return ScriptedReply::raw(200, sucursales, "application/json");
+        if (r.path.startsWith(QLatin1String("/api/sucursales/inventario/")))
+            return ScriptedReply::raw(200, deSucursal, "application/json");
         return ScriptedReply::json(Json{{"ok", true}});
     });
     auto token = AuthSessionStorage::saveToken(QStringLiteral("tok-bench"));
     QCoro::waitFor(std::move(token));
-    ApiService::aplicarUsuarioActual(administrador());
+    ApiService::aplicarUsuarioActual(bench::administrador());
     const long antes = residenteKb();
 
     QElapsedTimer reloj;
@@ -176,13 +114,24 @@ int entrada(int cuantos) {
     auto pagina = std::make_unique<PcDashboardPage>();
     pagina->resize(1280, 800);
     pagina->show();
-    QApplication::processEvents();
+    bench::asentar();
     auto carga = pagina->ciclo().cargarTodo();
     QCoro::waitFor(std::move(carga));
-    QApplication::processEvents();
+    bench::asentar();
+    // The board's own loads run on after the full load: idle is when none is left.
+    bench::esperar([&] {
+        const PcDashboardPageState &e = pagina->estado();
+        return !e.cargandoInventario && !e.cargandoMultisucursal && !e.cargandoInventarioSucursal;
+    });
+    bench::asentar();
     const qint64 ms = reloj.elapsed();
-    std::printf("entrada %d %lld %ld %ld %ld %zu\n", cuantos, static_cast<long long>(ms), picoKb(), residenteKb(),
-                antes, pagina->estado().productosInventario.size());
+    qsizetype descargas = 0;
+    for (const RecordedRequest &r : server.requests()) {
+        descargas += r.path == QLatin1String("/api/inventario/listar") ||
+                     r.path.startsWith(QLatin1String("/api/sucursales/inventario/"));
+    }
+    std::printf("entrada %d %lld %ld %ld %ld %zu %lld\n", cuantos, static_cast<long long>(ms), picoKb(), residenteKb(),
+                antes, pagina->estado().productosInventario.size(), static_cast<long long>(descargas));
     return 0;
 }
 
@@ -191,23 +140,24 @@ struct Entrada {
     double picoMb = -1;
     double residenteMb = -1;
     qsizetype productos = -1;
+    qsizetype descargas = -1; // inventory downloads
 };
 
 Entrada medirEntrada(int cuantos) {
     QProcess hijo;
     hijo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    hijo.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--entrada"), QString::number(cuantos), QStringLiteral("-platform"),
-                QStringLiteral("offscreen")});
+    hijo.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--entrada"), QString::number(cuantos),
+                                                         QStringLiteral("-platform"), QStringLiteral("offscreen")});
     hijo.waitForFinished(300000);
     Entrada e;
     for (const QByteArray &l : hijo.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> c = l.split(' ');
-        if (c.size() == 7 && c[0] == "entrada") {
+        if (c.size() == 8 && c[0] == "entrada") {
             e.ms = c[2].toDouble();
             e.picoMb = c[3].toDouble() / 1024.0;
             e.residenteMb = c[4].toDouble() / 1024.0;
             e.productos = c[6].toLongLong();
+            e.descargas = c[7].toLongLong();
         }
     }
     return e;
@@ -222,12 +172,26 @@ Json ventaRapida(const PcDashboardPageState &estado, const QString &texto) {
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (const qsizetype i = args.indexOf(QStringLiteral("--entrada")); i >= 0 && i + 1 < args.size())
-        return entrada(args[i + 1].toInt());
+    auto valor = [&](const char *opcion) {
+        const qsizetype i = args.indexOf(QLatin1String(opcion));
+        return i >= 0 && i + 1 < args.size() ? std::optional<QString>(args[i + 1]) : std::nullopt;
+    };
+    if (const auto n = valor("--entrada"))
+        return entrada(n->toInt());
+    if (const auto lista = valor("--registros")) {
+        QList<int> cuantas;
+        for (const QString &n : lista->split(QLatin1Char(',')))
+            cuantas << n.toInt();
+        return bench::registros(cuantas);
+    }
+    if (const auto n = valor("--subida"))
+        return bench::subida(n->toInt());
+    if (args.contains(QStringLiteral("--ventana")))
+        return bench::ventana();
 
     ApiService::_fijarSalidaLog([](const QString &) {});
-    ApiService::aplicarUsuarioActual(administrador());
-    const QByteArray bytes = respuestaInventario(kProductos);
+    ApiService::aplicarUsuarioActual(bench::administrador());
+    const QByteArray bytes = bench::respuestaInventario(kProductos);
     std::printf("%d products, %.1f MiB of JSON\n\n", kProductos, double(bytes.size()) / (1024.0 * 1024.0));
 
     // Reply bytes to the normalised list.
@@ -268,30 +232,37 @@ int main(int argc, char **argv) {
         if (a != b)
             std::printf("    MISMATCH: %zu vs %zu\n", a.size(), b.size());
     };
-    comparar("productosStockBajo", [&] { return productos::productosStockBajo(lista); }, [&] {
-        Json r = Json::array();
-        for (const Json &p : lista)
-            if (p["existencia"].get<qint64>() <= p["stock_minimo"].get<double>())
-                r.push_back(p);
-        return r;
-    });
-    comparar("productosPorCaducar", [&] { return productos::productosPorCaducar(lista); }, [&] {
-        Json r = Json::array();
-        const QDate limite = hoy.addDays(30);
-        for (const Json &p : lista) {
-            const QDate f = QDate::fromString(QString::fromStdString(p["caducidad"].get<std::string>()), Qt::ISODate);
-            if (f >= hoy && f <= limite)
-                r.push_back(p);
-        }
-        return r;
-    });
-    comparar("productosConImagen", [&] { return productos::productosConImagen(lista); }, [&] {
-        Json r = Json::array();
-        for (const Json &p : lista)
-            if (p.contains("imagen_url"))
-                r.push_back(p);
-        return r;
-    });
+    comparar(
+        "productosStockBajo", [&] { return productos::productosStockBajo(lista); },
+        [&] {
+            Json r = Json::array();
+            for (const Json &p : lista)
+                if (p["existencia"].get<qint64>() <= p["stock_minimo"].get<double>())
+                    r.push_back(p);
+            return r;
+        });
+    comparar(
+        "productosPorCaducar", [&] { return productos::productosPorCaducar(lista); },
+        [&] {
+            Json r = Json::array();
+            const QDate limite = hoy.addDays(30);
+            for (const Json &p : lista) {
+                const QDate f =
+                    QDate::fromString(QString::fromStdString(p["caducidad"].get<std::string>()), Qt::ISODate);
+                if (f >= hoy && f <= limite)
+                    r.push_back(p);
+            }
+            return r;
+        });
+    comparar(
+        "productosConImagen", [&] { return productos::productosConImagen(lista); },
+        [&] {
+            Json r = Json::array();
+            for (const Json &p : lista)
+                if (p.contains("imagen_url"))
+                    r.push_back(p);
+            return r;
+        });
 
     // A keystroke in the inventory section, with its repaint.
     {
@@ -302,13 +273,13 @@ int main(int argc, char **argv) {
         pagina->resize(1280, 800);
         pagina->show();
         pagina->cambiarSeccion(PcSection::inventario);
-        QApplication::processEvents();
+        bench::asentar();
         QLineEdit *campo = pagina->busquedaGlobalController();
         int n = 0;
         const double tecla = mejor(10, [&] {
             campo->setText(++n % 2 ? QStringLiteral("amox") : QStringLiteral("amo"));
             pagina->repaint();
-            QApplication::processEvents();
+            bench::asentar();
         });
         linea("keystroke in the inventory section", tecla, "plain contains over names", plano);
     }
@@ -346,7 +317,7 @@ int main(int argc, char **argv) {
         pagina->resize(1280, 800);
         pagina->show();
         pagina->cambiarSeccion(PcSection::ventas);
-        QApplication::processEvents();
+        bench::asentar();
         auto *campo = pagina->findChild<QLineEdit *>(QStringLiteral("busquedaVenta"));
         campo->setText(QStringLiteral("amo"));
         int n = 0;
@@ -357,9 +328,14 @@ int main(int argc, char **argv) {
                              borrar ? QString() : QStringLiteral("x"));
             QApplication::sendEvent(campo, &evento);
             pagina->repaint();
-            QApplication::processEvents();
+            bench::asentar();
         });
         linea("keystroke in the sale search", tecla, "plain contains over names", plano);
+        const double repintar = mejor(10, [&] {
+            pagina->repaint();
+            bench::asentar();
+        });
+        linea("", tecla, "the section's repaint alone", repintar);
     }
     lista = Json();
 
@@ -369,6 +345,8 @@ int main(int argc, char **argv) {
     linea("sign-in to idle dashboard, 50,000 products", muchos.ms, "the same with 5 products", pocos.ms);
     std::printf("    products loaded: %lld and %lld\n", static_cast<long long>(muchos.productos),
                 static_cast<long long>(pocos.productos));
+    std::printf("    inventory downloads: %lld (50,000) and %lld (5)\n", static_cast<long long>(muchos.descargas),
+                static_cast<long long>(pocos.descargas));
     std::printf("%-44s %9.1f MB   %-30s %9.1f MB\n", "peak memory, 50,000 products", muchos.picoMb,
                 "the same with 5 products", pocos.picoMb);
     std::printf("%-44s %9.1f MB   %-30s %9.1f MB\n", "resident after the load", muchos.residenteMb,

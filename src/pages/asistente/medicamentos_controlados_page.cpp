@@ -145,7 +145,18 @@ Json filaDe(const CatalogoMedicamento &e, int indice) {
 
 MedicamentosControladosPage::MedicamentosControladosPage(bool embebido, const Json &productos, const QString &busqueda,
                                                          QWidget *parent)
-    : QWidget(parent), _embebido(embebido), _productos(productos), _busqueda(busqueda.trimmed()) {
+    : QWidget(parent), _embebido(embebido), _propios(productos), _busqueda(busqueda.trimmed()) {
+    construir();
+}
+
+MedicamentosControladosPage::MedicamentosControladosPage(bool embebido, const Json *productos, const QString &busqueda,
+                                                         QWidget *parent)
+    : QWidget(parent), _embebido(embebido), _productos(productos ? productos : &_propios),
+      _busqueda(busqueda.trimmed()) {
+    construir();
+}
+
+void MedicamentosControladosPage::construir() {
     setObjectName(QStringLiteral("medicamentosControladosPage"));
     auto *exterior = new QVBoxLayout(this);
     exterior->setContentsMargins(0, 0, 0, 0);
@@ -393,7 +404,10 @@ void MedicamentosControladosPage::aplicarDisposicion() {
 }
 
 void MedicamentosControladosPage::actualizar(const Json &productos, const QString &busqueda) {
-    _productos = productos;
+    if (&productos != _productos) {
+        _propios = productos;
+        _productos = &_propios;
+    }
     _busqueda = busqueda.trimmed();
     if (_cargado)
         reconstruir();
@@ -430,7 +444,7 @@ void MedicamentosControladosPage::reconstruir() {
     _paginas = std::max(1, (total + filasPorPagina - 1) / filasPorPagina);
     // The field keeps its value; only the page shown is held within the count.
     _paginaMostrada = total == 0 ? 0 : std::clamp(_pagina, 0, _paginas - 1);
-    _metricas = ControladosMetrics::fromCatalogo(_catalogo, _productos);
+    _metricas = ControladosMetrics::fromCatalogo(_catalogo, *_productos);
     reconstruirMetricas();
     reconstruirFiltros();
     reconstruirListado();

@@ -34,13 +34,18 @@ public:
 
     MedicamentosControladosPage(bool embebido, const Json &productos, const QString &busqueda,
                                 QWidget *parent = nullptr);
+    // Reads the products where they are, without a copy of them: `productos`
+    // outlives the page, and actualizar is called with it after each change.
+    MedicamentosControladosPage(bool embebido, const Json *productos, const QString &busqueda,
+                                QWidget *parent = nullptr);
 
+    // `productos` is copied unless it is the list the page already reads.
     void actualizar(const Json &productos, const QString &busqueda);
     // The query alone, for a change that left the products as they were.
     void actualizarBusqueda(const QString &busqueda);
 
     bool embebido() const { return _embebido; }
-    const Json &productos() const { return _productos; }
+    const Json &productos() const { return *_productos; }
     QString busqueda() const { return _busqueda; }
 
     static constexpr int filasPorPagina = 12;
@@ -94,8 +99,11 @@ private:
     QWidget *construirTitulo();
     QWidget *construirListado();
 
+    void construir();
+
     bool _embebido;
-    Json _productos;
+    Json _propios;                      // a copy given to the page
+    const Json *_productos = &_propios; // the products read
     QString _busqueda;
     bool _cargado = false;
     ListaCatalogo _catalogo;

@@ -6,8 +6,8 @@
 
 QWidget *_controladosView(PcDashboardPage &pagina) {
     PcDashboardPageState &estado = pagina.estado();
-    auto *catalogo = new MedicamentosControladosPage(true, estado.productosInventario, estado.busquedaGlobal);
-    // A copy of the inventory only when the inventory changed.
+    // The state's own list, read where it is (the state outlives its views).
+    auto *catalogo = new MedicamentosControladosPage(true, &estado.productosInventario, estado.busquedaGlobal);
     QObject::connect(&estado, &PcDashboardPageState::cambio, catalogo,
                      [catalogo, &estado](PcDashboardPageState::Partes partes) {
                          if (partes & PcDashboardPageState::Parte::inventario)

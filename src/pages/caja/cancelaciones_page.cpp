@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -315,9 +316,11 @@ void CancelacionesOperacionPage::redibujar() {
             }
             piezas << tarjetaVenta(venta);
         }
-        for (const Json &venta : _ventas) {
-            if (enfocada <= 0 || entero(json::campo(venta, "id"), 0) != enfocada)
-                piezas << tarjetaVenta(venta);
+        // The latest the page asked for, also when the reply holds more.
+        const std::size_t mostradas = std::min<std::size_t>(_ventas.size(), kLimiteVentas);
+        for (std::size_t i = 0; i < mostradas; ++i) {
+            if (enfocada <= 0 || entero(json::campo(_ventas[i], "id"), 0) != enfocada)
+                piezas << tarjetaVenta(_ventas[i]);
         }
     }
     ponerCuerpo(piezas);

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using caja::texto;
 
 namespace {
@@ -77,8 +79,10 @@ void HistorialCortesCajaPage::redibujar() {
         piezas << caja::tarjeta(
             {texto(QStringLiteral("Todavía no hay cortes de caja guardados."), 14, paleta::textoGris)});
     } else {
-        for (const Json &corte : _cortes)
-            piezas << tarjetaCorte(corte);
+        // The latest the route asks for, also when the reply holds more.
+        const std::size_t mostrados = std::min<std::size_t>(_cortes.size(), ApiService::kLimiteCortesCaja);
+        for (std::size_t i = 0; i < mostrados; ++i)
+            piezas << tarjetaCorte(_cortes[i]);
     }
     ponerCuerpo(piezas);
 }

@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString textoEntero(const Json &valor) {
@@ -102,13 +104,17 @@ QCoro::Task<> HistorialVentasPage::cargarVentas() {
 }
 
 void HistorialVentasPage::refrescar() {
+    // The page asked for the latest `limite`: a longer reply shows those only,
+    // so a month of sales opens as fast as the page's own hundred.
+    const std::size_t mostradas = std::min<std::size_t>(_ventas.size(), limite);
     Dinero total;
-    for (const Json &v : _ventas)
-        total += obtenerTotal(v);
-    _resumen->setTexto(QString::number(_ventas.size()) + QStringLiteral(" ventas · Total ") + total.texto());
+    for (std::size_t i = 0; i < mostradas; ++i)
+        total += obtenerTotal(_ventas[i]);
+    _resumen->setTexto(QString::number(mostradas) + QStringLiteral(" ventas · Total ") + total.texto());
     _spinner->setVisible(_cargando);
     _vacio->setVisible(!_cargando && _ventas.empty());
-    _lista->setVisible(!_cargando && !_ventas.empty());
+    // Filled while hidden: a list on screen lays itself out again at every card.
+    _lista->hide();
     // The old cards may hold the tap that led here.
     for (TarjetaTocable *t : std::as_const(_tarjetas)) {
         t->hide();
@@ -117,8 +123,9 @@ void HistorialVentasPage::refrescar() {
     _tarjetas.clear();
     if (_cargando)
         return;
-    for (const Json &v : _ventas)
-        _columnaLista->addWidget(tarjetaVenta(v));
+    for (std::size_t i = 0; i < mostradas; ++i)
+        _columnaLista->addWidget(tarjetaVenta(_ventas[i]));
+    _lista->setVisible(!_ventas.empty());
 }
 
 QWidget *HistorialVentasPage::tarjetaVenta(const Json &venta) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// The latest sales of the pharmacy as the server returns them (at most 100),
-// headed by their count and the sum of their totals; a sale opens its
+// The latest sales of the pharmacy as the server returns them (at most 100,
+// also when the reply holds more), headed by their count and the sum of
+// their totals; a sale opens its
 // detail. The list routine answers an empty list on any failure, so a
 // failure reads as an empty history.
 
@@ -37,7 +38,7 @@ public:
     QCoro::Task<> cargarVentas();
 
     EtiquetaRecortada *resumen() const { return _resumen; }
-    // One card per sale, in the order received.
+    // One card per sale shown, in the order received.
     QList<TarjetaTocable *> tarjetas() const { return _tarjetas; }
     QWidget *vacio() const { return _vacio; }
 

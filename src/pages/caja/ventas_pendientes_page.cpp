@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 using caja::texto;
@@ -198,8 +199,10 @@ void VentasPendientesPage::redibujar() {
         fila->addLayout(textos, 1);
         piezas << caja::tarjeta({vacio});
     } else {
-        for (const Json &fila : _ventas)
-            piezas << ventaCard(fila);
+        // The oldest first; the count and total above cover them all.
+        const std::size_t mostradas = std::min<std::size_t>(_ventas.size(), kMaximoMostradas);
+        for (std::size_t i = 0; i < mostradas; ++i)
+            piezas << ventaCard(_ventas[i]);
     }
 
     auto *boton =

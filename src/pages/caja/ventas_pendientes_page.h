@@ -13,6 +13,9 @@ class VentasPendientesPage final : public caja::PaginaRegistros {
 public:
     explicit VentasPendientesPage(QWidget *parent = nullptr);
 
+    // A card is built for the first of them only; the count and the total cover all.
+    static constexpr int kMaximoMostradas = 100;
+
     bool cargando() const { return _cargando; }
     bool sincronizando() const { return _sincronizando; }
     bool servidorOnline() const { return _servidorOnline; }

@@ -103,6 +103,12 @@ void PcDashboardContenido::actualizar() {
     if (_actual) {
         _columna->removeWidget(_actual);
         _actual->hide();
+        // Until then it no longer follows the state: the change that replaced
+        // it must not rebuild it (the home view reads the whole inventory).
+        const PcDashboardPageState *origen = &estado;
+        QObject::disconnect(origen, nullptr, _actual, nullptr);
+        for (QObject *parte : _actual->findChildren<QObject *>())
+            QObject::disconnect(origen, nullptr, parte, nullptr);
         _actual->deleteLater();
     }
     _actual = construir();

@@ -138,12 +138,28 @@ QCoro::Task<> PcDashboardInventarioCarga::usarCopiaLocalPc() {
     InventarioListo listo = co_await preparar;
     if (!yo || !vigente() || _generacionInventario != generacion || _sucursalInicialPcId() != sucursal)
         co_return;
-    _estado->productosInventario = std::move(listo.productos);
+    ponerInventario(std::move(listo.productos), propia ? sucursal : -1);
     _estado->usarTextosInventario(std::move(listo.textos));
     ++_generacionInventario;
     _sucursalDeLista = propia ? sucursal : -1;
     _estado->avisoInventarioLocal = avisoCopiaLocal(copia->guardadaEn);
     _estado->notificar();
+}
+
+const Json &PcDashboardInventarioCarga::inventarioSucursal() const {
+    static const Json ninguno = Json::array();
+    if (!_estado)
+        return ninguno;
+    return _inventarioSucursalEsInventario ? _estado->productosInventario : _estado->inventarioSucursalConsulta;
+}
+
+void PcDashboardInventarioCarga::ponerInventario(Json productos, qint64 sucursal) {
+    if (_inventarioSucursalEsInventario && (sucursal != _sucursalDelInventario || sucursal <= 0)) {
+        _estado->inventarioSucursalConsulta = std::move(_estado->productosInventario);
+        _inventarioSucursalEsInventario = false;
+    }
+    _estado->productosInventario = std::move(productos);
+    _sucursalDelInventario = sucursal;
 }
 
 void PcDashboardInventarioCarga::_reemplazarInventario(Json productos, qint64 sucursal, bool filasVacias,
@@ -152,7 +168,7 @@ void PcDashboardInventarioCarga::_reemplazarInventario(Json productos, qint64 su
         return;
     const quint64 turno = _turnosInventario.tomar();
     _turnosInventario.aterrizar(turno);
-    _estado->productosInventario = std::move(productos);
+    ponerInventario(std::move(productos), sucursal);
     if (textos)
         _estado->usarTextosInventario(std::move(*textos));
     _deCargaCompleta = DeCargaCompleta{sucursal, filasVacias, ++_generacionInventario};
@@ -269,7 +285,7 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bo
         if (_turnosInventario.aterrizar(turno)) {
             if (listo) {
                 _guardarCopiaLocalPc(sucursal, listo->copia);
-                _estado->productosInventario = std::move(listo->productos);
+                ponerInventario(std::move(listo->productos), general ? 0 : sucursal);
                 _estado->usarTextosInventario(std::move(listo->textos));
                 ++_generacionInventario;
                 _sucursalDeLista = sucursal;
@@ -399,8 +415,9 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarMultisucursalPc(bool silencioso)
         if (aterrizado || cargandoAntes != _estado->cargandoMultisucursal)
             _estado->notificar(Parte::inventario | Parte::conexion);
 
+        const Json &deSucursal = inventarioSucursal();
         if (_estado->sucursalInventarioConsultaId > 0 &&
-            (_consultaVencida || lectores::_lista(_estado->inventarioSucursalConsulta).empty())) {
+            (_consultaVencida || !deSucursal.is_array() || deSucursal.empty())) {
             _consultaVencida = false;
             auto inventario = cargarInventarioSucursalPc(true);
             co_await inventario;
@@ -435,6 +452,18 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioSucursalPc(bool silenc
         _estado->cargandoInventarioSucursal = true;
         _estado->notificar(PcDashboardPageState::Parte::inventario);
     }
+    // The full load (or the inventory's own load) brought this branch's list.
+    const Json &propio = _estado->productosInventario;
+    if (silencioso && buscar.trimmed().isEmpty() && sucursal == _sucursalDelInventario && propio.is_array() &&
+        !propio.empty()) {
+        _turnosInventarioSucursal.aterrizar(turno);
+        _estado->inventarioSucursalConsulta = Json::array();
+        _inventarioSucursalEsInventario = true;
+        if (_turnosInventarioSucursal.esUltimo(turno))
+            _estado->cargandoInventarioSucursal = false;
+        _estado->notificar(PcDashboardPageState::Parte::inventario);
+        co_return;
+    }
     std::optional<InventarioListo> listo;
     try {
         auto pedido = ApiService::listarInventarioSucursal(sucursal, buscar.trimmed());
@@ -455,8 +484,10 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioSucursalPc(bool silenc
     }
     // The branch chosen since then decides; an older answer changes nothing.
     const bool vigenteSucursal = _estado->sucursalInventarioConsultaId == sucursal;
-    if (listo && vigenteSucursal && _turnosInventarioSucursal.aterrizar(turno))
+    if (listo && vigenteSucursal && _turnosInventarioSucursal.aterrizar(turno)) {
         _estado->inventarioSucursalConsulta = std::move(listo->productos);
+        _inventarioSucursalEsInventario = false;
+    }
     if (_turnosInventarioSucursal.esUltimo(turno))
         _estado->cargandoInventarioSucursal = false;
     _estado->notificar(PcDashboardPageState::Parte::inventario);

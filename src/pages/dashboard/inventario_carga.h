@@ -71,7 +71,9 @@ public:
     QCoro::Task<> cargarMultisucursalPc(bool silencioso = false);
     // The inventory of the board's branch (else the base branch) into
     // inventarioSucursalConsulta; `buscar` is the panel's search text, which
-    // the server applies.
+    // the server applies. A silent load without a search, of the branch
+    // whose list the inventory already holds, takes that list instead of
+    // downloading it again.
     QCoro::Task<> cargarInventarioSucursalPc(bool silencioso = false, QString buscar = QString());
     // A write changed stock (an entry, a purchase, a deletion, a sale): the
     // next board load reads the board's branch inventory again.
@@ -82,6 +84,12 @@ public:
     // inventory and outdate every inventory load still running.
     void _reemplazarInventario(Json productos, qint64 sucursal = 0, bool filasVacias = false,
                                std::optional<InventarioDerivado::Textos> textos = std::nullopt);
+    // The board's branch inventory: inventarioSucursalConsulta, or the
+    // inventory itself while the board took the same branch's list from it
+    // (kept once, not twice; inventarioSucursalConsulta stays empty then).
+    const Json &inventarioSucursal() const;
+    bool inventarioSucursalEsInventario() const { return _inventarioSucursalEsInventario; }
+
     // For a full load whose product request failed: nothing to reuse.
     void _descartarCargaCompleta() { _deCargaCompleta.reset(); }
 
@@ -96,6 +104,9 @@ public:
 
 private:
     bool vigente() const;
+    // Puts the list of `sucursal` (0: general or unknown) in the state; a
+    // board that was showing the old list as its own keeps it.
+    void ponerInventario(Json productos, qint64 sucursal);
     // The products of the full load, for the inventory load right after it.
     struct DeCargaCompleta {
         qint64 sucursal = 0;
@@ -110,6 +121,8 @@ private:
     std::optional<DeCargaCompleta> _deCargaCompleta;
     quint64 _generacionInventario = 0; // grows at every list this object puts in the state
     qint64 _sucursalDeLista = -1;      // the branch of the list in the state; -1 when not one branch's
+    qint64 _sucursalDelInventario = 0; // the branch of that list; 0: general or unknown
+    bool _inventarioSucursalEsInventario = false;
     int _multisucursalEnCurso = 0;
     bool _consultaVencida = false;
 };

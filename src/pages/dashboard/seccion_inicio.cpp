@@ -113,17 +113,15 @@ QList<dashboard::InicioMetricData> metricasInicio(PcDashboardPage &pagina) {
         const Json &productos = e.productosInventario;
         metricas.append({iconos::inventario, QStringLiteral("Productos en inventario"),
                          QString::number(tamano(productos)),
-                         QString::number(tamano(productos::productosConImagen(productos))) +
-                             QStringLiteral(" con imagen"),
+                         QString::number(e.inventarioDerivado().conImagen()) + QStringLiteral(" con imagen"),
                          QColor(0xFF7C3AED), ir(PcSection::inventario), asset("inventario")});
         metricas.append({iconos::advertencia, QStringLiteral("Stock bajo"),
                          QString::number(tamano(e.inventarioDerivado().stockBajo())),
                          QStringLiteral("Requieren atencion"), QColor(paleta::ambar), ir(PcSection::inventario),
                          asset("stock_bajo")});
         metricas.append({iconos::actualizacion, QStringLiteral("Caducidades proximas"),
-                         QString::number(tamano(productos::productosPorCaducar(productos))),
-                         QStringLiteral("Siguientes 30 dias"), QColor(paleta::rojo), ir(PcSection::inventario),
-                         asset("caducidad")});
+                         QString::number(e.inventarioDerivado().porCaducar()), QStringLiteral("Siguientes 30 dias"),
+                         QColor(paleta::rojo), ir(PcSection::inventario), asset("caducidad")});
     }
     if (vender || inventario) {
         auto abrirRecetas = [destino] {
@@ -147,7 +145,7 @@ QList<dashboard::Activity> alertasInicio(const PcDashboardPageState &e) {
                         bajo > 0 ? QStringLiteral("%1 productos con stock bajo").arg(bajo)
                                  : QStringLiteral("Sin productos debajo del minimo"),
                         iconos::advertencia, bajo > 0 ? QColor(paleta::ambar) : verde, asset("stock_bajo")});
-        const qsizetype caducan = tamano(productos::productosPorCaducar(e.productosInventario));
+        const qsizetype caducan = e.inventarioDerivado().porCaducar();
         alertas.append({QStringLiteral("Caducidades proximas"),
                         caducan > 0 ? QStringLiteral("%1 productos proximos a caducar").arg(caducan)
                                     : QStringLiteral("Sin vencimientos en los siguientes 30 dias"),
@@ -204,12 +202,10 @@ QList<dashboard::Activity> actividadRecienteInicio(const PcDashboardPageState &e
         }
     }
     if (permisos::puedeAgregarIaPc() || reportes) {
-        for (const Json &p : lectores::_lista(e.productosInventario)) {
-            if (inicio::_productoCreadoConIa(p)) {
-                entradas.append({QStringLiteral("Producto agregado con IA"), productos::_nombreProducto(p),
-                                 iconos::destello, QColor(0xFF7C3AED), asset("ia")});
-                break;
-            }
+        // Looked for once per inventory: it may hold tens of thousands of products.
+        if (const Json *ia = e.inventarioDerivado().creadoConIa()) {
+            entradas.append({QStringLiteral("Producto agregado con IA"), productos::_nombreProducto(*ia),
+                             iconos::destello, QColor(0xFF7C3AED), asset("ia")});
         }
     }
     const Json &bajo = e.inventarioDerivado().stockBajo();

@@ -22,6 +22,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 namespace multisucursal {
 
 namespace {
@@ -328,9 +331,12 @@ QWidget *_inventarioSucursalPcPanel(PcDashboardPage &pagina) {
     QObject::connect(consultar, &QPushButton::clicked, consultar, consultarAhora);
 
     QList<QList<QWidget *>> filas;
-    const Json ordenados = productos::_ordenarProductosInventarioPc(e.inventarioSucursalConsulta);
-    for (const Json &producto : primeras(ordenados, 80)) {
-        const Json &p = lectores::_map(producto);
+    // The first 80 in name order, read in place: the list may be the whole inventory.
+    const Json &deSucursal = pagina.ciclo().inventario().inventarioSucursal();
+    std::vector<std::size_t> orden = productos::_ordenProductosInventarioPc(deSucursal);
+    orden.resize(std::min<std::size_t>(orden.size(), 80));
+    for (const std::size_t i : orden) {
+        const Json &p = lectores::_map(deSucursal[i]);
         const QString codigo = productos::_codigoProducto(p);
         const qint64 stock = productos::_stock(p);
         filas.append({new dashboard::ProductThumb(productos::_imagenProductoUrl(p)),
@@ -344,7 +350,7 @@ QWidget *_inventarioSucursalPcPanel(PcDashboardPage &pagina) {
                                            QStringLiteral("Codigo"), QStringLiteral("Stock"), QStringLiteral("Precio")},
                                           filas));
 
-    const qsizetype total = e.inventarioSucursalConsulta.is_array() ? e.inventarioSucursalConsulta.size() : 0;
+    const qsizetype total = deSucursal.is_array() ? static_cast<qsizetype>(deSucursal.size()) : 0;
     auto *pill = new dashboard::StatusPill(QString::number(total) + QStringLiteral(" producto(s)"), QColor(0xFF2563EB));
     auto *panel = new dashboard::Panel(QStringLiteral("Inventario por sucursal"), cuerpo, pill);
     panel->setObjectName(QStringLiteral("panelInventarioSucursal"));

@@ -102,8 +102,8 @@ void SeccionInventario::construir() {
     piezas.append(dashboard::_metricsInline({
         {QStringLiteral("Productos"), QString::number(tamano(e.productosInventario)), iconos::medicamento,
          QColor(paleta::azul), asset("inventario")},
-        {QStringLiteral("Con imagen"), QString::number(tamano(productos::productosConImagen(e.productosInventario))),
-         iconos::imagen, QColor(paleta::verde), asset("camera")},
+        {QStringLiteral("Con imagen"), QString::number(e.inventarioDerivado().conImagen()), iconos::imagen,
+         QColor(paleta::verde), asset("camera")},
         {QStringLiteral("Stock bajo"), QString::number(tamano(e.inventarioDerivado().stockBajo())), iconos::advertencia,
          QColor(paleta::ambar), asset("stock_bajo")},
         {QStringLiteral("Pendientes foto"), QString::number(tamano(e.imagenesPendientes)), iconos::camara,

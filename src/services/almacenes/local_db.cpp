@@ -153,6 +153,12 @@ QSqlDatabase LocalDb::abrir(const QString &archivo, const QList<QStringList> &mi
         try {
             if (!db.open())
                 throw LocalDbError("SqliteException: no se pudo abrir " + archivo.toStdString() + ": ", db.lastError());
+            // A write-ahead log makes each commit one append and one sync instead
+            // of a journal written, synced and deleted; FULL keeps every commit
+            // durable once it returns (an upload marks each sent sale before the
+            // next goes).
+            ejecutar(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+            ejecutar(db, QStringLiteral("PRAGMA synchronous = FULL"));
             migrar(db, migraciones);
             return db;
         } catch (const LocalDbError &e) {

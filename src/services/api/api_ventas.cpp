@@ -182,7 +182,7 @@ QCoro::Task<Json> cerrarCaja(QString observaciones) {
 QCoro::Task<ListaApi> listarCortesCaja() {
     return _solicitarLista({
         .peticion = {.ruta = QStringLiteral("/api/corte-caja/listar"),
-                     .query = tenantMas({{QStringLiteral("limite"), QStringLiteral("80")}}),
+                     .query = tenantMas({{QStringLiteral("limite"), QString::number(kLimiteCortesCaja)}}),
                      .encabezados = Encabezados::Ninguno},
         .clave = "cortes",
         .filtrarTenant = true,

@@ -66,6 +66,8 @@ QCoro::Task<ListaApi> consumirCodigosScannerPc();
 
 QCoro::Task<Json> obtenerResumenCorteCajaHoy();
 QCoro::Task<Json> cerrarCaja(QString observaciones);
+// The latest closings, at most kLimiteCortesCaja.
+constexpr int kLimiteCortesCaja = 80;
 QCoro::Task<ListaApi> listarCortesCaja();
 QCoro::Task<Json> obtenerDetalleCorteCaja(qint64 corteId);
 

@@ -26,9 +26,39 @@ CreacionDeviceId &creacion() {
     return instancia;
 }
 
+// A value read from the store, good while the store has not changed since
+// the read began.
+struct Recordado {
+    QString valor;
+    quint64 generacion = 0;
+    bool leido = false;
+
+    const QString *vigente() const { return leido && generacion == SecureStore::generacion() ? &valor : nullptr; }
+};
+
+QCoro::Task<QString> leerRecordado(Recordado &recordado, QString clave) {
+    if (const QString *valor = recordado.vigente())
+        co_return *valor;
+    const quint64 antes = SecureStore::generacion();
+    const std::optional<QString> guardado = co_await SecureStore::leer(std::move(clave));
+    QString valor = guardado.value_or(QString()).trimmed();
+    if (SecureStore::generacion() == antes)
+        recordado = Recordado{valor, antes, true};
+    co_return valor;
+}
+
+Recordado &tokenRecordado() {
+    static Recordado recordado;
+    return recordado;
+}
+
+Recordado &deviceIdRecordado() {
+    static Recordado recordado;
+    return recordado;
+}
+
 QCoro::Task<QString> leerDeviceId() {
-    const std::optional<QString> guardado = co_await SecureStore::leer(AuthSessionStorage::_deviceKey());
-    co_return guardado.value_or(QString()).trimmed();
+    return leerRecordado(deviceIdRecordado(), AuthSessionStorage::_deviceKey());
 }
 
 QString huellaDe(const QString &token) {
@@ -42,8 +72,7 @@ QString AuthSessionStorage::_tokenKey() { return AppConfig::namespacedKey(QStrin
 QString AuthSessionStorage::_deviceKey() { return AppConfig::namespacedKey(QStringLiteral("device_id_v1")); }
 
 QCoro::Task<QString> AuthSessionStorage::token() {
-    const std::optional<QString> guardado = co_await SecureStore::leer(_tokenKey());
-    co_return guardado.value_or(QString()).trimmed();
+    return leerRecordado(tokenRecordado(), _tokenKey());
 }
 
 QCoro::Task<> AuthSessionStorage::saveToken(QString token) {
@@ -110,9 +139,12 @@ QCoro::Task<QString> AuthSessionStorage::deviceId() {
     while (c.enCurso)
         co_await qCoro(&c, &CreacionDeviceId::terminada);
     c.enCurso = true;
+    // Told from the event loop: a waiter may end at once (a remembered id) and
+    // release again inside this very signal, which would wake the others twice.
     auto liberar = [&c] {
         c.enCurso = false;
-        Q_EMIT c.terminada();
+        QMetaObject::invokeMethod(
+            &c, [&c] { Q_EMIT c.terminada(); }, Qt::QueuedConnection);
     };
     try {
         id = co_await leerDeviceId();

@@ -2,8 +2,10 @@
 
 // The access token and the device id in the secure store, and the
 // device-and-platform description that sign-in and PIN requests carry.
-// Nothing is cached in memory: every read goes to the store, so a token saved
-// by a sign-in takes effect with the very next request.
+// The token and the device id are read from the store once and kept in
+// memory until the store changes (a sign-in, a logout, any write or delete),
+// so a token saved by a sign-in still takes effect with the very next
+// request, without every request asking the store.
 
 #include "core/json.h"
 

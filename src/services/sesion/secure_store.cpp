@@ -46,9 +46,29 @@ void fallarSiSePide(SecureStore::Operacion operacion, const char *nombre, const 
                                    .toStdString());
 }
 
+quint64 &generacionActual() {
+    static quint64 generacion = 0;
+    return generacion;
+}
+
+// Marks the start and the end of a change, whichever way it ends.
+struct Cambio {
+    Cambio() { ++generacionActual(); }
+    ~Cambio() { ++generacionActual(); }
+    Cambio(const Cambio &) = delete;
+    Cambio &operator=(const Cambio &) = delete;
+};
+
 } // namespace
 
-void SecureStore::_fijarFalloDePruebas(FalloDePruebas falla) { falloDePruebas() = std::move(falla); }
+void SecureStore::_fijarFalloDePruebas(FalloDePruebas falla) {
+    ++generacionActual();
+    falloDePruebas() = std::move(falla);
+}
+
+quint64 SecureStore::generacion() {
+    return generacionActual();
+}
 
 QString SecureStore::servicio() { return QStringLiteral("Boticel PC"); }
 
@@ -65,6 +85,7 @@ QCoro::Task<std::optional<QString>> SecureStore::leer(QString key) {
 }
 
 QCoro::Task<> SecureStore::escribir(QString key, QString value) {
+    const Cambio cambio;
     fallarSiSePide(Operacion::Escribir, "write", key);
     JobPtr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(servicio()));
     job->setKey(key);
@@ -75,6 +96,7 @@ QCoro::Task<> SecureStore::escribir(QString key, QString value) {
 }
 
 QCoro::Task<> SecureStore::borrar(QString key) {
+    const Cambio cambio;
     fallarSiSePide(Operacion::Borrar, "delete", key);
     JobPtr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(servicio()));
     job->setKey(key);

@@ -29,6 +29,11 @@ public:
 
     static QString servicio(); // the service name the entries are filed under
 
+    // Grows when a write or a delete starts and when it ends (and when the
+    // test seam changes): a value read while this stayed the same is still
+    // what the store holds, as far as this process can know.
+    static quint64 generacion();
+
     enum class Operacion { Leer, Escribir, Borrar };
     // Test seam: while set, every operation on a key for which `falla`
     // answers true throws SecureStoreError without reaching the store, so

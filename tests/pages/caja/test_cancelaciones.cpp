@@ -150,6 +150,23 @@ private Q_SLOTS:
         QTRY_VERIFY(!pagina->cargando());
     }
 
+    // A reply longer than the page asked for shows the latest asked for.
+    void respuestaMasLargaQueLoPedido() {
+        Json lista = Json::array();
+        for (int i = 1; i <= CancelacionesOperacionPage::kLimiteVentas + 10; ++i)
+            lista.push_back(Json{{"id", i}, {"total", 10}});
+        ventas(server, lista);
+        Ventana ventana;
+        auto *pagina = abrir(ventana);
+        QVERIFY(pagina);
+        QCOMPARE(server.requestsTo(kHistorial).last().queryValue(QStringLiteral("limite")),
+                 QString::number(CancelacionesOperacionPage::kLimiteVentas));
+        QVERIFY(tarjeta(pagina, CancelacionesOperacionPage::kLimiteVentas));
+        QVERIFY(!tarjeta(pagina, CancelacionesOperacionPage::kLimiteVentas + 1));
+        QCOMPARE(pagina->findChildren<QPushButton *>(QStringLiteral("botonCancelar")).size(),
+                 CancelacionesOperacionPage::kLimiteVentas);
+    }
+
     void limites_data() {
         QTest::addColumn<QString>("horas");
         QTest::addColumn<QString>("esperado");

@@ -3,6 +3,7 @@
 #include "pages/caja/historial_cortes_page.h"
 #include "pages/caja/piezas_registros.h"
 #include "registros_prueba.h"
+#include "services/api/api_ventas.h"
 #include "widgets/zq_formal_ui.h"
 
 using namespace registrosprueba;
@@ -99,6 +100,22 @@ private Q_SLOTS:
         auto *pagina = ventana.abrir(new HistorialCortesCajaPage);
         QTRY_VERIFY(!pagina->cargando());
         QVERIFY(muestra(pagina, QStringLiteral("Todavía no hay cortes de caja guardados.")));
+    }
+
+    // A reply longer than the route asks for shows the latest asked for.
+    void respuestaMasLargaQueLoPedido() {
+        Json cortes = Json::array();
+        for (int i = 1; i <= ApiService::kLimiteCortesCaja + 10; ++i)
+            cortes.push_back(Json{{"id", i}, {"total", 10}});
+        listar(server, cortes);
+        Ventana ventana;
+        auto *pagina = ventana.abrir(new HistorialCortesCajaPage);
+        QTRY_VERIFY(!pagina->cargando());
+        QCOMPARE(server.requestsTo(kListar).first().queryValue(QStringLiteral("limite")),
+                 QString::number(ApiService::kLimiteCortesCaja));
+        QCOMPARE(pagina->findChildren<QLabel *>(QStringLiteral("tituloCorte")).size(), ApiService::kLimiteCortesCaja);
+        QVERIFY(pagina->findChild<QWidget *>(QStringLiteral("corte_%1").arg(ApiService::kLimiteCortesCaja)));
+        QVERIFY(!pagina->findChild<QWidget *>(QStringLiteral("corte_%1").arg(ApiService::kLimiteCortesCaja + 1)));
     }
 
     // A tap opens the detail of that closing; a row without a valid id opens nothing.

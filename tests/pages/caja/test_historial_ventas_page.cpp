@@ -105,6 +105,21 @@ private Q_SLOTS:
         cajaprueba::cerrarSnack(p);
     }
 
+    // A reply longer than the page asked for shows the hundred asked for,
+    // headed by their count and total.
+    void respuestaMasLargaQueLoPedido() {
+        for (int i = 0; i < 150; ++i)
+            ventas.push_back(Json{{"id", 1000 + i}, {"total", 2}, {"metodo_pago", "Efectivo"}});
+        QPointer<HistorialVentasPage> p = new HistorialVentasPage;
+        auto host = cajaprueba::enHost(p);
+        QTRY_VERIFY(!p->cargando());
+        const QList<TarjetaTocable *> t = p->tarjetas();
+        QCOMPARE(t.size(), HistorialVentasPage::limite);
+        QCOMPARE(texto(t.first(), "tituloVenta"), QStringLiteral("Venta #1000"));
+        QCOMPARE(texto(t.last(), "tituloVenta"), QStringLiteral("Venta #1099"));
+        QCOMPARE(p->resumen()->texto(), QStringLiteral("100 ventas · Total $200.00"));
+    }
+
     void vacioYActualizar() {
         server.on("GET", kHistorial, ScriptedReply::json(Json{{"error", "caido"}}, 500));
         QPointer<HistorialVentasPage> p = new HistorialVentasPage;

@@ -19,6 +19,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -422,6 +423,8 @@ private Q_SLOTS:
         QVERIFY(catalogo);
         QVERIFY(catalogo->embebido());
         QCOMPARE(catalogo->productos(), inventarioDePrueba());
+        // The state's own list, read in place: no second copy of the inventory.
+        QCOMPARE(&catalogo->productos(), &estado.productosInventario);
         QCOMPARE(catalogo->busqueda(), QString());
 
         QTest::keyClicks(pagina->busquedaGlobalController(), QStringLiteral("tramadol"));
@@ -469,6 +472,32 @@ private Q_SLOTS:
         asentar();
         QCOMPARE(construidas, 2);
         QCOMPARE(pagina->contenido()->findChildren<QLabel *>("clientesPropios").size(), 1);
+    }
+
+    // A replaced view, still waiting to go, no longer follows the state: the
+    // change right after the switch does not rebuild it, nor its parts.
+    void vistaReemplazadaNoSeRefresca() {
+        ApiService::aplicarUsuarioActual(tablero::administrador());
+        auto pagina = abrir();
+        int refrescos = 0;
+        pagina->registrarSeccion(PcSection::clientes, [&refrescos](PcDashboardPage &p) {
+            auto *propia = new QLabel(QStringLiteral("Clientes propios"));
+            auto *parte = new QObject(propia);
+            QObject::connect(&p.estado(), &PcDashboardPageState::cambio, propia, [&refrescos] { ++refrescos; });
+            QObject::connect(&p.estado(), &PcDashboardPageState::cambio, parte, [&refrescos] { ++refrescos; });
+            return propia;
+        });
+        pagina->cambiarSeccion(PcSection::clientes);
+        asentar();
+        pagina->estado().notificar(PcDashboardPageState::Parte::venta);
+        QCOMPARE(refrescos, 2);
+        QPointer<QWidget> vieja = pagina->contenido()->actual();
+        pagina->cambiarSeccion(PcSection::inicio);
+        QVERIFY(vieja);
+        pagina->estado().notificar(PcDashboardPageState::Parte::venta);
+        QCOMPARE(refrescos, 2);
+        asentar();
+        QVERIFY(!vieja);
     }
 
     void pasoDelMenuInferior_data() {

@@ -483,6 +483,59 @@ private Q_SLOTS:
         QTEST(d(estado->tableroMultisucursal), "tablero");
     }
 
+    // The board's own load right after a load that brought the same branch's
+    // inventory takes that list, kept once; a search, a user's own load or
+    // another branch asks the server.
+    void tableroReusaElInventario_data() {
+        QTest::addColumn<qint64>("sucursalInventario");
+        QTest::addColumn<bool>("silencioso");
+        QTest::addColumn<QString>("buscar");
+        QTest::addColumn<bool>("reusa");
+        QTest::newRow("misma sucursal") << qint64(3) << true << QString() << true;
+        QTest::newRow("con busqueda") << qint64(3) << true << QStringLiteral("gas") << false;
+        QTest::newRow("pedida por el usuario") << qint64(3) << false << QString() << false;
+        QTest::newRow("otra sucursal") << qint64(2) << true << QString() << false;
+        QTest::newRow("inventario general") << qint64(0) << true << QString() << false;
+    }
+    void tableroReusaElInventario() {
+        QFETCH(qint64, sucursalInventario);
+        QFETCH(bool, silencioso);
+        QFETCH(QString, buscar);
+        QFETCH(bool, reusa);
+        const QString ruta = QStringLiteral("/api/sucursales/inventario/3");
+        responder(ruta, J(R"({"ok":true,"inventario":[{"id":8,"nombre":"Gasas"}]})"));
+        carga->_reemplazarInventario(J(R"([{"id":1,"nombre":"Aspirina"},{"id":2,"nombre":"Suero"}])"),
+                                     sucursalInventario);
+        estado->sucursalInventarioConsultaId = 3;
+        QCoro::waitFor(carga->cargarInventarioSucursalPc(silencioso, buscar));
+        QCOMPARE(server.count(ruta), reusa ? 0 : 1);
+        QCOMPARE(carga->inventarioSucursalEsInventario(), reusa);
+        QVERIFY(!estado->cargandoInventarioSucursal);
+        const Json &mostrado = carga->inventarioSucursal();
+        QCOMPARE(&mostrado == &estado->productosInventario, reusa);
+        QCOMPARE(d(mostrado[0]["nombre"]), reusa ? QStringLiteral("\"Aspirina\"") : QStringLiteral("\"Gasas\""));
+        if (reusa)
+            QCOMPARE(d(estado->inventarioSucursalConsulta), QStringLiteral("[]"));
+    }
+
+    // The inventory moving to another branch leaves the board with the list it showed.
+    void tableroConservaSuListaAlCambiarElInventario() {
+        carga->_reemplazarInventario(J(R"([{"id":1,"nombre":"Aspirina"}])"), 3);
+        estado->sucursalInventarioConsultaId = 3;
+        QCoro::waitFor(carga->cargarInventarioSucursalPc(true));
+        QVERIFY(carga->inventarioSucursalEsInventario());
+        // The same branch's newer list is the board's too.
+        carga->_reemplazarInventario(J(R"([{"id":1,"nombre":"Aspirina"},{"id":2,"nombre":"Suero"}])"), 3);
+        QVERIFY(carga->inventarioSucursalEsInventario());
+        QCOMPARE(carga->inventarioSucursal().size(), std::size_t(2));
+        carga->_reemplazarInventario(J(R"([{"id":9,"nombre":"Gasas"}])"), 2);
+        QVERIFY(!carga->inventarioSucursalEsInventario());
+        QCOMPARE(d(carga->inventarioSucursal()),
+                 QStringLiteral(R"([{"id":1,"nombre":"Aspirina"},{"id":2,"nombre":"Suero"}])"));
+        QCOMPARE(d(estado->productosInventario), QStringLiteral(R"([{"id":9,"nombre":"Gasas"}])"));
+        QCOMPARE(server.count(QStringLiteral("/api/sucursales/inventario/3")), 0);
+    }
+
     void multisucursalFallidaYEnCurso() {
         estado->tableroMultisucursal = J(R"({"previo":true})");
         estado->listaSucursales = J(R"([{"id":1}])");

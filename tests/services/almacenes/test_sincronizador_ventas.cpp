@@ -305,6 +305,42 @@ private Q_SLOTS:
         QCOMPARE(volcado(json::campo(sincronizar(), "ok")), volcado(Json(true)));
     }
 
+    // Each sale's mark is committed to the file before the next sale is
+    // sent: another connection already reads it while the second POST waits.
+    void cadaMarcaQuedaGuardadaAntesDeLaSiguiente() {
+        const qint64 primera = VentasOfflineDb::agregarPendiente(ventaBuena());
+        const qint64 segunda = VentasOfflineDb::agregarPendiente(ventaBuena());
+        server.hold(kRegistrar);
+        QCoro::Task<Json> pase = SincronizadorVentas::sincronizarPendientes();
+        QTRY_COMPARE(server.heldCount(kRegistrar), 1);
+        QVERIFY(server.release(kRegistrar));
+        QTRY_COMPARE(server.count(kRegistrar), 2);
+        QTRY_COMPARE(server.heldCount(kRegistrar), 1);
+        auto estadoEnArchivo = [this](qint64 id) {
+            QString estado;
+            {
+                QSqlDatabase otra = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("otra"));
+                otra.setDatabaseName(carpeta->filePath(QStringLiteral("boticel_offline.db")));
+                if (otra.open()) {
+                    QSqlQuery q(otra);
+                    q.prepare(QStringLiteral("SELECT estado_sync FROM ventas_offline WHERE id = ?"));
+                    q.addBindValue(id);
+                    if (q.exec() && q.next())
+                        estado = q.value(0).toString();
+                }
+                otra.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("otra"));
+            return estado;
+        };
+        QCOMPARE(estadoEnArchivo(primera), QStringLiteral("sincronizada"));
+        QCOMPARE(estadoEnArchivo(segunda), QStringLiteral("pendiente"));
+        server.stopHolding(kRegistrar);
+        QVERIFY(server.release(kRegistrar));
+        QCOMPARE(volcado(json::campo(QCoro::waitFor(std::move(pase)), "sincronizadas")), volcado(Json(2)));
+        QCOMPARE(estadoEnArchivo(segunda), QStringLiteral("sincronizada"));
+    }
+
     // The row whose marking fails was taken by the server; the next pass
     // sends it again with the same uuid, so the server can tell.
     void falloDelAlmacenAMitad() {

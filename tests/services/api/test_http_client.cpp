@@ -145,6 +145,38 @@ private Q_SLOTS:
         QCOMPARE(server.requests().at(1).header("Authorization"), QByteArray("Bearer segundo"));
     }
 
+    // The store is asked for the token and the device id once, not at every
+    // request; a write through the store (a sign-in) is read again.
+    void tokenAndDeviceIdAreReadOncePerChange() {
+        guardarTokenCrudo(QStringLiteral("primero"));
+        (void)QCoro::waitFor(AuthSessionStorage::deviceId());
+        QStringList lecturas;
+        SecureStore::_fijarFalloDePruebas([&lecturas](SecureStore::Operacion operacion, const QString &clave) {
+            if (operacion == SecureStore::Operacion::Leer)
+                lecturas << clave;
+            return false;
+        });
+        server.clearRequests();
+        const LlamadaMapa llamada{.peticion = Peticion{.ruta = QStringLiteral("/api/a")}};
+        for (int i = 0; i < 3; ++i)
+            QCoro::waitFor(_solicitarMapa(llamada));
+        const QStringList unaVez{AuthSessionStorage::_deviceKey(), AuthSessionStorage::_tokenKey()};
+        QStringList leidas = lecturas;
+        leidas.sort();
+        QStringList esperadas = unaVez;
+        esperadas.sort();
+        QCOMPARE(leidas, esperadas);
+        QCoro::waitFor(AuthSessionStorage::saveToken(QStringLiteral("segundo")));
+        QCoro::waitFor(_solicitarMapa(llamada));
+        QCoro::waitFor(_solicitarMapa(llamada));
+        SecureStore::_fijarFalloDePruebas({});
+        QCOMPARE(lecturas.count(AuthSessionStorage::_tokenKey()), 2);
+        QCOMPARE(server.requests().size(), 5);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(server.requests().at(i).header("Authorization"),
+                     i < 3 ? QByteArray("Bearer primero") : QByteArray("Bearer segundo"));
+    }
+
     // The token never follows a redirect to another origin.
     void redirectToAnotherOriginIsNotFollowed() {
         guardarTokenCrudo(QStringLiteral("secreto"));

@@ -1,0 +1,44 @@
+#pragma once
+
+// What the parts of the dashboard benchmark share: the generated pharmacy,
+// the timing and the printing of a figure beside its baseline.
+
+#include "core/json.h"
+
+#include <QByteArray>
+
+#include <functional>
+
+namespace bench {
+
+constexpr int kProductos = 50000;
+
+// `cuantos` generated products of branch 3 of pharmacy 9, always the same ones.
+Json productos(int cuantos);
+// The inventory route's reply holding them.
+QByteArray respuestaInventario(int cuantos);
+// The code of product `i` of productos().
+QString codigo(int i);
+// Pharmacy 9's administrator, of branch 3.
+Json administrador();
+
+// Best of `veces` runs, in milliseconds.
+double mejor(int veces, const std::function<void()> &paso);
+// Median of `veces` runs, in milliseconds.
+double mediana(int veces, const std::function<void()> &paso);
+void linea(const char *que, double ms, const char *base, double msBase);
+// A line of /proc/self/status in kB ("VmHWM", "VmRSS").
+long estadoKb(const char *clave);
+
+// Handles what is pending, views replaced since included: outside a running
+// event loop deleteLater would keep them, listening, for the whole run.
+void asentar();
+// Runs the event loop until `listo` holds (at most `limiteMs`); false on time-out.
+bool esperar(const std::function<bool()> &listo, int limiteMs = 600000);
+
+// The parts besides the loading path, each from its own entry point.
+int registros(const QList<int> &cuantas);
+int subida(int cuantas);
+int ventana();
+
+} // namespace bench
