@@ -2,6 +2,7 @@
 
 #include "core/lectores.h"
 #include "pages/caja/detalle_venta_page.h"
+#include "pages/caja/piezas_registros.h"
 #include "pages/caja/tarjeta_tocable.h"
 #include "services/api/api_ventas.h"
 #include "venta/registro_venta.h"
@@ -59,12 +60,17 @@ HistorialVentasPage::HistorialVentasPage(QWidget *parent)
     _vacio = new dashboard::EmptyState(iconos::recibo, QStringLiteral("Sin ventas"),
                                        QStringLiteral("Todavía no hay ventas registradas."));
     _vacio->setObjectName(QStringLiteral("sinVentas"));
+    const QPointer<HistorialVentasPage> yo(this);
+    _fallo = caja::tarjetaFallo(QStringLiteral("No se pudieron cargar las ventas."), QString(), this, [yo] {
+        if (yo)
+            (void)yo->cargarVentas();
+    });
+    _motivoFallo = _fallo->findChild<QLabel *>(QStringLiteral("motivoFallo"));
     _columnaLista->setContentsMargins(0, 0, 0, 0);
     _columnaLista->setSpacing(10);
 
     auto *actualizar = new QPushButton(QStringLiteral("Actualizar"));
     actualizar->setObjectName(QStringLiteral("actualizarHistorialVentas"));
-    const QPointer<HistorialVentasPage> yo(this);
     connect(actualizar, &QPushButton::clicked, this, [yo] {
         if (yo)
             (void)yo->cargarVentas();
@@ -75,7 +81,7 @@ HistorialVentasPage::HistorialVentasPage(QWidget *parent)
             {encabezado,
              new ZQSectionTitle(QStringLiteral("Ventas"),
                                 QStringLiteral("Selecciona una venta para ver detalle o reimprimir ticket.")),
-             _spinner, _vacio, _lista}),
+             _spinner, _fallo, _vacio, _lista}),
         {actualizar});
     auto *columna = new QVBoxLayout(this);
     columna->setContentsMargins(0, 0, 0, 0);
@@ -87,12 +93,14 @@ HistorialVentasPage::HistorialVentasPage(QWidget *parent)
 
 QCoro::Task<> HistorialVentasPage::cargarVentas() {
     const QPointer<HistorialVentasPage> yo(this);
+    const quint64 turno = _turnos.tomar();
     _cargando = true;
     refrescar();
     ApiService::ListaApi lista = co_await ApiService::obtenerHistorialVentas(limite);
-    if (!yo)
+    if (!yo || !_turnos.esUltimo(turno))
         co_return;
     _ventas = lectores::_lista(lista.filas);
+    _error = lista.ok ? QString() : caja::motivoFallo(lista.error);
     _cargando = false;
     refrescar();
 }
@@ -103,7 +111,9 @@ void HistorialVentasPage::refrescar() {
         total += obtenerTotal(v);
     _resumen->setTexto(QString::number(_ventas.size()) + QStringLiteral(" ventas · Total ") + total.texto());
     _spinner->setVisible(_cargando);
-    _vacio->setVisible(!_cargando && _ventas.empty());
+    _fallo->setVisible(!_cargando && !_error.isEmpty());
+    _motivoFallo->setText(_error);
+    _vacio->setVisible(!_cargando && _error.isEmpty() && _ventas.empty());
     _lista->setVisible(!_cargando && !_ventas.empty());
     // The old cards may hold the tap that led here.
     for (TarjetaTocable *t : std::as_const(_tarjetas)) {

@@ -5,6 +5,8 @@
 #include "registros_prueba.h"
 #include "widgets/zq_formal_ui.h"
 
+#include <QPointer>
+
 using namespace registrosprueba;
 
 namespace {
@@ -87,6 +89,8 @@ private Q_SLOTS:
         QCOMPARE(textoDe(pagina, QStringLiteral("totalCorte")), total);
     }
 
+    // An empty history shows its card; a failed load says so in red, and its
+    // "Actualizar" loads again.
     void historialVacioOFallido_data() {
         QTest::addColumn<int>("status");
         QTest::newRow("vacio") << 200;
@@ -94,11 +98,77 @@ private Q_SLOTS:
     }
     void historialVacioOFallido() {
         QFETCH(int, status);
-        server.on("GET", kListar, ScriptedReply::json(Json{{"ok", status == 200}, {"cortes", Json::array()}}, status));
+        server.on("GET", kListar,
+                  ScriptedReply::json(status == 200 ? Json{{"ok", true}, {"cortes", Json::array()}}
+                                                    : Json{{"ok", false}, {"error", "Base de datos caida"}},
+                                      status));
         Ventana ventana;
         auto *pagina = ventana.abrir(new HistorialCortesCajaPage);
         QTRY_VERIFY(!pagina->cargando());
-        QVERIFY(muestra(pagina, QStringLiteral("Todavía no hay cortes de caja guardados.")));
+        QCOMPARE(muestra(pagina, QStringLiteral("Todavía no hay cortes de caja guardados.")), status == 200);
+        QWidget *fallo = pagina->findChild<QWidget *>(QStringLiteral("falloCarga"));
+        QCOMPARE(fallo != nullptr, status != 200);
+        if (!fallo)
+            return;
+        QVERIFY(muestra(fallo, QStringLiteral("No se pudieron cargar los cortes de caja.")));
+        QVERIFY(muestra(fallo, QStringLiteral("Base de datos caida")));
+        listar(server, Json::parse(R"([{"id":9}])"));
+        QPushButton *otraVez = boton(fallo, QStringLiteral("actualizarTrasFallo"));
+        QCOMPARE(otraVez->text(), QStringLiteral("Actualizar"));
+        QTest::mouseClick(otraVez, Qt::LeftButton);
+        QTRY_COMPARE(textoDe(pagina, QStringLiteral("tituloCorte")), QStringLiteral("Corte #9"));
+        QVERIFY(!pagina->findChild<QWidget *>(QStringLiteral("falloCarga")));
+    }
+
+    // The newest load wins on both pages, whichever reply ends last.
+    void cargaMasNuevaGana_data() {
+        QTest::addColumn<bool>("detalle");
+        QTest::addColumn<bool>("viejaTerminaDespues");
+        QTest::newRow("historial, la vieja despues") << false << true;
+        QTest::newRow("historial, la vieja antes") << false << false;
+        QTest::newRow("detalle, la vieja despues") << true << true;
+        QTest::newRow("detalle, la vieja antes") << true << false;
+    }
+    void cargaMasNuevaGana() {
+        QFETCH(bool, detalle);
+        QFETCH(bool, viejaTerminaDespues);
+        const QString ruta = detalle ? QStringLiteral("/api/corte-caja/detalle/4") : kListar;
+        const auto servir = [&](double total) {
+            if (detalle)
+                server.on("GET", ruta, ScriptedReply::json(Json{{"ok", true}, {"corte", Json{{"total", total}}}}));
+            else
+                listar(server, Json::array({Json{{"id", 4}, {"total", total}}}));
+        };
+        servir(1);
+        Ventana ventana;
+        QWidget *pagina = detalle ? static_cast<QWidget *>(ventana.abrir(new DetalleCorteCajaPage(4)))
+                                  : ventana.abrir(new HistorialCortesCajaPage);
+        auto *historial = qobject_cast<HistorialCortesCajaPage *>(pagina);
+        auto *corte = qobject_cast<DetalleCorteCajaPage *>(pagina);
+        const auto cargando = [&] { return historial ? historial->cargando() : corte->cargando(); };
+        const auto cargar = [&] { return historial ? historial->cargarCortes() : corte->cargarDetalle(); };
+        QTRY_VERIFY(!cargando());
+        server.hold(ruta);
+        auto vieja = cargar();
+        QTRY_COMPARE(server.heldCount(ruta), 1);
+        servir(2);
+        if (viejaTerminaDespues) {
+            server.stopHolding(ruta);
+            QCoro::waitFor(cargar());
+            QVERIFY(server.release(ruta));
+            QCoro::waitFor(std::move(vieja));
+        } else {
+            auto nueva = cargar();
+            QTRY_COMPARE(server.heldCount(ruta), 2);
+            QVERIFY(server.release(ruta));
+            QCoro::waitFor(std::move(vieja));
+            QVERIFY(cargando());
+            QVERIFY(server.release(ruta));
+            QCoro::waitFor(std::move(nueva));
+        }
+        QVERIFY(!cargando());
+        QCOMPARE(textoDe(pagina, detalle ? QStringLiteral("totalVendido") : QStringLiteral("totalCorte")),
+                 QStringLiteral("$2.00"));
     }
 
     // A tap opens the detail of that closing; a row without a valid id opens nothing.
