@@ -1,6 +1,7 @@
 // The cancellations and returns page and the rules page it opens, against the
 // stand-in server and a fresh local copy of the settings.
 
+#include "cargas_prueba.h"
 #include "pages/ajustes/piezas_ajustes.h"
 #include "pages/caja/cancelaciones_page.h"
 #include "pages/caja/reglas_cancelacion_page.h"
@@ -467,11 +468,7 @@ private Q_SLOTS:
     }
 
     // The newest load sets the list, whichever reply ends last.
-    void cargaMasNuevaGana_data() {
-        QTest::addColumn<bool>("viejaTerminaDespues");
-        QTest::newRow("la vieja termina despues") << true;
-        QTest::newRow("la vieja termina antes") << false;
-    }
+    void cargaMasNuevaGana_data() { cargasprueba::ordenes(); }
     void cargaMasNuevaGana() {
         QFETCH(bool, viejaTerminaDespues);
         reglas(server, Json::object());
@@ -479,25 +476,10 @@ private Q_SLOTS:
         auto *pagina = abrir(ventana);
         QVERIFY(pagina);
         ventas(server, Json::parse(R"([{"id":31,"fecha":"2026-03-05 10:00","total":10}])"));
-        server.hold(kHistorial);
-        auto vieja = pagina->cargar();
-        QTRY_COMPARE(server.heldCount(kHistorial), 1);
-        ventas(server, Json::parse(R"([{"id":32,"fecha":"2026-03-05 10:00","total":10}])"));
-        if (viejaTerminaDespues) {
-            server.stopHolding(kHistorial);
-            QCoro::waitFor(pagina->cargar());
-            QVERIFY(server.release(kHistorial));
-            QCoro::waitFor(std::move(vieja));
-        } else {
-            auto nueva = pagina->cargar();
-            QTRY_COMPARE(server.heldCount(kHistorial), 2);
-            QVERIFY(server.release(kHistorial));
-            QCoro::waitFor(std::move(vieja));
-            QVERIFY(pagina->cargando());
-            QVERIFY(server.release(kHistorial));
-            QCoro::waitFor(std::move(nueva));
-        }
-        QVERIFY(!pagina->cargando());
+        QVERIFY(cargasprueba::solapadas(
+            server, kHistorial, viejaTerminaDespues, [pagina] { return pagina->cargar(); },
+            [pagina] { return pagina->cargando(); },
+            [this] { ventas(server, Json::parse(R"([{"id":32,"fecha":"2026-03-05 10:00","total":10}])")); }));
         QVERIFY(tarjeta(pagina, 32));
         QVERIFY(!tarjeta(pagina, 31));
     }

@@ -2,6 +2,7 @@
 // summary, a failed load, and the closing from its questions to the reply.
 
 #include "caja_prueba.h"
+#include "cargas_prueba.h"
 #include "pages/caja/corte_caja_page.h"
 #include "services/almacenes/ventas_offline_db.h"
 #include "venta/corte_caja.h"
@@ -74,7 +75,7 @@ private Q_SLOTS:
     void cleanup() { ApiService::aplicarUsuarioActual(nullptr); }
 
     void lectura_data() {
-        QTest::addColumn<QString>("resumen");
+        QTest::addColumn<QString>("sumario");
         QTest::addColumn<QStringList>("cifras");
         QTest::addColumn<QString>("ganancia");
         QTest::addColumn<QString>("aviso"); // empty: not shown
@@ -115,11 +116,11 @@ private Q_SLOTS:
             << "La caja de hoy ya fue cerrada.";
     }
     void lectura() {
-        QFETCH(QString, resumen);
+        QFETCH(QString, sumario);
         QFETCH(QStringList, cifras);
         QFETCH(QString, ganancia);
         QFETCH(QString, aviso);
-        this->resumen = Json::parse(resumen.toStdString());
+        resumen = Json::parse(sumario.toStdString());
         QPointer<CorteCajaPage> p;
         auto host = abrir(p);
         QVERIFY(p->cargando());
@@ -185,36 +186,18 @@ private Q_SLOTS:
 
     // The newest summary stays, whichever reply ends last: a closed register
     // never comes back as open.
-    void resumenMasNuevoGana_data() {
-        QTest::addColumn<bool>("viejoTerminaDespues");
-        QTest::newRow("el viejo termina despues") << true;
-        QTest::newRow("el viejo termina antes") << false;
-    }
+    void resumenMasNuevoGana_data() { cargasprueba::ordenes(); }
     void resumenMasNuevoGana() {
-        QFETCH(bool, viejoTerminaDespues);
+        QFETCH(bool, viejaTerminaDespues);
         QPointer<CorteCajaPage> p;
         auto host = abrir(p);
         QTRY_VERIFY(!p->cargando());
         resumen = Json{{"ventas", 2}};
-        server.hold(kResumen);
-        auto viejo = p->cargarResumen();
-        QTRY_COMPARE(server.heldCount(kResumen), 1);
-        resumen = Json{{"ventas", 2}, {"caja_cerrada", true}, {"corte_id", 8}};
-        if (viejoTerminaDespues) {
-            server.stopHolding(kResumen);
-            QCoro::waitFor(p->cargarResumen());
-            QVERIFY(server.release(kResumen));
-            QCoro::waitFor(std::move(viejo));
-        } else {
-            auto nuevo = p->cargarResumen();
-            QTRY_COMPARE(server.heldCount(kResumen), 2);
-            QVERIFY(server.release(kResumen));
-            QCoro::waitFor(std::move(viejo));
-            QVERIFY(p->cargando());
-            QVERIFY(server.release(kResumen));
-            QCoro::waitFor(std::move(nuevo));
-        }
-        QVERIFY(!p->cargando());
+        QVERIFY(cargasprueba::solapadas(
+            server, kResumen, viejaTerminaDespues, [p] { return p->cargarResumen(); }, [p] { return p->cargando(); },
+            [this] {
+                resumen = Json{{"ventas", 2}, {"caja_cerrada", true}, {"corte_id", 8}};
+            }));
         QCOMPARE(p->avisoCerrada()->text(), QStringLiteral("La caja de hoy ya fue cerrada. Corte #8"));
         QCOMPARE(p->botonCerrar()->text(), QStringLiteral("Caja cerrada"));
         QVERIFY(!p->botonCerrar()->isEnabled());

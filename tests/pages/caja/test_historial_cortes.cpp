@@ -1,5 +1,6 @@
 // The closing history and a closing's detail against the stand-in server.
 
+#include "cargas_prueba.h"
 #include "pages/caja/historial_cortes_page.h"
 #include "pages/caja/piezas_registros.h"
 #include "registros_prueba.h"
@@ -145,28 +146,12 @@ private Q_SLOTS:
                                   : ventana.abrir(new HistorialCortesCajaPage);
         auto *historial = qobject_cast<HistorialCortesCajaPage *>(pagina);
         auto *corte = qobject_cast<DetalleCorteCajaPage *>(pagina);
-        const auto cargando = [&] { return historial ? historial->cargando() : corte->cargando(); };
-        const auto cargar = [&] { return historial ? historial->cargarCortes() : corte->cargarDetalle(); };
+        const std::function<bool()> cargando = [&] { return historial ? historial->cargando() : corte->cargando(); };
+        const std::function<QCoro::Task<>()> cargar = [&] {
+            return historial ? historial->cargarCortes() : corte->cargarDetalle();
+        };
         QTRY_VERIFY(!cargando());
-        server.hold(ruta);
-        auto vieja = cargar();
-        QTRY_COMPARE(server.heldCount(ruta), 1);
-        servir(2);
-        if (viejaTerminaDespues) {
-            server.stopHolding(ruta);
-            QCoro::waitFor(cargar());
-            QVERIFY(server.release(ruta));
-            QCoro::waitFor(std::move(vieja));
-        } else {
-            auto nueva = cargar();
-            QTRY_COMPARE(server.heldCount(ruta), 2);
-            QVERIFY(server.release(ruta));
-            QCoro::waitFor(std::move(vieja));
-            QVERIFY(cargando());
-            QVERIFY(server.release(ruta));
-            QCoro::waitFor(std::move(nueva));
-        }
-        QVERIFY(!cargando());
+        QVERIFY(cargasprueba::solapadas(server, ruta, viejaTerminaDespues, cargar, cargando, [&] { servir(2); }));
         QCOMPARE(textoDe(pagina, detalle ? QStringLiteral("totalVendido") : QStringLiteral("totalCorte")),
                  QStringLiteral("$2.00"));
     }

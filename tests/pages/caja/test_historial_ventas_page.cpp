@@ -3,6 +3,7 @@
 // the sale and its lines.
 
 #include "caja_prueba.h"
+#include "cargas_prueba.h"
 #include "pages/caja/cancelaciones_page.h"
 #include "pages/caja/detalle_venta_page.h"
 #include "pages/caja/historial_ventas_page.h"
@@ -159,36 +160,16 @@ private Q_SLOTS:
     }
 
     // The newest load sets the list, whichever reply ends last.
-    void cargaMasNuevaGana_data() {
-        QTest::addColumn<bool>("viejaTerminaDespues");
-        QTest::newRow("la vieja termina despues") << true;
-        QTest::newRow("la vieja termina antes") << false;
-    }
+    void cargaMasNuevaGana_data() { cargasprueba::ordenes(); }
     void cargaMasNuevaGana() {
         QFETCH(bool, viejaTerminaDespues);
         QPointer<HistorialVentasPage> p = new HistorialVentasPage;
         auto host = cajaprueba::enHost(p);
         QTRY_VERIFY(!p->cargando());
         ventas = Json::parse(R"([{"id":1,"total":5}])");
-        server.hold(kHistorial);
-        auto vieja = p->cargarVentas();
-        QTRY_COMPARE(server.heldCount(kHistorial), 1);
-        ventas = Json::parse(R"([{"id":2,"total":7},{"id":3,"total":1}])");
-        if (viejaTerminaDespues) {
-            server.stopHolding(kHistorial);
-            QCoro::waitFor(p->cargarVentas());
-            QVERIFY(server.release(kHistorial));
-            QCoro::waitFor(std::move(vieja));
-        } else {
-            auto nueva = p->cargarVentas();
-            QTRY_COMPARE(server.heldCount(kHistorial), 2);
-            QVERIFY(server.release(kHistorial));
-            QCoro::waitFor(std::move(vieja));
-            QVERIFY(p->cargando());
-            QVERIFY(server.release(kHistorial));
-            QCoro::waitFor(std::move(nueva));
-        }
-        QVERIFY(!p->cargando());
+        QVERIFY(cargasprueba::solapadas(
+            server, kHistorial, viejaTerminaDespues, [p] { return p->cargarVentas(); }, [p] { return p->cargando(); },
+            [this] { ventas = Json::parse(R"([{"id":2,"total":7},{"id":3,"total":1}])"); }));
         QCOMPARE(p->resumen()->texto(), QStringLiteral("2 ventas · Total $8.00"));
         QCOMPARE(p->tarjetas().size(), 2);
     }
@@ -357,37 +338,17 @@ private Q_SLOTS:
     }
 
     // The detail's newest load wins, whichever reply ends last.
-    void detalleMasNuevoGana_data() {
-        QTest::addColumn<bool>("viejoTerminaDespues");
-        QTest::newRow("el viejo termina despues") << true;
-        QTest::newRow("el viejo termina antes") << false;
-    }
+    void detalleMasNuevoGana_data() { cargasprueba::ordenes(); }
     void detalleMasNuevoGana() {
-        QFETCH(bool, viejoTerminaDespues);
+        QFETCH(bool, viejaTerminaDespues);
         const QString ruta = QStringLiteral("/api/ventas/detalle/9");
         servirDetalle(ruta, Json::parse(R"({"ok":true,"venta":{"id":9,"total":1}})"));
         QPointer<DetalleVentaPage> p = new DetalleVentaPage(9);
         auto host = cajaprueba::enHost(p);
         QTRY_VERIFY(!p->cargando());
-        server.hold(ruta);
-        auto viejo = p->cargarDetalle();
-        QTRY_COMPARE(server.heldCount(ruta), 1);
-        servirDetalle(ruta, Json::parse(R"({"ok":true,"venta":{"id":9,"total":2}})"));
-        if (viejoTerminaDespues) {
-            server.stopHolding(ruta);
-            QCoro::waitFor(p->cargarDetalle());
-            QVERIFY(server.release(ruta));
-            QCoro::waitFor(std::move(viejo));
-        } else {
-            auto nuevo = p->cargarDetalle();
-            QTRY_COMPARE(server.heldCount(ruta), 2);
-            QVERIFY(server.release(ruta));
-            QCoro::waitFor(std::move(viejo));
-            QVERIFY(p->cargando());
-            QVERIFY(server.release(ruta));
-            QCoro::waitFor(std::move(nuevo));
-        }
-        QVERIFY(!p->cargando());
+        QVERIFY(cargasprueba::solapadas(
+            server, ruta, viejaTerminaDespues, [p] { return p->cargarDetalle(); }, [p] { return p->cargando(); },
+            [&] { servirDetalle(ruta, Json::parse(R"({"ok":true,"venta":{"id":9,"total":2}})")); }));
         QCOMPARE(texto(p, "totalDetalleVenta"), QStringLiteral("$2.00"));
     }
 

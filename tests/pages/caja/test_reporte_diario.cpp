@@ -1,6 +1,7 @@
 // The daily report page against the stand-in server, with the print dialog
 // replaced by one that keeps what it was given.
 
+#include "cargas_prueba.h"
 #include "core/reloj.h"
 #include "pages/caja/reporte_diario_page.h"
 #include "registros_prueba.h"
@@ -169,33 +170,29 @@ private Q_SLOTS:
     }
 
     // Only the newest load lands: a late reply for a day no longer shown is dropped.
-    void diaMasNuevoGana_data() {
-        QTest::addColumn<bool>("viejoTerminaDespues");
-        QTest::newRow("el viejo termina despues") << true;
-        QTest::newRow("el viejo termina antes") << false;
-    }
+    void diaMasNuevoGana_data() { cargasprueba::ordenes(); }
     void diaMasNuevoGana() {
-        QFETCH(bool, viejoTerminaDespues);
+        QFETCH(bool, viejaTerminaDespues);
         reportar(server, Json::parse(R"({"resumen":{"total_vendido":1}})"));
         Ventana ventana;
         auto [pagina, dialogo] = abrir(ventana);
         QTRY_VERIFY(!pagina->cargando());
         server.hold(kDiario);
-        auto viejo = pagina->cargar();
+        auto vieja = pagina->cargar();
         QTRY_COMPARE(server.heldCount(kDiario), 1);
         reportar(server, Json::parse(R"({"resumen":{"total_vendido":2}})"));
-        if (viejoTerminaDespues)
+        if (viejaTerminaDespues)
             server.stopHolding(kDiario);
         pagina->cambiarDia(1);
-        if (viejoTerminaDespues) {
+        if (viejaTerminaDespues) {
             QTRY_VERIFY(!pagina->cargando());
             QVERIFY(server.release(kDiario));
         } else {
             QTRY_COMPARE(server.heldCount(kDiario), 2);
             QVERIFY(server.release(kDiario));
         }
-        QCoro::waitFor(std::move(viejo));
-        if (!viejoTerminaDespues) {
+        QCoro::waitFor(std::move(vieja));
+        if (!viejaTerminaDespues) {
             QVERIFY(pagina->cargando());
             QVERIFY(server.release(kDiario));
         }

@@ -1,6 +1,7 @@
 // The pending offline sales page over a fresh offline store, against the
 // stand-in server.
 
+#include "cargas_prueba.h"
 #include "pages/caja/ventas_pendientes_page.h"
 #include "registros_prueba.h"
 #include "services/almacenes/sincronizador_ventas.h"
@@ -276,41 +277,24 @@ private Q_SLOTS:
     }
 
     // The newest listing wins, whichever ends last.
-    void listadoMasNuevoGana_data() {
-        QTest::addColumn<bool>("viejoTerminaDespues");
-        QTest::newRow("el viejo termina despues") << true;
-        QTest::newRow("el viejo termina antes") << false;
-    }
+    void listadoMasNuevoGana_data() { cargasprueba::ordenes(); }
     void listadoMasNuevoGana() {
-        QFETCH(bool, viejoTerminaDespues);
+        QFETCH(bool, viejaTerminaDespues);
         Ventana ventana;
         auto *pagina = ventana.abrir(new VentasPendientesPage);
         QTRY_VERIFY(!pagina->cargando());
-        server.hold(kSalud);
-        auto viejo = pagina->cargarPendientes();
-        QTRY_COMPARE(server.heldCount(kSalud), 1);
-        // The newer listing sees a row stored since.
-        VentasOfflineDb::agregarPendiente(venta());
-        server.on("GET", kSalud, ScriptedReply::json(Json{{"ok", false}}, 503));
-        if (viejoTerminaDespues) {
-            server.stopHolding(kSalud);
-            QCoro::waitFor(pagina->cargarPendientes());
-            VentasOfflineDb::agregarPendiente(venta(Json{{"total", 5}}));
-            QVERIFY(server.release(kSalud));
-            QCoro::waitFor(std::move(viejo));
-        } else {
-            auto nuevo = pagina->cargarPendientes();
-            QTRY_COMPARE(server.heldCount(kSalud), 2);
-            QVERIFY(server.release(kSalud));
-            QCoro::waitFor(std::move(viejo));
-            QVERIFY(pagina->cargando());
-            QVERIFY(server.release(kSalud));
-            QCoro::waitFor(std::move(nuevo));
-        }
-        QVERIFY(!pagina->cargando());
+        QVERIFY(cargasprueba::solapadas(
+            server, kSalud, viejaTerminaDespues, [pagina] { return pagina->cargarPendientes(); },
+            [pagina] { return pagina->cargando(); },
+            [this] {
+                // The newer listing sees a row stored since, and no server.
+                VentasOfflineDb::agregarPendiente(venta());
+                server.on("GET", kSalud, ScriptedReply::json(Json{{"ok", false}}, 503));
+            }));
         QVERIFY(!pagina->servidorOnline());
         QCOMPARE(textoDe(pagina, QStringLiteral("estadoServidor")),
                  QStringLiteral("Servidor no disponible. Las ventas seguirán guardadas en este dispositivo."));
+        QCOMPARE(textoDe(pagina, QStringLiteral("cuentaPendientes")), QStringLiteral("1 venta(s) pendiente(s)"));
     }
 
     // A store that cannot be read stops the spinner and says so.
