@@ -5,6 +5,7 @@
 #include "services/api/api_respuesta.h"
 #include "services/api/api_ventas.h"
 #include "services/sesion/permisos_pc.h"
+#include "venta/registro_venta.h"
 #include "venta/ventas_hoy.h"
 
 #include <QDateTime>
@@ -53,7 +54,7 @@ bool cajaCerradaHoyPc(const Json &resumen) {
         return true;
     for (const char *clave : {"caja_cerrada", "cerrado", "existe_corte", "ya_cerrada"}) {
         const Json &v = json::campo(resumen, clave);
-        if (!v.is_null() && lectores::_bool(v, false))
+        if (banderaRegistro(v))
             return true;
     }
     const Json &id = idCorte(resumen);
@@ -122,12 +123,16 @@ void CorteCajaPc::rehacer() const {
         notificar();
 }
 
+QString avisoVentasOfflineSinEnviar(qsizetype pendientes) {
+    if (pendientes <= 0)
+        return {};
+    return QStringLiteral("\n\nHay ") + QString::number(pendientes) +
+           QStringLiteral(" venta(s) offline sin enviar al servidor; el corte no las incluira.");
+}
+
 QString CorteCajaPc::textoConfirmacion(qsizetype ventasOfflinePendientes) {
-    QString texto = QStringLiteral("Seguro que quieres cerrar la caja? Se guardara el corte del dia.");
-    if (ventasOfflinePendientes > 0)
-        texto += QStringLiteral("\n\nHay ") + QString::number(ventasOfflinePendientes) +
-                 QStringLiteral(" venta(s) offline sin enviar al servidor; el corte no las incluira.");
-    return texto;
+    return QStringLiteral("Seguro que quieres cerrar la caja? Se guardara el corte del dia.") +
+           avisoVentasOfflineSinEnviar(ventasOfflinePendientes);
 }
 
 QCoro::Task<bool> CorteCajaPc::leerResumen() {

@@ -26,6 +26,10 @@ Dinero efectivoResumenCorte(const Json &resumen);
 // The closing id as the summary gives it; empty when there is none.
 QString corteIdCorte(const Json &resumen);
 
+// The one reading of "closed" for the dashboard's panel and the closing
+// page: a state text containing "cerr", any of "caja_cerrada", "cerrado",
+// "existe_corte", "ya_cerrada" reading true (banderaRegistro), or a closing
+// id of at least 1.
 bool cajaCerradaHoyPc(const Json &resumen);
 bool cajaAbierta(const Json &resumen);
 // A time with a zone is shown in local time; without a time, the text as
@@ -36,6 +40,9 @@ QString cajeroCaja(const Json &resumen, const QString &usuarioActual);
 // The summary's cash when above 0, else the sum of today's sales paid in
 // cash (0 when none was).
 Dinero efectivoCaja(const Json &resumen, const Json &ventasHoyLista);
+// What a closing question adds when offline sales still wait: the count and
+// that the closing leaves them out; empty when none wait.
+QString avisoVentasOfflineSinEnviar(qsizetype pendientes);
 // "El corte del dia ya fue guardado." with the closing id when there is one.
 QString avisoCorteGuardado(const Json &resumen);
 

@@ -37,9 +37,22 @@ QRgb colorMetodoPagoRegistro(const QString &metodo) {
     return 0xFF0F172A;
 }
 
+bool banderaRegistro(const Json &valor, bool siFalta) {
+    if (valor.is_null() || valor.is_discarded())
+        return siFalta;
+    if (valor.is_boolean())
+        return valor.get<bool>();
+    if (valor.is_number())
+        return valor.get<double>() == 1.0;
+    const QString t = json::texto(valor).trimmed().toLower();
+    return t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("si") ||
+           t == QStringLiteral("sí");
+}
+
 bool ventaRegistroCancelada(const Json &venta) {
-    const Json &cancelada = json::campo(venta, "cancelada");
-    if (cancelada.is_boolean() && cancelada.get<bool>())
+    if (!venta.is_object())
+        return false;
+    if (banderaRegistro(json::campo(venta, "cancelada")))
         return true;
     const QString estado = lectores::_texto(json::campo(venta, "estado")).toLower();
     return estado == QLatin1String("cancelada") || estado == QLatin1String("devuelta");

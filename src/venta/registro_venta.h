@@ -21,8 +21,14 @@ QString fechaRegistroVenta(const Json &valor);
 // slate; tested in that order on the text in lower case.
 QRgb colorMetodoPagoRegistro(const QString &metodo);
 
-// "cancelada" is the boolean true, or "estado" (trimmed) is "cancelada" or
-// "devuelta" in any case.
+// The flag test of the sales and cash records: a flag itself; a number only
+// when it is 1; a text (trimmed, any case) when it is "true", "1", "si" or
+// "sí"; missing or null gives `siFalta`.
+bool banderaRegistro(const Json &valor, bool siFalta = false);
+
+// The one reading of a cancelled or returned sale, for every page and the
+// day's figures: "cancelada" reads true by banderaRegistro, or "estado"
+// (trimmed) is "cancelada" or "devuelta" in any case. Not a map: false.
 bool ventaRegistroCancelada(const Json &venta);
 
 } // namespace venta

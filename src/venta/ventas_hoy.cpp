@@ -2,6 +2,7 @@
 
 #include "core/fechas.h"
 #include "core/lectores.h"
+#include "venta/registro_venta.h"
 
 #include <QStringList>
 
@@ -23,11 +24,7 @@ Dinero sumar(const Json &ventas) {
 } // namespace
 
 bool ventaCancelada(const Json &venta) {
-    const Json &registro = lectores::_map(venta);
-    if (lectores::_bool(json::campo(registro, "cancelada")))
-        return true;
-    const QString estado = lectores::_texto(json::campo(registro, "estado")).toLower();
-    return estado == QLatin1String("cancelada") || estado == QLatin1String("devuelta");
+    return ventaRegistroCancelada(venta);
 }
 
 Dinero montoVenta(const Json &venta) {

@@ -23,8 +23,8 @@ struct PaymentMethodData {
     quint32 color = 0;
 };
 
-// The sales records' test: "cancelada" reads true, or "estado" is
-// "cancelada" or "devuelta" (trimmed, any case).
+// The records' one reading of a cancelled or returned sale
+// (ventaRegistroCancelada), which the day's figures share with the pages.
 bool ventaCancelada(const Json &venta);
 // "total_con_impuesto", else "total", whichever is not null first.
 Dinero montoVenta(const Json &venta);

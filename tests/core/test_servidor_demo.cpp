@@ -94,6 +94,32 @@ private Q_SLOTS:
         QCOMPARE(demo.responder(peticion("POST", QStringLiteral("/api/ventas/registrar"), venta)).status, 401);
     }
 
+    // A cancelled sale's detail carries its reason under the key the sale
+    // detail reads.
+    void cancelacionGuardaSuMotivo() {
+        ServidorDemo demo(server);
+        const Json login = cuerpoDe(demo.responder(
+            peticion("POST", QStringLiteral("/api/login"), Json{{"usuario", "admin"}, {"password", "admin123"}})));
+        const QByteArray token = QByteArray::fromStdString(login["token"].get<std::string>());
+        const auto pedir = [&](const QByteArray &metodo, const QString &ruta, const Json &cuerpo = nullptr) {
+            return demo.responder(peticion(metodo, ruta, cuerpo, token));
+        };
+        const Json venta{{"items", Json::array({Json{{"medicamento_id", 1}, {"cantidad", 1}, {"precio_venta", 35.5}}})},
+                         {"metodo_pago", "Efectivo"},
+                         {"uuid_venta_local", "u-motivo"},
+                         {"total_con_impuesto", 35.5}};
+        const qint64 id =
+            lectores::_entero(cuerpoDe(pedir("POST", QStringLiteral("/api/ventas/registrar"), venta))["venta_id"]);
+        QVERIFY(id > 0);
+        QCOMPARE(pedir("POST", QStringLiteral("/api/ventas/%1/cancelar").arg(id),
+                       Json{{"motivo", "Cobro duplicado"}, {"tipo", "cancelacion"}})
+                     .status,
+                 200);
+        const Json detalle = cuerpoDe(pedir("GET", QStringLiteral("/api/ventas/detalle/%1").arg(id)));
+        QCOMPARE(lectores::_texto(detalle["venta"]["cancelacion_motivo"]), QStringLiteral("Cobro duplicado"));
+        QCOMPARE(lectores::_texto(detalle["venta"]["estado"]), QStringLiteral("cancelada"));
+    }
+
     // Stock added, a product saved and one deleted show in later lists.
     void inventarioEscrito() {
         ServidorDemo demo(server);

@@ -229,7 +229,7 @@ std::optional<ScriptedReply> ServidorDemo::responderRegistros(const RecordedRequ
                 return rechazo("La venta ya fue cancelada o devuelta", 409);
             v["estado"] = devolucion ? "devuelta" : "cancelada";
             v["cancelada"] = true;
-            v["motivo_cancelacion"] = json::campo(cuerpo, "motivo");
+            v["cancelacion_motivo"] = json::campo(cuerpo, "motivo");
             return ok(Json{{"message", devolucion ? "Devolucion registrada" : "Venta cancelada"}, {"venta_id", id}});
         }
         return rechazo("Venta no encontrada", 404);

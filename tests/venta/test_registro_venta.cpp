@@ -2,6 +2,7 @@
 // payment method's colour and the cancelled test.
 
 #include "venta/registro_venta.h"
+#include "venta/ventas_hoy.h"
 
 #include <QTest>
 
@@ -59,14 +60,22 @@ private Q_SLOTS:
         QTest::newRow("bandera") << R"({"cancelada":true})" << true;
         QTest::newRow("Devuelta") << R"({"estado":" Devuelta "})" << true;
         QTest::newRow("CANCELADA") << R"({"estado":"CANCELADA"})" << true;
-        QTest::newRow("1 no") << R"({"cancelada":1})" << false;
-        QTest::newRow("texto true no") << R"({"cancelada":"true"})" << false;
+        QTest::newRow("1") << R"({"cancelada":1})" << true;
+        QTest::newRow("texto true") << R"({"cancelada":" TRUE "})" << true;
+        QTest::newRow("texto si") << R"({"cancelada":"sí"})" << true;
+        QTest::newRow("2 no") << R"({"cancelada":2})" << false;
+        QTest::newRow("yes no") << R"({"cancelada":"yes"})" << false;
+        QTest::newRow("texto 0 no") << R"({"cancelada":"0","estado":"activa"})" << false;
         QTest::newRow("pendiente") << R"({"estado":"pendiente","cancelada":false})" << false;
+        QTest::newRow("no es mapa") << R"(["cancelada"])" << false;
     }
+    // One reading for the pages and the day's figures.
     void cancelada() {
         QFETCH(QString, venta);
         QFETCH(bool, cancelada);
-        QCOMPARE(venta::ventaRegistroCancelada(Json::parse(venta.toStdString())), cancelada);
+        const Json registro = Json::parse(venta.toStdString());
+        QCOMPARE(venta::ventaRegistroCancelada(registro), cancelada);
+        QCOMPARE(venta::ventaCancelada(registro), cancelada);
     }
 };
 

@@ -2,12 +2,16 @@
 
 #include "core/lectores.h"
 #include "core/tarea_vigilada.h"
+#include "core/reloj.h"
 #include "pages/caja/detalle_venta_page.h"
 #include "pages/caja/reglas_cancelacion_page.h"
 #include "services/almacenes/config_sync_service.h"
 #include "services/api/api_respuesta.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/api/api_ventas.h"
+#include "services/sesion/permisos_pc.h"
+#include "venta/registro_venta.h"
+#include "venta/reglas_cancelacion.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/dialogo_modal.h"
 #include "widgets/indicador_progreso.h"
@@ -51,40 +55,15 @@ CancelacionesOperacionPage::CancelacionesOperacionPage(QWidget *parent)
            caja::accionEncabezado(iconos::configuracion, QStringLiteral("Configuracion"),
                                   QStringLiteral("accionConfiguracion"))},
           parent),
-      _reglas(reglasPorDefecto()) {
+      _reglas(venta::reglasCancelacionPorDefecto()) {
     setObjectName(QStringLiteral("cancelacionesOperacionPage"));
-    connect(botonAccion(QStringLiteral("accionActualizar")), &QPushButton::clicked, this,
-            [this] { tareaVigilada(cargar()); });
-    connect(botonAccion(QStringLiteral("accionConfiguracion")), &QPushButton::clicked, this,
-            [this] { tareaVigilada(abrirReglas()); });
+    connect(botonAccion(QStringLiteral("accionActualizar")), &QPushButton::clicked, this, [this] { tareaVigilada(cargar()); });
+    QPushButton *configuracion = botonAccion(QStringLiteral("accionConfiguracion"));
+    // The rules decide who may cancel: only who may configure changes them.
+    configuracion->setVisible(puedeEditarReglas());
+    connect(configuracion, &QPushButton::clicked, this, [this] { tareaVigilada(abrirReglas()); });
     redibujar();
     tareaVigilada(cargar());
-}
-
-Json CancelacionesOperacionPage::reglasPorDefecto() {
-    return Json{{"permitir_cancelaciones", true}, {"permitir_devoluciones", true},
-                {"requiere_admin", true},         {"pedir_motivo", true},
-                {"regresar_stock", true},         {"registrar_movimiento", true},
-                {"imprimir_comprobante", true},   {"horas_cancelacion", 24},
-                {"dias_devolucion", 7},           {"nota_interna", ""}};
-}
-
-bool CancelacionesOperacionPage::b(const Json &valor, bool fallback) {
-    if (valor.is_null())
-        return fallback;
-    if (valor.is_boolean())
-        return valor.get<bool>();
-    if (valor.is_number())
-        return valor.get<double>() == 1.0;
-    const QString t = json::texto(valor).trimmed().toLower();
-    return t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("si") ||
-           t == QStringLiteral("sí");
-}
-
-qint64 CancelacionesOperacionPage::entero(const Json &valor, qint64 fallback) {
-    bool ok = false;
-    const qint64 n = json::textoDe(valor, QString::number(fallback)).trimmed().toLongLong(&ok);
-    return ok ? n : fallback;
 }
 
 QString CancelacionesOperacionPage::texto(const Json &valor, const QString &fallback) {
@@ -100,32 +79,36 @@ double CancelacionesOperacionPage::totalVenta(const Json &venta) {
     return ok && std::isfinite(n) ? n : 0.0;
 }
 
-bool CancelacionesOperacionPage::ventaCancelada(const Json &venta) {
-    if (!venta.is_object())
-        return false;
-    if (b(json::campo(venta, "cancelada"), false))
-        return true;
-    const QString estado = texto(json::campo(venta, "estado"), QString()).toLower();
-    return estado == QLatin1String("cancelada") || estado == QLatin1String("devuelta");
+bool CancelacionesOperacionPage::regla(const char *clave) const {
+    return venta::banderaRegistro(json::campo(_reglas, clave), true);
 }
 
-bool CancelacionesOperacionPage::regla(const char *clave) const {
-    return b(json::campo(_reglas, clave), true);
+Json CancelacionesOperacionPage::ventaDe(qint64 ventaId) const {
+    for (const Json &v : _ventas) {
+        if (v.is_object() && lectores::_entero(json::campo(v, "id")) == ventaId)
+            return v;
+    }
+    return Json::object();
+}
+
+bool CancelacionesOperacionPage::puedeEditarReglas() {
+    return permisos::puedeConfigurarPc();
 }
 
 QCoro::Task<> CancelacionesOperacionPage::cargar() {
     _cargando = true;
     redibujar();
     const QPointer<CancelacionesOperacionPage> yo(this);
-    Json defaults = reglasPorDefecto();
+    const quint64 turno = _turnos.tomar();
+    Json defaults = venta::reglasCancelacionPorDefecto();
     const Json modulo = co_await ConfigSyncService::obtenerModulo(std::move(defaults), kModulo);
-    if (!yo)
+    if (!yo || !_turnos.esUltimo(turno))
         co_return;
     const ApiService::ListaApi ventas = co_await ApiService::obtenerHistorialVentas(kLimiteVentas);
-    if (!yo)
+    if (!yo || !_turnos.esUltimo(turno))
         co_return;
     const Json &datos = json::campo(modulo, "data");
-    _reglas = datos.is_object() ? datos : reglasPorDefecto();
+    _reglas = datos.is_object() ? datos : venta::reglasCancelacionPorDefecto();
     _ventas = ventas.filas;
     _cargando = false;
     redibujar();
@@ -175,7 +158,8 @@ QCoro::Task<std::optional<QString>> CancelacionesOperacionPage::pedirMotivo(QStr
 }
 
 QCoro::Task<> CancelacionesOperacionPage::ejecutarAccion(QString tipo, qint64 ventaId) {
-    if (ventaId <= 0)
+    // A sale whose request is on its way is not sent again.
+    if (ventaId <= 0 || _procesando.contains(ventaId))
         co_return;
     if (regla("requiere_admin") && !ApiService::esAdmin()) {
         avisar(QStringLiteral("Requiere autorizacion de administrador."), paleta::rojo);
@@ -189,6 +173,10 @@ QCoro::Task<> CancelacionesOperacionPage::ejecutarAccion(QString tipo, qint64 ve
         avisar(QStringLiteral("Las devoluciones estan desactivadas."), paleta::rojo);
         co_return;
     }
+    if (const QString fuera = venta::fueraDePlazo(_reglas, ventaDe(ventaId), tipo, reloj::ahora()); !fuera.isEmpty()) {
+        avisar(fuera, paleta::rojo);
+        co_return;
+    }
     const QPointer<CancelacionesOperacionPage> yo(this);
     const std::optional<QString> motivo = co_await pedirMotivo(tipo, ventaId);
     if (!yo || !motivo)
@@ -197,12 +185,14 @@ QCoro::Task<> CancelacionesOperacionPage::ejecutarAccion(QString tipo, qint64 ve
         avisar(QStringLiteral("Indica el motivo para continuar."), paleta::rojo);
         co_return;
     }
-    _procesandoId = ventaId;
+    if (_procesando.contains(ventaId))
+        co_return;
+    _procesando.insert(ventaId);
     redibujar();
     const Json respuesta = co_await ApiService::cancelarVenta(*motivo, tipo, ventaId);
     if (!yo)
         co_return;
-    _procesandoId = 0;
+    _procesando.remove(ventaId);
     const bool ok = ApiService::okVerdadero(respuesta);
     if (ok)
         avisar(json::textoDe(json::campo(respuesta, "message"), QStringLiteral("Operacion realizada")), paleta::verde);
@@ -217,7 +207,7 @@ QCoro::Task<> CancelacionesOperacionPage::ejecutarAccion(QString tipo, qint64 ve
 
 QCoro::Task<> CancelacionesOperacionPage::abrirReglas() {
     PageHost *host = PageHost::of(this);
-    if (!host)
+    if (!host || !puedeEditarReglas())
         co_return;
     const QPointer<CancelacionesOperacionPage> yo(this);
     co_await host->pushAndWait(new CancelacionesDevolucionesPage);
@@ -241,8 +231,8 @@ QWidget *CancelacionesOperacionPage::tarjetaReglas() {
     const bool admin = regla("requiere_admin");
     const bool stock = regla("regresar_stock");
     QLabel *limites = caja::texto(QStringLiteral("Cancelar hasta %1 h | Devolver hasta %2 dias")
-                                      .arg(entero(json::campo(_reglas, "horas_cancelacion"), 24))
-                                      .arg(entero(json::campo(_reglas, "dias_devolucion"), 7)),
+                                      .arg(venta::horasCancelacion(_reglas))
+                                      .arg(venta::diasDevolucion(_reglas)),
                                   13, paleta::textoOscuro, true);
     limites->setObjectName(QStringLiteral("limitesReglas"));
     Tarjeta *carta = caja::tarjeta(
@@ -331,9 +321,13 @@ QWidget *CancelacionesOperacionPage::tarjetaVenta(const Json &venta) {
     qint64 id = json::textoDe(json::campo(venta, "id"), QStringLiteral("0")).trimmed().toLongLong(&idOk);
     if (!idOk)
         id = 0;
-    const bool cancelada = ventaCancelada(venta);
-    const bool ocupada = id == _procesandoId;
+    const bool cancelada = venta::ventaRegistroCancelada(venta);
+    // A card without a usable id stays busy: no request can go for it.
+    const bool ocupada = id <= 0 || _procesando.contains(id);
     const bool pasaAdmin = !regla("requiere_admin") || ApiService::esAdmin();
+    const QDateTime ahora = reloj::ahora();
+    const QString fueraCancelar = venta::fueraDePlazo(_reglas, venta, QStringLiteral("cancelacion"), ahora);
+    const QString fueraDevolver = venta::fueraDePlazo(_reglas, venta, QStringLiteral("devolucion"), ahora);
 
     auto *cabeza = new QWidget;
     auto *linea = new QHBoxLayout(cabeza);
@@ -369,6 +363,16 @@ QWidget *CancelacionesOperacionPage::tarjetaVenta(const Json &venta) {
         aviso->setObjectName(QStringLiteral("avisoAdmin"));
         piezas << aviso;
     }
+    QStringList plazos;
+    for (const QString &fuera : {fueraCancelar, fueraDevolver}) {
+        if (!fuera.isEmpty())
+            plazos << fuera;
+    }
+    if (!cancelada && !plazos.isEmpty()) {
+        QLabel *plazo = caja::texto(plazos.join(QLatin1Char('\n')), 13, paleta::ambar, true);
+        plazo->setObjectName(QStringLiteral("avisoPlazo"));
+        piezas << plazo;
+    }
 
     auto *detalle = new QPushButton(QStringLiteral("Detalle"));
     detalle->setObjectName(QStringLiteral("botonDetalle"));
@@ -377,7 +381,7 @@ QWidget *CancelacionesOperacionPage::tarjetaVenta(const Json &venta) {
     auto *devolver = new QPushButton(QStringLiteral("Devolver"));
     devolver->setObjectName(QStringLiteral("botonDevolver"));
     darEstiloSecundario(devolver);
-    if (ocupada) {
+    if (_procesando.contains(id)) {
         auto *dentro = new QHBoxLayout(devolver);
         dentro->setContentsMargins(12, 0, 0, 0);
         dentro->addWidget(new IndicadorProgreso(16));
@@ -385,13 +389,17 @@ QWidget *CancelacionesOperacionPage::tarjetaVenta(const Json &venta) {
     } else {
         iconos::ponerEn(devolver, iconos::devolucion, QColor::fromRgba(paleta::azul), 18);
     }
-    devolver->setEnabled(!cancelada && regla("permitir_devoluciones") && pasaAdmin && !ocupada);
+    devolver->setEnabled(!cancelada && regla("permitir_devoluciones") && pasaAdmin && !ocupada &&
+                         fueraDevolver.isEmpty());
+    devolver->setToolTip(fueraDevolver);
     auto *cancelar = new QPushButton(QStringLiteral("Cancelar venta"));
     cancelar->setObjectName(QStringLiteral("botonCancelar"));
     cancelar->setStyleSheet(QStringLiteral("QPushButton { background: #DC2626; color: white; border-radius: 10px; "
                                            "padding: 8px; font-weight: bold; } QPushButton:disabled { background: "
                                            "#FCA5A5; }"));
-    cancelar->setEnabled(!cancelada && regla("permitir_cancelaciones") && pasaAdmin && !ocupada);
+    cancelar->setEnabled(!cancelada && regla("permitir_cancelaciones") && pasaAdmin && !ocupada &&
+                         fueraCancelar.isEmpty());
+    cancelar->setToolTip(fueraCancelar);
     connect(detalle, &QPushButton::clicked, this, [this, id] { tareaVigilada(abrirDetalle(id)); });
     connect(devolver, &QPushButton::clicked, this,
             [this, id] { tareaVigilada(ejecutarAccion(QStringLiteral("devolucion"), id)); });

@@ -3,13 +3,15 @@
 // Where a sale is cancelled or its products returned: the rules in force
 // (from the "cancelaciones_devoluciones" settings module) and the latest
 // sales, each with its detail, return and cancel actions. The page applies
-// the rules on cancelling, returning, the administrator and the reason; it
-// only shows the stock rule and the time limits.
+// the rules on cancelling, returning, the administrator, the reason and the
+// time limits; it only shows the stock rule.
 
 #include "core/json.h"
 #include "pages/caja/piezas_registros.h"
+#include "pages/dashboard/turnos.h"
 
 #include <QCoro/QCoroTask>
+#include <QSet>
 
 #include <optional>
 
@@ -21,7 +23,8 @@ public:
     static constexpr int kLimiteVentas = 80;
 
     bool cargando() const { return _cargando; }
-    qint64 procesandoId() const { return _procesandoId; }
+    // A request for that sale is on its way; each keeps its own card busy.
+    bool procesando(qint64 ventaId) const { return _procesando.contains(ventaId); }
     const Json &reglas() const { return _reglas; }
     const Json &ventas() const { return _ventas; }
 
@@ -38,26 +41,24 @@ public:
     // "Venta #31 - $45.00 - Cliente general", or empty for an unknown sale.
     QString descripcionVenta(qint64 ventaId) const;
 
-    // The ten rules of a pharmacy that stored none.
-    static Json reglasPorDefecto();
-    // Missing: the fallback; a flag itself; a number true when 1; else its
-    // text, trimmed and in lower case, is "true", "1", "si" or "sí".
-    static bool b(const Json &valor, bool fallback);
-    static qint64 entero(const Json &valor, qint64 fallback);
     static QString texto(const Json &valor, const QString &fallback);
     static double totalVenta(const Json &venta);
-    static bool ventaCancelada(const Json &venta);
 
 private:
     void redibujar();
     QWidget *tarjetaReglas();
     QWidget *tarjetaVenta(const Json &venta);
     bool regla(const char *clave) const;
+    // The loaded sale of that id; an empty map when none.
+    Json ventaDe(qint64 ventaId) const;
+    // Who may open the rules page from here.
+    static bool puedeEditarReglas();
     QCoro::Task<> abrirReglas();
     QCoro::Task<> abrirDetalle(qint64 ventaId);
 
     bool _cargando = true;
-    qint64 _procesandoId = 0;
+    QSet<qint64> _procesando;
+    TurnosCarga _turnos;
     Json _reglas;
     Json _ventas = Json::array();
     Json _ventaEnfocada; // null: none

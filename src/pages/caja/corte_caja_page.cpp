@@ -3,9 +3,13 @@
 #include "core/lectores.h"
 #include "core/tarea_vigilada.h"
 #include "pages/caja/paginas_caja.h"
+#include "services/almacenes/sincronizador_ventas.h"
+#include "services/almacenes/ventas_offline_db.h"
+#include "services/api/api_usuario_actual.h"
 #include "services/api/api_ventas.h"
 #include "services/sesion/permisos_pc.h"
 #include "venta/corte_caja.h"
+#include "venta/registro_venta.h"
 #include "widgets/confirmacion.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/dialogo_modal.h"
@@ -32,6 +36,7 @@ constexpr QRgb verdeAzulado = 0xFF0F766E;
 
 QWidget *resumenCard(const QColor &color, iconos::Icono icono, const QString &titulo, EtiquetaRecortada *&valor) {
     auto *tarjeta = new Tarjeta;
+    tarjeta->setObjectName(QStringLiteral("tarjetaCifra"));
     tarjeta->setFondo(QColor(paleta::blanco));
     tarjeta->setBorde(paleta::conOpacidad(color, 0.25));
     tarjeta->setRadio(16);
@@ -76,20 +81,17 @@ CorteCajaPage::Cifras CorteCajaPage::leer(const Json &resumen) {
     c.ganancia = Dinero::leer(_valorCorte(resumen, {"ganancia", "ganancia_hoy", "utilidad"}));
     const Json &id = _valorCorte(resumen, {"corte_id", "id"});
     c.corteId = id.is_null() ? QString() : json::texto(id);
-    c.cerrada = _toBool(_valorCorte(resumen, {"caja_cerrada", "cerrado", "existe_corte", "ya_cerrada"}));
+    c.cerrada = venta::cajaCerradaHoyPc(resumen);
     return c;
 }
 
 bool CorteCajaPage::_toBool(const Json &valor) {
-    if (valor.is_null())
-        return false;
-    if (valor.is_boolean())
-        return valor.get<bool>();
-    if (valor.is_number())
-        return valor.get<double>() == 1.0;
-    const QString t = json::texto(valor).trimmed().toLower();
-    return t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("si") ||
-           t == QStringLiteral("sí");
+    return venta::banderaRegistro(valor);
+}
+
+QString CorteCajaPage::textoConfirmacion(qsizetype ventasOfflinePendientes) {
+    return QStringLiteral("¿Seguro que quieres cerrar la caja de hoy? Esta acción guardará el corte del día.") +
+           venta::avisoVentasOfflineSinEnviar(ventasOfflinePendientes);
 }
 
 CorteCajaPage::CorteCajaPage(QWidget *parent)
@@ -244,11 +246,13 @@ void CorteCajaPage::abrirHistorialCortes() {
 
 QCoro::Task<> CorteCajaPage::cargarResumen() {
     const QPointer<CorteCajaPage> yo(this);
+    const quint64 turno = _turnos.tomar();
     _cargando = true;
     _error.clear();
     refrescar();
     const Json respuesta = co_await ApiService::obtenerResumenCorteCajaHoy();
-    if (!yo)
+    // An older summary never overwrites a newer one.
+    if (!yo || !_turnos.esUltimo(turno))
         co_return;
     if (json::campo(respuesta, "ok").is_boolean() && json::campo(respuesta, "ok").get<bool>()) {
         _resumen = lectores::_map(json::campo(respuesta, "resumen"));
@@ -261,12 +265,54 @@ QCoro::Task<> CorteCajaPage::cargarResumen() {
     refrescar();
 }
 
+QCoro::Task<qsizetype> CorteCajaPage::enviarVentasOffline() {
+    const qint64 farmacia = ApiService::farmaciaActualId();
+    qsizetype pendientes = 0;
+    try {
+        pendientes = VentasOfflineDb::contarPendientes(farmacia);
+    } catch (const std::exception &) {
+        co_return 0;
+    }
+    if (pendientes == 0)
+        co_return 0;
+    const QPointer<CorteCajaPage> yo(this);
+    _cerrando = true;
+    refrescar();
+    Json resultado;
+    try {
+        SincronizadorVentas::Opciones opciones;
+        opciones.detenerSinConexion = true;
+        resultado = co_await SincronizadorVentas::sincronizarPendientes(opciones);
+        pendientes = VentasOfflineDb::contarPendientes(farmacia);
+    } catch (const std::exception &) {
+        // What was counted before still waits, as far as this page can tell.
+    }
+    if (!yo)
+        co_return pendientes;
+    _cerrando = false;
+    refrescar();
+    // Sales just sent belong in today's figures.
+    if (lectores::_entero(json::campo(resultado, "sincronizadas")) > 0)
+        co_await cargarResumen();
+    co_return pendientes;
+}
+
 QCoro::Task<> CorteCajaPage::confirmarCerrarCaja() {
     const QPointer<CorteCajaPage> yo(this);
     if (!permisos::tienePermisoPc(QStringLiteral("puede_corte_caja"))) {
         avisar(QStringLiteral("No tienes permiso para cerrar caja."), true);
         co_return;
     }
+    if (_cerrando)
+        co_return;
+    if (leer(_resumen).cerrada) {
+        avisar(QStringLiteral("La caja de hoy ya fue cerrada."), false);
+        co_return;
+    }
+    // Sales still on this PC would be missing from the day's closing.
+    const qsizetype pendientes = co_await enviarVentasOffline();
+    if (!yo)
+        co_return;
     const Cifras c = leer(_resumen);
     if (c.cerrada) {
         avisar(QStringLiteral("La caja de hoy ya fue cerrada."), false);
@@ -281,18 +327,18 @@ QCoro::Task<> CorteCajaPage::confirmarCerrarCaja() {
         if (!yo || !seguir)
             co_return;
     }
-    PreguntaConfirmacion cierre{
-        QStringLiteral("Cerrar caja"),
-        QStringLiteral("¿Seguro que quieres cerrar la caja de hoy? Esta acción guardará el corte del día."),
-        QStringLiteral("Cerrar caja"), QStringLiteral("Cancelar"), false};
+    PreguntaConfirmacion cierre{QStringLiteral("Cerrar caja"), textoConfirmacion(pendientes),
+                                QStringLiteral("Cerrar caja"), QStringLiteral("Cancelar"), false};
     const bool cerrar = co_await preguntarConfirmacion(this, std::move(cierre));
-    if (!yo || !cerrar)
+    if (!yo || !cerrar || _cerrando)
         co_return;
     tareaVigilada(cerrarCaja());
 }
 
 QCoro::Task<> CorteCajaPage::cerrarCaja() {
     const QPointer<CorteCajaPage> yo(this);
+    if (_cerrando)
+        co_return;
     _cerrando = true;
     refrescar();
     QString observaciones = _observaciones->toPlainText().trimmed();

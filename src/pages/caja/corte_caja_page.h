@@ -4,11 +4,14 @@
 // sales (count, total, the split by payment method, estimated profit and
 // whether the register is already closed), optional observations and the
 // closing request. The summary is read through this page's own key lists
-// ("total_ventas" is a count here, an amount on the dashboard). It prints
-// nothing and asks for no counted cash.
+// ("total_ventas" is a count here, an amount on the dashboard), but "closed"
+// reads as on the dashboard's closing panel. Before a closing the offline
+// sales still on this PC are sent. It prints nothing and asks for no counted
+// cash.
 
 #include "core/dinero.h"
 #include "core/json.h"
+#include "pages/dashboard/turnos.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -42,6 +45,8 @@ public:
     // Flag test of the summary: a number only when it is 1; a text when it is
     // "true", "1", "si" or "sí" (trimmed, any case).
     static bool _toBool(const Json &valor);
+    // The closing question, naming the offline sales that still wait.
+    static QString textoConfirmacion(qsizetype ventasOfflinePendientes);
 
     bool cargando() const { return _cargando; }
     bool cerrando() const { return _cerrando; }
@@ -67,11 +72,15 @@ private:
     void refrescar();
     void abrirHistorialCortes();
     void avisar(const QString &texto, bool error);
+    // Sends this pharmacy's offline sales; answers how many still wait
+    // (none when the store cannot be read).
+    QCoro::Task<qsizetype> enviarVentasOffline();
 
     bool _cargando = true;
     bool _cerrando = false;
     Json _resumen = Json::object();
     QString _error;
+    TurnosCarga _turnos;
 
     IndicadorProgreso *_spinner;
     QLabel *_cajaError;

@@ -4,6 +4,7 @@
 #include "core/tarea_vigilada.h"
 #include "pages/caja/cancelaciones_page.h"
 #include "pages/caja/paginas_caja.h"
+#include "pages/dashboard/impresion_acciones.h"
 #include "services/api/api_ventas.h"
 #include "venta/registro_venta.h"
 #include "widgets/dashboard_kit.h"
@@ -134,12 +135,13 @@ QPushButton *DetalleVentaPage::botonCancelar() const {
 
 QCoro::Task<> DetalleVentaPage::cargarDetalle() {
     const QPointer<DetalleVentaPage> yo(this);
+    const quint64 turno = _turnos.tomar();
     _cargando = true;
     _error.clear();
     refrescar();
     try {
         const Json respuesta = co_await ApiService::obtenerDetalleVenta(_ventaId);
-        if (!yo)
+        if (!yo || !_turnos.esUltimo(turno))
             co_return;
         const Json &ok = json::campo(respuesta, "ok");
         if (ok.is_boolean() && ok.get<bool>()) {
@@ -150,7 +152,7 @@ QCoro::Task<> DetalleVentaPage::cargarDetalle() {
                 _texto(json::campo(respuesta, "error"), QStringLiteral("No se pudo cargar el detalle de la venta"));
         }
     } catch (const std::exception &e) {
-        if (!yo)
+        if (!yo || !_turnos.esUltimo(turno))
             co_return;
         _error = QStringLiteral("Error cargando detalle: ") + QString::fromUtf8(e.what());
     }
@@ -158,8 +160,18 @@ QCoro::Task<> DetalleVentaPage::cargarDetalle() {
     refrescar();
 }
 
-void DetalleVentaPage::reimprimirTicket() {
-    SnackBar::showOn(this, QStringLiteral("Después conectamos la reimpresión real del ticket."), QColor(0xFF0F172A));
+QCoro::Task<> DetalleVentaPage::reimprimirTicket() {
+    ImpresionPc *impresion = ImpresionPc::deHost(this);
+    if (!impresion) {
+        SnackBar::showOn(this, QStringLiteral("No se pudo reimprimir: abre la venta desde el panel principal."),
+                         QColor(paleta::rojo));
+        co_return;
+    }
+    // The row as the day's table gives it: the sale, under the id shown.
+    Json fila = _venta;
+    if (lectores::_entero(json::campo(fila, "id")) <= 0)
+        fila["id"] = _ventaId;
+    co_await impresion->reimprimirVentaPc(std::move(fila));
 }
 
 QCoro::Task<> DetalleVentaPage::cancelarODevolver() {
@@ -301,7 +313,10 @@ QWidget *DetalleVentaPage::construirContenido() {
 
     auto *reimprimir = botonAncho(QStringLiteral("Reimprimir ticket"), QStringLiteral("reimprimirTicket"),
                                   iconos::imprimir, true, paleta::azul);
-    connect(reimprimir, &QPushButton::clicked, this, &DetalleVentaPage::reimprimirTicket);
+    connect(reimprimir, &QPushButton::clicked, this, [yo] {
+        if (yo)
+            tareaVigilada(yo->reimprimirTicket());
+    });
     columna->addWidget(reimprimir);
     if (!anulada) {
         auto *cancelar = botonAncho(QStringLiteral("Cancelar o devolver"), QStringLiteral("cancelarODevolver"),

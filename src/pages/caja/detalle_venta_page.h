@@ -2,10 +2,12 @@
 
 // One sale with its lines: client, payment method, date, state, the reason
 // of a cancelled or returned sale and every product line. It only reads;
-// a sale that is not cancelled can be taken to the cancellations page.
+// its ticket is reprinted by the dashboard's reprint of a sale, and a sale
+// that is not cancelled can be taken to the cancellations page.
 
 #include "core/dinero.h"
 #include "core/json.h"
+#include "pages/dashboard/turnos.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -54,7 +56,9 @@ public:
     bool cancelada() const;
 
     QCoro::Task<> cargarDetalle();
-    void reimprimirTicket();
+    // The same reprint as a sale of "Ventas de hoy", by the dashboard this
+    // page was opened over.
+    QCoro::Task<> reimprimirTicket();
     QCoro::Task<> cancelarODevolver();
 
     QString titulo() const;
@@ -72,6 +76,7 @@ private:
     QString _error;
     Json _venta = Json::object();
     Json _productos = Json::array();
+    TurnosCarga _turnos;
 
     ZQFormalHeader *_encabezado = nullptr;
     QVBoxLayout *_cuerpo;

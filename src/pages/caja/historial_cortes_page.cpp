@@ -60,10 +60,12 @@ QCoro::Task<> HistorialCortesCajaPage::cargarCortes() {
     _cargando = true;
     redibujar();
     const QPointer<HistorialCortesCajaPage> yo(this);
+    const quint64 turno = _turnos.tomar();
     const ApiService::ListaApi lista = co_await ApiService::listarCortesCaja();
-    if (!yo)
+    if (!yo || !_turnos.esUltimo(turno))
         co_return;
     _cortes = lista.filas;
+    _error = lista.ok ? QString() : caja::motivoFallo(lista.error);
     _cargando = false;
     redibujar();
 }
@@ -75,6 +77,9 @@ void HistorialCortesCajaPage::redibujar() {
         new ZQSectionTitle(QStringLiteral("Registros"), QStringLiteral("Toca un corte para ver su detalle."))};
     if (_cargando) {
         piezas << caja::girando();
+    } else if (!_error.isEmpty()) {
+        piezas << caja::tarjetaFallo(QStringLiteral("No se pudieron cargar los cortes de caja."), _error, this,
+                                     [this] { tareaVigilada(cargarCortes()); });
     } else if (_cortes.empty()) {
         piezas << caja::tarjeta(
             {texto(QStringLiteral("Todavía no hay cortes de caja guardados."), 14, paleta::textoGris)});
@@ -156,8 +161,9 @@ QCoro::Task<> DetalleCorteCajaPage::cargarDetalle() {
     _error.clear();
     redibujar();
     const QPointer<DetalleCorteCajaPage> yo(this);
+    const quint64 turno = _turnos.tomar();
     const Json respuesta = co_await ApiService::obtenerDetalleCorteCaja(_corteId);
-    if (!yo)
+    if (!yo || !_turnos.esUltimo(turno))
         co_return;
     if (ApiService::okVerdadero(respuesta)) {
         const Json &corte = json::campo(respuesta, "corte");

@@ -5,6 +5,7 @@
 
 #include "core/json.h"
 #include "pages/caja/piezas_registros.h"
+#include "pages/dashboard/turnos.h"
 
 #include <QCoro/QCoroTask>
 
@@ -15,6 +16,8 @@ public:
 
     bool cargando() const { return _cargando; }
     const Json &cortes() const { return _cortes; }
+    // Why the last load failed; empty after one that answered.
+    QString error() const { return _error; }
 
     QCoro::Task<> cargarCortes();
 
@@ -27,6 +30,8 @@ private:
 
     bool _cargando = true;
     Json _cortes = Json::array();
+    QString _error;
+    TurnosCarga _turnos;
 };
 
 class DetalleCorteCajaPage final : public caja::PaginaRegistros {
@@ -49,4 +54,5 @@ private:
     bool _cargando = true;
     QString _error;
     Json _corte = Json::object();
+    TurnosCarga _turnos;
 };

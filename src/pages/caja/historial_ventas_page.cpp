@@ -3,6 +3,7 @@
 #include "core/lectores.h"
 #include "core/tarea_vigilada.h"
 #include "pages/caja/detalle_venta_page.h"
+#include "pages/caja/piezas_registros.h"
 #include "pages/caja/tarjeta_tocable.h"
 #include "services/api/api_ventas.h"
 #include "venta/registro_venta.h"
@@ -63,6 +64,12 @@ HistorialVentasPage::HistorialVentasPage(QWidget *parent)
     _vacio = new dashboard::EmptyState(iconos::recibo, QStringLiteral("Sin ventas"),
                                        QStringLiteral("Todavía no hay ventas registradas."));
     _vacio->setObjectName(QStringLiteral("sinVentas"));
+    const QPointer<HistorialVentasPage> yo(this);
+    _fallo = caja::tarjetaFallo(QStringLiteral("No se pudieron cargar las ventas."), QString(), this, [yo] {
+        if (yo)
+            tareaVigilada(yo->cargarVentas());
+    });
+    _motivoFallo = _fallo->findChild<QLabel *>(QStringLiteral("motivoFallo"));
     _columnaLista->setContentsMargins(0, 0, 0, 0);
     _columnaLista->setSpacing(10);
 
@@ -70,7 +77,6 @@ HistorialVentasPage::HistorialVentasPage(QWidget *parent)
     actualizar->setObjectName(QStringLiteral("actualizarHistorialVentas"));
     darEstiloEncabezado(actualizar);
     iconos::ponerEn(actualizar, iconos::actualizar, Qt::white, 18);
-    const QPointer<HistorialVentasPage> yo(this);
     connect(actualizar, &QPushButton::clicked, this, [yo] {
         if (yo)
             tareaVigilada(yo->cargarVentas());
@@ -81,7 +87,7 @@ HistorialVentasPage::HistorialVentasPage(QWidget *parent)
             {encabezado,
              new ZQSectionTitle(QStringLiteral("Ventas"),
                                 QStringLiteral("Selecciona una venta para ver detalle o reimprimir ticket.")),
-             _spinner, _vacio, _lista}),
+             _spinner, _fallo, _vacio, _lista}),
         {actualizar});
     auto *columna = new QVBoxLayout(this);
     columna->setContentsMargins(0, 0, 0, 0);
@@ -93,12 +99,14 @@ HistorialVentasPage::HistorialVentasPage(QWidget *parent)
 
 QCoro::Task<> HistorialVentasPage::cargarVentas() {
     const QPointer<HistorialVentasPage> yo(this);
+    const quint64 turno = _turnos.tomar();
     _cargando = true;
     refrescar();
     ApiService::ListaApi lista = co_await ApiService::obtenerHistorialVentas(limite);
-    if (!yo)
+    if (!yo || !_turnos.esUltimo(turno))
         co_return;
     _ventas = lectores::_lista(lista.filas);
+    _error = lista.ok ? QString() : caja::motivoFallo(lista.error);
     _cargando = false;
     refrescar();
 }
@@ -112,7 +120,9 @@ void HistorialVentasPage::refrescar() {
         total += obtenerTotal(_ventas[i]);
     _resumen->setTexto(QString::number(mostradas) + QStringLiteral(" ventas · Total ") + total.texto());
     _spinner->setVisible(_cargando);
-    _vacio->setVisible(!_cargando && _ventas.empty());
+    _fallo->setVisible(!_cargando && !_error.isEmpty());
+    _motivoFallo->setText(_error);
+    _vacio->setVisible(!_cargando && _error.isEmpty() && _ventas.empty());
     // Filled while hidden: a list on screen lays itself out again at every card.
     _lista->hide();
     // The old cards may hold the tap that led here.

@@ -2,12 +2,12 @@
 
 // The latest sales of the pharmacy as the server returns them (at most 100,
 // also when the reply holds more), headed by their count and the sum of
-// their totals; a sale opens its
-// detail. The list routine answers an empty list on any failure, so a
-// failure reads as an empty history.
+// their totals; a sale opens its detail. A failed load says so (in red, with
+// "Actualizar"); only a list that came back empty shows the empty card.
 
 #include "core/dinero.h"
 #include "core/json.h"
+#include "pages/dashboard/turnos.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -16,6 +16,7 @@
 
 class EtiquetaRecortada;
 class IndicadorProgreso;
+class QLabel;
 class QVBoxLayout;
 class TarjetaTocable;
 
@@ -41,6 +42,9 @@ public:
     // One card per sale shown, in the order received.
     QList<TarjetaTocable *> tarjetas() const { return _tarjetas; }
     QWidget *vacio() const { return _vacio; }
+    // The red card of a failed load, and why it failed (empty after one that answered).
+    QWidget *fallo() const { return _fallo; }
+    QString error() const { return _error; }
 
 private:
     void refrescar();
@@ -49,10 +53,14 @@ private:
 
     bool _cargando = true;
     Json _ventas = Json::array();
+    QString _error;
+    TurnosCarga _turnos;
 
     EtiquetaRecortada *_resumen;
     IndicadorProgreso *_spinner;
     QWidget *_vacio;
+    QWidget *_fallo = nullptr;
+    QLabel *_motivoFallo = nullptr;
     QWidget *_lista;
     QVBoxLayout *_columnaLista;
     QList<TarjetaTocable *> _tarjetas;

@@ -78,6 +78,29 @@ QWidget *girando() {
     return contenedor;
 }
 
+QString motivoFallo(const QString &error) {
+    return error.trimmed().isEmpty() ? QStringLiteral("Sin respuesta del servidor") : error.trimmed();
+}
+
+Tarjeta *tarjetaFallo(const QString &titulo, const QString &motivo, QObject *contexto,
+                      std::function<void()> actualizar) {
+    auto *boton = new QPushButton(QStringLiteral("Actualizar"));
+    boton->setObjectName(QStringLiteral("actualizarTrasFallo"));
+    boton->setMinimumHeight(40);
+    boton->setStyleSheet(QStringLiteral("QPushButton { background: #DC2626; color: white; border: none;"
+                                        " border-radius: 10px; font-weight: 800; padding: 0 14px; }"));
+    iconos::ponerEn(boton, iconos::actualizar, Qt::white, 18);
+    QObject::connect(boton, &QPushButton::clicked, contexto, std::move(actualizar));
+    QLabel *razon = texto(motivo.trimmed(), 13, paleta::rojo);
+    razon->setObjectName(QStringLiteral("motivoFallo"));
+    QList<QWidget *> piezas{texto(titulo, 15, paleta::rojo, true), razon, boton};
+    Tarjeta *carta = tarjeta(piezas);
+    carta->setObjectName(QStringLiteral("falloCarga"));
+    carta->setFondo(QColor(0xFFFEF2F2));
+    carta->setBorde(QColor::fromRgba(paleta::rojo));
+    return carta;
+}
+
 QString dinero(const Json &valor) {
     return Dinero::leer(valor).texto();
 }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -34,6 +35,13 @@ QWidget *insignia(iconos::Icono icono, QRgb color, int tamano = 42);
 QPushButton *accionEncabezado(iconos::Icono icono, const QString &tooltip, const QString &nombre);
 // A spinner centred in a row.
 QWidget *girando();
+// The reason of a failed list load as shown: its text, or a plain
+// "Sin respuesta del servidor" when it has none.
+QString motivoFallo(const QString &error);
+// The red card of a list that could not be loaded: `titulo`, the reason (the
+// label "motivoFallo") and a button "Actualizar" that runs `actualizar`.
+Tarjeta *tarjetaFallo(const QString &titulo, const QString &motivo, QObject *contexto,
+                      std::function<void()> actualizar);
 
 // "$" and the amount with two decimals: a number, else its text as a decimal
 // number, else 0.

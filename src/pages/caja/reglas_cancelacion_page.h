@@ -3,7 +3,9 @@
 // The cancellation and return rules of the pharmacy (the settings module
 // "cancelaciones_devoluciones"): who may cancel or return, whether a reason
 // is asked for, what a return does to stock and records, and the time limits.
-// The cancellations page reads what is saved here.
+// The cancellations page reads what is saved here. Only who may configure
+// (an administrator, the owner or "puede_configuracion") sees and saves the
+// rules; anyone else sees a lock screen.
 
 #include "pages/ajustes/pagina_modulo.h"
 
@@ -28,6 +30,8 @@ public:
     ajustes::CampoFormal *campoHoras() const { return _horas; }
     ajustes::CampoFormal *campoDias() const { return _dias; }
     ajustes::CampoFormal *campoNota() const { return _nota; }
+    // The lock screen, shown in place of the rules to a user without the right.
+    QWidget *sinPermiso() const { return _sinPermiso; }
 
 protected:
     void aplicar(const Json &datos) override;
@@ -38,4 +42,5 @@ private:
     ajustes::CampoFormal *_horas;
     ajustes::CampoFormal *_dias;
     ajustes::CampoFormal *_nota;
+    QWidget *_sinPermiso = nullptr;
 };

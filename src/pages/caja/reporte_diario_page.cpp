@@ -152,8 +152,11 @@ QCoro::Task<> ReportesDiariosPage::cargar() {
     _error.clear();
     redibujar();
     const QPointer<ReportesDiariosPage> yo(this);
-    const Json respuesta = co_await ApiService::obtenerReporteDiario(_fecha.date());
-    if (!yo)
+    const quint64 turno = _turnos.tomar();
+    const QDate dia = _fecha.date();
+    const Json respuesta = co_await ApiService::obtenerReporteDiario(dia);
+    // Only the newest load lands: every change of day starts one.
+    if (!yo || !_turnos.esUltimo(turno))
         co_return;
     _cargando = false;
     if (ApiService::okVerdadero(respuesta)) {
@@ -167,7 +170,11 @@ QCoro::Task<> ReportesDiariosPage::cargar() {
 }
 
 void ReportesDiariosPage::cambiarDia(int dias) {
-    _fecha = _fecha.addSecs(static_cast<qint64>(dias) * 24 * 3600);
+    const QDate dia = _fecha.date().addDays(dias);
+    _fecha = _fecha.addDays(dias);
+    // A time of day that the clock skips on that date falls elsewhere; the day stays.
+    if (_fecha.date() != dia)
+        _fecha = QDateTime(dia, QTime(12, 0));
     tareaVigilada(cargar());
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/json.h"
 #include "pages/caja/piezas_registros.h"
+#include "pages/dashboard/turnos.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -38,6 +39,7 @@ public:
     QString error() const { return _error; }
 
     QCoro::Task<> cargar();
+    // Moves the day by calendar days (a change of clock is no day) and loads.
     void cambiarDia(int dias);
     QCoro::Task<> exportarPdf();
 
@@ -58,6 +60,7 @@ private:
     Json _reporte = Json::object();
     bool _cargando = true;
     QString _error;
+    TurnosCarga _turnos;
     venta::ReporteDiarioPdfPc *_pdf;
     QPushButton *_actualizar;
     QPushButton *_exportar;

@@ -28,13 +28,6 @@ using caja::texto;
 
 namespace {
 
-// The store's rows of the pharmacy working on this PC (and those stored
-// without one): the rows the synchroniser sends.
-Json filasPendientes() {
-    const qint64 farmacia = ApiService::farmaciaActualId();
-    return farmacia > 0 ? VentasOfflineDb::listarPendientes(farmacia) : VentasOfflineDb::listarPendientes();
-}
-
 QString textoDeFalla(const std::exception_ptr &falla) {
     try {
         std::rethrow_exception(falla);
@@ -91,12 +84,18 @@ QCoro::Task<> VentasPendientesPage::cargarPendientes() {
     _cargando = true;
     redibujar();
     const QPointer<VentasPendientesPage> yo(this);
+    const quint64 turno = _turnos.tomar();
     const bool activo = co_await ApiService::servidorActivo();
-    if (!yo)
+    if (!yo || !_turnos.esUltimo(turno))
         co_return;
     Json filas = Json::array();
+    int otras = 0;
     try {
-        filas = filasPendientes();
+        // The rows a pass under this session sends: this pharmacy's and those
+        // stored without one; the others wait for their own pharmacy.
+        const qint64 farmacia = ApiService::farmaciaActualId();
+        filas = VentasOfflineDb::listarPendientes(farmacia);
+        otras = VentasOfflineDb::contarPendientesDeOtrasFarmacias(farmacia);
     } catch (...) {
         // The store could not be read: the page says so instead of spinning.
         avisar(QStringLiteral("No se pudieron leer las ventas guardadas en este equipo: ") +
@@ -105,6 +104,7 @@ QCoro::Task<> VentasPendientesPage::cargarPendientes() {
     }
     _servidorOnline = activo;
     _ventas = filas.is_array() ? filas : Json::array();
+    _deOtrasFarmacias = otras;
     _cargando = false;
     redibujar();
 }
@@ -135,13 +135,35 @@ QCoro::Task<> VentasPendientesPage::sincronizar() {
                    .arg(cuenta(resultado, "sincronizadas"))
                    .arg(cuenta(resultado, "errores"))
                    .arg(cuenta(resultado, "pendientes")),
-               paleta::verde);
+               colorResultado(resultado));
     } else {
         QString error = lectores::_texto(json::campo(resultado, "error"));
         if (error.isEmpty())
             error = lectores::_texto(json::campo(resultado, "mensaje"), QStringLiteral("No se pudo sincronizar"));
         avisar(error, paleta::rojo);
     }
+}
+
+QRgb VentasPendientesPage::colorResultado(const Json &resultado) {
+    if (!ApiService::okVerdadero(resultado))
+        return paleta::rojo;
+    const bool faltan = cuenta(resultado, "errores") > 0 || cuenta(resultado, "pendientes") > 0;
+    if (!faltan)
+        return paleta::verde;
+    return cuenta(resultado, "sincronizadas") > 0 ? paleta::ambar : paleta::rojo;
+}
+
+QCoro::Task<> VentasPendientesPage::reintentar(qint64 id) {
+    if (_sincronizando)
+        co_return;
+    try {
+        VentasOfflineDb::reintentarRechazada(id);
+    } catch (...) {
+        avisar(QStringLiteral("No se pudo reintentar la venta offline: ") + textoDeFalla(std::current_exception()),
+               paleta::rojo);
+        co_return;
+    }
+    co_await sincronizar();
 }
 
 void VentasPendientesPage::redibujar() {
@@ -179,7 +201,15 @@ void VentasPendientesPage::redibujar() {
         fila->setContentsMargins(0, 0, 0, 0);
         fila->addWidget(iconos::etiqueta(iconos::actualizacion, QColor::fromRgba(paleta::ambar), 22));
         fila->addWidget(cuantas, 1);
-        Tarjeta *resumen = caja::tarjeta({caja::fila(izquierda, total)});
+        QList<QWidget *> lineasResumen{caja::fila(izquierda, total)};
+        if (_deOtrasFarmacias > 0) {
+            QLabel *otras = texto(QString::number(_deOtrasFarmacias) +
+                                      QStringLiteral(" venta(s) de otra farmacia esperan a su sesión."),
+                                  13, paleta::textoGris);
+            otras->setObjectName(QStringLiteral("pendientesOtraFarmacia"));
+            lineasResumen << otras;
+        }
+        Tarjeta *resumen = caja::tarjeta(lineasResumen);
         resumen->setFondo(QColor(0xFFFFFBEB));
         resumen->setBorde(QColor::fromRgba(paleta::ambar));
         piezas << resumen;
@@ -243,12 +273,25 @@ QWidget *VentasPendientesPage::ventaCard(const Json &fila) {
     const Json productos = VentasOfflineDb::decodificarProductosTicket(json::campo(fila, "productos_ticket_json"));
     if (!productos.empty())
         lineas << texto(QString::number(productos.size()) + QStringLiteral(" producto(s)"), 13, paleta::textoGris);
+    const bool rechazada = VentasOfflineDb::esRechazada(fila);
     const QString error = json::textoDe(json::campo(fila, "error_sync")).trimmed();
     if (!error.isEmpty()) {
-        auto *etiqueta = new EtiquetaRecortada(error, 2);
+        auto *etiqueta = new EtiquetaRecortada(rechazada ? QStringLiteral("Motivo: ") + error : error, 2);
         etiqueta->setObjectName(QStringLiteral("errorSync"));
         etiqueta->setColor(QColor::fromRgba(paleta::rojo));
         lineas << etiqueta;
+    }
+    // Passes skip a refused row until the user asks for it again.
+    if (rechazada) {
+        QLabel *aviso = texto(QStringLiteral("Venta rechazada por el servidor"), 13, paleta::rojo, true);
+        aviso->setObjectName(QStringLiteral("ventaRechazada"));
+        lineas << aviso;
+        auto *otraVez = new QPushButton(QStringLiteral("Reintentar"));
+        otraVez->setObjectName(QStringLiteral("reintentarVentaOffline"));
+        otraVez->setEnabled(!_sincronizando);
+        const qint64 id = lectores::_entero(json::campo(fila, "id"));
+        connect(otraVez, &QPushButton::clicked, this, [this, id] { tareaVigilada(reintentar(id)); });
+        lineas << otraVez;
     }
     auto *datos = new QWidget;
     auto *columna = new QVBoxLayout(datos);

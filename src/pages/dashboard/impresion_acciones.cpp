@@ -13,6 +13,7 @@
 #include "widgets/dialogo_impresion_sistema.h"
 #include "widgets/dialogo_modal.h"
 #include "widgets/iconos.h"
+#include "widgets/page_host.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -93,6 +94,17 @@ ImpresionPc::ImpresionPc(PcDashboardPage &pagina)
     : QObject(&pagina.estado()), _pagina(pagina), _dialogo(std::make_shared<DialogoImpresionSistema>(&pagina)) {}
 
 ImpresionPc::~ImpresionPc() = default;
+
+ImpresionPc *ImpresionPc::deHost(const QWidget *dentro) {
+    PageHost *host = PageHost::of(dentro);
+    if (!host)
+        return nullptr;
+    for (QWidget *pagina : host->pages()) {
+        if (auto *tablero = qobject_cast<PcDashboardPage *>(pagina))
+            return &tablero->impresion();
+    }
+    return nullptr;
+}
 
 PcDashboardPageState &ImpresionPc::estado() const { return _pagina.estado(); }
 

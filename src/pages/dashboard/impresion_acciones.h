@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -28,6 +29,10 @@ public:
     // print dialog over the page.
     explicit ImpresionPc(PcDashboardPage &pagina);
     ~ImpresionPc() override;
+
+    // The print actions of the dashboard under the page that holds `dentro`
+    // (pages pushed over it share them); null without one.
+    static ImpresionPc *deHost(const QWidget *dentro);
 
     // Tests put a dialog that keeps the document instead of printing it.
     void usarDialogo(std::shared_ptr<impresion::DialogoImpresionPdf> dialogo) { _dialogo = std::move(dialogo); }

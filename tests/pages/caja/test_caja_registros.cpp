@@ -1,11 +1,7 @@
-// The hub's tiles of the record pages and the closing page's way to the
-// closing history open those pages above them.
+// The closing page's two ways to the closing history open it above the page.
 
-#include "pages/caja/caja_ventas_page.h"
+#include "pages/caja/corte_caja_page.h"
 #include "pages/caja/historial_cortes_page.h"
-#include "pages/caja/reglas_cancelacion_page.h"
-#include "pages/caja/reporte_diario_page.h"
-#include "pages/caja/ventas_pendientes_page.h"
 #include "registros_prueba.h"
 
 #include <QPointer>
@@ -25,34 +21,32 @@ private Q_SLOTS:
         server.reset();
     }
 
-    void tiles_data() {
-        QTest::addColumn<QString>("tile");
-        QTest::addColumn<QString>("clase");
-        QTest::newRow("historial de cortes") << "tileHistorialCortes"
-                                             << "HistorialCortesCajaPage";
-        QTest::newRow("reportes del dia") << "tileReportesDia"
-                                          << "ReportesDiariosPage";
-        QTest::newRow("ventas pendientes") << "tileVentasPendientes"
-                                           << "VentasPendientesPage";
-        QTest::newRow("reglas") << "tileCancelacionesDevoluciones"
-                                << "CancelacionesDevolucionesPage";
-        QTest::newRow("metodos de pago") << "tileMetodosPago"
-                                         << "ajustes::MetodosPagoPage";
-        QTest::newRow("descuentos") << "tileDescuentos"
-                                    << "ajustes::DescuentosPage";
+    // The closing page's header action and its button both open the closing history.
+    void corteAbreElHistorial_data() {
+        QTest::addColumn<QString>("nombre");
+        QTest::newRow("accion del encabezado") << "accionHistorialCortes";
+        QTest::newRow("boton del cuerpo") << "verHistorialCortes";
     }
-    void tiles() {
-        QFETCH(QString, tile);
-        QFETCH(QString, clase);
+    void corteAbreElHistorial() {
+        QFETCH(QString, nombre);
+        server.on("GET", QStringLiteral("/api/corte-caja/resumen-hoy"),
+                  ScriptedReply::json(Json{{"ok", true}, {"resumen", Json::object()}}));
+        server.on("GET", QStringLiteral("/api/corte-caja/listar"),
+                  ScriptedReply::json(Json{{"ok", true}, {"cortes", Json::array()}}));
         Ventana ventana;
-        QPointer<CajaVentasPage> hub = ventana.abrir(new CajaVentasPage);
-        QWidget *boton = hub->findChild<QWidget *>(tile);
-        QVERIFY(boton);
-        QTest::mouseClick(boton, Qt::LeftButton);
+        QPointer<CorteCajaPage> corte = ventana.abrir(new CorteCajaPage);
+        QTRY_VERIFY(!corte->cargando());
+        QPushButton *enlace = boton(corte, nombre);
+        QVERIFY(enlace);
+        QVERIFY(enlace->isVisible());
+        enlace->click();
         QCOMPARE(ventana.host->count(), 3);
-        QCOMPARE(QString::fromLatin1(ventana.host->current()->metaObject()->className()), clase);
-        QVERIFY(PageHost::closePageOf(ventana.host->current()));
-        QCOMPARE(ventana.host->current(), hub.data());
+        auto *historial = qobject_cast<HistorialCortesCajaPage *>(ventana.host->current());
+        QVERIFY(historial);
+        QTRY_VERIFY(!historial->cargando());
+        QVERIFY(muestra(historial, QStringLiteral("Todavía no hay cortes de caja guardados.")));
+        QVERIFY(PageHost::closePageOf(historial));
+        QCOMPARE(ventana.host->current(), corte.data());
     }
 };
 

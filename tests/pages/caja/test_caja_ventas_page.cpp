@@ -20,6 +20,8 @@ class TestCajaVentasPage final : public QObject {
 private Q_SLOTS:
     void initTestCase() { QVERIFY(ventaprueba::usarEntorno(server, carpeta)); }
     void init() { server.reset(); }
+    // Pages left closing by the last row go before the next one counts.
+    void cleanup() { tablero::asentar(); }
 
     void tilesEnOrden() {
         CajaVentasPage hub;
@@ -51,22 +53,46 @@ private Q_SLOTS:
         QVERIFY(encabezado->acciones().isEmpty());
     }
 
-    // A tile pushes its page above the hub at once; its return leaves the
-    // hub as it was.
+    // Each of the eight tiles pushes its page above the hub at once, with no
+    // question; its return leaves the hub as it was.
+    void tilesAbren_data() {
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("clase");
+        QTest::newRow("historial de ventas") << "tileHistorialVentas"
+                                             << "HistorialVentasPage";
+        QTest::newRow("corte de caja") << "tileCorteCaja"
+                                       << "CorteCajaPage";
+        QTest::newRow("historial de cortes") << "tileHistorialCortes"
+                                             << "HistorialCortesCajaPage";
+        QTest::newRow("reportes del dia") << "tileReportesDia"
+                                          << "ReportesDiariosPage";
+        QTest::newRow("ventas pendientes") << "tileVentasPendientes"
+                                           << "VentasPendientesPage";
+        QTest::newRow("metodos de pago") << "tileMetodosPago"
+                                         << "ajustes::MetodosPagoPage";
+        QTest::newRow("descuentos") << "tileDescuentos"
+                                    << "ajustes::DescuentosPage";
+        QTest::newRow("reglas de cancelacion") << "tileCancelacionesDevoluciones"
+                                               << "CancelacionesDevolucionesPage";
+    }
     void tilesAbren() {
-        server.on("GET", QStringLiteral("/api/corte-caja/resumen-hoy"),
-                  ScriptedReply::json(Json{{"ok", true}, {"resumen", Json::object()}}));
+        QFETCH(QString, tile);
+        QFETCH(QString, clase);
+        ApiService::aplicarUsuarioActual(tablero::administrador());
         QPointer<CajaVentasPage> hub = new CajaVentasPage;
         auto host = cajaprueba::enHost(hub);
         const QList<_CajaVentasTile *> tiles = hub->tiles();
-        QTest::mouseClick(hub->findChild<_CajaVentasTile *>(QStringLiteral("tileCorteCaja")), Qt::LeftButton);
+        auto *elegido = hub->findChild<_CajaVentasTile *>(tile);
+        QVERIFY(elegido);
+        QTest::mouseClick(elegido, Qt::LeftButton);
         QCOMPARE(host->count(), 3);
-        QVERIFY(qobject_cast<CorteCajaPage *>(host->current()));
+        QCOMPARE(QString::fromLatin1(host->current()->metaObject()->className()), clase);
         auto *volver = host->current()->findChild<ZQFormalHeader *>()->botonVolver();
         QVERIFY(volver);
         volver->click();
         QTRY_COMPARE(host->current(), hub.data());
         QCOMPARE(hub->tiles(), tiles);
+        ApiService::aplicarUsuarioActual(nullptr);
     }
 };
 

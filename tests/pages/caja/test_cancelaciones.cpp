@@ -1,10 +1,12 @@
 // The cancellations and returns page and the rules page it opens, against the
 // stand-in server and a fresh local copy of the settings.
 
+#include "cargas_prueba.h"
 #include "pages/ajustes/piezas_ajustes.h"
 #include "pages/caja/cancelaciones_page.h"
 #include "pages/caja/reglas_cancelacion_page.h"
 #include "registros_prueba.h"
+#include "support/reloj_fijo.h"
 #include "widgets/dialogo_modal.h"
 #include "widgets/paleta.h"
 
@@ -77,6 +79,8 @@ class TestCancelaciones final : public QObject {
     Q_OBJECT
     StandInServer server;
     std::unique_ptr<QTemporaryDir> carpeta;
+    // Two hours after the sale the fixture lists.
+    std::optional<RelojFijo> reloj;
 
     CancelacionesOperacionPage *abrir(Ventana &ventana) {
         auto *pagina = ventana.abrir(new CancelacionesOperacionPage);
@@ -87,6 +91,7 @@ class TestCancelaciones final : public QObject {
 
 private Q_SLOTS:
     void init() {
+        reloj.emplace(QDateTime(QDate(2026, 3, 5), QTime(12, 0)));
         LocalDb::cerrarTodas();
         carpeta = std::make_unique<QTemporaryDir>();
         QVERIFY(usarEntorno(server, *carpeta));
@@ -96,7 +101,10 @@ private Q_SLOTS:
         ventas(server,
                Json::parse(R"([{"id":11,"cliente_nombre":"Luis","fecha":"2026-03-05 10:00","total":"120.5"}])"));
     }
-    void cleanup() { ApiService::aplicarUsuarioActual(Json()); }
+    void cleanup() {
+        ApiService::aplicarUsuarioActual(Json());
+        reloj.reset();
+    }
 
     // A cashier under "requiere_admin" sees the notice and cannot act.
     void cajeroConAdministradorRequerido() {
@@ -176,6 +184,8 @@ private Q_SLOTS:
                                  << "Cancelar hasta 24 h | Devolver hasta 7 dias";
         QTest::newRow("texto") << "\"dos\""
                                << "Cancelar hasta 24 h | Devolver hasta 7 dias";
+        QTest::newRow("decimal entero") << "48.0"
+                                        << "Cancelar hasta 48 h | Devolver hasta 7 dias";
     }
     void limites() {
         QFETCH(QString, horas);
@@ -198,6 +208,8 @@ private Q_SLOTS:
                                     << "Estado: CANCELADA";
         QTest::newRow("devuelta") << R"({"id":21,"estado":"Devuelta"})"
                                   << "Estado: Devuelta";
+        QTest::newRow("bandera 1") << R"({"id":21,"cancelada":1,"estado":"cancelada"})"
+                                   << "Estado: cancelada";
     }
     void ventasCanceladas() {
         QFETCH(QString, venta);
@@ -303,11 +315,11 @@ private Q_SLOTS:
         const int cargas = server.count(kHistorial);
         botonDe(pagina, 11, "botonDevolver")->click();
         QTRY_COMPARE(server.heldCount(cancelar(11)), 1);
-        QCOMPARE(pagina->procesandoId(), 11);
+        QVERIFY(pagina->procesando(11));
         QVERIFY(!botonDe(pagina, 11, "botonDevolver")->isEnabled());
         QVERIFY(!botonDe(pagina, 11, "botonCancelar")->isEnabled());
         server.release(cancelar(11));
-        QTRY_COMPARE(pagina->procesandoId(), 0);
+        QTRY_VERIFY(!pagina->procesando(11));
         QCOMPARE(snack(pagina), QStringLiteral("Fuera de tiempo"));
         QCOMPARE(SnackBar::currentOn(pagina)->fondo(), QColor::fromRgba(paleta::rojo));
         QVERIFY(botonDe(pagina, 11, "botonDevolver")->isEnabled());
@@ -381,8 +393,6 @@ private Q_SLOTS:
                                   << "7";
         QTest::newRow("dias negativos") << "24"
                                         << "-3";
-        QTest::newRow("guardado como 24.0") << "24.0"
-                                            << "7";
     }
     void tiemposRechazados() {
         QFETCH(QString, horas);
@@ -398,15 +408,180 @@ private Q_SLOTS:
         QCOMPARE(server.writes().size(), 0);
     }
 
-    // A stored 24.0 shows as written, so the page asks for it to be corrected.
+    // A whole number stored as a decimal reads as that number and saves as
+    // one; a limit that is not whole shows as stored and is refused.
+    void horasDecimalesGuardadas_data() {
+        QTest::addColumn<QString>("guardadas");
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<int>("horas"); // saved; -1: refused
+        QTest::newRow("24.0") << "24.0"
+                              << "24" << 24;
+        QTest::newRow("texto 12.0") << "\"12.0\""
+                                    << "12" << 12;
+        QTest::newRow("48.5") << "48.5"
+                              << "48.5" << -1;
+    }
     void horasDecimalesGuardadas() {
-        reglas(server, Json{{"horas_cancelacion", 24.0}});
+        QFETCH(QString, guardadas);
+        QFETCH(QString, campo);
+        QFETCH(int, horas);
+        reglas(server, Json{{"horas_cancelacion", Json::parse(guardadas.toStdString())}});
         Ventana ventana;
         auto *ajuste = ventana.abrir(new CancelacionesDevolucionesPage);
         QTRY_VERIFY(!ajuste->cargando());
-        QCOMPARE(ajuste->campoHoras()->texto(), QStringLiteral("24.0"));
+        QCOMPARE(ajuste->campoHoras()->texto(), campo);
         QCoro::waitFor(ajuste->guardar());
-        QCOMPARE(snack(ajuste), QStringLiteral("Los tiempos no pueden ser negativos."));
+        if (horas < 0) {
+            QCOMPARE(snack(ajuste), QStringLiteral("Los tiempos no pueden ser negativos."));
+            QCOMPARE(server.writes().size(), 0);
+        } else {
+            QCOMPARE(snack(ajuste), QStringLiteral("Configuración guardada con éxito."));
+            QCOMPARE(ultimaEscritura(server).json()["horas_cancelacion"], Json(horas));
+        }
+    }
+
+    // Each request keeps its own card busy until it ends: a second sale's
+    // request, or its reply, never frees the first one's buttons.
+    void dosSolicitudesALaVez_data() {
+        QTest::addColumn<bool>("primeroTermina");
+        QTest::newRow("la segunda termina antes") << false;
+        QTest::newRow("la primera termina antes") << true;
+    }
+    void dosSolicitudesALaVez() {
+        QFETCH(bool, primeroTermina);
+        reglas(server, Json{{"pedir_motivo", false}});
+        ventas(server, Json::parse(R"([{"id":11,"fecha":"2026-03-05 10:00","total":10},
+                                      {"id":12,"fecha":"2026-03-05 11:00","total":20}])"));
+        server.on("POST", cancelar(12), ScriptedReply::json(Json{{"ok", false}, {"error", "Sin saldo"}}, 409));
+        server.on("POST", cancelar(11), ScriptedReply::json(Json{{"ok", false}, {"error", "Fuera de tiempo"}}, 409));
+        server.hold(cancelar(11));
+        server.hold(cancelar(12));
+        Ventana ventana;
+        auto *pagina = abrir(ventana);
+        QVERIFY(pagina);
+        botonDe(pagina, 11, "botonCancelar")->click();
+        QTRY_COMPARE(server.heldCount(cancelar(11)), 1);
+        botonDe(pagina, 12, "botonDevolver")->click();
+        QTRY_COMPARE(server.heldCount(cancelar(12)), 1);
+        for (qint64 id : {11, 12}) {
+            QVERIFY(pagina->procesando(id));
+            QVERIFY(!botonDe(pagina, id, "botonCancelar")->isEnabled());
+            QVERIFY(!botonDe(pagina, id, "botonDevolver")->isEnabled());
+        }
+        const qint64 primero = primeroTermina ? 11 : 12;
+        const qint64 segundo = primeroTermina ? 12 : 11;
+        QVERIFY(server.release(cancelar(primero)));
+        QTRY_VERIFY(!pagina->procesando(primero));
+        QVERIFY(botonDe(pagina, primero, "botonCancelar")->isEnabled());
+        QVERIFY(pagina->procesando(segundo));
+        QVERIFY(!botonDe(pagina, segundo, "botonCancelar")->isEnabled());
+        QVERIFY(!botonDe(pagina, segundo, "botonDevolver")->isEnabled());
+        // Asked again while its request runs, the sale is not sent twice.
+        QCoro::waitFor(pagina->ejecutarAccion(QStringLiteral("cancelacion"), segundo));
+        QVERIFY(server.release(cancelar(segundo)));
+        QTRY_VERIFY(!pagina->procesando(segundo));
+        QCOMPARE(server.count(cancelar(11)), 1);
+        QCOMPARE(server.count(cancelar(12)), 1);
+    }
+
+    // The newest load sets the list, whichever reply ends last.
+    void cargaMasNuevaGana_data() { cargasprueba::ordenes(); }
+    void cargaMasNuevaGana() {
+        QFETCH(bool, viejaTerminaDespues);
+        reglas(server, Json::object());
+        Ventana ventana;
+        auto *pagina = abrir(ventana);
+        QVERIFY(pagina);
+        ventas(server, Json::parse(R"([{"id":31,"fecha":"2026-03-05 10:00","total":10}])"));
+        QVERIFY(cargasprueba::solapadas(
+            server, kHistorial, viejaTerminaDespues, [pagina] { return pagina->cargar(); },
+            [pagina] { return pagina->cargando(); },
+            [this] { ventas(server, Json::parse(R"([{"id":32,"fecha":"2026-03-05 10:00","total":10}])")); }));
+        QVERIFY(tarjeta(pagina, 32));
+        QVERIFY(!tarjeta(pagina, 31));
+    }
+
+    // The rules' time limits are applied: past them the action is off and refused.
+    void plazos_data() {
+        QTest::addColumn<QString>("fecha");
+        QTest::addColumn<bool>("cancela");
+        QTest::addColumn<bool>("devuelve");
+        QTest::newRow("reciente") << "2026-03-05 10:00" << true << true;
+        QTest::newRow("de hace dos dias") << "2026-03-03 10:00" << false << true;
+        QTest::newRow("de hace ocho dias") << "2026-02-25 10:00" << false << false;
+    }
+    void plazos() {
+        QFETCH(QString, fecha);
+        QFETCH(bool, cancela);
+        QFETCH(bool, devuelve);
+        reglas(server, Json{{"pedir_motivo", false}});
+        ventas(server, Json::array({Json{{"id", 11}, {"fecha", fecha}, {"total", 5}}}));
+        server.on("POST", cancelar(11), ScriptedReply::json(Json{{"ok", false}, {"error", "No"}}, 409));
+        Ventana ventana;
+        auto *pagina = abrir(ventana);
+        QVERIFY(pagina);
+        QCOMPARE(botonDe(pagina, 11, "botonCancelar")->isEnabled(), cancela);
+        QCOMPARE(botonDe(pagina, 11, "botonDevolver")->isEnabled(), devuelve);
+        QCOMPARE(tarjeta(pagina, 11)->findChild<QLabel *>(QStringLiteral("avisoPlazo")) != nullptr,
+                 !cancela || !devuelve);
+        for (const auto &[tipo, permitido, mensaje] :
+             {std::tuple{QStringLiteral("cancelacion"), cancela,
+                         QStringLiteral("La venta supera el plazo para cancelar (24 h).")},
+              std::tuple{QStringLiteral("devolucion"), devuelve,
+                         QStringLiteral("La venta supera el plazo para devolver (7 dias).")}}) {
+            const int antes = server.count(cancelar(11));
+            QCoro::waitFor(pagina->ejecutarAccion(tipo, 11));
+            if (permitido) {
+                QTRY_COMPARE(server.count(cancelar(11)), antes + 1);
+                QTRY_VERIFY(!pagina->procesando(11));
+            } else {
+                QCOMPARE(snack(pagina), mensaje);
+                QCOMPARE(server.count(cancelar(11)), antes);
+            }
+        }
+    }
+
+    // The rules are for who may configure: others are not offered them, and
+    // the page itself shows a lock and saves nothing.
+    void reglasSoloConPermiso_data() {
+        QTest::addColumn<Json>("usuario");
+        QTest::addColumn<bool>("permitido");
+        QTest::newRow("administrador") << administrador() << true;
+        Json configura = cajero();
+        configura["puede_configuracion"] = true;
+        QTest::newRow("cajero con configuracion") << configura << true;
+        QTest::newRow("cajero") << cajero() << false;
+    }
+    void reglasSoloConPermiso() {
+        QFETCH(Json, usuario);
+        QFETCH(bool, permitido);
+        ApiService::aplicarUsuarioActual(usuario);
+        reglas(server, Json{{"requiere_admin", true}});
+        Ventana ventana;
+        auto *pagina = abrir(ventana);
+        QVERIFY(pagina);
+        QCOMPARE(boton(pagina, QStringLiteral("accionConfiguracion"))->isVisibleTo(pagina), permitido);
+        // Even clicked while hidden, the action opens nothing for others.
+        boton(pagina, QStringLiteral("accionConfiguracion"))->click();
+        QCOMPARE(ventana.host->current() != pagina, permitido);
+        if (permitido)
+            QVERIFY(PageHost::closePageOf(ventana.host->current()));
+        QTRY_COMPARE(ventana.host->current(), pagina);
+
+        // Opened some other way (the hub's tile), the page locks for others.
+        auto *ajuste = ventana.abrir(new CancelacionesDevolucionesPage);
+        QTRY_VERIFY(!ajuste->cargando());
+        QCOMPARE(ajuste->sinPermiso() != nullptr && ajuste->sinPermiso()->isVisible(), !permitido);
+        QCOMPARE(ajuste->botonGuardar()->isVisible(), permitido);
+        QCOMPARE(ajuste->interruptores()[2]->isVisible(), permitido);
+        ajuste->interruptores()[2]->interruptor()->click();
+        QCoro::waitFor(ajuste->guardar());
+        if (permitido) {
+            QCOMPARE(ultimaEscritura(server).json()["requiere_admin"], Json(false));
+        } else {
+            QCOMPARE(snack(ajuste), QStringLiteral("No tienes permiso para cambiar las reglas de cancelación."));
+            QCOMPARE(server.writes().size(), 0);
+        }
     }
 };
 

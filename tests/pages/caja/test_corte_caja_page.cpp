@@ -2,11 +2,15 @@
 // summary, a failed load, and the closing from its questions to the reply.
 
 #include "caja_prueba.h"
+#include "cargas_prueba.h"
 #include "pages/caja/corte_caja_page.h"
+#include "services/almacenes/ventas_offline_db.h"
+#include "venta/corte_caja.h"
 #include "widgets/confirmacion.h"
 #include "widgets/paleta.h"
 #include "widgets/texto_recortado.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -16,12 +20,30 @@ namespace {
 
 const QString kResumen = QStringLiteral("/api/corte-caja/resumen-hoy");
 const QString kCerrar = QStringLiteral("/api/corte-caja/cerrar");
+const QString kRegistrar = QStringLiteral("/api/ventas/registrar");
 
 QStringList valores(const CorteCajaPage &p) {
     QStringList textos;
     for (const EtiquetaRecortada *v : p.valores())
         textos << v->texto();
     return textos;
+}
+
+// Each figure card as its title and its value, read from the card itself.
+QStringList tarjetas(const CorteCajaPage &p) {
+    QStringList cartas;
+    for (const QWidget *carta : p.findChildren<QWidget *>(QStringLiteral("tarjetaCifra"))) {
+        const QList<EtiquetaRecortada *> textos = carta->findChildren<EtiquetaRecortada *>();
+        if (textos.size() != 2)
+            return {QStringLiteral("<tarjeta con %1 textos>").arg(textos.size())};
+        cartas << textos[1]->texto() + QLatin1Char('=') + textos[0]->texto();
+    }
+    return cartas;
+}
+
+Json pendiente() {
+    return Json::parse(R"({"items_json":[{"medicamento_id":5,"cantidad":1}],"cliente_nombre":"Luis",
+        "farmacia_id":3,"sucursal_id":1,"metodo_pago":"Efectivo","total":50})");
 }
 
 } // namespace
@@ -41,6 +63,8 @@ class TestCorteCajaPage final : public QObject {
 private Q_SLOTS:
     void initTestCase() { QVERIFY(ventaprueba::usarEntorno(server, carpeta)); }
     void init() {
+        LocalDb::cerrarTodas();
+        QFile::remove(carpeta.filePath(QStringLiteral("boticel_offline.db")));
         server.reset();
         resumen = Json::object();
         server.on("GET", kResumen, [this](const RecordedRequest &) {
@@ -51,7 +75,7 @@ private Q_SLOTS:
     void cleanup() { ApiService::aplicarUsuarioActual(nullptr); }
 
     void lectura_data() {
-        QTest::addColumn<QString>("resumen");
+        QTest::addColumn<QString>("sumario");
         QTest::addColumn<QStringList>("cifras");
         QTest::addColumn<QString>("ganancia");
         QTest::addColumn<QString>("aviso"); // empty: not shown
@@ -82,19 +106,32 @@ private Q_SLOTS:
                                         << "La caja de hoy ya fue cerrada. Corte #9";
         QTest::newRow("cerrado sin id") << R"({"caja_cerrada":"Sí"})" << ceros << "$0.00"
                                         << "La caja de hoy ya fue cerrada.";
+        // Closed as the dashboard's panel reads it.
+        QTest::newRow("estado cerrado") << R"({"estado":"cerrado"})" << ceros << "$0.00"
+                                        << "La caja de hoy ya fue cerrada.";
+        QTest::newRow("solo corte_id") << R"({"corte_id":5})" << ceros << "$0.00"
+                                       << "La caja de hoy ya fue cerrada. Corte #5";
+        QTest::newRow("una bandera falsa no tapa otra")
+            << R"({"caja_cerrada":false,"ya_cerrada":"si"})" << ceros << "$0.00"
+            << "La caja de hoy ya fue cerrada.";
     }
     void lectura() {
-        QFETCH(QString, resumen);
+        QFETCH(QString, sumario);
         QFETCH(QStringList, cifras);
         QFETCH(QString, ganancia);
         QFETCH(QString, aviso);
-        this->resumen = Json::parse(resumen.toStdString());
+        resumen = Json::parse(sumario.toStdString());
         QPointer<CorteCajaPage> p;
         auto host = abrir(p);
         QVERIFY(p->cargando());
         QTRY_VERIFY(!p->cargando());
         QVERIFY(p->cuerpo()->isVisible());
         QCOMPARE(valores(*p), cifras);
+        const QStringList titulos = {"Ventas", "Total vendido", "Efectivo", "Tarjeta", "Transferencia", "Mixto"};
+        QStringList esperadas;
+        for (int i = 0; i < titulos.size(); ++i)
+            esperadas << titulos[i] + QLatin1Char('=') + cifras[i];
+        QCOMPARE(tarjetas(*p), esperadas);
         QCOMPARE(p->ganancia()->texto(), ganancia);
         QCOMPARE(p->avisoCerrada()->isVisible(), !aviso.isEmpty());
         if (!aviso.isEmpty())
@@ -122,6 +159,90 @@ private Q_SLOTS:
         QFETCH(bool, cerrada);
         QCOMPARE(CorteCajaPage::_toBool(Json::parse(valor.toStdString())), cerrada);
         QCOMPARE(CorteCajaPage::leer(Json{{"caja_cerrada", Json::parse(valor.toStdString())}}).cerrada, cerrada);
+    }
+
+    // The page and the dashboard's closing panel read "closed" the same way.
+    void cerradaComoElPanel_data() {
+        QTest::addColumn<Json>("sumario");
+        QTest::addColumn<bool>("cerrada");
+        QTest::newRow("vacio") << Json::object() << false;
+        QTest::newRow("estado Cerrada") << Json{{"estado", "Cerrada"}} << true;
+        QTest::newRow("estatus cerrado") << Json{{"estatus", "cerrado"}} << true;
+        QTest::newRow("corte_id") << Json{{"corte_id", 15}} << true;
+        QTest::newRow("id de texto") << Json{{"id", "12"}} << true;
+        QTest::newRow("corte 0 y cerrado false") << Json{{"cerrado", false}, {"corte_id", 0}, {"id", 12}} << false;
+        QTest::newRow("caja_cerrada si") << Json{{"caja_cerrada", "si"}} << true;
+        QTest::newRow("ya_cerrada tras cerrado false") << Json{{"cerrado", false}, {"ya_cerrada", 1}} << true;
+        QTest::newRow("yes") << Json{{"caja_cerrada", "yes"}} << false;
+        QTest::newRow("2") << Json{{"existe_corte", 2}} << false;
+        QTest::newRow("abierta") << Json{{"estado", "abierta"}} << false;
+    }
+    void cerradaComoElPanel() {
+        QFETCH(Json, sumario);
+        QFETCH(bool, cerrada);
+        QCOMPARE(CorteCajaPage::leer(sumario).cerrada, cerrada);
+        QCOMPARE(venta::cajaCerradaHoyPc(sumario), cerrada);
+    }
+
+    // The newest summary stays, whichever reply ends last: a closed register
+    // never comes back as open.
+    void resumenMasNuevoGana_data() { cargasprueba::ordenes(); }
+    void resumenMasNuevoGana() {
+        QFETCH(bool, viejaTerminaDespues);
+        QPointer<CorteCajaPage> p;
+        auto host = abrir(p);
+        QTRY_VERIFY(!p->cargando());
+        resumen = Json{{"ventas", 2}};
+        QVERIFY(cargasprueba::solapadas(
+            server, kResumen, viejaTerminaDespues, [p] { return p->cargarResumen(); }, [p] { return p->cargando(); },
+            [this] {
+                resumen = Json{{"ventas", 2}, {"caja_cerrada", true}, {"corte_id", 8}};
+            }));
+        QCOMPARE(p->avisoCerrada()->text(), QStringLiteral("La caja de hoy ya fue cerrada. Corte #8"));
+        QCOMPARE(p->botonCerrar()->text(), QStringLiteral("Caja cerrada"));
+        QVERIFY(!p->botonCerrar()->isEnabled());
+    }
+
+    // Offline sales on this PC go first; the question names those that could not.
+    void ventasOfflineAntesDelCierre_data() {
+        QTest::addColumn<int>("status"); // of the server's reply to the sale
+        QTest::addColumn<QString>("pregunta");
+        const QString base =
+            QStringLiteral("¿Seguro que quieres cerrar la caja de hoy? Esta acción guardará el corte del día.");
+        QTest::newRow("enviada") << 200 << base;
+        QTest::newRow("rechazada") << 400
+                                   << base + QStringLiteral("\n\nHay 1 venta(s) offline sin enviar al servidor; el "
+                                                            "corte no las incluira.");
+        QTest::newRow("sin conexion") << 503
+                                      << base + QStringLiteral("\n\nHay 1 venta(s) offline sin enviar al servidor; "
+                                                               "el corte no las incluira.");
+    }
+    void ventasOfflineAntesDelCierre() {
+        QFETCH(int, status);
+        QFETCH(QString, pregunta);
+        VentasOfflineDb::agregarPendiente(pendiente());
+        server.on("POST", kRegistrar,
+                  ScriptedReply::json(status == 200 ? Json{{"ok", true}, {"data", {{"venta_id", 90}}}}
+                                                    : Json{{"ok", false}, {"error", "Producto inexistente"}},
+                                      status));
+        resumen = Json{{"ventas", 3}};
+        QStringList preguntas;
+        int enviadasAlPreguntar = -1;
+        RespuestaConfirmaciones guardia([&](const PreguntaConfirmacion &q) {
+            preguntas << q.texto;
+            enviadasAlPreguntar = server.count(kRegistrar);
+            return false;
+        });
+        QPointer<CorteCajaPage> p;
+        auto host = abrir(p);
+        QTRY_VERIFY(!p->cargando());
+        QCoro::waitFor(p->confirmarCerrarCaja());
+        QCOMPARE(preguntas, QStringList{pregunta});
+        QCOMPARE(enviadasAlPreguntar, 1);
+        QVERIFY(!p->cerrando());
+        QCOMPARE(server.count(kCerrar), 0);
+        // Sales sent now count in the figures: the summary is read again.
+        QCOMPARE(server.count(kResumen), status == 200 ? 2 : 1);
     }
 
     // A failed load shows only the red box; "Actualizar" retries.

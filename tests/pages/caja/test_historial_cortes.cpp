@@ -1,10 +1,13 @@
 // The closing history and a closing's detail against the stand-in server.
 
+#include "cargas_prueba.h"
 #include "pages/caja/historial_cortes_page.h"
 #include "pages/caja/piezas_registros.h"
 #include "registros_prueba.h"
 #include "services/api/api_ventas.h"
 #include "widgets/zq_formal_ui.h"
+
+#include <QPointer>
 
 using namespace registrosprueba;
 
@@ -88,6 +91,8 @@ private Q_SLOTS:
         QCOMPARE(textoDe(pagina, QStringLiteral("totalCorte")), total);
     }
 
+    // An empty history shows its card; a failed load says so in red, and its
+    // "Actualizar" loads again.
     void historialVacioOFallido_data() {
         QTest::addColumn<int>("status");
         QTest::newRow("vacio") << 200;
@@ -95,11 +100,61 @@ private Q_SLOTS:
     }
     void historialVacioOFallido() {
         QFETCH(int, status);
-        server.on("GET", kListar, ScriptedReply::json(Json{{"ok", status == 200}, {"cortes", Json::array()}}, status));
+        server.on("GET", kListar,
+                  ScriptedReply::json(status == 200 ? Json{{"ok", true}, {"cortes", Json::array()}}
+                                                    : Json{{"ok", false}, {"error", "Base de datos caida"}},
+                                      status));
         Ventana ventana;
         auto *pagina = ventana.abrir(new HistorialCortesCajaPage);
         QTRY_VERIFY(!pagina->cargando());
-        QVERIFY(muestra(pagina, QStringLiteral("Todavía no hay cortes de caja guardados.")));
+        QCOMPARE(muestra(pagina, QStringLiteral("Todavía no hay cortes de caja guardados.")), status == 200);
+        QWidget *fallo = pagina->findChild<QWidget *>(QStringLiteral("falloCarga"));
+        QCOMPARE(fallo != nullptr, status != 200);
+        if (!fallo)
+            return;
+        QVERIFY(muestra(fallo, QStringLiteral("No se pudieron cargar los cortes de caja.")));
+        QVERIFY(muestra(fallo, QStringLiteral("Base de datos caida")));
+        listar(server, Json::parse(R"([{"id":9}])"));
+        QPushButton *otraVez = boton(fallo, QStringLiteral("actualizarTrasFallo"));
+        QCOMPARE(otraVez->text(), QStringLiteral("Actualizar"));
+        QTest::mouseClick(otraVez, Qt::LeftButton);
+        QTRY_COMPARE(textoDe(pagina, QStringLiteral("tituloCorte")), QStringLiteral("Corte #9"));
+        QVERIFY(!pagina->findChild<QWidget *>(QStringLiteral("falloCarga")));
+    }
+
+    // The newest load wins on both pages, whichever reply ends last.
+    void cargaMasNuevaGana_data() {
+        QTest::addColumn<bool>("detalle");
+        QTest::addColumn<bool>("viejaTerminaDespues");
+        QTest::newRow("historial, la vieja despues") << false << true;
+        QTest::newRow("historial, la vieja antes") << false << false;
+        QTest::newRow("detalle, la vieja despues") << true << true;
+        QTest::newRow("detalle, la vieja antes") << true << false;
+    }
+    void cargaMasNuevaGana() {
+        QFETCH(bool, detalle);
+        QFETCH(bool, viejaTerminaDespues);
+        const QString ruta = detalle ? QStringLiteral("/api/corte-caja/detalle/4") : kListar;
+        const auto servir = [&](double total) {
+            if (detalle)
+                server.on("GET", ruta, ScriptedReply::json(Json{{"ok", true}, {"corte", Json{{"total", total}}}}));
+            else
+                listar(server, Json::array({Json{{"id", 4}, {"total", total}}}));
+        };
+        servir(1);
+        Ventana ventana;
+        QWidget *pagina = detalle ? static_cast<QWidget *>(ventana.abrir(new DetalleCorteCajaPage(4)))
+                                  : ventana.abrir(new HistorialCortesCajaPage);
+        auto *historial = qobject_cast<HistorialCortesCajaPage *>(pagina);
+        auto *corte = qobject_cast<DetalleCorteCajaPage *>(pagina);
+        const std::function<bool()> cargando = [&] { return historial ? historial->cargando() : corte->cargando(); };
+        const std::function<QCoro::Task<>()> cargar = [&] {
+            return historial ? historial->cargarCortes() : corte->cargarDetalle();
+        };
+        QTRY_VERIFY(!cargando());
+        QVERIFY(cargasprueba::solapadas(server, ruta, viejaTerminaDespues, cargar, cargando, [&] { servir(2); }));
+        QCOMPARE(textoDe(pagina, detalle ? QStringLiteral("totalVendido") : QStringLiteral("totalCorte")),
+                 QStringLiteral("$2.00"));
     }
 
     // A reply longer than the route asks for shows the latest asked for.

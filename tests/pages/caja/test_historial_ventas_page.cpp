@@ -3,9 +3,13 @@
 // the sale and its lines.
 
 #include "caja_prueba.h"
+#include "cargas_prueba.h"
+#include "pages/caja/cancelaciones_page.h"
 #include "pages/caja/detalle_venta_page.h"
 #include "pages/caja/historial_ventas_page.h"
 #include "pages/caja/tarjeta_tocable.h"
+#include "pages/dashboard/impresion_acciones.h"
+#include "services/impresion/ticket_print_service.h"
 #include "widgets/dashboard_piezas.h"
 #include "widgets/paleta.h"
 #include "widgets/tarjeta.h"
@@ -23,6 +27,17 @@ QString texto(const QWidget *dentro, const char *nombre) {
     auto *e = dentro->findChild<EtiquetaRecortada *>(QLatin1String(nombre));
     return e ? e->texto() : QStringLiteral("<none>");
 }
+
+// Keeps the tickets that would have gone to the printer.
+class DialogoCaptura final : public impresion::DialogoImpresionPdf {
+public:
+    QList<QStringList> impresos;
+    QCoro::Task<> imprimirPdf(QString, std::function<QByteArray()>, impresion::ModeloTicket modelo, QString,
+                              int) override {
+        impresos << modelo.textos();
+        co_return;
+    }
+};
 
 QStringList filas(const DetalleVentaPage &p) {
     QStringList r;
@@ -79,8 +94,8 @@ private Q_SLOTS:
         QCOMPARE(texto(t[1], "estadoVenta"), QStringLiteral("Estado: Devuelta"));
         QCOMPARE(texto(t[1], "lineaVenta"), QStringLiteral("Sin fecha · Cliente general"));
         QCOMPARE(t[1]->findChild<dashboard::StatusPill *>()->color(), QColor(0xFF0F766E));
-        // "cancelada" 1 is not the boolean true.
-        QCOMPARE(texto(t[2], "estadoVenta"), QStringLiteral("<none>"));
+        // "cancelada" 1 reads as cancelled, as on every page.
+        QCOMPARE(texto(t[2], "estadoVenta"), QStringLiteral("Estado: activa"));
         QCOMPARE(texto(t[2], "tituloVenta"), QStringLiteral("Venta #"));
         QCOMPARE(texto(t[2], "lineaVenta"), QStringLiteral("ayer · Cliente general"));
         QCOMPARE(t[2]->findChild<dashboard::StatusPill *>()->etiqueta()->texto(), QStringLiteral("No registrado"));
@@ -120,12 +135,23 @@ private Q_SLOTS:
         QCOMPARE(p->resumen()->texto(), QStringLiteral("100 ventas · Total $200.00"));
     }
 
-    void vacioYActualizar() {
-        server.on("GET", kHistorial, ScriptedReply::json(Json{{"error", "caido"}}, 500));
+    // An empty list shows the empty card; a failed load says so in red, and
+    // its "Actualizar" loads again.
+    void vacioOFallido_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("vacio") << 200;
+        QTest::newRow("fallido") << 500;
+        QTest::newRow("no encontrado") << 404;
+    }
+    void vacioOFallido() {
+        QFETCH(int, status);
+        if (status != 200)
+            server.on("GET", kHistorial, ScriptedReply::json(Json{{"ok", false}, {"error", "caido"}}, status));
         QPointer<HistorialVentasPage> p = new HistorialVentasPage;
         auto host = cajaprueba::enHost(p);
         QTRY_VERIFY(!p->cargando());
-        QVERIFY(p->vacio()->isVisible());
+        QCOMPARE(p->vacio()->isVisible(), status == 200);
+        QCOMPARE(p->fallo()->isVisible(), status != 200);
         QCOMPARE(p->resumen()->texto(), QStringLiteral("0 ventas · Total $0.00"));
         ventas = Json::parse(R"([{"id":1,"total":5}])");
         server.on("GET", kHistorial, [this](const RecordedRequest &) {
@@ -135,9 +161,32 @@ private Q_SLOTS:
                 v["farmacia_id"] = 3;
             return ScriptedReply::json(Json{{"ok", true}, {"ventas", conFarmacia}});
         });
-        p->findChild<QPushButton *>(QStringLiteral("actualizarHistorialVentas"))->click();
+        if (status == 200) {
+            p->findChild<QPushButton *>(QStringLiteral("actualizarHistorialVentas"))->click();
+        } else {
+            QCOMPARE(p->fallo()->findChild<QLabel *>(QStringLiteral("motivoFallo"))->text(), QStringLiteral("caido"));
+            auto *otraVez = p->fallo()->findChild<QPushButton *>(QStringLiteral("actualizarTrasFallo"));
+            QCOMPARE(otraVez->text(), QStringLiteral("Actualizar"));
+            QTest::mouseClick(otraVez, Qt::LeftButton);
+        }
         QTRY_COMPARE(p->tarjetas().size(), 1);
         QVERIFY(!p->vacio()->isVisible());
+        QVERIFY(!p->fallo()->isVisible());
+    }
+
+    // The newest load sets the list, whichever reply ends last.
+    void cargaMasNuevaGana_data() { cargasprueba::ordenes(); }
+    void cargaMasNuevaGana() {
+        QFETCH(bool, viejaTerminaDespues);
+        QPointer<HistorialVentasPage> p = new HistorialVentasPage;
+        auto host = cajaprueba::enHost(p);
+        QTRY_VERIFY(!p->cargando());
+        ventas = Json::parse(R"([{"id":1,"total":5}])");
+        QVERIFY(cargasprueba::solapadas(
+            server, kHistorial, viejaTerminaDespues, [p] { return p->cargarVentas(); }, [p] { return p->cargando(); },
+            [this] { ventas = Json::parse(R"([{"id":2,"total":7},{"id":3,"total":1}])"); }));
+        QCOMPARE(p->resumen()->texto(), QStringLiteral("2 ventas · Total $8.00"));
+        QCOMPARE(p->tarjetas().size(), 2);
     }
 
     void detalle_data() {
@@ -163,6 +212,13 @@ private Q_SLOTS:
             << "Venta #5" << QStringList{"Cliente=Cliente general", "Método de pago=No registrado", "Fecha=Sin fecha",
                                          "Estado=activa",           "Motivo=Error de cobro",        "Productos=0"}
             << "$0.00" << false;
+        QTest::newRow("cancelada 1") << R"({"ok":true,"venta":{"id":5,"cancelada":1,"estado":"cancelada",)"
+                                        R"("cancelacion_motivo":"Cobro duplicado"}})"
+                                     << "Venta #5"
+                                     << QStringList{"Cliente=Cliente general", "Método de pago=No registrado",
+                                                    "Fecha=Sin fecha",         "Estado=cancelada",
+                                                    "Motivo=Cobro duplicado",  "Productos=0"}
+                                     << "$0.00" << false;
         QTest::newRow("sin venta") << R"({"ok":true})"
                                    << "Venta #77"
                                    << QStringList{"Cliente=Cliente general", "Método de pago=No registrado",
@@ -183,11 +239,7 @@ private Q_SLOTS:
         QCOMPARE(::filas(*p), filas);
         QCOMPARE(texto(p, "totalDetalleVenta"), total);
         QCOMPARE(p->botonCancelar() != nullptr, cancelar);
-        // Reprinting only says so.
-        p->findChild<QPushButton *>(QStringLiteral("reimprimirTicket"))->click();
-        QCOMPARE(cajaprueba::snack(p), QStringLiteral("Después conectamos la reimpresión real del ticket."));
-        QCOMPARE(cajaprueba::colorSnack(p), QColor(0xFF0F172A));
-        cajaprueba::cerrarSnack(p);
+        QVERIFY(p->findChild<QPushButton *>(QStringLiteral("reimprimirTicket")));
     }
 
     void lineas_data() {
@@ -234,6 +286,85 @@ private Q_SLOTS:
         QCOMPARE(texto(p, "nombreLinea"), nombre);
         QCOMPARE(texto(p, "cantidadLinea"), cantidad);
         QCOMPARE(texto(p, "importeLinea"), importe);
+    }
+
+    // "Reimprimir ticket" is the dashboard's reprint of a sale of the day:
+    // the sale's detail read again and its ticket printed.
+    void reimprimir() {
+        const QString ruta = QStringLiteral("/api/ventas/detalle/5");
+        servirDetalle(ruta, Json::parse(R"({"ok":true,"venta":{"id":5,"metodo_pago":"Tarjeta","cliente_nombre":"Rosa",
+            "total":80,"fecha":"2026-03-05T10:00:00"},
+            "productos":[{"nombre":"Suero oral","cantidad":2,"precio_venta":40,"subtotal":80}]})"));
+        PageHost host;
+        auto *tablero = new PcDashboardPage;
+        auto captura = std::make_shared<DialogoCaptura>();
+        tablero->impresion().usarDialogo(captura);
+        host.push(tablero);
+        QPointer<DetalleVentaPage> p = new DetalleVentaPage(5);
+        host.push(p);
+        host.resize(1280, 800);
+        host.show();
+        QTRY_VERIFY(!p->cargando());
+        QTest::mouseClick(p->findChild<QPushButton *>(QStringLiteral("reimprimirTicket")), Qt::LeftButton);
+        QTRY_COMPARE(captura->impresos.size(), 1);
+        QCOMPARE(server.count(ruta), 2);
+        const QStringList ticket = captura->impresos.first();
+        QVERIFY2(ticket.contains(QStringLiteral("Pago: Tarjeta")), qPrintable(ticket.join(QLatin1Char('|'))));
+        QVERIFY2(ticket.join(QLatin1Char('|')).contains(QStringLiteral("Suero oral")),
+                 qPrintable(ticket.join(QLatin1Char('|'))));
+        QCOMPARE(host.current(), p.data());
+    }
+
+    // Without the dashboard below there is nothing to print with: it says so.
+    void reimprimirSinTablero() {
+        servirDetalle(QStringLiteral("/api/ventas/detalle/6"), Json{{"ok", true}, {"venta", Json{{"id", 6}}}});
+        QPointer<DetalleVentaPage> p = new DetalleVentaPage(6);
+        auto host = cajaprueba::enHost(p);
+        QTRY_VERIFY(!p->cargando());
+        p->findChild<QPushButton *>(QStringLiteral("reimprimirTicket"))->click();
+        QTRY_COMPARE(cajaprueba::snack(p),
+                     QStringLiteral("No se pudo reimprimir: abre la venta desde el panel principal."));
+        QCOMPARE(cajaprueba::colorSnack(p), QColor(paleta::rojo));
+        cajaprueba::cerrarSnack(p);
+    }
+
+    // "Cancelar o devolver" opens the cancellations page; back from it the
+    // detail loads again and shows the sale as it now is.
+    void cancelarODevolverYVolver() {
+        const QString ruta = QStringLiteral("/api/ventas/detalle/8");
+        servirDetalle(ruta, Json::parse(R"({"ok":true,"venta":{"id":8,"estado":"activa","total":30}})"));
+        QPointer<DetalleVentaPage> p = new DetalleVentaPage(8);
+        auto host = cajaprueba::enHost(p);
+        QTRY_VERIFY(!p->cargando());
+        QVERIFY(p->botonCancelar());
+        QTest::mouseClick(p->botonCancelar(), Qt::LeftButton);
+        auto *cancelaciones = qobject_cast<CancelacionesOperacionPage *>(host->current());
+        QVERIFY(cancelaciones);
+        QTRY_VERIFY(!cancelaciones->cargando());
+        servirDetalle(ruta, Json::parse(R"({"ok":true,"venta":{"id":8,"estado":"cancelada","cancelada":true,
+            "cancelacion_motivo":"Cobro duplicado","total":30}})"));
+        QVERIFY(PageHost::closePageOf(cancelaciones));
+        QCOMPARE(host->current(), p.data());
+        QTRY_COMPARE(server.count(ruta), 2);
+        QTRY_VERIFY(!p->cargando());
+        QVERIFY(::filas(*p).contains(QStringLiteral("Motivo=Cobro duplicado")));
+        QVERIFY(::filas(*p).contains(QStringLiteral("Estado=cancelada")));
+        QVERIFY(!p->botonCancelar());
+    }
+
+    // The detail's newest load wins, whichever reply ends last.
+    void detalleMasNuevoGana_data() { cargasprueba::ordenes(); }
+    void detalleMasNuevoGana() {
+        QFETCH(bool, viejaTerminaDespues);
+        const QString ruta = QStringLiteral("/api/ventas/detalle/9");
+        servirDetalle(ruta, Json::parse(R"({"ok":true,"venta":{"id":9,"total":1}})"));
+        QPointer<DetalleVentaPage> p = new DetalleVentaPage(9);
+        auto host = cajaprueba::enHost(p);
+        QTRY_VERIFY(!p->cargando());
+        QVERIFY(cargasprueba::solapadas(
+            server, ruta, viejaTerminaDespues, [p] { return p->cargarDetalle(); }, [p] { return p->cargando(); },
+            [&] { servirDetalle(ruta, Json::parse(R"({"ok":true,"venta":{"id":9,"total":2}})")); }));
+        QCOMPARE(texto(p, "totalDetalleVenta"), QStringLiteral("$2.00"));
     }
 
     // A failed load shows the red card; "Reintentar" loads again.

@@ -1,11 +1,13 @@
 // The daily report page against the stand-in server, with the print dialog
 // replaced by one that keeps what it was given.
 
+#include "cargas_prueba.h"
 #include "core/reloj.h"
 #include "pages/caja/reporte_diario_page.h"
 #include "registros_prueba.h"
 #include "services/impresion/ticket_print_service.h"
 #include "support/reloj_fijo.h"
+#include "widgets/dashboard_panels.h"
 #include "widgets/zq_formal_ui.h"
 
 #include <stdexcept>
@@ -61,6 +63,22 @@ QStringList lineasDe(const QWidget *pagina, const QString &seccion) {
     return lineas;
 }
 
+// Each metric card as its title and its value, read from the card itself.
+QStringList metricas(const QWidget *pagina) {
+    QStringList cartas;
+    for (const dashboard::MetricCard *carta : pagina->findChildren<dashboard::MetricCard *>()) {
+        const QStringList partes = textos(carta);
+        const QString valor = carta->valor()->texto();
+        QStringList titulo;
+        for (const QString &t : partes) {
+            if (t != valor && !t.isEmpty())
+                titulo << t;
+        }
+        cartas << titulo.join(QLatin1Char('+')) + QLatin1Char('=') + valor;
+    }
+    return cartas;
+}
+
 QString valorDe(const QWidget *pagina, const QString &nombre) {
     const QWidget *linea = pagina->findChild<QWidget *>(nombre);
     if (!linea)
@@ -83,7 +101,13 @@ class TestReporteDiario final : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(usarEntorno(server, carpeta)); }
+    void initTestCase() {
+        // A zone whose clock changes: on 2026-03-08 and on 2026-11-01 a day
+        // is not 24 hours long.
+        qputenv("TZ", "America/Tijuana");
+        tzset();
+        QVERIFY(usarEntorno(server, carpeta));
+    }
     void init() {
         server.reset();
         ApiService::aplicarUsuarioActual(administrador());
@@ -113,6 +137,71 @@ private Q_SLOTS:
         QCOMPARE(server.last().queryValue(QStringLiteral("fecha")), QStringLiteral("2026-03-05"));
     }
 
+    // A day button moves one calendar day, also across a change of clock.
+    void diasConCambioDeHora_data() {
+        QTest::addColumn<QDateTime>("desde");
+        QTest::addColumn<QString>("boton");
+        QTest::addColumn<QString>("dia");
+        QTest::newRow("antes del adelanto, siguiente") << QDateTime(QDate(2026, 3, 7), QTime(23, 30)) << "diaSiguiente"
+                                                       << "2026-03-08";
+        QTest::newRow("despues del adelanto, anterior") << QDateTime(QDate(2026, 3, 9), QTime(0, 30)) << "diaAnterior"
+                                                        << "2026-03-08";
+        QTest::newRow("el dia del atraso, siguiente") << QDateTime(QDate(2026, 11, 1), QTime(0, 30)) << "diaSiguiente"
+                                                      << "2026-11-02";
+        QTest::newRow("el dia del atraso, anterior") << QDateTime(QDate(2026, 11, 1), QTime(23, 30)) << "diaAnterior"
+                                                     << "2026-10-31";
+        QTest::newRow("al dia del atraso, anterior") << QDateTime(QDate(2026, 11, 2), QTime(0, 30)) << "diaAnterior"
+                                                     << "2026-11-01";
+    }
+    void diasConCambioDeHora() {
+        QFETCH(QDateTime, desde);
+        QFETCH(QString, boton);
+        QFETCH(QString, dia);
+        reloj->fijar(desde);
+        reportar(server, Json::object());
+        Ventana ventana;
+        auto [pagina, dialogo] = abrir(ventana);
+        QTRY_VERIFY(!pagina->cargando());
+        QCOMPARE(server.last().queryValue(QStringLiteral("fecha")), ReportesDiariosPage::fechaTexto(desde.date()));
+        registrosprueba::boton(pagina, boton)->click();
+        QTRY_VERIFY(!pagina->cargando());
+        QCOMPARE(server.last().queryValue(QStringLiteral("fecha")), dia);
+        QCOMPARE(pagina->findChild<QLabel *>(QStringLiteral("fechaReporte"))->text(), dia);
+    }
+
+    // Only the newest load lands: a late reply for a day no longer shown is dropped.
+    void diaMasNuevoGana_data() { cargasprueba::ordenes(); }
+    void diaMasNuevoGana() {
+        QFETCH(bool, viejaTerminaDespues);
+        reportar(server, Json::parse(R"({"resumen":{"total_vendido":1}})"));
+        Ventana ventana;
+        auto [pagina, dialogo] = abrir(ventana);
+        QTRY_VERIFY(!pagina->cargando());
+        server.hold(kDiario);
+        auto vieja = pagina->cargar();
+        QTRY_COMPARE(server.heldCount(kDiario), 1);
+        reportar(server, Json::parse(R"({"resumen":{"total_vendido":2}})"));
+        if (viejaTerminaDespues)
+            server.stopHolding(kDiario);
+        pagina->cambiarDia(1);
+        if (viejaTerminaDespues) {
+            QTRY_VERIFY(!pagina->cargando());
+            QVERIFY(server.release(kDiario));
+        } else {
+            QTRY_COMPARE(server.heldCount(kDiario), 2);
+            QVERIFY(server.release(kDiario));
+        }
+        QCoro::waitFor(std::move(vieja));
+        if (!viejaTerminaDespues) {
+            QVERIFY(pagina->cargando());
+            QVERIFY(server.release(kDiario));
+        }
+        QTRY_VERIFY(!pagina->cargando());
+        QCOMPARE(server.last().queryValue(QStringLiteral("fecha")), QStringLiteral("2026-03-06"));
+        QCOMPARE(pagina->findChild<QLabel *>(QStringLiteral("fechaReporte"))->text(), QStringLiteral("2026-03-06"));
+        QCOMPARE(metricas(pagina).value(0), QStringLiteral("Vendido=$2.00"));
+    }
+
     void loQueMuestra() {
         Json reporte = Json::parse(R"({"resumen":{"total_vendido":"1250.5","ganancia_estimada":300,"ventas":2.5,
             "unidades_vendidas":"abc"},"resumen_ia":"  Buen dia  ",
@@ -124,9 +213,8 @@ private Q_SLOTS:
         Ventana ventana;
         auto [pagina, dialogo] = abrir(ventana);
         QTRY_VERIFY(!pagina->cargando());
-        for (const QString &valor : {QStringLiteral("$1250.50"), QStringLiteral("$300.00"), QStringLiteral("3"),
-                                     QStringLiteral("0"), QStringLiteral("Buen dia")})
-            QVERIFY2(muestra(pagina, valor), qPrintable(valor));
+        QCOMPARE(metricas(pagina), (QStringList{"Vendido=$1250.50", "Ganancia=$300.00", "Tickets=3", "Unidades=0"}));
+        QVERIFY(muestra(pagina, QStringLiteral("Buen dia")));
         QCOMPARE(valorDe(pagina, QStringLiteral("totalConsolidado")), QStringLiteral("5 venta(s) - $150.25"));
         QCOMPARE(lineasDe(pagina, QStringLiteral("seccionSucursales")),
                  (QStringList{"Centro|3 venta(s) - $100.00", "Sin sucursal|2 venta(s) - $50.25"}));

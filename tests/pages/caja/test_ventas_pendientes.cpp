@@ -1,12 +1,15 @@
 // The pending offline sales page over a fresh offline store, against the
 // stand-in server.
 
+#include "cargas_prueba.h"
 #include "pages/caja/ventas_pendientes_page.h"
 #include "registros_prueba.h"
 #include "services/almacenes/sincronizador_ventas.h"
 #include "services/almacenes/ventas_offline_db.h"
 #include "widgets/paleta.h"
 #include "widgets/texto_recortado.h"
+
+#include "core/lectores.h"
 
 #include <QFile>
 
@@ -154,6 +157,8 @@ private Q_SLOTS:
         boton(pagina, QStringLiteral("botonSincronizar"))->click();
         QTRY_VERIFY(!pagina->sincronizando());
         QCOMPARE(snack(pagina), QStringLiteral("Sincronizadas: 0 • Errores: 1 • Pendientes: 1"));
+        // Nothing could be sent: red.
+        QCOMPARE(SnackBar::currentOn(pagina)->fondo(), QColor::fromRgba(paleta::rojo));
         QCOMPARE(tarjetas(pagina).size(), 1);
         QVERIFY(pagina->findChild<EtiquetaRecortada *>(QStringLiteral("errorSync")));
     }
@@ -186,6 +191,110 @@ private Q_SLOTS:
         QTRY_VERIFY(!pagina->cargando());
         QCOMPARE(textoDe(pagina, QStringLiteral("cuentaPendientes")), QStringLiteral("1 venta(s) pendiente(s)"));
         QCOMPARE(textoDe(pagina, QStringLiteral("totalPendientes")), QStringLiteral("$50.00"));
+        QCOMPARE(tarjetas(pagina).size(), 1);
+        // Counted apart, as theirs.
+        QCOMPARE(pagina->deOtrasFarmacias(), 1);
+        QCOMPARE(textoDe(pagina, QStringLiteral("pendientesOtraFarmacia")),
+                 QStringLiteral("1 venta(s) de otra farmacia esperan a su sesión."));
+    }
+
+    // Without a pharmacy in the session only the rows stored without one are
+    // this PC's to send; the others are counted apart.
+    void sinFarmaciaActual() {
+        Json sinFarmacia = cajero();
+        sinFarmacia.erase("farmacia_id");
+        VentasOfflineDb::agregarPendiente(venta(Json{{"farmacia_id", 77}}));
+        ApiService::aplicarUsuarioActual(sinFarmacia);
+        Ventana ventana;
+        auto *pagina = ventana.abrir(new VentasPendientesPage);
+        QTRY_VERIFY(!pagina->cargando());
+        QCOMPARE(textoDe(pagina, QStringLiteral("cuentaPendientes")), QStringLiteral("0 venta(s) pendiente(s)"));
+        QCOMPARE(pagina->deOtrasFarmacias(), 1);
+    }
+
+    // The report's colour follows the pass: all sent green, some refused or
+    // waiting amber, nothing sent red.
+    void colorDelResultado_data() {
+        QTest::addColumn<Json>("resultado");
+        QTest::addColumn<QRgb>("color");
+        QTest::newRow("todo enviado") << Json{{"ok", true}, {"sincronizadas", 2}, {"errores", 0}, {"pendientes", 0}}
+                                      << paleta::verde;
+        QTest::newRow("nada que enviar") << Json{{"ok", true}, {"sincronizadas", 0}, {"errores", 0}, {"pendientes", 0}}
+                                         << paleta::verde;
+        QTest::newRow("una rechazada") << Json{{"ok", true}, {"sincronizadas", 1}, {"errores", 1}, {"pendientes", 1}}
+                                       << paleta::ambar;
+        QTest::newRow("quedan apartadas")
+            << Json{{"ok", true}, {"sincronizadas", "1"}, {"errores", 0}, {"pendientes", "2"}} << paleta::ambar;
+        QTest::newRow("ninguna enviada") << Json{{"ok", true}, {"sincronizadas", 0}, {"errores", 3}, {"pendientes", 3}}
+                                         << paleta::rojo;
+        QTest::newRow("solo apartadas") << Json{{"ok", true}, {"sincronizadas", 0}, {"errores", 0}, {"pendientes", 1}}
+                                        << paleta::rojo;
+        QTest::newRow("fallo") << Json{{"ok", false}, {"sincronizadas", 2}} << paleta::rojo;
+    }
+    void colorDelResultado() {
+        QFETCH(Json, resultado);
+        QFETCH(QRgb, color);
+        QCOMPARE(VentasPendientesPage::colorResultado(resultado), color);
+    }
+
+    // A row the server refused shows why and stays out of later passes until
+    // "Reintentar" sends it again; a pass that sent some and not all is amber.
+    void rechazadaYReintentar() {
+        VentasOfflineDb::agregarPendiente(venta(Json{{"total", 10}}));
+        VentasOfflineDb::agregarPendiente(venta(Json{{"total", 20}}));
+        server.on("POST", kRegistrar, [](const RecordedRequest &r) {
+            if (lectores::_numero(r.json()["total_con_impuesto"]) == 20.0)
+                return ScriptedReply::json(Json{{"ok", false}, {"error", "Producto dado de baja"}}, 400);
+            return ScriptedReply::json(Json{{"ok", true}, {"data", {{"venta_id", 400}}}});
+        });
+        Ventana ventana;
+        auto *pagina = ventana.abrir(new VentasPendientesPage);
+        QTRY_VERIFY(!pagina->cargando());
+        boton(pagina, QStringLiteral("botonSincronizar"))->click();
+        QTRY_VERIFY(!pagina->sincronizando());
+        QCOMPARE(server.count(kRegistrar), 2);
+        QCOMPARE(SnackBar::currentOn(pagina)->fondo(), QColor::fromRgba(paleta::ambar));
+        QCOMPARE(tarjetas(pagina).size(), 1);
+        QCOMPARE(textoDe(pagina, QStringLiteral("ventaRechazada")), QStringLiteral("Venta rechazada por el servidor"));
+        QCOMPARE(pagina->findChild<EtiquetaRecortada *>(QStringLiteral("errorSync"))->texto(),
+                 QStringLiteral("Motivo: Producto dado de baja"));
+        // A plain pass skips it.
+        boton(pagina, QStringLiteral("botonSincronizar"))->click();
+        QTRY_VERIFY(!pagina->sincronizando());
+        QCOMPARE(server.count(kRegistrar), 2);
+        // Tried again once the server takes it.
+        server.on("POST", kRegistrar, ScriptedReply::json(Json{{"ok", true}, {"data", {{"venta_id", 401}}}}));
+        QPushButton *otraVez = boton(pagina, QStringLiteral("reintentarVentaOffline"));
+        QVERIFY(otraVez);
+        QVERIFY(otraVez->isEnabled());
+        otraVez->click();
+        QTRY_COMPARE(server.count(kRegistrar), 3);
+        QTRY_VERIFY(!pagina->sincronizando());
+        QVERIFY(tarjetas(pagina).isEmpty());
+        QCOMPARE(snack(pagina), QStringLiteral("Sincronizadas: 1 • Errores: 0 • Pendientes: 0"));
+        QCOMPARE(SnackBar::currentOn(pagina)->fondo(), QColor::fromRgba(paleta::verde));
+        QCOMPARE(lectores::_entero(server.requestsTo(kRegistrar).last().json()["total_con_impuesto"]), 20);
+    }
+
+    // The newest listing wins, whichever ends last.
+    void listadoMasNuevoGana_data() { cargasprueba::ordenes(); }
+    void listadoMasNuevoGana() {
+        QFETCH(bool, viejaTerminaDespues);
+        Ventana ventana;
+        auto *pagina = ventana.abrir(new VentasPendientesPage);
+        QTRY_VERIFY(!pagina->cargando());
+        QVERIFY(cargasprueba::solapadas(
+            server, kSalud, viejaTerminaDespues, [pagina] { return pagina->cargarPendientes(); },
+            [pagina] { return pagina->cargando(); },
+            [this] {
+                // The newer listing sees a row stored since, and no server.
+                VentasOfflineDb::agregarPendiente(venta());
+                server.on("GET", kSalud, ScriptedReply::json(Json{{"ok", false}}, 503));
+            }));
+        QVERIFY(!pagina->servidorOnline());
+        QCOMPARE(textoDe(pagina, QStringLiteral("estadoServidor")),
+                 QStringLiteral("Servidor no disponible. Las ventas seguirán guardadas en este dispositivo."));
+        QCOMPARE(textoDe(pagina, QStringLiteral("cuentaPendientes")), QStringLiteral("1 venta(s) pendiente(s)"));
     }
 
     // A store that cannot be read stops the spinner and says so.
