@@ -261,7 +261,7 @@ void CancelacionesOperacionPage::enfocarVenta(const Json &venta) {
 }
 
 qint64 CancelacionesOperacionPage::ventaEnfocadaId() const {
-    return _ventaEnfocada.is_null() ? 0 : entero(json::campo(_ventaEnfocada, "id"), 0);
+    return _ventaEnfocada.is_null() ? 0 : lectores::_entero(json::campo(_ventaEnfocada, "id"));
 }
 
 QString CancelacionesOperacionPage::descripcionVenta(qint64 ventaId) const {
@@ -269,13 +269,13 @@ QString CancelacionesOperacionPage::descripcionVenta(qint64 ventaId) const {
         return {};
     Json venta = _ventaEnfocada;
     for (const Json &v : _ventas) {
-        if (entero(json::campo(v, "id"), 0) == ventaId) {
+        if (lectores::_entero(json::campo(v, "id")) == ventaId) {
             venta = v;
             break;
         }
     }
     QString descripcion = QStringLiteral("Venta #%1").arg(ventaId);
-    if (entero(json::campo(venta, "id"), 0) == ventaId) {
+    if (lectores::_entero(json::campo(venta, "id")) == ventaId) {
         descripcion += QStringLiteral(" - ") + lectores::_dinero(totalVenta(venta)) + QStringLiteral(" - ") +
                        texto(json::campo(venta, "cliente_nombre"), QStringLiteral("Cliente general"));
     }
@@ -301,7 +301,7 @@ void CancelacionesOperacionPage::redibujar() {
         if (enfocada > 0) {
             Json venta = _ventaEnfocada;
             for (const Json &v : _ventas) {
-                if (entero(json::campo(v, "id"), 0) == enfocada)
+                if (lectores::_entero(json::campo(v, "id")) == enfocada)
                     venta = v;
             }
             piezas << tarjetaVenta(venta);
@@ -309,7 +309,7 @@ void CancelacionesOperacionPage::redibujar() {
         // The latest the page asked for, also when the reply holds more.
         const std::size_t mostradas = std::min<std::size_t>(_ventas.size(), kLimiteVentas);
         for (std::size_t i = 0; i < mostradas; ++i) {
-            if (enfocada <= 0 || entero(json::campo(_ventas[i], "id"), 0) != enfocada)
+            if (enfocada <= 0 || lectores::_entero(json::campo(_ventas[i], "id")) != enfocada)
                 piezas << tarjetaVenta(_ventas[i]);
         }
     }
