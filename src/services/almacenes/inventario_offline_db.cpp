@@ -206,5 +206,6 @@ void InventarioOfflineDb::olvidarFarmacia(qint64 farmaciaId) {
     LocalDb::enTransaccion(db, [&] {
         LocalDb::ejecutar(db, QStringLiteral("DELETE FROM productos WHERE farmacia_id = ?"), {farmaciaId});
         LocalDb::ejecutar(db, QStringLiteral("DELETE FROM imagenes WHERE farmacia_id = ?"), {farmaciaId});
+        LocalDb::ejecutar(db, QStringLiteral("DELETE FROM copias_inventario WHERE farmacia_id = ?"), {farmaciaId});
     });
 }

@@ -660,6 +660,10 @@ private Q_SLOTS:
                               QStringLiteral("INSERT INTO imagenes (farmacia_id, ruta, bytes) VALUES (?, '/img/7.png', "
                                              "x'89504e47')"),
                               {farmacia});
+            LocalDb::ejecutar(InventarioOfflineDb::database(),
+                              QStringLiteral("INSERT INTO copias_inventario (farmacia_id, sucursal_id, guardada_en, "
+                                             "productos_json) VALUES (?, 1, '2026-03-02T10:00:00', '[]')"),
+                              {farmacia});
         }
         const auto contar = [](const QSqlDatabase &db, const QString &sql, const QVariantList &valores = {}) {
             QSqlQuery q = LocalDb::ejecutar(db, sql, valores);
@@ -677,7 +681,7 @@ private Q_SLOTS:
         QTRY_COMPARE(actual(), QStringLiteral("login"));
 
         const QSqlDatabase inventario = InventarioOfflineDb::database();
-        for (const char *tabla : {"productos", "imagenes"}) {
+        for (const char *tabla : {"productos", "imagenes", "copias_inventario"}) {
             const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE farmacia_id = ?").arg(tabla);
             QCOMPARE(contar(inventario, sql, {esta}), 0);
             QCOMPARE(contar(inventario, sql, {55}), 1);
