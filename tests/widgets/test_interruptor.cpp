@@ -45,7 +45,7 @@ private Q_SLOTS:
         ajustes::SwitchFormal ajuste(true, iconos::ajustes, QStringLiteral("Pedir motivo"),
                                      QStringLiteral("Al cancelar"));
         QVERIFY(qobject_cast<Interruptor *>(ajuste.interruptor()));
-        FormularioUsuarioWidget formulario(Json::object(), Json::array());
+        FormularioUsuarioWidget formulario(Json::object(), Json::array(), true);
         for (const char *nombre : {"switchActivo", "switchPropietario"})
             QVERIFY2(qobject_cast<Interruptor *>(formulario.findChild<QCheckBox *>(QString::fromLatin1(nombre))),
                      nombre);
