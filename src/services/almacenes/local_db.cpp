@@ -156,8 +156,12 @@ QSqlDatabase LocalDb::abrir(const QString &archivo, const QList<QStringList> &mi
             // A write-ahead log makes each commit one append and one sync instead
             // of a journal written, synced and deleted; FULL keeps every commit
             // durable once it returns (an upload marks each sent sale before the
-            // next goes).
-            ejecutar(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+            // next goes). The switch needs the file to itself: while another
+            // program opens it too, this run keeps the old journal, as durable.
+            try {
+                ejecutar(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+            } catch (const LocalDbError &) {
+            }
             ejecutar(db, QStringLiteral("PRAGMA synchronous = FULL"));
             migrar(db, migraciones);
             return db;

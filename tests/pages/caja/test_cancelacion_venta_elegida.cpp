@@ -5,6 +5,7 @@
 #include "pages/caja/cancelaciones_page.h"
 #include "pages/caja/detalle_venta_page.h"
 #include "registros_prueba.h"
+#include "support/reloj_fijo.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -40,6 +41,8 @@ class TestCancelacionVentaElegida final : public QObject {
     Q_OBJECT
     StandInServer server;
     std::unique_ptr<QTemporaryDir> carpeta;
+    // The sales below are an hour or two old: within the rules' time limits.
+    RelojFijo reloj{QDateTime(QDate(2026, 3, 5), QTime(12, 0))};
 
 private Q_SLOTS:
     void init() {

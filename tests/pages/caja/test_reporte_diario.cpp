@@ -213,7 +213,7 @@ private Q_SLOTS:
         Ventana ventana;
         auto [pagina, dialogo] = abrir(ventana);
         QTRY_VERIFY(!pagina->cargando());
-        QCOMPARE(metricas(pagina), (QStringList{"Vendido=$1250.50", "Ganancia=$300.00", "Tickets=3", "Unidades=0"}));
+        QCOMPARE(metricas(pagina), (QStringList{"Vendido=$1250.50", "Ganancia (servidor)=$300.00", "Tickets=3", "Unidades=0"}));
         QVERIFY(muestra(pagina, QStringLiteral("Buen dia")));
         QCOMPARE(valorDe(pagina, QStringLiteral("totalConsolidado")), QStringLiteral("5 venta(s) - $150.25"));
         QCOMPARE(lineasDe(pagina, QStringLiteral("seccionSucursales")),

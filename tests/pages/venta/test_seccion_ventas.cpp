@@ -360,9 +360,12 @@ private Q_SLOTS:
         server.on("GET", QStringLiteral("/api/health"), [](const RecordedRequest &) {
             return ScriptedReply::json(Json{{"ok", true}});
         });
-        // The heartbeat's reply changes the current user, so it does notify.
-        server.on("POST", QStringLiteral("/api/usuarios/actividad"), [](const RecordedRequest &) {
-            return ScriptedReply::json(Json{{"ok", true}, {"usuario", {{"id", 1}, {"en_uso", true}}}});
+        // Every heartbeat's reply changes the current user, so it does notify
+        // (also the one the dashboard sends when it opens, whenever it lands).
+        auto latidos = std::make_shared<int>(0);
+        server.on("POST", QStringLiteral("/api/usuarios/actividad"), [latidos](const RecordedRequest &) {
+            return ScriptedReply::json(
+                Json{{"ok", true}, {"usuario", {{"id", 1}, {"en_uso", true}, {"latido", ++*latidos}}}});
         });
         auto pagina = ventaprueba::enVentas(admin(), sucursales());
         pagina->resize(1280, 500);
