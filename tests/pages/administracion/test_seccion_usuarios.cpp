@@ -134,6 +134,10 @@ private Q_SLOTS:
         const Json lista = J(R"([{"id":"s1","nombre":"Ana","rol":"admin","plataforma":"WINDOWS",
               "ultima_actividad":"2025-03-04 17:05:00","es_actual":"si"},
             {"id":"s2","nombre":"Luis","plataforma":"web","sucursal_nombre":"Centro"}])");
+        // The reloads (the dashboard's first one, whenever it lands, and the
+        // one after the closing) list the same sessions.
+        server.on("GET", QStringLiteral("/api/sesiones/activas"),
+                  ScriptedReply::json(Json{{"ok", true}, {"sesiones", lista}}));
         auto pagina = enUsuarios(Json::array(), lista);
         dashboard::TablaDatos *t = sesiones(*pagina);
         QVERIFY(t);
@@ -172,7 +176,12 @@ private Q_SLOTS:
         server.release(kCerrar);
         QTRY_COMPARE(snack(*pagina), QStringLiteral("Sesion cerrada"));
         QTRY_VERIFY(server.count(QStringLiteral("/api/usuarios/listar")) >= 1);
-        QTRY_VERIFY(qobject_cast<QPushButton *>(sesiones(*pagina)->celda(1, 5))->isEnabled());
+        // The table is built again after the reload: until then it may be missing.
+        QTRY_VERIFY([&] {
+            const auto *tabla = sesiones(*pagina);
+            const auto *boton = tabla ? qobject_cast<QPushButton *>(tabla->celda(1, 5)) : nullptr;
+            return boton && boton->isEnabled();
+        }());
     }
 
     void cierreRechazado() {

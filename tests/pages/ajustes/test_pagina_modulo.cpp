@@ -133,7 +133,7 @@ private Q_SLOTS:
             server.releaseAll();
         }
         QTRY_VERIFY_WITH_TIMEOUT(!pagina.guardando(), 10000);
-        QCOMPARE(snack(&pagina), texto);
+        QTRY_COMPARE(snack(&pagina), texto);
         QCOMPARE(colorSnack(&pagina), QColor(color));
         QCOMPARE(pagina.banner()->isVisible(), banda);
         QCOMPARE(pagina.botonGuardar()->text(), QStringLiteral("Guardar"));

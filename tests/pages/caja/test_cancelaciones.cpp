@@ -320,7 +320,7 @@ private Q_SLOTS:
         QVERIFY(!botonDe(pagina, 11, "botonCancelar")->isEnabled());
         server.release(cancelar(11));
         QTRY_VERIFY(!pagina->procesando(11));
-        QCOMPARE(snack(pagina), QStringLiteral("Fuera de tiempo"));
+        QTRY_COMPARE(snack(pagina), QStringLiteral("Fuera de tiempo"));
         QCOMPARE(SnackBar::currentOn(pagina)->fondo(), QColor::fromRgba(paleta::rojo));
         QVERIFY(botonDe(pagina, 11, "botonDevolver")->isEnabled());
         QCOMPARE(server.count(kHistorial), cargas);

@@ -156,7 +156,7 @@ private Q_SLOTS:
         QVERIFY(boton(pagina, QStringLiteral("botonSincronizar"))->isEnabled());
         boton(pagina, QStringLiteral("botonSincronizar"))->click();
         QTRY_VERIFY(!pagina->sincronizando());
-        QCOMPARE(snack(pagina), QStringLiteral("Sincronizadas: 0 • Errores: 1 • Pendientes: 1"));
+        QTRY_COMPARE(snack(pagina), QStringLiteral("Sincronizadas: 0 • Errores: 1 • Pendientes: 1"));
         // Nothing could be sent: red.
         QCOMPARE(SnackBar::currentOn(pagina)->fondo(), QColor::fromRgba(paleta::rojo));
         QCOMPARE(tarjetas(pagina).size(), 1);
@@ -174,7 +174,7 @@ private Q_SLOTS:
         QTRY_COMPARE(server.heldCount(kRegistrar), 1);
         boton(pagina, QStringLiteral("botonSincronizar"))->click();
         QTRY_VERIFY(!pagina->sincronizando());
-        QCOMPARE(snack(pagina), QStringLiteral("Ya hay una sincronización en proceso"));
+        QTRY_COMPARE(snack(pagina), QStringLiteral("Ya hay una sincronización en proceso"));
         QCOMPARE(SnackBar::currentOn(pagina)->fondo(), QColor::fromRgba(paleta::rojo));
         server.release(kRegistrar);
         QCoro::waitFor(std::move(externa));

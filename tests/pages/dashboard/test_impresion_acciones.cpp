@@ -161,7 +161,7 @@ private Q_SLOTS:
         auto listo = std::make_shared<bool>(false);
         (void)hasta(pagina->impresion().reimprimirVentaPc(Json::parse(fila.toStdString())), listo);
         QTRY_VERIFY(*listo);
-        QCOMPARE(snack(*pagina), mensaje);
+        QTRY_COMPARE(snack(*pagina), mensaje);
         QCOMPARE(colorSnack(*pagina), QColor(paleta::rojo));
         QCOMPARE(captura->abiertos, 0);
         QVERIFY(!pagina->estado().imprimiendo);
@@ -275,7 +275,7 @@ private Q_SLOTS:
         auto listo = std::make_shared<bool>(false);
         (void)hasta(pagina->impresion().imprimirResumenCortePc(), listo);
         QTRY_VERIFY(*listo);
-        QCOMPARE(snack(*pagina), QStringLiteral("No tienes permiso para imprimir cortes."));
+        QTRY_COMPARE(snack(*pagina), QStringLiteral("No tienes permiso para imprimir cortes."));
         QCOMPARE(captura->abiertos, 0);
     }
 };

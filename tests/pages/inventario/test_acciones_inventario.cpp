@@ -417,7 +417,7 @@ private Q_SLOTS:
         QTest::keyClicks(dialogo->campo(QStringLiteral("nombreProducto")), QStringLiteral("Gasas"));
         QTest::mouseClick(dialogo->guardar(), Qt::LeftButton);
         QTRY_VERIFY(!dialogo->guardando());
-        QCOMPARE(snack(*pagina), ApiService::kTextoSinConexion);
+        QTRY_COMPARE(snack(*pagina), ApiService::kTextoSinConexion);
         QVERIFY(testenv::usarServidor(server));
     }
 

@@ -233,7 +233,7 @@ private Q_SLOTS:
 
         // Closed, green, then the full reload and the board load.
         QTRY_VERIFY(!editor());
-        QCOMPARE(snack(*pagina), QStringLiteral("Sucursal guardada."));
+        QTRY_COMPARE(snack(*pagina), QStringLiteral("Sucursal guardada."));
         QCOMPARE(colorSnack(*pagina), QColor(paleta::verde));
         QTRY_VERIFY(server.count(QStringLiteral("/api/sucursales/listar")) >= 2);
     }

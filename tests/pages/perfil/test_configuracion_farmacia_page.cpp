@@ -203,7 +203,7 @@ private Q_SLOTS:
         QTest::mouseClick(a.pagina->findChild<QPushButton *>(QStringLiteral("actualizarFarmacia")), Qt::LeftButton);
         QTRY_COMPARE(server.count(kRuta), 2);
         QTRY_VERIFY(!a.pagina->cargando());
-        QCOMPARE(snack(a.pagina), QStringLiteral("Sin farmacia"));
+        QTRY_COMPARE(snack(a.pagina), QStringLiteral("Sin farmacia"));
         QCOMPARE(SnackBar::currentOn(a.pagina)->fondo(), QColor(paleta::rojo));
         QCOMPARE(a.campo("campoNombre")->text(), QStringLiteral("Botica Sur"));
         QCOMPARE(a.campo("campoApertura")->text(), QStringLiteral("07:30"));

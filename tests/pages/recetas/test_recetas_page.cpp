@@ -180,7 +180,7 @@ private Q_SLOTS:
         QVERIFY(textosDe(pagina->findChild<dashboard::EmptyState *>(QStringLiteral("recetasNoCargadas")))
                     .contains(QStringLiteral("No se pudieron cargar las recetas. Intenta actualizar.")));
         QTRY_VERIFY(!textosVisibles(pagina).contains(QStringLiteral("Todavia no hay recetas registradas.")));
-        QCOMPARE(snack(pagina), QString());
+        QTRY_COMPARE(snack(pagina), QString());
 
         server.on("GET", kListar, ScriptedReply::json(Json{{"ok", true}, {"recetas", Json::array()}}));
         QTest::mouseClick(hijo<QPushButton>(pagina, "actualizarRecetas"), Qt::LeftButton);
@@ -401,7 +401,7 @@ private Q_SLOTS:
         for (const char *clave : {"categoria", "cliente_nombre", "cliente_telefono", "notas"})
             QCOMPARE(cuerpo[clave], Json(""));
         QTRY_COMPARE(a.host.count(), 1);
-        QCOMPARE(snack(&a.host), QStringLiteral("Solicitud registrada correctamente"));
+        QTRY_COMPARE(snack(&a.host), QStringLiteral("Solicitud registrada correctamente"));
         QCOMPARE(colorSnack(&a.host), QColor(paleta::verde));
     }
 
