@@ -79,7 +79,21 @@ class TestSeccionMultisucursal final : public QObject {
     }
     AccionesMultisucursalPc &acciones() { return accionesMultisucursalPc(*pagina); }
 
-    QList<ActivityActionRowPc *> filas() const { return pagina->findChildren<ActivityActionRowPc *>(); }
+    // Buttons named `nombre` on screen (see valoresMetricas).
+    qsizetype botonesVisibles(const QString &nombre) const {
+        qsizetype n = 0;
+        for (const auto *b : pagina->findChildren<QToolButton *>(nombre))
+            n += b->isVisibleTo(pagina.get()) ? 1 : 0;
+        return n;
+    }
+    QList<ActivityActionRowPc *> filas() const {
+        QList<ActivityActionRowPc *> visibles;
+        for (ActivityActionRowPc *f : pagina->findChildren<ActivityActionRowPc *>()) {
+            if (f->isVisibleTo(pagina.get()))
+                visibles << f;
+        }
+        return visibles;
+    }
     ActivityActionRowPc *fila(const QString &titulo) const {
         for (ActivityActionRowPc *f : filas()) {
             if (f->titulo() == titulo)
@@ -87,10 +101,14 @@ class TestSeccionMultisucursal final : public QObject {
         }
         return nullptr;
     }
+    // The cards on screen: a view the dashboard's own first load replaced is
+    // hidden until it is deleted.
     QStringList valoresMetricas() const {
         QStringList valores;
-        for (const auto *m : pagina->findChildren<dashboard::MetricCard *>())
-            valores << m->valor()->texto();
+        for (const auto *m : pagina->findChildren<dashboard::MetricCard *>()) {
+            if (m->isVisibleTo(pagina.get()))
+                valores << m->valor()->texto();
+        }
         return valores;
     }
     QString snack() const {
@@ -539,7 +557,7 @@ private Q_SLOTS:
     void accionesDeLasSolicitudes() {
         responderTablero(Json::object(), J(R"([{"id":1,"estado":"aprobada"},{"id":2}])"));
         abrir(tablero::administrador());
-        QCOMPARE(pagina->findChildren<QToolButton *>(QStringLiteral("solicitudAceptar")).size(), 1);
+        QCOMPARE(botonesVisibles(QStringLiteral("solicitudAceptar")), 1);
         pagina->estado().procesandoMultisucursal = true;
         pagina->estado().notificar(PcDashboardPageState::Parte::inventario);
         tablero::asentar();
@@ -547,7 +565,7 @@ private Q_SLOTS:
         pagina.reset();
         tablero::asentar();
         abrir(cajeroDe(2));
-        QCOMPARE(pagina->findChildren<QToolButton *>(QStringLiteral("solicitudAceptar")).size(), 0);
+        QCOMPARE(botonesVisibles(QStringLiteral("solicitudAceptar")), 0);
     }
 
     void inventarioDeSucursal() {
