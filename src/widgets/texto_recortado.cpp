@@ -33,6 +33,7 @@ void EtiquetaRecortada::setTexto(const QString &texto) {
     if (texto == _texto)
         return;
     _texto = texto;
+    olvidarMedidas();
     updateGeometry();
     update();
 }
@@ -60,7 +61,29 @@ void EtiquetaRecortada::setAlineacion(Qt::Alignment alineacion) {
     update();
 }
 
-EtiquetaRecortada::Disposicion EtiquetaRecortada::disponer(int ancho, const QFont &fuente, int maxLineas) const {
+void EtiquetaRecortada::olvidarMedidas() {
+    _medidas.clear();
+    _anchoNatural.reset();
+}
+
+const EtiquetaRecortada::Disposicion &EtiquetaRecortada::disponer(int ancho, const QFont &fuente,
+                                                                  int maxLineas) const {
+    constexpr qsizetype guardadas = 4;
+    for (qsizetype i = 0; i < _medidas.size(); ++i) {
+        const Medida &m = _medidas[i];
+        if (m.ancho == ancho && m.maxLineas == maxLineas && m.fuente == fuente) {
+            if (i > 0)
+                _medidas.move(i, 0);
+            return _medidas.front().disposicion;
+        }
+    }
+    if (_medidas.size() == guardadas)
+        _medidas.removeLast();
+    _medidas.prepend({ancho, maxLineas, fuente, medir(ancho, fuente, maxLineas)});
+    return _medidas.front().disposicion;
+}
+
+EtiquetaRecortada::Disposicion EtiquetaRecortada::medir(int ancho, const QFont &fuente, int maxLineas) const {
     Disposicion d;
     const QString texto = conSaltos(_texto);
     if (texto.isEmpty())
@@ -117,11 +140,14 @@ int EtiquetaRecortada::heightForWidth(int ancho) const {
 }
 
 QSize EtiquetaRecortada::sizeHint() const {
-    const QFontMetrics metricas(font());
-    int natural = 0;
-    for (const QString &parrafo : _texto.split(QLatin1Char('\n')))
-        natural = std::max(natural, metricas.horizontalAdvance(parrafo));
-    natural = std::min({natural + 1, maximumWidth(), anchoNaturalMaximo});
+    if (!_anchoNatural || _anchoNatural->first != font()) {
+        const QFontMetrics metricas(font());
+        int ancho = 0;
+        for (const QString &parrafo : _texto.split(QLatin1Char('\n')))
+            ancho = std::max(ancho, metricas.horizontalAdvance(parrafo));
+        _anchoNatural.emplace(font(), ancho);
+    }
+    const int natural = std::min({_anchoNatural->second + 1, maximumWidth(), anchoNaturalMaximo});
     return {natural, heightForWidth(natural)};
 }
 

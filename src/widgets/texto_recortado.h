@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
+
 class EtiquetaRecortada : public QWidget {
     Q_OBJECT
 public:
@@ -45,7 +48,20 @@ private:
         QStringList lineas;
         bool recortado = false;
     };
-    Disposicion disponer(int ancho, const QFont &fuente, int maxLineas) const;
+    // Laid out again only for another text, width, font or line limit: a
+    // layout pass asks the same few widths over and over.
+    const Disposicion &disponer(int ancho, const QFont &fuente, int maxLineas) const;
+    Disposicion medir(int ancho, const QFont &fuente, int maxLineas) const;
+    void olvidarMedidas();
+
+    struct Medida {
+        int ancho;
+        int maxLineas;
+        QFont fuente;
+        Disposicion disposicion;
+    };
+    mutable QList<Medida> _medidas; // the latest first
+    mutable std::optional<std::pair<QFont, int>> _anchoNatural;
 
     QString _texto;
     int _maxLineas;
