@@ -426,22 +426,50 @@ void SeccionVentas::llenarAvisoLocal() {
 }
 
 void SeccionVentas::llenarCatalogo() {
-    const Json lista = estado().catalogoRapido().productos(estado().busquedaGlobal, estado().busquedaVenta);
+    // A scanned code is asked for at each step of its search (shown in the
+    // field, searching, found): the same searches of the same inventory are
+    // not gone through again.
+    const venta::CatalogoRapidoPc &catalogo = estado().catalogoRapido();
+    const QString &global = estado().busquedaGlobal;
+    const QString &texto = estado().busquedaVenta;
+    const bool misma = _catalogoLleno && !(partesCambiadas() & PcDashboardPageState::Parte::inventario) &&
+                       &catalogo == _catalogoDe && global == _globalMostrada && texto == _textoMostrado;
+    const Json lista = misma ? _catalogoMostrado : catalogo.productos(global, texto);
+    _catalogoDe = &catalogo;
+    _globalMostrada = global;
+    _textoMostrado = texto;
     const bool puedeVender = permisos::puedeVenderPc();
     if (_catalogoLleno && lista == _catalogoMostrado && puedeVender == _catalogoVendible)
         return;
     _catalogoLleno = true;
     _catalogoMostrado = lista;
     _catalogoVendible = puedeVender;
-    vaciar(_catalogo->layout());
     _catalogo->setVisible(!lista.empty());
     _catalogoVacio->setVisible(lista.empty());
-    for (const Json &p : lista) {
-        venta::ProductoRapidoCard *tarjeta = venta::_ventaProductoRapidoCardPc(p, puedeVender);
-        connect(tarjeta->agregar(), &QPushButton::clicked, this,
-                [this, p] { pagina().mostrador().carrito.agregarProductoCarritoPc(p); });
-        _catalogo->layout()->addWidget(tarjeta);
+    // The cards stay: each shows its new product in place, and those left
+    // over wait out of the grid for a wider search.
+    QLayout *cuadricula = _catalogo->layout();
+    const qsizetype cuantos = static_cast<qsizetype>(lista.size());
+    for (qsizetype i = 0; i < cuantos; ++i) {
+        const Json &p = lista[static_cast<std::size_t>(i)];
+        if (i == _tarjetas.size()) {
+            venta::ProductoRapidoCard *tarjeta = venta::_ventaProductoRapidoCardPc(p, puedeVender);
+            connect(tarjeta->agregar(), &QPushButton::clicked, this,
+                    [this, tarjeta] { pagina().mostrador().carrito.agregarProductoCarritoPc(tarjeta->producto()); });
+            _tarjetas.append(tarjeta);
+        } else if (_tarjetas[i]->producto() != p || _tarjetas[i]->vendible() != puedeVender) {
+            _tarjetas[i]->mostrar(p, puedeVender);
+        }
+        if (i >= _tarjetasEnCuadricula) {
+            cuadricula->addWidget(_tarjetas[i]);
+            _tarjetas[i]->show();
+        }
     }
+    for (qsizetype i = cuantos; i < _tarjetasEnCuadricula; ++i) {
+        cuadricula->removeWidget(_tarjetas[i]);
+        _tarjetas[i]->hide();
+    }
+    _tarjetasEnCuadricula = cuantos;
 }
 
 void SeccionVentas::llenarCarrito() {
@@ -453,24 +481,52 @@ void SeccionVentas::llenarCarrito() {
     if (_carritoLleno && lineas == _carritoMostrado)
         return;
     _carritoLleno = true;
-    _carritoMostrado = lineas;
-    vaciar(_lineas->layout());
     // The pill's colour says whether the cart holds anything.
-    delete _piezas;
-    _piezas = new dashboard::StatusPill(QString::number(carrito.piezasCarritoPc()) + QStringLiteral(" pieza(s)"),
-                                        QColor(carrito.vacio() ? paleta::pizarra : paleta::verde));
-    _piezas->setObjectName(QStringLiteral("piezasCarritoVenta"));
-    _columnaCarrito->insertWidget(1, _piezas, 0, Qt::AlignLeft);
+    const QString piezas = QString::number(carrito.piezasCarritoPc()) + QStringLiteral(" pieza(s)");
+    const QColor color(carrito.vacio() ? paleta::pizarra : paleta::verde);
+    if (_piezas && _piezas->color() == color) {
+        _piezas->etiqueta()->setTexto(piezas);
+    } else {
+        delete _piezas;
+        _piezas = new dashboard::StatusPill(piezas, color);
+        _piezas->setObjectName(QStringLiteral("piezasCarritoVenta"));
+        _columnaCarrito->insertWidget(1, _piezas, 0, Qt::AlignLeft);
+    }
     _lineas->setVisible(!lineas.empty());
     _carritoVacio->setVisible(lineas.empty());
-    for (qsizetype i = 0; i < static_cast<qsizetype>(lineas.size()); ++i) {
-        auto *fila = new venta::CarritoFila(lineas[static_cast<size_t>(i)]);
+    // Only the lines that changed are built again (a scan adds one line, a
+    // quantity button changes one); each row keeps its place.
+    auto *columna = static_cast<QVBoxLayout *>(_lineas->layout());
+    const qsizetype cuantas = static_cast<qsizetype>(lineas.size());
+    const qsizetype antes = columna->count();
+    for (qsizetype i = 0; i < cuantas; ++i) {
+        const Json &linea = lineas[static_cast<size_t>(i)];
+        if (i < antes && _carritoMostrado.is_array() && i < static_cast<qsizetype>(_carritoMostrado.size()) &&
+            _carritoMostrado[static_cast<size_t>(i)] == linea)
+            continue;
+        auto *fila = new venta::CarritoFila(linea);
         connect(fila->quitar(), &QPushButton::clicked, this,
                 [this, i] { pagina().mostrador().carrito.cambiarCantidadCarritoPc(i, -1); });
         connect(fila->agregar(), &QPushButton::clicked, this,
                 [this, i] { pagina().mostrador().carrito.cambiarCantidadCarritoPc(i, +1); });
-        _lineas->layout()->addWidget(fila);
+        if (i < antes) {
+            QWidget *vieja = columna->itemAt(static_cast<int>(i))->widget();
+            delete columna->replaceWidget(vieja, fila);
+            vieja->hide();
+            vieja->deleteLater();
+        } else {
+            columna->addWidget(fila);
+        }
     }
+    while (columna->count() > cuantas) {
+        QLayoutItem *item = columna->takeAt(columna->count() - 1);
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    _carritoMostrado = lineas;
     _subtotal->setMonto(total);
     _total->setText(total.texto());
     _vaciar->setEnabled(!carrito.vacio());

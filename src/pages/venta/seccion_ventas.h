@@ -25,9 +25,11 @@ class StatusPill;
 } // namespace dashboard
 
 namespace venta {
+class CatalogoRapidoPc;
 class DisposicionCajaPos;
 class VentaNotice;
 class MetodoPagoTile;
+class ProductoRapidoCard;
 class ResumenCobroLinea;
 } // namespace venta
 
@@ -76,6 +78,9 @@ private:
     QPushButton *_actualizar = nullptr;
     IndicadorProgreso *_cargandoInventario = nullptr;
     QWidget *_catalogo = nullptr;
+    // The catalogue's cards; the first _tarjetasEnCuadricula are in its grid.
+    QList<venta::ProductoRapidoCard *> _tarjetas;
+    qsizetype _tarjetasEnCuadricula = 0;
     dashboard::EmptyState *_catalogoVacio = nullptr;
     QVBoxLayout *_columnaCarrito = nullptr;
     dashboard::StatusPill *_piezas = nullptr;
@@ -89,7 +94,10 @@ private:
     QPushButton *_cancelar = nullptr;
     QPushButton *_vaciar = nullptr;
     QVBoxLayout *_ventasHoy = nullptr;
-    // What the catalogue and the cart show now.
+    // What the catalogue and the cart show now, and what the catalogue was asked.
+    const venta::CatalogoRapidoPc *_catalogoDe = nullptr;
+    QString _globalMostrada;
+    QString _textoMostrado;
     Json _catalogoMostrado;
     Json _carritoMostrado;
     bool _catalogoLleno = false;

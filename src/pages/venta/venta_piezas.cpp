@@ -206,29 +206,50 @@ QColor colorStockVentaPc(qint64 stock) {
 }
 
 ProductoRapidoCard::ProductoRapidoCard(const Json &producto, bool puedeVender, QWidget *parent)
-    : Tarjeta(parent), _miniatura(new dashboard::ProductThumb(productos::_imagenProductoUrl(producto), this)) {
+    : Tarjeta(parent), _imagen(productos::_imagenProductoUrl(producto)),
+      _miniatura(new dashboard::ProductThumb(_imagen, this)),
+      _nombre(etiquetaRecortada(QString(), 2, 14, QFont::Bold, QColor(paleta::textoOscuro), this)),
+      _precio(etiquetaPlana(QString(), 15, QFont::ExtraBold, QColor(paleta::azul), this)),
+      _stock(etiquetaPlana(QString(), 12, QFont::DemiBold, QColor(paleta::textoGris), this)),
+      _agregar(botonContorno(iconos::agregar, QStringLiteral("Agregar"), QStringLiteral("agregarProductoVenta"))) {
     setObjectName(QStringLiteral("productoRapidoVenta"));
     setRadio(16);
     setRelleno(12, 12);
     setSombra(false);
     setFondo(QColor(paleta::fondoClaro));
-    const qint64 existencias = productos::_stock(producto);
     auto *columna = new QVBoxLayout(this);
     columna->setContentsMargins(0, 0, 0, 0);
     columna->setSpacing(6);
     columna->addWidget(_miniatura);
-    columna->addWidget(
-        etiquetaRecortada(productos::_nombreProducto(producto), 2, 14, QFont::Bold, QColor(paleta::textoOscuro), this));
-    columna->addWidget(etiquetaPlana(lectores::_dinero(productos::_precioProducto(producto)), 15, QFont::ExtraBold,
-                                     QColor(paleta::azul), this));
-    _stock = etiquetaPlana(QStringLiteral("Stock: ") + QString::number(existencias), 12, QFont::DemiBold,
-                           colorStockVentaPc(existencias), this);
+    columna->addWidget(_nombre);
+    columna->addWidget(_precio);
     _stock->setObjectName(QStringLiteral("stockProductoVenta"));
     columna->addWidget(_stock);
     columna->addStretch(1);
-    _agregar = botonContorno(iconos::agregar, QStringLiteral("Agregar"), QStringLiteral("agregarProductoVenta"));
-    _agregar->setEnabled(puedeVender && existencias >= 1);
     columna->addWidget(_agregar);
+    mostrar(producto, puedeVender);
+}
+
+void ProductoRapidoCard::mostrar(const Json &producto, bool puedeVender) {
+    _producto = producto;
+    _vendible = puedeVender;
+    // A picture of its own is loaded only when the source changes.
+    if (const QString imagen = productos::_imagenProductoUrl(producto); imagen != _imagen) {
+        _imagen = imagen;
+        auto *miniatura = new dashboard::ProductThumb(_imagen, this);
+        delete layout()->replaceWidget(_miniatura, miniatura);
+        delete _miniatura;
+        _miniatura = miniatura;
+        _miniatura->show();
+    }
+    const qint64 existencias = productos::_stock(producto);
+    _nombre->setTexto(productos::_nombreProducto(producto));
+    _precio->setText(lectores::_dinero(productos::_precioProducto(producto)));
+    _stock->setText(QStringLiteral("Stock: ") + QString::number(existencias));
+    QPalette tinta = _stock->palette();
+    tinta.setColor(QPalette::WindowText, colorStockVentaPc(existencias));
+    _stock->setPalette(tinta);
+    _agregar->setEnabled(puedeVender && existencias >= 1);
 }
 
 ProductoRapidoCard *_ventaProductoRapidoCardPc(const Json &producto, bool puedeVender) {

@@ -114,16 +114,28 @@ int _anchoCarritoPosPc(int anchoDisposicion);
 // One card of the quick catalogue: the thumbnail, the name on up to two
 // lines, the price, the stock (red below 1, else grey) and "Agregar",
 // disabled below 1 of stock or without the right to sell.
+// A card shows another product in place (the catalogue keeps its cards
+// while the search narrows or widens).
 class ProductoRapidoCard final : public Tarjeta {
     Q_OBJECT
 public:
     ProductoRapidoCard(const Json &producto, bool puedeVender, QWidget *parent = nullptr);
+    void mostrar(const Json &producto, bool puedeVender);
+    const Json &producto() const { return _producto; }
+    bool vendible() const { return _vendible; }
     dashboard::ProductThumb *miniatura() const { return _miniatura; }
+    EtiquetaRecortada *nombre() const { return _nombre; }
+    QLabel *precio() const { return _precio; }
     QLabel *stock() const { return _stock; }
     QPushButton *agregar() const { return _agregar; }
 
 private:
+    Json _producto;
+    bool _vendible = false;
+    QString _imagen;
     dashboard::ProductThumb *_miniatura;
+    EtiquetaRecortada *_nombre;
+    QLabel *_precio;
     QLabel *_stock;
     QPushButton *_agregar;
 };

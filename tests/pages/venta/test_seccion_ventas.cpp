@@ -13,6 +13,12 @@
 #include "pages/venta/venta_pc.h"
 #include "pages/venta/venta_piezas.h"
 #include "pages/venta/venta_prueba.h"
+#include "core/lectores.h"
+#include "core/productos_pc.h"
+#include "venta/busqueda_venta.h"
+#include "venta/carrito_venta.h"
+#include "widgets/paleta.h"
+#include "widgets/texto_recortado.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/indicador_progreso.h"
 
@@ -63,6 +69,49 @@ Json producto(int id, const char *nombre, double precio, int existencia) {
                 {"nombre", nombre},
                 {"precio", precio},
                 {"existencia", existencia}};
+}
+
+
+// What the catalogue's grid shows, card by card, checked against the quick
+// list worked out afresh over the whole inventory.
+QString catalogoDifiere(const SeccionVentas &seccion, const PcDashboardPageState &estado) {
+    const Json esperada = venta::_productosVentaRapidaPc(estado.productosInventario, estado.busquedaGlobal,
+                                                          estado.busquedaVenta);
+    const QLayout *cuadricula = seccion.findChild<QWidget *>(QStringLiteral("catalogoVentaRapida"))->layout();
+    if (cuadricula->count() != static_cast<int>(esperada.size()))
+        return QStringLiteral("%1 cards for %2 products").arg(cuadricula->count()).arg(esperada.size());
+    for (int i = 0; i < cuadricula->count(); ++i) {
+        const auto *tarjeta = qobject_cast<venta::ProductoRapidoCard *>(cuadricula->itemAt(i)->widget());
+        const Json &p = esperada[static_cast<std::size_t>(i)];
+        const qint64 stock = productos::_stock(p);
+        if (!tarjeta || !tarjeta->isVisibleTo(&seccion) || tarjeta->producto() != p ||
+            tarjeta->nombre()->texto() != productos::_nombreProducto(p) ||
+            tarjeta->precio()->text() != lectores::_dinero(productos::_precioProducto(p)) ||
+            tarjeta->stock()->text() != QStringLiteral("Stock: ") + QString::number(stock) ||
+            tarjeta->agregar()->isEnabled() != (stock >= 1) ||
+            (tarjeta->miniatura()->vista() == dashboard::ProductThumb::Vista::SinImagen) !=
+                productos::_imagenProductoUrl(p).isEmpty())
+            return QStringLiteral("card %1 is not %2").arg(i).arg(productos::_nombreProducto(p));
+    }
+    return QString();
+}
+
+// The cart panel's rows, one per line of the cart, in its order.
+QString carritoDifiere(const SeccionVentas &seccion, const Json &carrito) {
+    const QLayout *columna = seccion.findChild<QWidget *>(QStringLiteral("lineasCarritoVenta"))->layout();
+    if (columna->count() != static_cast<int>(carrito.size()))
+        return QStringLiteral("%1 rows for %2 lines").arg(columna->count()).arg(carrito.size());
+    for (int i = 0; i < columna->count(); ++i) {
+        const QWidget *fila = columna->itemAt(i)->widget();
+        const Json &linea = carrito[static_cast<std::size_t>(i)];
+        if (!fila || fila->findChild<EtiquetaRecortada *>()->texto() != productos::_nombreProducto(linea) ||
+            fila->findChild<QLabel *>(QStringLiteral("cantidadLineaCarrito"))->text() !=
+                QString::number(venta::cantidadLineaCarritoPc(linea)) ||
+            fila->findChild<QLabel *>(QStringLiteral("importeLineaCarrito"))->text() !=
+                venta::importeLineaCarritoPc(linea).texto())
+            return QStringLiteral("row %1 is not %2").arg(i).arg(productos::_nombreProducto(linea));
+    }
+    return QString();
 }
 
 } // namespace
@@ -354,6 +403,88 @@ private Q_SLOTS:
         QVERIFY(tarjeta);
         QCOMPARE(tarjeta->stock()->text(), QStringLiteral("Stock: 0"));
         QVERIFY(!tarjeta->agregar()->isEnabled());
+    }
+
+    // The cards are kept while the search changes: each one shows the
+    // product now in its place, and its "Agregar" adds that product.
+    void tarjetasSiguenLaBusqueda() {
+        auto pagina = ventaprueba::enVentas(admin(), sucursales());
+        PcDashboardPageState &estado = pagina->estado();
+        Json productos = Json::array();
+        for (int i = 1; i <= 8; ++i) {
+            productos.push_back(producto(300 + i, ("Gasa " + std::to_string(i)).c_str(), i, i == 2 ? 0 : i));
+            productos.push_back(producto(400 + i, ("Venda " + std::to_string(i)).c_str(), 10 + i, 5));
+        }
+        productos[0]["imagen_url"] = "/uploads/gasa1.png";
+        estado.productosInventario = productos;
+        estado.notificar(PcDashboardPageState::Parte::inventario);
+        auto *seccion = pagina->findChild<SeccionVentas *>();
+        QVERIFY(seccion);
+        QLineEdit *campo = seccion->campoBusqueda();
+        QCOMPARE(catalogoDifiere(*seccion, estado), QString());
+
+        for (const QString &texto : {QStringLiteral("venda"), QStringLiteral("gasa"), QString(), QStringLiteral("zzz"),
+                                     QStringLiteral("3"), QString()}) {
+            campo->clear();
+            QTest::keyClicks(campo, texto.isEmpty() ? QStringLiteral("a") : texto);
+            if (texto.isEmpty())
+                QTest::keyClick(campo, Qt::Key_Backspace);
+            QCOMPARE(estado.busquedaVenta, texto);
+            QCOMPARE(catalogoDifiere(*seccion, estado), QString());
+        }
+
+        // A new list of the same products: a stock gone to 0, a picture gone.
+        productos[1]["existencia"] = 0;
+        productos[0].erase("imagen_url");
+        estado.productosInventario = productos;
+        estado.notificar(PcDashboardPageState::Parte::inventario);
+        QCOMPARE(catalogoDifiere(*seccion, estado), QString());
+
+        QTest::keyClicks(campo, QStringLiteral("venda"));
+        const QLayout *cuadricula = seccion->findChild<QWidget *>(QStringLiteral("catalogoVentaRapida"))->layout();
+        auto *segunda = qobject_cast<venta::ProductoRapidoCard *>(cuadricula->itemAt(1)->widget());
+        const Json elegido = segunda->producto();
+        QVERIFY(json::texto(json::campo(elegido, "nombre")).startsWith(QStringLiteral("Venda")));
+        segunda->agregar()->click();
+        QCOMPARE(estado.carritoPc.size(), 1u);
+        QCOMPARE(json::campo(estado.carritoPc[0], "codigo"), json::campo(elegido, "codigo"));
+        QCOMPARE(catalogoDifiere(*seccion, estado), QString());
+    }
+
+    // Rows are built again only for the lines that changed: each row still
+    // shows its line, and its buttons change that line.
+    void filasSiguenAlCarrito() {
+        auto pagina = ventaprueba::enVentas(admin(), sucursales());
+        PcDashboardPageState &estado = pagina->estado();
+        auto *seccion = pagina->findChild<SeccionVentas *>();
+        QVERIFY(seccion);
+        venta::CarritoPc &carrito = pagina->mostrador().carrito;
+        const QLayout *columna = seccion->findChild<QWidget *>(QStringLiteral("lineasCarritoVenta"))->layout();
+        auto boton = [&](int fila, const char *nombre) {
+            return columna->itemAt(fila)->widget()->findChild<QPushButton *>(QLatin1String(nombre));
+        };
+        for (const Json &p : {producto(51, "Gasas", 4.5, 9), producto(52, "Vendas", 9, 9), producto(53, "Suero", 20, 9)})
+            carrito.agregarProductoCarritoPc(p);
+        QCOMPARE(carritoDifiere(*seccion, estado.carritoPc), QString());
+        carrito.agregarProductoCarritoPc(producto(52, "Vendas", 9, 9));
+        QCOMPARE(carritoDifiere(*seccion, estado.carritoPc), QString());
+
+        boton(2, "agregarLineaCarrito")->click();
+        QCOMPARE(venta::cantidadLineaCarritoPc(estado.carritoPc[2]), qint64(2));
+        QCOMPARE(carritoDifiere(*seccion, estado.carritoPc), QString());
+        // The first line goes: the rows after it move up and act on their own lines.
+        boton(0, "quitarLineaCarrito")->click();
+        tablero::asentar();
+        QCOMPARE(codigos(estado.carritoPc), QStringList({"52 x2", "53 x2"}));
+        QCOMPARE(carritoDifiere(*seccion, estado.carritoPc), QString());
+        boton(1, "quitarLineaCarrito")->click();
+        QCOMPARE(codigos(estado.carritoPc), QStringList({"52 x2", "53 x1"}));
+        QCOMPARE(carritoDifiere(*seccion, estado.carritoPc), QString());
+        carrito.vaciarCarritoPc();
+        tablero::asentar();
+        QCOMPARE(carritoDifiere(*seccion, estado.carritoPc), QString());
+        QCOMPARE(seccion->findChild<dashboard::StatusPill *>(QStringLiteral("piezasCarritoVenta"))->color(),
+                 QColor(paleta::pizarra));
     }
 
     void quietaBajoElCiclo() {
