@@ -34,4 +34,12 @@ QCoro::Task<T> enOtroHilo(std::function<T()> trabajo) {
     co_return std::move(*resultado);
 }
 
+// Destroys `valor` on the pool: freeing a 50,000-product tree takes the
+// window's thread tens of milliseconds. Nothing may point into it any more.
+template <typename T>
+void soltar(T valor) {
+    auto suelto = std::make_shared<T>(std::move(valor));
+    QThreadPool::globalInstance()->start([suelto = std::move(suelto)]() mutable { suelto.reset(); });
+}
+
 } // namespace aparte

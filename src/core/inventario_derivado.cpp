@@ -69,17 +69,54 @@ InventarioDerivado::Textos InventarioDerivado::textosDeBusqueda(const Json &inve
     return textos;
 }
 
-InventarioDerivado::InventarioDerivado(const Json &inventario, std::optional<Textos> textos)
+namespace {
+
+std::optional<std::size_t> primeroCreadoConIa(const Json &inventario) {
+    if (inventario.is_array()) {
+        for (std::size_t i = 0; i < inventario.size(); ++i) {
+            if (inicio::_productoCreadoConIa(inventario[i]))
+                return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<bool> registros(const Json &inventario) {
+    std::vector<bool> esRegistro;
+    if (inventario.is_array()) {
+        esRegistro.reserve(inventario.size());
+        for (const Json &registro : inventario)
+            esRegistro.push_back(registro.is_object());
+    }
+    return esRegistro;
+}
+
+} // namespace
+
+InventarioDerivado::Preparado InventarioDerivado::preparar(const Json &inventario) {
+    return {.textos = textosDeBusqueda(inventario),
+            .esRegistro = registros(inventario),
+            .stockBajo = productos::productosStockBajo(inventario),
+            .conImagen = productos::contarConImagen(inventario),
+            .caducidades = productos::_caducidadesPc(inventario),
+            .creadoConIa = primeroCreadoConIa(inventario)};
+}
+
+InventarioDerivado::InventarioDerivado(const Json &inventario, std::optional<Preparado> preparado)
     : _inventario(inventario) {
-    if (textos && inventario.is_array() && textos->size() == inventario.size()) {
-        _textos = std::move(*textos);
+    const std::size_t filas = inventario.is_array() ? inventario.size() : 0;
+    if (preparado && preparado->textos.size() == filas && preparado->esRegistro.size() == filas &&
+        preparado->caducidades.size() == filas) {
+        _textos = std::move(preparado->textos);
         _conTextos = true;
+        _esRegistro = std::move(preparado->esRegistro);
+        _stockBajo = std::move(preparado->stockBajo);
+        _conImagen = preparado->conImagen;
+        _caducidades = std::move(preparado->caducidades);
+        _creadoConIa = preparado->creadoConIa;
+        return;
     }
-    if (_inventario.is_array()) {
-        _esRegistro.reserve(_inventario.size());
-        for (const Json &registro : _inventario)
-            _esRegistro.push_back(registro.is_object());
-    }
+    _esRegistro = registros(_inventario);
 }
 
 void InventarioDerivado::prepararTextos() const {
@@ -161,16 +198,7 @@ qsizetype InventarioDerivado::porCaducar() const {
 }
 
 const Json *InventarioDerivado::creadoConIa() const {
-    if (!_creadoConIa) {
-        _creadoConIa.emplace();
-        if (_inventario.is_array()) {
-            for (std::size_t i = 0; i < _inventario.size(); ++i) {
-                if (inicio::_productoCreadoConIa(_inventario[i])) {
-                    *_creadoConIa = i;
-                    break;
-                }
-            }
-        }
-    }
+    if (!_creadoConIa)
+        _creadoConIa = primeroCreadoConIa(_inventario);
     return *_creadoConIa ? &_inventario[**_creadoConIa] : nullptr;
 }

@@ -17,13 +17,25 @@
 class InventarioDerivado {
 public:
     // Each record's search text (empty for a row that is not a map), in
-    // UTF-8. Pure: a pool thread works them out along with the list.
+    // UTF-8.
     using Textos = std::vector<std::string>;
     static Textos textosDeBusqueda(const Json &inventario);
 
-    // `inventario` must outlive this object and stay as it is. `textos`,
-    // when given, are textosDeBusqueda(inventario).
-    explicit InventarioDerivado(const Json &inventario, std::optional<Textos> textos = std::nullopt);
+    // Everything below worked out at once. Pure: a pool thread works it out
+    // along with the list, so the window's thread finds it ready.
+    struct Preparado {
+        Textos textos;
+        std::vector<bool> esRegistro;
+        Json stockBajo;
+        qsizetype conImagen = 0;
+        productos::Caducidades caducidades;
+        std::optional<std::size_t> creadoConIa;
+    };
+    static Preparado preparar(const Json &inventario);
+
+    // `inventario` must outlive this object and stay as it is. `preparado`,
+    // when given, is preparar(inventario).
+    explicit InventarioDerivado(const Json &inventario, std::optional<Preparado> preparado = std::nullopt);
 
     // The same records, in the same order, as lectores::_filtrar(inventario, busqueda).
     Json filtrar(const QString &busqueda) const;

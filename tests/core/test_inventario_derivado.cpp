@@ -143,9 +143,31 @@ private Q_SLOTS:
         QCOMPARE(derivado.conImagen(), productos::contarConImagen(lista));
         QVERIFY(derivado.creadoConIa());
         QCOMPARE(derivado.creadoConIa(), &lista[2]);
+        QVERIFY(derivado.stockBajo() == productos::productosStockBajo(lista));
         const Json sinIa = Json::parse(R"([{"id":1,"nombre":"a"}])");
         QVERIFY(!InventarioDerivado(sinIa).creadoConIa());
         QVERIFY(!InventarioDerivado(Json::object()).creadoConIa());
+    }
+
+    // Worked out ahead on a pool thread, the figures are those read on
+    // demand; worked out for a list of another size, they are not used.
+    void preparadoIgualQueALaDemanda() {
+        const RelojFijo reloj(QDateTime(QDate(2026, 1, 10), QTime(10, 0)));
+        Json lista = inventario();
+        lista.push_back(Json::parse(R"({"id":7,"nombre":"Gasas","caducidad":"2026-01-20","imagen":"/u/7.jpg",
+                                        "fuente":"IA","existencia":0})"));
+        const InventarioDerivado aLaDemanda(lista);
+        const InventarioDerivado preparado(lista, InventarioDerivado::preparar(lista));
+        const InventarioDerivado deOtra(lista, InventarioDerivado::preparar(inventario()));
+        for (const InventarioDerivado *d : {&preparado, &deOtra}) {
+            QVERIFY(d->stockBajo() == aLaDemanda.stockBajo());
+            QCOMPARE(d->conImagen(), aLaDemanda.conImagen());
+            QCOMPARE(d->porCaducar(), aLaDemanda.porCaducar());
+            QCOMPARE(d->creadoConIa(), aLaDemanda.creadoConIa());
+            QCOMPARE(d->creadoConIa(), &lista[7]);
+            for (const QString &busqueda : {QStringLiteral("gasas"), QStringLiteral("paracetamol"), QString()})
+                QCOMPARE(d->contar(busqueda), aLaDemanda.contar(busqueda));
+        }
     }
 };
 

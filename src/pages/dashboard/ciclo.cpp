@@ -432,7 +432,7 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         if (productos) {
             PcDashboardInventarioCarga::_guardarCopiaLocalPc(sucursal, productos->copia);
             _inventario->_reemplazarInventario(std::move(productos->productos), sucursal, filasVacias,
-                                               std::move(productos->textos));
+                                               std::move(productos->derivado));
         } else {
             _inventario->_descartarCargaCompleta();
         }

@@ -76,7 +76,7 @@ PcDashboardInventarioCarga::InventarioListo PcDashboardInventarioCarga::_prepara
                                                                                               bool normalizar) {
     InventarioListo listo;
     listo.productos = normalizar ? _normalizarInventarioPc(std::move(filas)) : std::move(filas);
-    listo.textos = InventarioDerivado::textosDeBusqueda(listo.productos);
+    listo.derivado = InventarioDerivado::preparar(listo.productos);
     return listo;
 }
 
@@ -139,7 +139,7 @@ QCoro::Task<> PcDashboardInventarioCarga::usarCopiaLocalPc() {
     if (!yo || !vigente() || _generacionInventario != generacion || _sucursalInicialPcId() != sucursal)
         co_return;
     ponerInventario(std::move(listo.productos), propia ? sucursal : -1);
-    _estado->usarTextosInventario(std::move(listo.textos));
+    _estado->usarInventarioPreparado(std::move(listo.derivado));
     ++_generacionInventario;
     _sucursalDeLista = propia ? sucursal : -1;
     _estado->avisoInventarioLocal = avisoCopiaLocal(copia->guardadaEn);
@@ -158,19 +158,19 @@ void PcDashboardInventarioCarga::ponerInventario(Json productos, qint64 sucursal
         _estado->inventarioSucursalConsulta = std::move(_estado->productosInventario);
         _inventarioSucursalEsInventario = false;
     }
-    _estado->productosInventario = std::move(productos);
+    aparte::soltar(std::exchange(_estado->productosInventario, std::move(productos)));
     _sucursalDelInventario = sucursal;
 }
 
 void PcDashboardInventarioCarga::_reemplazarInventario(Json productos, qint64 sucursal, bool filasVacias,
-                                                       std::optional<InventarioDerivado::Textos> textos) {
+                                                       std::optional<InventarioDerivado::Preparado> derivado) {
     if (!_estado)
         return;
     const quint64 turno = _turnosInventario.tomar();
     _turnosInventario.aterrizar(turno);
     ponerInventario(std::move(productos), sucursal);
-    if (textos)
-        _estado->usarTextosInventario(std::move(*textos));
+    if (derivado)
+        _estado->usarInventarioPreparado(std::move(*derivado));
     _deCargaCompleta = DeCargaCompleta{sucursal, filasVacias, ++_generacionInventario};
     _sucursalDeLista = sucursal;
     _estado->avisoInventarioLocal.clear();
@@ -286,7 +286,7 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bo
             if (listo) {
                 _guardarCopiaLocalPc(sucursal, listo->copia);
                 ponerInventario(std::move(listo->productos), general ? 0 : sucursal);
-                _estado->usarTextosInventario(std::move(listo->textos));
+                _estado->usarInventarioPreparado(std::move(listo->derivado));
                 ++_generacionInventario;
                 _sucursalDeLista = sucursal;
                 _estado->avisoInventarioLocal.clear();

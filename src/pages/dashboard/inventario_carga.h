@@ -39,10 +39,10 @@ public:
     static Json _normalizarInventarioPc(Json filas);
 
     // A list made ready away from the window's thread: normalised (when
-    // `normalizar`) and sorted, with its search texts.
+    // `normalizar`) and sorted, with what is derived from it.
     struct InventarioListo {
         Json productos;
-        InventarioDerivado::Textos textos;
+        InventarioDerivado::Preparado derivado;
         QByteArray copia; // the list as the local copy keeps it; empty when not asked
     };
     static InventarioListo _prepararInventarioPc(Json filas, bool normalizar);
@@ -83,7 +83,7 @@ public:
     // 0 for none; `filasVacias` when the server listed none) replace the
     // inventory and outdate every inventory load still running.
     void _reemplazarInventario(Json productos, qint64 sucursal = 0, bool filasVacias = false,
-                               std::optional<InventarioDerivado::Textos> textos = std::nullopt);
+                               std::optional<InventarioDerivado::Preparado> derivado = std::nullopt);
     // The board's branch inventory: inventarioSucursalConsulta, or the
     // inventory itself while the board took the same branch's list from it
     // (kept once, not twice; inventarioSucursalConsulta stays empty then).

@@ -1,5 +1,6 @@
 #include "pages/dashboard/state.h"
 
+#include "core/aparte.h"
 #include "core/resumen_inicio.h"
 
 PcDashboardPageState::PcDashboardPageState(QObject *parent) : QObject(parent) {
@@ -58,12 +59,15 @@ PcDashboardPageState::Huella PcDashboardPageState::huellaInventario() const {
 const InventarioDerivado &PcDashboardPageState::inventarioDerivado() const {
     const auto huella = huellaInventario();
     if (!_derivado || huella != _derivadoDe) {
-        std::optional<InventarioDerivado::Textos> textos;
-        if (_textosListos && huella == _textosDe)
-            textos = std::move(_textosListos);
-        _textosListos.reset();
-        _catalogoRapido.reset();
-        _derivado = std::make_unique<InventarioDerivado>(productosInventario, std::move(textos));
+        std::optional<InventarioDerivado::Preparado> preparado;
+        if (_preparado && huella == _preparadoDe)
+            preparado = std::move(_preparado);
+        _preparado.reset();
+        // What was derived from the list replaced goes on the pool: 50,000
+        // search texts take a while to free.
+        aparte::soltar(std::move(_catalogoRapido));
+        aparte::soltar(std::move(_derivado));
+        _derivado = std::make_unique<InventarioDerivado>(productosInventario, std::move(preparado));
         _derivadoDe = huella;
     }
     return *_derivado;
@@ -76,7 +80,7 @@ const venta::CatalogoRapidoPc &PcDashboardPageState::catalogoRapido() const {
     return *_catalogoRapido;
 }
 
-void PcDashboardPageState::usarTextosInventario(InventarioDerivado::Textos textos) {
-    _textosListos = std::move(textos);
-    _textosDe = huellaInventario();
+void PcDashboardPageState::usarInventarioPreparado(InventarioDerivado::Preparado preparado) {
+    _preparado = std::move(preparado);
+    _preparadoDe = huellaInventario();
 }

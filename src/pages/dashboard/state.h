@@ -171,9 +171,9 @@ public:
     // worked out again once another list has been put in the field (the
     // list is replaced whole, never edited in place).
     const InventarioDerivado &inventarioDerivado() const;
-    // The search texts of the list just put in productosInventario, worked
-    // out away from the window's thread.
-    void usarTextosInventario(InventarioDerivado::Textos textos);
+    // What is derived from the list just put in productosInventario, worked
+    // out away from the window's thread (InventarioDerivado::preparar).
+    void usarInventarioPreparado(InventarioDerivado::Preparado preparado);
     // The sale's quick catalogue over productosInventario, on the same terms.
     const venta::CatalogoRapidoPc &catalogoRapido() const;
 
@@ -191,8 +191,8 @@ private:
     mutable std::unique_ptr<InventarioDerivado> _derivado;
     mutable Huella _derivadoDe{nullptr, nullptr, 0};
     mutable std::unique_ptr<venta::CatalogoRapidoPc> _catalogoRapido; // of _derivado
-    mutable std::optional<InventarioDerivado::Textos> _textosListos;
-    Huella _textosDe{nullptr, nullptr, 0};
+    mutable std::optional<InventarioDerivado::Preparado> _preparado;
+    Huella _preparadoDe{nullptr, nullptr, 0};
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(PcDashboardPageState::Partes)

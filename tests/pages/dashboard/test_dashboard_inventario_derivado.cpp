@@ -2,6 +2,7 @@
 // is searched afresh, and search texts handed over for one list never serve
 // another that replaced it.
 
+#include "core/productos_pc.h"
 #include "pages/dashboard/state.h"
 
 #include <QTest>
@@ -35,17 +36,24 @@ private Q_SLOTS:
         QCOMPARE(estado.inventarioDerivado().stockBajo().size(), std::size_t(0));
     }
 
-    void textosEntregados() {
+    // What was worked out for one list never serves another that replaced it.
+    void preparadoEntregado() {
         PcDashboardPageState estado;
         estado.productosInventario = lista({"Paracetamol", "Ibuprofeno"});
-        estado.usarTextosInventario(InventarioDerivado::textosDeBusqueda(estado.productosInventario));
+        estado.usarInventarioPreparado(InventarioDerivado::preparar(estado.productosInventario));
         QCOMPARE(estado.inventarioDerivado().contar(QStringLiteral("ibuprofeno")), 1);
+        QCOMPARE(estado.inventarioDerivado().stockBajo().size(), std::size_t(2));
 
-        // Texts of this list, then another list put in before anyone searched.
-        estado.usarTextosInventario(InventarioDerivado::textosDeBusqueda(estado.productosInventario));
-        estado.productosInventario = lista({"Loratadina", "Naproxeno"});
+        // Worked out for this list, then another list put in before anyone read it.
+        estado.usarInventarioPreparado(InventarioDerivado::preparar(estado.productosInventario));
+        Json otra = lista({"Loratadina", "Naproxeno"});
+        otra[0]["existencia"] = 90;
+        otra[1]["imagen_url"] = "/u/2.jpg";
+        estado.productosInventario = otra;
         QCOMPARE(estado.inventarioDerivado().contar(QStringLiteral("ibuprofeno")), 0);
         QCOMPARE(estado.inventarioDerivado().contar(QStringLiteral("naproxeno")), 1);
+        QVERIFY(estado.inventarioDerivado().stockBajo() == productos::productosStockBajo(otra));
+        QCOMPARE(estado.inventarioDerivado().conImagen(), qsizetype(1));
     }
 };
 
