@@ -40,5 +40,6 @@ bool esperar(const std::function<bool()> &listo, int limiteMs = 600000);
 int registros(const QList<int> &cuantas);
 int subida(int cuantas);
 int ventana();
+int arranque(int veces);
 
 } // namespace bench

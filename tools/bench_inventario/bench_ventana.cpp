@@ -5,6 +5,7 @@
 
 #include "bench_comun.h"
 
+#include "core/aparte.h"
 #include "core/inventario_derivado.h"
 #include "pages/asistente/medicamentos_controlados_page.h"
 #include "pages/dashboard/ciclo.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -121,14 +123,24 @@ int ventana() {
             auto pagina = dashboard(lista, PcSection::controlados);
             auto *controlados = pagina->findChild<MedicamentosControladosPage *>();
             esperar([&] { return controlados && !controlados->cargando(); });
-            ms[k] = mediana(5, [&] {
+            std::vector<double> tiempos;
+            for (int vez = 0; vez < 5; ++vez) {
+                // Made away from the window's thread in the program (with what
+                // is derived from it), so not timed.
                 Json otra = lista;
+                InventarioDerivado::Preparado derivado = InventarioDerivado::preparar(otra);
+                QElapsedTimer reloj;
+                reloj.start();
                 PcDashboardPageState &e = pagina->estado();
-                e.productosInventario = std::move(otra);
+                aparte::soltar(std::exchange(e.productosInventario, std::move(otra)));
+                e.usarInventarioPreparado(std::move(derivado));
                 e.notificar(PcDashboardPageState::Parte::inventario);
                 pagina->repaint();
                 bench::asentar();
-            });
+                tiempos.push_back(double(reloj.nsecsElapsed()) / 1e6);
+            }
+            std::sort(tiempos.begin(), tiempos.end());
+            ms[k] = tiempos[tiempos.size() / 2];
         }
         linea("controlled medicines after an inventory change", ms[1], "the same with 5 products", ms[0]);
     }
@@ -143,10 +155,10 @@ int ventana() {
             for (int vez = 0; vez < 5; ++vez) {
                 // Made ready away from the window's thread in the program, so not timed.
                 Json copia = lista;
-                InventarioDerivado::Textos textos = InventarioDerivado::textosDeBusqueda(copia);
+                InventarioDerivado::Preparado derivado = InventarioDerivado::preparar(copia);
                 QElapsedTimer reloj;
                 reloj.start();
-                pagina->ciclo().inventario()._reemplazarInventario(std::move(copia), 3, false, std::move(textos));
+                pagina->ciclo().inventario()._reemplazarInventario(std::move(copia), 3, false, std::move(derivado));
                 pagina->estado().notificar();
                 pagina->repaint();
                 bench::asentar();

@@ -5,16 +5,20 @@
 //
 // (the keyring wrapper gives the sign-in step its throwaway secure store; add
 // -platform offscreen or QT_QPA_PLATFORM=offscreen without a display). Each
-// figure is the best of a few runs. Started as "--entrada N", it only signs in
-// against a stand-in server listing N products and prints the time to an idle
-// dashboard, the peak memory and the inventory downloads; the main run
-// starts itself that way twice. The other parts run on their own:
+// figure is the best of a few runs. Started as "--entrada ORIGIN", it only
+// signs in against the stand-in server there and prints the time to an idle
+// dashboard and its peak memory; the main run starts itself that way twice,
+// serving 5 and then 50,000 products from its own process and counting the
+// inventory downloads. The other parts run on their own:
 //
 //   --registros 100,1000,5000   the record list pages with that many rows
 //   --subida 1000               one upload pass of that many offline sales
 //   --ventana                   the scan road, the controlled medicines and
 //                               a full load landing, on the real window
+//   --arranque 9                cold start to the first frame, that many
+//                               times, beside a bare QMainWindow's
 
+#include "core/app_config.h"
 #include "core/inventario_derivado.h"
 #include "core/json.h"
 #include "core/lectores.h"
@@ -79,31 +83,35 @@ Json normalizada(const QByteArray &bytes) {
     return PcDashboardInventarioCarga::_normalizarInventarioPc(std::move(lista.filas));
 }
 
-// Signs in against a stand-in server listing `cuantos` products and waits for
-// the dashboard's full load (and the inventory load after it) to end.
-int entrada(int cuantos) {
+// What the stand-in server answers for `cuantos` products. It runs in the
+// parent process: its replies, generated and held, are no part of the
+// signed-in program's memory.
+void servirInventario(StandInServer &server, int cuantos) {
+    auto inventario = std::make_shared<QByteArray>(bench::respuestaInventario(cuantos));
+    // The branch's own inventory route answers the same products, as the server does.
+    auto deSucursal = std::make_shared<QByteArray>(json::aBytes(
+        Json{{"ok", true}, {"inventario", json::campo(json::desdeBytes(*inventario), "medicamentos")}}));
+    auto sucursales = std::make_shared<QByteArray>(json::aBytes(
+        Json{{"ok", true}, {"sucursales", Json::array({Json{{"id", 3}, {"nombre", "Centro"}, {"farmacia_id", 9}}})}}));
+    server.setFallback([=](const RecordedRequest &r) {
+        if (r.path == QLatin1String("/api/inventario/listar"))
+            return ScriptedReply::raw(200, *inventario, "application/json");
+        if (r.path == QLatin1String("/api/sucursales/listar"))
+            return ScriptedReply::raw(200, *sucursales, "application/json");
+        if (r.path.startsWith(QLatin1String("/api/sucursales/inventario/")))
+            return ScriptedReply::raw(200, *deSucursal, "application/json");
+        return ScriptedReply::json(Json{{"ok", true}});
+    });
+}
+
+// Signs in against the stand-in server at `origen` and waits for the
+// dashboard's full load (and the inventory load after it) to end.
+int entrada(const QString &origen) {
     QTemporaryDir carpeta;
     Preferencias::_usarArchivoDePruebas(carpeta.filePath(QStringLiteral("boticel.ini")));
     LocalDb::fijarCarpeta(carpeta.path());
-    const QByteArray inventario = bench::respuestaInventario(cuantos);
-    // The branch's own inventory route answers the same products, as the server does.
-    const QByteArray deSucursal =
-        json::aBytes(Json{{"ok", true}, {"inventario", json::campo(json::desdeBytes(inventario), "medicamentos")}});
-    const QByteArray sucursales = json::aBytes(
-        Json{{"ok", true}, {"sucursales", Json::array({Json{{"id", 3}, {"nombre", "Centro"}, {"farmacia_id", 9}}})}});
-    StandInServer server;
-    if (!testenv::usarServidor(server))
-        return 1;
+    AppConfig::usarServidorDePruebas(origen);
     ApiService::_fijarSalidaLog([](const QString &) {});
-    server.setFallback([&](const RecordedRequest &r) {
-        if (r.path == QLatin1String("/api/inventario/listar"))
-            return ScriptedReply::raw(200, inventario, "application/json");
-        if (r.path == QLatin1String("/api/sucursales/listar"))
-            return ScriptedReply::raw(200, sucursales, "application/json");
-        if (r.path.startsWith(QLatin1String("/api/sucursales/inventario/")))
-            return ScriptedReply::raw(200, deSucursal, "application/json");
-        return ScriptedReply::json(Json{{"ok", true}});
-    });
     auto token = AuthSessionStorage::saveToken(QStringLiteral("tok-bench"));
     QCoro::waitFor(std::move(token));
     ApiService::aplicarUsuarioActual(bench::administrador());
@@ -125,13 +133,9 @@ int entrada(int cuantos) {
     });
     bench::asentar();
     const qint64 ms = reloj.elapsed();
-    qsizetype descargas = 0;
-    for (const RecordedRequest &r : server.requests()) {
-        descargas += r.path == QLatin1String("/api/inventario/listar") ||
-                     r.path.startsWith(QLatin1String("/api/sucursales/inventario/"));
-    }
-    std::printf("entrada %d %lld %ld %ld %ld %zu %lld\n", cuantos, static_cast<long long>(ms), picoKb(), residenteKb(),
-                antes, pagina->estado().productosInventario.size(), static_cast<long long>(descargas));
+    std::printf("entrada %lld %ld %ld %ld %zu\n", static_cast<long long>(ms), picoKb(), residenteKb(), antes,
+                pagina->estado().productosInventario.size());
+    std::fflush(stdout);
     return 0;
 }
 
@@ -143,22 +147,31 @@ struct Entrada {
     qsizetype descargas = -1; // inventory downloads
 };
 
+// The sign-in in a process of its own, served from this one.
 Entrada medirEntrada(int cuantos) {
+    StandInServer server;
+    Entrada e;
+    if (!server.listen())
+        return e;
+    servirInventario(server, cuantos);
     QProcess hijo;
     hijo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    hijo.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--entrada"), QString::number(cuantos),
+    hijo.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--entrada"), server.origin(),
                                                          QStringLiteral("-platform"), QStringLiteral("offscreen")});
-    hijo.waitForFinished(300000);
-    Entrada e;
+    bench::esperar([&] { return hijo.state() == QProcess::NotRunning; }, 300000);
     for (const QByteArray &l : hijo.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> c = l.split(' ');
-        if (c.size() == 8 && c[0] == "entrada") {
-            e.ms = c[2].toDouble();
-            e.picoMb = c[3].toDouble() / 1024.0;
-            e.residenteMb = c[4].toDouble() / 1024.0;
-            e.productos = c[6].toLongLong();
-            e.descargas = c[7].toLongLong();
+        if (c.size() == 6 && c[0] == "entrada") {
+            e.ms = c[1].toDouble();
+            e.picoMb = c[2].toDouble() / 1024.0;
+            e.residenteMb = c[3].toDouble() / 1024.0;
+            e.productos = c[5].toLongLong();
         }
+    }
+    e.descargas = 0;
+    for (const RecordedRequest &r : server.requests()) {
+        e.descargas += r.path == QLatin1String("/api/inventario/listar") ||
+                       r.path.startsWith(QLatin1String("/api/sucursales/inventario/"));
     }
     return e;
 }
@@ -176,8 +189,8 @@ int main(int argc, char **argv) {
         const qsizetype i = args.indexOf(QLatin1String(opcion));
         return i >= 0 && i + 1 < args.size() ? std::optional<QString>(args[i + 1]) : std::nullopt;
     };
-    if (const auto n = valor("--entrada"))
-        return entrada(n->toInt());
+    if (const auto origen = valor("--entrada"))
+        return entrada(*origen);
     if (const auto lista = valor("--registros")) {
         QList<int> cuantas;
         for (const QString &n : lista->split(QLatin1Char(',')))
@@ -188,6 +201,8 @@ int main(int argc, char **argv) {
         return bench::subida(n->toInt());
     if (args.contains(QStringLiteral("--ventana")))
         return bench::ventana();
+    if (const auto n = valor("--arranque"))
+        return bench::arranque(n->toInt());
 
     ApiService::_fijarSalidaLog([](const QString &) {});
     ApiService::aplicarUsuarioActual(bench::administrador());
