@@ -66,8 +66,7 @@ void EtiquetaRecortada::olvidarMedidas() {
     _anchoNatural.reset();
 }
 
-const EtiquetaRecortada::Disposicion &EtiquetaRecortada::disponer(int ancho, const QFont &fuente,
-                                                                  int maxLineas) const {
+const EtiquetaRecortada::Disposicion &EtiquetaRecortada::disponer(int ancho, const QFont &fuente, int maxLineas) const {
     constexpr qsizetype guardadas = 4;
     for (qsizetype i = 0; i < _medidas.size(); ++i) {
         const Medida &m = _medidas[i];

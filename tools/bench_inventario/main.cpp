@@ -89,8 +89,8 @@ Json normalizada(const QByteArray &bytes) {
 void servirInventario(StandInServer &server, int cuantos) {
     auto inventario = std::make_shared<QByteArray>(bench::respuestaInventario(cuantos));
     // The branch's own inventory route answers the same products, as the server does.
-    auto deSucursal = std::make_shared<QByteArray>(json::aBytes(
-        Json{{"ok", true}, {"inventario", json::campo(json::desdeBytes(*inventario), "medicamentos")}}));
+    auto deSucursal = std::make_shared<QByteArray>(
+        json::aBytes(Json{{"ok", true}, {"inventario", json::campo(json::desdeBytes(*inventario), "medicamentos")}}));
     auto sucursales = std::make_shared<QByteArray>(json::aBytes(
         Json{{"ok", true}, {"sucursales", Json::array({Json{{"id", 3}, {"nombre", "Centro"}, {"farmacia_id", 9}}})}}));
     server.setFallback([=](const RecordedRequest &r) {

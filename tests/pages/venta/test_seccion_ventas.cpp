@@ -7,20 +7,20 @@
 
 #include "pages/venta/seccion_ventas.h"
 
+#include "core/lectores.h"
+#include "core/productos_pc.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/contenido.h"
 #include "pages/dashboard/state.h"
 #include "pages/venta/venta_pc.h"
 #include "pages/venta/venta_piezas.h"
 #include "pages/venta/venta_prueba.h"
-#include "core/lectores.h"
-#include "core/productos_pc.h"
 #include "venta/busqueda_venta.h"
 #include "venta/carrito_venta.h"
-#include "widgets/paleta.h"
-#include "widgets/texto_recortado.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/indicador_progreso.h"
+#include "widgets/paleta.h"
+#include "widgets/texto_recortado.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -71,12 +71,11 @@ Json producto(int id, const char *nombre, double precio, int existencia) {
                 {"existencia", existencia}};
 }
 
-
 // What the catalogue's grid shows, card by card, checked against the quick
 // list worked out afresh over the whole inventory.
 QString catalogoDifiere(const SeccionVentas &seccion, const PcDashboardPageState &estado) {
-    const Json esperada = venta::_productosVentaRapidaPc(estado.productosInventario, estado.busquedaGlobal,
-                                                          estado.busquedaVenta);
+    const Json esperada =
+        venta::_productosVentaRapidaPc(estado.productosInventario, estado.busquedaGlobal, estado.busquedaVenta);
     const QLayout *cuadricula = seccion.findChild<QWidget *>(QStringLiteral("catalogoVentaRapida"))->layout();
     if (cuadricula->count() != static_cast<int>(esperada.size()))
         return QStringLiteral("%1 cards for %2 products").arg(cuadricula->count()).arg(esperada.size());
@@ -463,7 +462,8 @@ private Q_SLOTS:
         auto boton = [&](int fila, const char *nombre) {
             return columna->itemAt(fila)->widget()->findChild<QPushButton *>(QLatin1String(nombre));
         };
-        for (const Json &p : {producto(51, "Gasas", 4.5, 9), producto(52, "Vendas", 9, 9), producto(53, "Suero", 20, 9)})
+        for (const Json &p :
+             {producto(51, "Gasas", 4.5, 9), producto(52, "Vendas", 9, 9), producto(53, "Suero", 20, 9)})
             carrito.agregarProductoCarritoPc(p);
         QCOMPARE(carritoDifiere(*seccion, estado.carritoPc), QString());
         carrito.agregarProductoCarritoPc(producto(52, "Vendas", 9, 9));
