@@ -16,11 +16,13 @@ namespace bench {
 
 class PrimerCuadro final : public QObject {
 public:
-    explicit PrimerCuadro(QWidget *ventana) : QObject(ventana) { ventana->installEventFilter(this); }
+    // Any widget of the window counts: one that its children cover whole gets no paint event.
+    explicit PrimerCuadro(QWidget *ventana) : QObject(ventana), _ventana(ventana) { qApp->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override {
-        if (evento->type() == QEvent::Paint && !_dicho) {
+        const auto *widget = qobject_cast<QWidget *>(objeto);
+        if (evento->type() == QEvent::Paint && !_dicho && widget && widget->window() == _ventana) {
             _dicho = true;
             // After the paint itself: the frame is what the user sees.
             QTimer::singleShot(0, qApp, [] {
@@ -33,6 +35,7 @@ protected:
     }
 
 private:
+    QWidget *_ventana;
     bool _dicho = false;
 };
 
