@@ -1,7 +1,9 @@
 #include "widgets/marco_seccion.h"
 
 #include "widgets/dashboard_kit.h"
+#include "widgets/paleta.h"
 
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -41,6 +43,17 @@ void MarcoSeccion::ponerPiezas(const QList<QWidget *> &piezas) {
         _cuerpo->addWidget(pieza);
         _piezas.append(pieza);
     }
+}
+
+QPushButton *botonEncabezado(const QString &texto, const QString &nombre, iconos::Icono icono) {
+    auto *boton = new QPushButton(texto);
+    boton->setObjectName(nombre);
+    boton->setFlat(true);
+    boton->setAutoDefault(false);
+    boton->setCursor(Qt::PointingHandCursor);
+    boton->setStyleSheet(QStringLiteral("QPushButton { color: #2563EB; font-weight: 600; }"));
+    iconos::ponerEn(boton, icono, QColor(paleta::azul), 16);
+    return boton;
 }
 
 } // namespace dashboard

@@ -2,12 +2,16 @@
 
 // The frame of a dashboard section that counts its list: the header with its
 // count badge over a column of panels, in a scrolling section page. The
-// section rebuilds the panels; the frame swaps them in.
+// section rebuilds the panels; the frame swaps them in. And the blue text
+// button of a panel's header.
+
+#include "widgets/iconos.h"
 
 #include <QList>
 #include <QPointer>
 #include <QString>
 
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -31,5 +35,8 @@ private:
     QVBoxLayout *_cuerpo;
     QList<QPointer<QWidget>> _piezas;
 };
+
+// Flat, blue and semibold, with the icon at 16 pixels; named `nombre`.
+QPushButton *botonEncabezado(const QString &texto, const QString &nombre, iconos::Icono icono);
 
 } // namespace dashboard

@@ -184,12 +184,8 @@ QWidget *SeccionProveedores::panelTabla() {
         else if (id == QLatin1String("editar"))
             tareaVigilada(mostrarProveedorPcDialog(*p, proveedor));
     });
-    auto *actualizar = new QPushButton(QStringLiteral("Actualizar"));
-    actualizar->setObjectName(QStringLiteral("actualizarProveedores"));
-    iconos::ponerEn(actualizar, iconos::actualizar, QColor(paleta::azul), 16);
-    actualizar->setFlat(true);
-    actualizar->setCursor(Qt::PointingHandCursor);
-    actualizar->setStyleSheet(QStringLiteral("QPushButton { color: #2563EB; font-weight: 600; }"));
+    QPushButton *actualizar = dashboard::botonEncabezado(QStringLiteral("Actualizar"),
+                                                         QStringLiteral("actualizarProveedores"), iconos::actualizar);
     connect(actualizar, &QPushButton::clicked, this, [this] { this->pagina().recargar(); });
     auto *panel = new dashboard::Panel(_titulo, _tabla, actualizar);
     panel->setObjectName(QStringLiteral("panelProveedores"));
