@@ -1,7 +1,7 @@
 // At a 1280x800 window no shortcut card cuts its title or its subtitle:
 // the grids leave each card the room its texts need.
 
-#include "pages/dashboard/tablero_prueba.h"
+#include "support/gui/tablero_prueba.h"
 #include "pages/venta/venta_prueba.h"
 #include "widgets/config_shortcut.h"
 #include "widgets/texto_recortado.h"
