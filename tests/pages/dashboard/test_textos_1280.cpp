@@ -5,7 +5,7 @@
 // the whole address as its tooltip.
 
 #include "pages/asistente/medicamentos_controlados_page.h"
-#include "pages/dashboard/tablero_prueba.h"
+#include "support/gui/tablero_prueba.h"
 #include "pages/venta/venta_prueba.h"
 #include "widgets/config_shortcut.h"
 #include "widgets/tabla_limitada.h"
