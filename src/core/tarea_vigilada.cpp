@@ -39,6 +39,10 @@ void _informar(const std::source_location &donde, std::exception_ptr error) {
     std::fflush(stderr);
 }
 
+QString mensajeFallo() {
+    return QStringLiteral("Ocurrió un error inesperado. Intenta de nuevo.");
+}
+
 void _fijarSalida(std::function<void(const QString &)> nueva) {
     salida() = std::move(nueva);
 }

@@ -6,16 +6,13 @@
 #include "widgets/texto_recortado.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace dashboard {
 
 ConfigShortcut::ConfigShortcut(ConfigShortcutData datos, QWidget *parent)
-    : Tarjeta(parent), _datos(std::move(datos)),
+    : TarjetaTocable(datos.onTap, parent), _datos(std::move(datos)),
       _titulo(etiquetaRecortada(_datos.titulo, 1, 14, QFont::Black, paleta::textoOscuro, this)),
       _subtitulo(etiquetaRecortada(_datos.subtitulo, 1, 12, QFont::DemiBold, paleta::textoGris, this)) {
     setObjectName(QStringLiteral("configShortcut"));
@@ -26,8 +23,6 @@ ConfigShortcut::ConfigShortcut(ConfigShortcutData datos, QWidget *parent)
     setRadio(16);
     setSombra(false);
     setRelleno(13, 13);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     _titulo->setObjectName(QStringLiteral("configShortcutTitulo"));
     _subtitulo->setObjectName(QStringLiteral("configShortcutSubtitulo"));
 
@@ -63,45 +58,6 @@ QWidget *ConfigShortcut::_flatIconBox(const ConfigShortcutData &datos, QWidget *
     auto *caja = new InsigniaIcono(datos.icono, datos.color, paleta::conOpacidad(datos.color, 0.12), 44, 14, parent);
     caja->setObjectName(QStringLiteral("configShortcutIcono"));
     return caja;
-}
-
-void ConfigShortcut::activar() {
-    // The action may end the grid, and this card with it.
-    const QPointer<ConfigShortcut> yo(this);
-    const std::function<void()> accion = _datos.onTap;
-    if (accion)
-        accion();
-    if (yo)
-        Q_EMIT tocado();
-}
-
-void ConfigShortcut::mousePressEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton) {
-        _presionado = true;
-        event->accept();
-        return;
-    }
-    Tarjeta::mousePressEvent(event);
-}
-
-void ConfigShortcut::mouseReleaseEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton && _presionado) {
-        _presionado = false;
-        event->accept();
-        if (rect().contains(event->position().toPoint()))
-            activar();
-        return;
-    }
-    Tarjeta::mouseReleaseEvent(event);
-}
-
-void ConfigShortcut::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        event->accept();
-        activar();
-        return;
-    }
-    Tarjeta::keyPressEvent(event);
 }
 
 } // namespace dashboard

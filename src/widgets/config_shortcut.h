@@ -6,7 +6,7 @@
 // holds it decides whether it is shown and what it does.
 
 #include "widgets/iconos.h"
-#include "widgets/tarjeta.h"
+#include "widgets/tarjeta_tocable.h"
 
 #include <QColor>
 #include <QString>
@@ -30,7 +30,7 @@ struct ConfigShortcutData {
     QString asset; // a picture among the program's assets; empty for none
 };
 
-class ConfigShortcut final : public Tarjeta {
+class ConfigShortcut final : public TarjetaTocable {
     Q_OBJECT
 public:
     explicit ConfigShortcut(ConfigShortcutData datos, QWidget *parent = nullptr);
@@ -46,21 +46,9 @@ public:
     // The icon at 22 in the accent colour on a 44 x 44 square of it at 12 %.
     static QWidget *_flatIconBox(const ConfigShortcutData &datos, QWidget *parent = nullptr);
 
-    // Runs onTap, as a tap or the keyboard does.
-    void activar();
-
-Q_SIGNALS:
-    void tocado();
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     ConfigShortcutData _datos;
     bool _conAsset = false;
-    bool _presionado = false;
     EtiquetaRecortada *_titulo;
     EtiquetaRecortada *_subtitulo;
 };

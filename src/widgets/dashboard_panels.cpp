@@ -75,7 +75,8 @@ MetricCard::MetricCard(iconos::Icono icono, const QString &etiqueta, const QStri
     auto *columna = new QVBoxLayout;
     columna->setSpacing(4);
     columna->addStretch();
-    columna->addWidget(etiquetaRecortada(etiqueta, 1, 13, QFont::Normal, paleta::textoGris, this));
+    _etiqueta = etiquetaRecortada(etiqueta, 1, 13, QFont::Normal, paleta::textoGris, this);
+    columna->addWidget(_etiqueta);
     _valor->setEstilo(24, QFont::Black);
     columna->addWidget(_valor);
     columna->addStretch();

@@ -51,11 +51,14 @@ public:
     bool muestraAsset() const { return _conAsset; }
     QString caption() const { return _caption; }
     TextoAjustado *valor() const { return _valor; }
+    // One line by default; a card tall enough for two may let it wrap.
+    EtiquetaRecortada *etiqueta() const { return _etiqueta; }
 
 private:
     bool _conAsset = false;
     QString _caption;
     TextoAjustado *_valor;
+    EtiquetaRecortada *_etiqueta;
 };
 
 // A full-width card: a grey icon, the title and the text centred under it.

@@ -342,6 +342,42 @@ void TablaLimitada::ajustarAlto() {
     updateGeometry();
 }
 
+int TablaLimitada::anchoImprescindible() const {
+    int ancho = 0;
+    for (const ColumnaTabla &c : _modelo->columnas())
+        if (c.cedeEspacio == 0)
+            ancho += c.ancho;
+    return ancho;
+}
+
+void TablaLimitada::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    cederColumnas();
+}
+
+void TablaLimitada::cederColumnas() {
+    const QList<ColumnaTabla> &columnas = _modelo->columnas();
+    QList<int> cedibles;
+    int total = 0;
+    for (int c = 0; c < columnas.size(); ++c) {
+        total += columnas[c].ancho;
+        if (columnas[c].cedeEspacio > 0)
+            cedibles.append(c);
+    }
+    std::stable_sort(cedibles.begin(), cedibles.end(),
+                     [&columnas](int a, int b) { return columnas[a].cedeEspacio < columnas[b].cedeEspacio; });
+    QSet<int> ocultas;
+    for (int c : std::as_const(cedibles)) {
+        if (total <= width())
+            break;
+        ocultas.insert(c);
+        total -= columnas[c].ancho;
+    }
+    for (int c = 0; c < columnas.size(); ++c)
+        if (_vista->isColumnHidden(c) != ocultas.contains(c))
+            _vista->setColumnHidden(c, ocultas.contains(c));
+}
+
 QRect TablaLimitada::rectAccion(int fila, int columna, int indice) const {
     const QRect celda = _vista->visualRect(_modelo->index(fila, columna));
     return DelegadoTablaLimitada::rectBoton(celda, indice);

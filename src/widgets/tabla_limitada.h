@@ -47,6 +47,10 @@ struct ColumnaTabla {
     int ancho = 120;                                         // minimum width
     // Imagen: the icon and its colour shown without a picture (a grey medicine by default).
     std::function<std::pair<iconos::Icono, QColor>(const Json &)> sinImagen;
+    // 0: always shown. Otherwise the column gives way while the table is
+    // narrower than its columns, lowest number first, so the last columns
+    // stay in view instead of behind the horizontal scroll.
+    int cedeEspacio = 0;
 };
 
 class ModeloTablaLimitada final : public QAbstractTableModel {
@@ -101,6 +105,9 @@ public:
 
     static constexpr int altoFila = 62;
 
+    // The width of the columns that never give way.
+    int anchoImprescindible() const;
+
     // The picture of an address shown in an Imagen cell: null until loaded.
     QImage miniatura(const QString &direccion) const;
     bool miniaturaFallida(const QString &direccion) const;
@@ -109,8 +116,12 @@ Q_SIGNALS:
     // A row's button was pressed; `registro` is that row's record.
     void accionActivada(const QString &id, const Json &registro);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void ajustarAlto();
+    void cederColumnas();
     void prepararMiniaturas();
 
     ModeloTablaLimitada *_modelo;

@@ -36,12 +36,28 @@ void EtiquetaRecortada::setTexto(const QString &texto) {
     olvidarMedidas();
     updateGeometry();
     update();
+    ponerAyuda();
+}
+
+void EtiquetaRecortada::setAyudaSiRecorta(bool activa) {
+    _ayudaSiRecorta = activa;
+    if (!activa)
+        setToolTip(QString());
+    ponerAyuda();
+}
+
+void EtiquetaRecortada::ponerAyuda() {
+    if (!_ayudaSiRecorta)
+        return;
+    // Escaped inside a rich-text tooltip: record text is never read as markup.
+    setToolTip(recortado() ? QStringLiteral("<qt>%1</qt>").arg(_texto.toHtmlEscaped()) : QString());
 }
 
 void EtiquetaRecortada::setMaxLineas(int maxLineas) {
     _maxLineas = std::max(0, maxLineas);
     updateGeometry();
     update();
+    ponerAyuda();
 }
 
 void EtiquetaRecortada::setColor(const QColor &color) {
@@ -173,8 +189,14 @@ void EtiquetaRecortada::changeEvent(QEvent *event) {
     if (event->type() == QEvent::FontChange) {
         updateGeometry();
         update();
+        ponerAyuda();
     }
     QWidget::changeEvent(event);
+}
+
+void EtiquetaRecortada::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    ponerAyuda();
 }
 
 TextoAjustado::TextoAjustado(const QString &texto, QWidget *parent)

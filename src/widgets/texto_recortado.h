@@ -31,6 +31,10 @@ public:
     QStringList lineasVisibles() const { return disponer(width(), font(), _maxLineas).lineas; }
     bool recortado() const { return disponer(width(), font(), _maxLineas).recortado; }
 
+    // While the text is cut, its whole value as the tooltip (for values of
+    // any length, such as an e-mail address); no tooltip while it fits.
+    void setAyudaSiRecorta(bool activa);
+
     // The height this text needs at `ancho` with another font or line limit.
     int alturaCon(int ancho, const QFont &fuente, int maxLineas) const;
 
@@ -42,8 +46,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void ponerAyuda();
+
     struct Disposicion {
         QStringList lineas;
         bool recortado = false;
@@ -67,6 +74,7 @@ private:
     int _maxLineas;
     QColor _color;
     Qt::Alignment _alineacion = Qt::AlignLeft;
+    bool _ayudaSiRecorta = false;
 };
 
 // One line whose font shrinks until the text fits its width.

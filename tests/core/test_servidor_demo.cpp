@@ -5,33 +5,15 @@
 // multi-branch board an approved request becomes a pending transfer, and a
 // received one leaves the list.
 
+#include "support/demo_firmado.h"
 #include "support/json_compare.h"
-#include "support/servidor_demo.h"
 
 #include "core/lectores.h"
 
 #include <QTest>
 
-namespace {
-
-RecordedRequest peticion(const QByteArray &metodo, const QString &ruta, const Json &cuerpo = nullptr,
-                         const QByteArray &token = {}) {
-    RecordedRequest r;
-    r.method = metodo;
-    r.path = ruta;
-    r.rawPath = ruta.toUtf8();
-    if (!token.isEmpty())
-        r.headers.append({"Authorization", "Bearer " + token});
-    if (!cuerpo.is_null())
-        r.body = QByteArray::fromStdString(cuerpo.dump());
-    return r;
-}
-
-Json cuerpoDe(const ScriptedReply &r) {
-    return Json::parse(r.body.toStdString(), nullptr, false);
-}
-
-} // namespace
+using demoprueba::cuerpoDe;
+using demoprueba::peticion;
 
 class TestServidorDemo final : public QObject {
     Q_OBJECT
@@ -39,12 +21,9 @@ class TestServidorDemo final : public QObject {
 
 private Q_SLOTS:
     void ventaCorteYReporte() {
-        ServidorDemo demo(server);
-        const Json login = cuerpoDe(demo.responder(
-            peticion("POST", QStringLiteral("/api/login"), Json{{"usuario", "cajero"}, {"password", "cajero123"}})));
-        const QByteArray token = QByteArray::fromStdString(login["token"].get<std::string>());
+        demoprueba::Firmado sesion(server, ServidorDemo::cajero());
         const auto pedir = [&](const QByteArray &metodo, const QString &ruta, const Json &cuerpo = nullptr) {
-            return demo.responder(peticion(metodo, ruta, cuerpo, token));
+            return sesion.pedir(metodo, ruta, cuerpo);
         };
         const auto ventasHoy = [&] {
             return lectores::_entero(
@@ -91,18 +70,15 @@ private Q_SLOTS:
         const ScriptedReply pdf = pedir("GET", QStringLiteral("/api/reportes/diario/pdf"));
         QVERIFY(pdf.body.startsWith("%PDF-1.4"));
         QVERIFY(pdf.body.trimmed().endsWith("%%EOF"));
-        QCOMPARE(demo.responder(peticion("POST", QStringLiteral("/api/ventas/registrar"), venta)).status, 401);
+        QCOMPARE(sesion.demo.responder(peticion("POST", QStringLiteral("/api/ventas/registrar"), venta)).status, 401);
     }
 
     // A cancelled sale's detail carries its reason under the key the sale
     // detail reads.
     void cancelacionGuardaSuMotivo() {
-        ServidorDemo demo(server);
-        const Json login = cuerpoDe(demo.responder(
-            peticion("POST", QStringLiteral("/api/login"), Json{{"usuario", "admin"}, {"password", "admin123"}})));
-        const QByteArray token = QByteArray::fromStdString(login["token"].get<std::string>());
+        demoprueba::Firmado sesion(server);
         const auto pedir = [&](const QByteArray &metodo, const QString &ruta, const Json &cuerpo = nullptr) {
-            return demo.responder(peticion(metodo, ruta, cuerpo, token));
+            return sesion.pedir(metodo, ruta, cuerpo);
         };
         const Json venta{{"items", Json::array({Json{{"medicamento_id", 1}, {"cantidad", 1}, {"precio_venta", 35.5}}})},
                          {"metodo_pago", "Efectivo"},
@@ -122,14 +98,9 @@ private Q_SLOTS:
 
     // Stock added, a product saved and one deleted show in later lists.
     void inventarioEscrito() {
-        ServidorDemo demo(server);
-        const Json login = cuerpoDe(demo.responder(
-            peticion("POST", QStringLiteral("/api/login"), Json{{"usuario", "admin"}, {"password", "admin123"}})));
-        const QByteArray token = QByteArray::fromStdString(login["token"].get<std::string>());
+        demoprueba::Firmado sesion(server);
         const auto pedir = [&](const QByteArray &metodo, const QString &ruta, const Json &cuerpo = nullptr) {
-            RecordedRequest r = peticion(metodo, ruta, cuerpo, token);
-            r.rawQuery = "sucursal_id=1";
-            return demo.responder(r);
+            return sesion.pedir(metodo, ruta, cuerpo, "sucursal_id=1");
         };
         const auto listar = [&] {
             return cuerpoDe(pedir("GET", QStringLiteral("/api/inventario/listar")))["medicamentos"];
@@ -169,14 +140,9 @@ private Q_SLOTS:
     // A supplier saved and a purchase entered: the list and the history show
     // them, and a purchase added to the inventory raises that branch's stock.
     void proveedoresYCompras() {
-        ServidorDemo demo(server);
-        const Json login = cuerpoDe(demo.responder(
-            peticion("POST", QStringLiteral("/api/login"), Json{{"usuario", "admin"}, {"password", "admin123"}})));
-        const QByteArray token = QByteArray::fromStdString(login["token"].get<std::string>());
+        demoprueba::Firmado sesion(server);
         const auto pedir = [&](const QByteArray &metodo, const QString &ruta, const Json &cuerpo = nullptr) {
-            RecordedRequest r = peticion(metodo, ruta, cuerpo, token);
-            r.rawQuery = "sucursal_id=1";
-            return demo.responder(r);
+            return sesion.pedir(metodo, ruta, cuerpo, "sucursal_id=1");
         };
         qint64 id = 0;
         const auto existencia = [&] {
@@ -222,39 +188,26 @@ private Q_SLOTS:
     }
 
     void marcarUnaYTodas() {
-        ServidorDemo demo(server);
-        const Json login = cuerpoDe(demo.responder(
-            peticion("POST", QStringLiteral("/api/login"), Json{{"usuario", "admin"}, {"password", "admin123"}})));
-        const QByteArray token = QByteArray::fromStdString(login["token"].get<std::string>());
+        demoprueba::Firmado sesion(server);
         const auto ids = [&] {
             QList<qint64> lista;
-            const Json cuerpo =
-                cuerpoDe(demo.responder(peticion("GET", QStringLiteral("/api/notificaciones/admin"), nullptr, token)));
+            const Json cuerpo = sesion.leer("GET", QStringLiteral("/api/notificaciones/admin"));
             for (const Json &n : cuerpo["notificaciones"])
                 lista << lectores::_entero(n["id"]);
             return lista;
         };
         QCOMPARE(ids(), (QList<qint64>{1, 2, 3}));
-        QCOMPARE(
-            demo.responder(peticion("PUT", QStringLiteral("/api/notificaciones/admin/2/leer"), nullptr, token)).status,
-            200);
+        QCOMPARE(sesion.pedir("PUT", QStringLiteral("/api/notificaciones/admin/2/leer")).status, 200);
         QCOMPARE(ids(), (QList<qint64>{1, 3}));
-        QCOMPARE(
-            demo.responder(peticion("PUT", QStringLiteral("/api/notificaciones/admin/9/leer"), nullptr, token)).status,
-            404);
-        QCOMPARE(demo.responder(peticion("PUT", QStringLiteral("/api/notificaciones/admin/leer-todas"), nullptr, token))
-                     .status,
-                 200);
+        QCOMPARE(sesion.pedir("PUT", QStringLiteral("/api/notificaciones/admin/9/leer")).status, 404);
+        QCOMPARE(sesion.pedir("PUT", QStringLiteral("/api/notificaciones/admin/leer-todas")).status, 200);
         QVERIFY(ids().isEmpty());
     }
 
     void tableroAprobarYRecibir() {
-        ServidorDemo demo(server);
-        const Json login = cuerpoDe(demo.responder(
-            peticion("POST", QStringLiteral("/api/login"), Json{{"usuario", "admin"}, {"password", "admin123"}})));
-        const QByteArray token = QByteArray::fromStdString(login["token"].get<std::string>());
+        demoprueba::Firmado sesion(server);
         const auto pedir = [&](const QByteArray &metodo, const QString &ruta, const Json &cuerpo = nullptr) {
-            return cuerpoDe(demo.responder(peticion(metodo, ruta, cuerpo, token)));
+            return sesion.leer(metodo, ruta, cuerpo);
         };
         const auto pendientes = [&] {
             return pedir("GET",

@@ -2,34 +2,15 @@
 // branch edit that keeps what it does not send, activation, and the nearest
 // stock of a product from a branch.
 
-#include "support/servidor_demo.h"
+#include "support/demo_firmado.h"
 
 #include "core/lectores.h"
 
 #include <QImage>
 #include <QTest>
 
-namespace {
-
-RecordedRequest peticion(const QByteArray &metodo, const QString &ruta, const Json &cuerpo = nullptr,
-                         const QByteArray &token = {}, const QByteArray &query = {}) {
-    RecordedRequest r;
-    r.method = metodo;
-    r.path = ruta;
-    r.rawPath = ruta.toUtf8();
-    r.rawQuery = query;
-    if (!token.isEmpty())
-        r.headers.append({"Authorization", "Bearer " + token});
-    if (!cuerpo.is_null())
-        r.body = QByteArray::fromStdString(cuerpo.dump());
-    return r;
-}
-
-Json cuerpoDe(const ScriptedReply &r) {
-    return Json::parse(r.body.toStdString(), nullptr, false);
-}
-
-} // namespace
+using demoprueba::cuerpoDe;
+using demoprueba::peticion;
 
 class TestServidorDemoCadena final : public QObject {
     Q_OBJECT
@@ -48,14 +29,9 @@ private Q_SLOTS:
     }
 
     void sucursales() {
-        ServidorDemo demo(server);
-        const Json login = cuerpoDe(demo.responder(
-            peticion("POST", QStringLiteral("/api/login"), Json{{"usuario", "admin"}, {"password", "admin123"}})));
-        const QByteArray token = QByteArray::fromStdString(login["token"].get<std::string>());
+        demoprueba::Firmado sesion(server);
         const auto pedir = [&](const QByteArray &metodo, const QString &ruta, const Json &cuerpo = nullptr,
-                               const QByteArray &query = {}) {
-            return demo.responder(peticion(metodo, ruta, cuerpo, token, query));
-        };
+                               const QByteArray &query = {}) { return sesion.pedir(metodo, ruta, cuerpo, query); };
         const auto norte = [&] {
             const Json lista = cuerpoDe(pedir("GET", QStringLiteral("/api/sucursales/listar")));
             for (const Json &s : lista["sucursales"]) {

@@ -3,7 +3,7 @@
 // list says how many; a sale lowers the stock of the branch that sold; and
 // the selection screen lists the users saved from the users page.
 
-#include "support/servidor_demo.h"
+#include "support/demo_firmado.h"
 
 #include "core/lectores.h"
 
@@ -11,28 +11,7 @@
 
 namespace {
 
-RecordedRequest peticion(const QByteArray &metodo, const QString &ruta, const Json &cuerpo = nullptr,
-                         const QByteArray &token = {}) {
-    RecordedRequest r;
-    r.method = metodo;
-    r.path = ruta;
-    r.rawPath = ruta.toUtf8();
-    if (!token.isEmpty())
-        r.headers.append({"Authorization", "Bearer " + token});
-    if (!cuerpo.is_null())
-        r.body = QByteArray::fromStdString(cuerpo.dump());
-    return r;
-}
-
-Json cuerpoDe(const ScriptedReply &r) {
-    return Json::parse(r.body.toStdString(), nullptr, false);
-}
-
-QByteArray entrar(ServidorDemo &demo, const ServidorDemo::Usuario &quien) {
-    const Json login = cuerpoDe(demo.responder(peticion(
-        "POST", QStringLiteral("/api/login"), Json{{"usuario", quien.usuario}, {"password", quien.password}})));
-    return QByteArray::fromStdString(login["token"].get<std::string>());
-}
+using demoprueba::peticion;
 
 qint64 existencia(const Json &filas, qint64 producto) {
     for (const Json &p : filas) {
@@ -50,14 +29,11 @@ class TestServidorDemoExistencias final : public QObject {
 
 private Q_SLOTS:
     void cadaSucursalConSusProductos() {
-        ServidorDemo demo(server);
-        const QByteArray token = entrar(demo, ServidorDemo::administrador());
+        demoprueba::Firmado sesion(server);
         const auto inventario = [&](int sucursal) {
-            return cuerpoDe(demo.responder(peticion(
-                "GET", QStringLiteral("/api/sucursales/inventario/%1").arg(sucursal), nullptr, token)))["inventario"];
+            return sesion.leer("GET", QStringLiteral("/api/sucursales/inventario/%1").arg(sucursal))["inventario"];
         };
-        const Json sucursales = cuerpoDe(
-            demo.responder(peticion("GET", QStringLiteral("/api/sucursales/listar"), nullptr, token)))["sucursales"];
+        const Json sucursales = sesion.leer("GET", QStringLiteral("/api/sucursales/listar"))["sucursales"];
         QVERIFY(sucursales.size() >= 3);
         for (const Json &s : sucursales) {
             const int id = static_cast<int>(lectores::_entero(s["id"]));
@@ -68,11 +44,9 @@ private Q_SLOTS:
     }
 
     void ventaBajaElStockDeSuSucursal() {
-        ServidorDemo demo(server);
-        const QByteArray token = entrar(demo, ServidorDemo::cajero());
+        demoprueba::Firmado sesion(server, ServidorDemo::cajero());
         const auto inventario = [&](int sucursal) {
-            return cuerpoDe(demo.responder(peticion(
-                "GET", QStringLiteral("/api/sucursales/inventario/%1").arg(sucursal), nullptr, token)))["inventario"];
+            return sesion.leer("GET", QStringLiteral("/api/sucursales/inventario/%1").arg(sucursal))["inventario"];
         };
         const qint64 antes = existencia(inventario(1), 1);
         const qint64 otraSucursal = existencia(inventario(2), 1);
@@ -82,17 +56,16 @@ private Q_SLOTS:
                          {"sucursal_id", 1},
                          {"uuid_venta_local", "u-stock"},
                          {"total_con_impuesto", 106.5}};
-        QCOMPARE(demo.responder(peticion("POST", QStringLiteral("/api/ventas/registrar"), venta, token)).status, 200);
+        QCOMPARE(sesion.pedir("POST", QStringLiteral("/api/ventas/registrar"), venta).status, 200);
         QCOMPARE(existencia(inventario(1), 1), antes - 3);
         QCOMPARE(existencia(inventario(2), 1), otraSucursal);
         // The same sale sent again is not booked, nor taken from the shelf, twice.
-        QCOMPARE(demo.responder(peticion("POST", QStringLiteral("/api/ventas/registrar"), venta, token)).status, 200);
+        QCOMPARE(sesion.pedir("POST", QStringLiteral("/api/ventas/registrar"), venta).status, 200);
         QCOMPARE(existencia(inventario(1), 1), antes - 3);
     }
 
     void seleccionMuestraLosUsuariosGuardados() {
-        ServidorDemo demo(server);
-        const QByteArray token = entrar(demo, ServidorDemo::administrador());
+        demoprueba::Firmado sesion(server);
         const Json nuevo{{"nombre", "Rosa Turno Tarde"},
                          {"usuario", "rosa"},
                          {"rol", "cajero"},
@@ -100,9 +73,9 @@ private Q_SLOTS:
                          {"sucursal_id", 1},
                          {"permisos", Json{{"puede_vender", true}}},
                          {"password", "4321"}};
-        QCOMPARE(demo.responder(peticion("POST", QStringLiteral("/api/usuarios/guardar"), nuevo, token)).status, 200);
-        const Json lista =
-            cuerpoDe(demo.responder(peticion("GET", QStringLiteral("/api/usuarios/seleccion"))))["usuarios"];
+        QCOMPARE(sesion.pedir("POST", QStringLiteral("/api/usuarios/guardar"), nuevo).status, 200);
+        const Json lista = demoprueba::cuerpoDe(
+            sesion.demo.responder(peticion("GET", QStringLiteral("/api/usuarios/seleccion"))))["usuarios"];
         QStringList nombres;
         for (const Json &u : lista)
             nombres << lectores::_texto(u["nombre"]);

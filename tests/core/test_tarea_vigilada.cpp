@@ -1,6 +1,7 @@
 // A task started without anyone awaiting it: its failure, thrown before or
 // after its first wait, is reported once with where it was started; one that
-// ends well reports nothing.
+// ends well reports nothing. Started for a screen, the failure also reaches
+// the screen's message, unless the screen is gone by then.
 
 #include "core/tarea_vigilada.h"
 
@@ -8,6 +9,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -57,6 +59,40 @@ private Q_SLOTS:
         // The wrapper reports right after the task ends, in the same turn.
         QCoreApplication::processEvents();
         QVERIFY(avisos.isEmpty());
+    }
+
+    void avisoEnPantalla_data() {
+        QTest::addColumn<bool>("esperar");
+        QTest::addColumn<bool>("fallar");
+        QTest::addColumn<bool>("cerrarPantalla");
+        QTest::addColumn<int>("mostrados");
+        QTest::newRow("falla antes de esperar") << false << true << false << 1;
+        QTest::newRow("falla tras esperar") << true << true << false << 1;
+        QTest::newRow("falla con la pantalla ya cerrada") << true << true << true << 0;
+        QTest::newRow("termina bien") << true << false << false << 0;
+    }
+    void avisoEnPantalla() {
+        QFETCH(bool, esperar);
+        QFETCH(bool, fallar);
+        QFETCH(bool, cerrarPantalla);
+        QFETCH(int, mostrados);
+        auto pantalla = std::make_unique<QObject>();
+        QStringList mensajes;
+        bool terminada = false;
+        tareaVigilada(tarea(esperar, fallar, &terminada), pantalla.get(),
+                      [&mensajes](const QString &mensaje) { mensajes << mensaje; });
+        if (cerrarPantalla)
+            pantalla.reset();
+        if (fallar)
+            QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 1, 10000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(terminada, 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(mensajes.size(), mostrados);
+        for (const QString &mensaje : std::as_const(mensajes))
+            QCOMPARE(mensaje, tarea_vigilada::mensajeFallo());
+        if (!fallar)
+            QVERIFY(avisos.isEmpty());
     }
 };
 

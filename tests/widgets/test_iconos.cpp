@@ -3,7 +3,7 @@
 // the font the program ships. Each icon of the program's set is the font's
 // glyph of that name and renders; the screens draw no symbol from another font.
 
-#include "pages/dashboard/tablero_prueba.h"
+#include "support/gui/tablero_prueba.h"
 #include "pages/dashboard/ia_flotante.h"
 #include "pages/dashboard/topbar.h"
 #include "pages/inicio/pc_login_page.h"

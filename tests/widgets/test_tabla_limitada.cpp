@@ -159,6 +159,37 @@ private Q_SLOTS:
         QVERIFY(tabla.vista()->isVisible());
         QVERIFY(!vacio->isVisible());
     }
+
+    // Columns that give way hide, lowest number first, only while the table
+    // is narrower than its columns; the others always stay.
+    void columnasCedenEspacio_data() {
+        QTest::addColumn<int>("ancho");
+        QTest::addColumn<QList<int>>("ocultas");
+        QTest::newRow("todas caben") << 600 << QList<int>{};
+        QTest::newRow("una cede") << 500 << QList<int>{2};
+        QTest::newRow("dos ceden") << 400 << QList<int>{1, 2};
+        QTest::newRow("mas angosta") << 200 << QList<int>{1, 2};
+    }
+    void columnasCedenEspacio() {
+        QFETCH(int, ancho);
+        QFETCH(QList<int>, ocultas);
+        auto texto = [](const Json &) { return QStringLiteral("x"); };
+        QList<ColumnaTabla> cuatro{{.titulo = QStringLiteral("A"), .texto = texto, .ancho = 150},
+                                   {.titulo = QStringLiteral("B"), .texto = texto, .ancho = 150, .cedeEspacio = 2},
+                                   {.titulo = QStringLiteral("C"), .texto = texto, .ancho = 150, .cedeEspacio = 1},
+                                   {.titulo = QStringLiteral("D"), .texto = texto, .ancho = 150}};
+        TablaLimitada tabla(cuatro, 10);
+        QCOMPARE(tabla.anchoImprescindible(), 300);
+        pruebagui::mostrarConAncho(&tabla, ancho, 400);
+        tabla.mostrar(lista(2));
+        QApplication::processEvents();
+        QTRY_COMPARE(tabla.width(), ancho);
+        QList<int> vistas;
+        for (int c = 0; c < 4; ++c)
+            if (tabla.vista()->isColumnHidden(c))
+                vistas << c;
+        QCOMPARE(vistas, ocultas);
+    }
 };
 
 QTEST_MAIN(TestTablaLimitada)

@@ -149,6 +149,7 @@ QWidget *filaDato(const QString &etiqueta, const QString &valor, const QString &
     capa->addWidget(etiquetaRecortada(etiqueta, 1, 13, QFont::DemiBold, paleta::textoGris));
     auto *v = etiquetaRecortada(valor, 1, 13, QFont::Bold, paleta::textoOscuro);
     v->setObjectName(nombre);
+    v->setAyudaSiRecorta(true);
     capa->addWidget(v, 1, Qt::AlignRight);
     return fila;
 }
@@ -298,7 +299,10 @@ QWidget *SeccionConfiguracion::panelDatosUsuario() {
     auto *textos = new QVBoxLayout;
     textos->setSpacing(2);
     textos->addWidget(etiquetaRecortada(nombre, 1, 18, QFont::Black, paleta::textoOscuro));
-    textos->addWidget(etiquetaRecortada(correo, 1, 13, QFont::Normal, paleta::textoGris));
+    auto *lineaCorreo = etiquetaRecortada(correo, 1, 13, QFont::Normal, paleta::textoGris);
+    lineaCorreo->setObjectName(QStringLiteral("correoUsuario"));
+    lineaCorreo->setAyudaSiRecorta(true);
+    textos->addWidget(lineaCorreo);
     cabeza->addLayout(textos, 1);
     columna->addLayout(cabeza);
     columna->addWidget(filaDato(QStringLiteral("Nombre"), nombre, QStringLiteral("datoNombre")));

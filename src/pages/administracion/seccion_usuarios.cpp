@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -47,23 +46,10 @@ bool usuarioEnUso(const Json &u) {
 } // namespace
 
 SeccionUsuarios::SeccionUsuarios(PcDashboardPage &pagina, QWidget *parent)
-    : PcDashboardSeccion(pagina, parent), _encabezado(nullptr), _cuerpo(nullptr) {
+    : PcDashboardSeccion(pagina, parent),
+      _marco(this, QStringLiteral("Usuarios app"), QStringLiteral("Usuarios, PIN y permisos de la farmacia actual.")) {
     setObjectName(QStringLiteral("seccion_usuarios"));
-    _encabezado = dashboard::_sectionHeader(
-        QStringLiteral("Usuarios app"), QStringLiteral("Usuarios, PIN y permisos de la farmacia actual."), QString());
-    auto *cuerpo = new QWidget;
-    _cuerpo = new QVBoxLayout(cuerpo);
-    _cuerpo->setContentsMargins(0, 0, 0, 0);
-    _cuerpo->setSpacing(18);
-    auto *columna = new QVBoxLayout(this);
-    columna->setContentsMargins(0, 0, 0, 0);
-    columna->addWidget(dashboard::_pageScroll({_encabezado, dashboard::_espacio(18), cuerpo}));
     construir();
-}
-
-QString SeccionUsuarios::textoBadge() const {
-    const auto *badge = qobject_cast<dashboard::BigBadge *>(_encabezado->trailing());
-    return badge ? badge->etiqueta()->texto() : QString();
 }
 
 SeccionUsuarios::Firma SeccionUsuarios::firmaActual() const {
@@ -77,18 +63,10 @@ SeccionUsuarios::Firma SeccionUsuarios::firmaActual() const {
 void SeccionUsuarios::construir() {
     _firma = firmaActual();
     const qsizetype todos = _firma.usuarios.is_array() ? static_cast<qsizetype>(_firma.usuarios.size()) : 0;
-    if (auto *badge = qobject_cast<dashboard::BigBadge *>(_encabezado->trailing()))
-        badge->etiqueta()->setTexto(QString::number(todos) + QStringLiteral(" usuario(s)"));
-    for (QWidget *viejo : {_panelSesiones, _panelUsuarios}) {
-        if (viejo) {
-            _cuerpo->removeWidget(viejo);
-            viejo->deleteLater();
-        }
-    }
+    _marco.ponerBadge(QString::number(todos) + QStringLiteral(" usuario(s)"));
     _panelSesiones = sesionesActivasPcPanel();
     _panelUsuarios = panelUsuarios();
-    _cuerpo->addWidget(_panelSesiones);
-    _cuerpo->addWidget(_panelUsuarios);
+    _marco.ponerPiezas({_panelSesiones, _panelUsuarios});
 }
 
 QWidget *SeccionUsuarios::sesionesActivasPcPanel() {

@@ -7,14 +7,13 @@
 
 #include "core/json.h"
 #include "pages/dashboard/seccion.h"
+#include "widgets/marco_seccion.h"
 
 #include <QCoro/QCoroTask>
 
 namespace dashboard {
-class HeroPanel;
 class TablaLimitada;
 } // namespace dashboard
-class QVBoxLayout;
 
 class SeccionUsuarios final : public PcDashboardSeccion {
     Q_OBJECT
@@ -23,8 +22,8 @@ public:
 
     explicit SeccionUsuarios(PcDashboardPage &pagina, QWidget *parent = nullptr);
 
-    dashboard::HeroPanel *encabezado() const { return _encabezado; }
-    QString textoBadge() const;
+    dashboard::HeroPanel *encabezado() const { return _marco.encabezado(); }
+    QString textoBadge() const { return _marco.textoBadge(); }
     dashboard::TablaLimitada *tabla() const { return _tabla; }
     QWidget *panelSesiones() const { return _panelSesiones; }
 
@@ -46,8 +45,7 @@ private:
     QWidget *sesionesActivasPcPanel();
     QWidget *panelUsuarios();
 
-    dashboard::HeroPanel *_encabezado;
-    QVBoxLayout *_cuerpo;
+    dashboard::MarcoSeccion _marco;
     QWidget *_panelSesiones = nullptr;
     QWidget *_panelUsuarios = nullptr;
     dashboard::TablaLimitada *_tabla = nullptr;

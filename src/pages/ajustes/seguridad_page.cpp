@@ -87,6 +87,7 @@ SeguridadPage::SeguridadPage(QWidget *parent)
     _deslizadorIntentos->setPageStep(1);
     _etiquetaMinutos = new QLabel;
     _etiquetaIntentos = new QLabel;
+    _etiquetaIntentos->setObjectName(QStringLiteral("valorIntentos"));
     // Only a move by the user changes the kept value: a stored number outside
     // the slider's steps is sent back as it came.
     connect(_deslizadorMinutos, &QSlider::actionTriggered, this, [this] {
@@ -139,7 +140,8 @@ void SeguridadPage::aplicar(const Json &datos) {
         i.tile->setValor(bandera(json::campo(datos, i.clave), i.respaldo));
     _pin = textoCampo(json::campo(datos, "pin_critico")).trimmed();
     _minutos = entero(json::campo(datos, "minutos_inactividad"), 15);
-    _intentos = entero(json::campo(datos, "intentos_permitidos"), 3);
+    // With no number stored, the figure the PIN lock goes by.
+    _intentos = entero(json::campo(datos, "intentos_permitidos"), IntentosPin::kLimitePredeterminado);
 }
 
 void SeguridadPage::cargaTerminada(const Json &respuesta, bool aplicada) {

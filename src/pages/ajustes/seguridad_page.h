@@ -7,9 +7,11 @@
 // carried through, trimmed, and sent back only when it is not blank; so the
 // page saves only after a load that gave the module whole (a failed load, or
 // a local copy whose PIN this PC lost, would clear the PIN on the server).
-// No part of this program acts on these rules: the page says so.
+// Of these rules this program applies only the lock after failed PINs, and
+// the page says so; unset, the attempts shown are the lock's own number.
 
 #include "pages/ajustes/pagina_modulo.h"
+#include "services/sesion/intentos_pin.h"
 
 class QLabel;
 class QSlider;
@@ -53,7 +55,7 @@ private:
     QString _pin;
     bool _cargaValida = false;
     qint64 _minutos = 15;
-    qint64 _intentos = 3;
+    qint64 _intentos = IntentosPin::kLimitePredeterminado;
     QSlider *_deslizadorMinutos;
     QSlider *_deslizadorIntentos;
     QLabel *_etiquetaMinutos;

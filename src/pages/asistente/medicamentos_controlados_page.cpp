@@ -24,6 +24,7 @@
 namespace {
 
 constexpr int kEspacio = 14;
+constexpr int kRellenoPanel = 18; // controlados::_panel's side padding
 
 // Takes every piece out of `caja` at once; deleted later, since a piece may
 // be the button whose click is being handled.
@@ -72,6 +73,9 @@ QString siNo(bool valor) {
     return valor ? QStringLiteral("Si") : QStringLiteral("No");
 }
 
+// All at their widths the columns are about twice what the table's panel
+// has at 1280; the category, form, concentration and origin give way first
+// (the entry's dialog shows them), so the last columns stay in view.
 QList<dashboard::ColumnaTabla> columnasCatalogo() {
     using dashboard::ColumnaTabla;
     using Tipo = ColumnaTabla::Tipo;
@@ -87,11 +91,11 @@ QList<dashboard::ColumnaTabla> columnasCatalogo() {
     };
     return {
         foto,
-        {QStringLiteral("Producto"), Tipo::Negrita, campo("producto"), {}, {}, 190},
-        {QStringLiteral("Sustancia activa"), Tipo::Texto, campo("sustancia"), {}, {}, 170},
-        {QStringLiteral("Concentracion"), Tipo::Texto, campo("concentracion"), {}, {}, 130},
-        {QStringLiteral("Forma"), Tipo::Texto, campo("forma"), {}, {}, 120},
-        {QStringLiteral("Categoria"), Tipo::Texto, campo("categoria"), {}, {}, 170},
+        {QStringLiteral("Producto"), Tipo::Negrita, campo("producto"), {}, {}, 160},
+        {QStringLiteral("Sustancia activa"), Tipo::Texto, campo("sustancia"), {}, {}, 140},
+        {QStringLiteral("Concentracion"), Tipo::Texto, campo("concentracion"), {}, {}, 130, {}, 3},
+        {QStringLiteral("Forma"), Tipo::Texto, campo("forma"), {}, {}, 100, {}, 2},
+        {QStringLiteral("Categoria"), Tipo::Texto, campo("categoria"), {}, {}, 140, {}, 1},
         {QStringLiteral("Origen"),
          Tipo::Pill,
          [](const Json &r) {
@@ -103,16 +107,18 @@ QList<dashboard::ColumnaTabla> columnasCatalogo() {
                                                                                               : paleta::pizarra);
          },
          {},
-         90},
+         90,
+         {},
+         4},
         {QStringLiteral("Fraccion"), Tipo::Pill, campo("fraccion"), azul, {}, 90},
-        {QStringLiteral("Requiere receta"), Tipo::Texto, campo("receta"), {}, {}, 120},
+        {QStringLiteral("Requiere receta"), Tipo::Texto, campo("receta"), {}, {}, 130},
         {QStringLiteral("Controlado"), Tipo::Texto, campo("controlado"), {}, {}, 110},
         {QStringLiteral("Estado"),
          Tipo::Pill,
          campo("estado"),
          [](const Json &) { return QColor(paleta::verde); },
          {},
-         200},
+         120},
         {QStringLiteral("Acciones"),
          Tipo::Acciones,
          {},
@@ -395,8 +401,10 @@ void MedicamentosControladosPage::aplicarDisposicion() {
     const int margen = ancha ? 26 : 16;
     _columna->setContentsMargins(margen, 20, margen, 24);
     _iconoTitulo->setFixedSize(ancha ? 58 : 50, ancha ? 58 : 50);
+    // Side by side only while the table's panel holds the columns that never
+    // give way; otherwise the right column goes under the table.
     if (_filaTabla)
-        _filaTabla->setCorte(ancha ? 0 : INT_MAX);
+        _filaTabla->setCorte(ancha ? (_tabla->anchoImprescindible() + 2 * kRellenoPanel) * 10 / 7 + kEspacio : INT_MAX);
     if (_filaInferior)
         _filaInferior->setCorte(ancha ? 0 : INT_MAX);
     if (_cargado)
@@ -483,6 +491,8 @@ void MedicamentosControladosPage::reconstruirMetricas() {
         auto *tarjeta = new dashboard::MetricCard(t.icono, QString::fromUtf8(t.etiqueta), t.valor,
                                                   QString::fromUtf8(t.caption), QColor(t.color), QString());
         tarjeta->setObjectName(QStringLiteral("metricaCatalogo"));
+        // Five in a row leave a label less than its line at 1280; the card has room for two.
+        tarjeta->etiqueta()->setMaxLineas(2);
         cuadricula->addWidget(tarjeta);
     }
     _metricasCaja->addWidget(rejilla);

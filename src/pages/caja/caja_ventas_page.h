@@ -5,8 +5,8 @@
 // keeps no state; who may open it is decided by the shortcut that opens it.
 
 #include "pages/caja/paginas_caja.h"
-#include "pages/caja/tarjeta_tocable.h"
 #include "widgets/iconos.h"
+#include "widgets/tarjeta_tocable.h"
 
 #include <QColor>
 #include <QList>

@@ -4,7 +4,6 @@
 #include "core/tarea_vigilada.h"
 #include "pages/caja/detalle_venta_page.h"
 #include "pages/caja/piezas_registros.h"
-#include "pages/caja/tarjeta_tocable.h"
 #include "services/api/api_ventas.h"
 #include "venta/registro_venta.h"
 #include "widgets/dashboard_kit.h"
@@ -15,6 +14,7 @@
 #include "widgets/page_host.h"
 #include "widgets/paleta.h"
 #include "widgets/snack_bar.h"
+#include "widgets/tarjeta_tocable.h"
 #include "widgets/texto_recortado.h"
 #include "widgets/zq_formal_ui.h"
 

@@ -20,7 +20,6 @@
 
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <utility>
 
@@ -38,23 +37,10 @@ QWidget *tarjetaAccion(dashboard::ConfigShortcutData datos, const QString &nombr
 } // namespace
 
 SeccionProveedores::SeccionProveedores(PcDashboardPage &pagina, const QString &titulo, QWidget *parent)
-    : PcDashboardSeccion(pagina, parent), _titulo(titulo), _encabezado(nullptr), _cuerpo(nullptr) {
+    : PcDashboardSeccion(pagina, parent), _titulo(titulo),
+      _marco(this, titulo, QStringLiteral("Proveedores, entradas de mercancia y productos surtidos.")) {
     setObjectName(QStringLiteral("seccion_proveedores"));
-    _encabezado = dashboard::_sectionHeader(
-        titulo, QStringLiteral("Proveedores, entradas de mercancia y productos surtidos."), QString());
-    auto *cuerpo = new QWidget;
-    _cuerpo = new QVBoxLayout(cuerpo);
-    _cuerpo->setContentsMargins(0, 0, 0, 0);
-    _cuerpo->setSpacing(18);
-    auto *columna = new QVBoxLayout(this);
-    columna->setContentsMargins(0, 0, 0, 0);
-    columna->addWidget(dashboard::_pageScroll({_encabezado, dashboard::_espacio(18), cuerpo}));
     construir();
-}
-
-QString SeccionProveedores::textoBadge() const {
-    const auto *badge = qobject_cast<dashboard::BigBadge *>(_encabezado->trailing());
-    return badge ? badge->etiqueta()->texto() : QString();
 }
 
 SeccionProveedores::Firma SeccionProveedores::firmaActual() const {
@@ -78,14 +64,7 @@ void SeccionProveedores::construir() {
     _firma = firmaActual();
     const Json &lista = _firma.proveedores;
     const qsizetype todos = lista.is_array() ? static_cast<qsizetype>(lista.size()) : 0;
-    if (auto *badge = qobject_cast<dashboard::BigBadge *>(_encabezado->trailing()))
-        badge->etiqueta()->setTexto(QString::number(todos) + QStringLiteral(" proveedor(es)"));
-    for (QWidget *viejo : {_metricas, _acciones, _panelTabla}) {
-        if (viejo) {
-            _cuerpo->removeWidget(viejo);
-            viejo->deleteLater();
-        }
-    }
+    _marco.ponerBadge(QString::number(todos) + QStringLiteral(" proveedor(es)"));
     _metricas = dashboard::_metricsInline({
         {QStringLiteral("Proveedores"), QString::number(todos), iconos::proveedores, QColor(paleta::azul),
          QStringLiteral("assets/icons/module_proveedores_3d.png")},
@@ -99,9 +78,7 @@ void SeccionProveedores::construir() {
     _metricas->setObjectName(QStringLiteral("metricasProveedores"));
     _acciones = panelAcciones();
     _panelTabla = panelTabla();
-    _cuerpo->addWidget(_metricas);
-    _cuerpo->addWidget(_acciones);
-    _cuerpo->addWidget(_panelTabla);
+    _marco.ponerPiezas({_metricas, _acciones, _panelTabla});
 }
 
 QWidget *SeccionProveedores::panelAcciones() {
@@ -207,12 +184,8 @@ QWidget *SeccionProveedores::panelTabla() {
         else if (id == QLatin1String("editar"))
             tareaVigilada(mostrarProveedorPcDialog(*p, proveedor));
     });
-    auto *actualizar = new QPushButton(QStringLiteral("Actualizar"));
-    actualizar->setObjectName(QStringLiteral("actualizarProveedores"));
-    iconos::ponerEn(actualizar, iconos::actualizar, QColor(paleta::azul), 16);
-    actualizar->setFlat(true);
-    actualizar->setCursor(Qt::PointingHandCursor);
-    actualizar->setStyleSheet(QStringLiteral("QPushButton { color: #2563EB; font-weight: 600; }"));
+    QPushButton *actualizar = dashboard::botonEncabezado(QStringLiteral("Actualizar"),
+                                                         QStringLiteral("actualizarProveedores"), iconos::actualizar);
     connect(actualizar, &QPushButton::clicked, this, [this] { this->pagina().recargar(); });
     auto *panel = new dashboard::Panel(_titulo, _tabla, actualizar);
     panel->setObjectName(QStringLiteral("panelProveedores"));

@@ -9,12 +9,11 @@
 
 #include "core/json.h"
 #include "pages/dashboard/seccion.h"
+#include "widgets/marco_seccion.h"
 
 namespace dashboard {
-class HeroPanel;
 class TablaLimitada;
 } // namespace dashboard
-class QVBoxLayout;
 
 class SeccionProveedores final : public PcDashboardSeccion {
     Q_OBJECT
@@ -24,8 +23,8 @@ public:
     explicit SeccionProveedores(PcDashboardPage &pagina, const QString &titulo = QStringLiteral("Proveedores"),
                                 QWidget *parent = nullptr);
 
-    dashboard::HeroPanel *encabezado() const { return _encabezado; }
-    QString textoBadge() const;
+    dashboard::HeroPanel *encabezado() const { return _marco.encabezado(); }
+    QString textoBadge() const { return _marco.textoBadge(); }
     dashboard::TablaLimitada *tabla() const { return _tabla; }
     QWidget *acciones() const { return _acciones; }
     QWidget *metricas() const { return _metricas; }
@@ -51,8 +50,7 @@ private:
     QWidget *panelTabla();
 
     QString _titulo;
-    dashboard::HeroPanel *_encabezado;
-    QVBoxLayout *_cuerpo;
+    dashboard::MarcoSeccion _marco;
     QWidget *_metricas = nullptr;
     QWidget *_acciones = nullptr;
     dashboard::TablaLimitada *_tabla = nullptr;

@@ -12,6 +12,7 @@
 #include "services/sesion/permisos_pc.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/iconos.h"
+#include "widgets/marco_seccion.h"
 #include "widgets/paleta.h"
 
 #include <QHBoxLayout>
@@ -43,17 +44,6 @@ QToolButton *botonAccion(const QString &nombre, const QString &ayuda, iconos::Ic
     return boton;
 }
 
-QPushButton *botonEncabezado(const QString &texto, const QString &nombre, iconos::Icono icono) {
-    auto *boton = new QPushButton(texto);
-    boton->setObjectName(nombre);
-    boton->setFlat(true);
-    boton->setAutoDefault(false);
-    boton->setCursor(Qt::PointingHandCursor);
-    boton->setStyleSheet(QStringLiteral("QPushButton { color: #2563EB; font-weight: 600; }"));
-    iconos::ponerEn(boton, icono, QColor(paleta::azul), 16);
-    return boton;
-}
-
 QString inventarioDe(const Json &s) {
     const Json &productos = json::campo(s, "productos");
     const qint64 n = lectores::_entero(productos.is_null() ? json::campo(s, "total_productos") : productos);
@@ -68,9 +58,10 @@ SucursalesPanel::SucursalesPanel(PcDashboardPage &pagina, QWidget *parent) : QWi
     auto *fila = new QHBoxLayout(acciones);
     fila->setContentsMargins(0, 0, 0, 0);
     fila->setSpacing(4);
-    _nueva = botonEncabezado(QStringLiteral("Nueva"), QStringLiteral("nuevaSucursal"), iconos::nuevaSucursal);
-    auto *actualizar =
-        botonEncabezado(QStringLiteral("Actualizar"), QStringLiteral("actualizarSucursales"), iconos::actualizar);
+    _nueva =
+        dashboard::botonEncabezado(QStringLiteral("Nueva"), QStringLiteral("nuevaSucursal"), iconos::nuevaSucursal);
+    auto *actualizar = dashboard::botonEncabezado(QStringLiteral("Actualizar"), QStringLiteral("actualizarSucursales"),
+                                                  iconos::actualizar);
     fila->addWidget(_nueva);
     fila->addWidget(actualizar);
     connect(_nueva, &QPushButton::clicked, this, [this] { tareaVigilada(mostrarSucursalPcDialog(_pagina)); });

@@ -207,7 +207,14 @@ FormularioUsuarioWidget::FormularioUsuarioWidget(const Json &usuarioEditando, co
                                            " QPushButton:disabled { background: #94A3B8; }"));
     columna->addSpacing(6);
     columna->addWidget(_guardar);
-    connect(_guardar, &QPushButton::clicked, this, [this] { tareaVigilada(guardar()); });
+    connect(_guardar, &QPushButton::clicked, this, [this] {
+        // A save that fails unexpectedly frees the button and says so.
+        tareaVigilada(guardar(), this, [this](const QString &mensaje) {
+            _guardando = false;
+            sincronizar();
+            mostrarError(mensaje);
+        });
+    });
     sincronizar();
 }
 

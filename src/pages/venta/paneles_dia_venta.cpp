@@ -10,6 +10,7 @@
 #include "widgets/dashboard_kit.h"
 #include "widgets/disposicion_adaptable.h"
 #include "widgets/iconos.h"
+#include "widgets/marco_seccion.h"
 #include "widgets/paleta.h"
 
 #include <QFrame>
@@ -26,17 +27,6 @@ QLabel *textoPlano(const QString &t, QWidget *parent = nullptr) {
     auto *l = new QLabel(t, parent);
     l->setTextFormat(Qt::PlainText);
     return l;
-}
-
-QPushButton *botonTexto(const QString &texto, const QString &nombre, iconos::Icono icono) {
-    auto *boton = new QPushButton(texto);
-    boton->setObjectName(nombre);
-    boton->setFlat(true);
-    boton->setAutoDefault(false);
-    boton->setCursor(Qt::PointingHandCursor);
-    boton->setStyleSheet(QStringLiteral("QPushButton { color: #2563EB; font-weight: 600; }"));
-    iconos::ponerEn(boton, icono, QColor(paleta::azul), 16);
-    return boton;
 }
 
 // A row of the day summary: the label at the left, the value at the right.
@@ -81,8 +71,8 @@ ResumenDiaPanel::ResumenDiaPanel(PcDashboardPage &pagina, QWidget *parent) : QWi
                      QColor(paleta::textoOscuro));
     _ganancia = fila(columna, QStringLiteral("Ganancia estimada"), QStringLiteral("gananciaEstimadaDia"),
                      QColor(paleta::textoOscuro));
-    auto *actualizar =
-        botonTexto(QStringLiteral("Actualizar"), QStringLiteral("actualizarResumenDia"), iconos::actualizar);
+    auto *actualizar = dashboard::botonEncabezado(QStringLiteral("Actualizar"), QStringLiteral("actualizarResumenDia"),
+                                                  iconos::actualizar);
     connect(actualizar, &QPushButton::clicked, this, [this] { tareaVigilada(_pagina.ciclo().cargarTodo()); });
     auto *marco = new QVBoxLayout(this);
     marco->setContentsMargins(0, 0, 0, 0);

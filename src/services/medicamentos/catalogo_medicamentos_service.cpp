@@ -95,6 +95,22 @@ QString &rutaBaseFijada() {
     return ruta;
 }
 
+// The entries of a source's list, each record read by `convertir`; what is
+// not a record, or has no id, is left out.
+ListaCatalogo leerEntradas(const Json &lista, CatalogoMedicamento (*convertir)(const Json &)) {
+    ListaCatalogo entradas;
+    if (!lista.is_array())
+        return entradas;
+    for (const Json &entrada : lista) {
+        if (!entrada.is_object())
+            continue;
+        CatalogoMedicamento registro = convertir(entrada);
+        if (!registro.id.isEmpty())
+            entradas.push_back(std::move(registro));
+    }
+    return entradas;
+}
+
 // The asset's bytes from the program's resources, else from its folder.
 std::optional<QByteArray> leerAssetBase() {
     QStringList candidatos;
@@ -122,17 +138,7 @@ std::optional<ListaCatalogo> leerBase() {
     const Json &medicamentos = json::campo(raiz, "medicamentos");
     if (!medicamentos.is_null() && !medicamentos.is_array())
         return std::nullopt;
-    ListaCatalogo lista;
-    if (medicamentos.is_array()) {
-        for (const Json &entrada : medicamentos) {
-            if (!entrada.is_object())
-                continue;
-            CatalogoMedicamento registro = CatalogoMedicamento::fromJson(entrada);
-            if (!registro.id.isEmpty())
-                lista.push_back(std::move(registro));
-        }
-    }
-    return lista;
+    return leerEntradas(medicamentos, &CatalogoMedicamento::fromJson);
 }
 
 } // namespace
@@ -441,12 +447,7 @@ QCoro::Task<LecturaGlobal> leerGlobalAprobado() {
         const Json &productos = json::campo(raiz, "productos");
         if (!productos.is_array())
             co_return LecturaGlobal{};
-        LecturaGlobal leida;
-        for (const Json &producto : productos) {
-            if (producto.is_object())
-                leida.lista.push_back(CatalogoMedicamento::fromGlobal(producto));
-        }
-        co_return leida;
+        co_return LecturaGlobal{leerEntradas(productos, &CatalogoMedicamento::fromGlobal), {}};
     } catch (...) {
         co_return LecturaGlobal{};
     }

@@ -76,16 +76,16 @@ class TestSeccionConfiguracion final : public QObject {
     QTemporaryDir carpeta;
 
     // The dashboard of `quien` on the configuration section, its pages pushed in `host`.
-    std::unique_ptr<PcDashboardPage> enConfiguracion(const Json &quien, PageHost &host) {
-        ApiService::aplicarUsuarioActual(quien);
-        auto pagina = tablero::abrir(1400, 900);
-        host.push(new QWidget);
-        pagina->ciclo().usarPageHost(&host);
-        pagina->estado().listaSucursales = Json::parse(R"([{"id":1,"nombre":"Centro"},{"id":2,"nombre":"Norte"}])");
-        pagina->estado().sucursalVentaPc = pagina->estado().listaSucursales[0];
-        pagina->cambiarSeccion(PcSection::configuracion);
-        asentar();
-        return pagina;
+    static std::unique_ptr<PcDashboardPage> enConfiguracion(const Json &quien, PageHost &host) {
+        return tablero::enSeccion(
+            PcSection::configuracion, quien,
+            [&host](PcDashboardPage &p) {
+                host.push(new QWidget);
+                p.ciclo().usarPageHost(&host);
+                p.estado().listaSucursales = Json::parse(R"([{"id":1,"nombre":"Centro"},{"id":2,"nombre":"Norte"}])");
+                p.estado().sucursalVentaPc = p.estado().listaSucursales[0];
+            },
+            1400, 900);
     }
     static SeccionConfiguracion *seccion(PcDashboardPage &p) { return p.findChild<SeccionConfiguracion *>(); }
     static QPushButton *boton(PcDashboardPage &p, const char *nombre) {

@@ -58,14 +58,14 @@ class TestSeccionUsuarios final : public QObject {
     StandInServer server;
     QTemporaryDir carpeta;
 
-    std::unique_ptr<PcDashboardPage> enUsuarios(const Json &usuarios, const Json &sesiones) {
-        ApiService::aplicarUsuarioActual(tablero::administrador());
-        auto pagina = tablero::abrir(1400, 900);
-        pagina->estado().listaUsuarios = usuarios;
-        pagina->estado().sesionesActivas = sesiones;
-        pagina->cambiarSeccion(PcSection::usuarios);
-        asentar();
-        return pagina;
+    static std::unique_ptr<PcDashboardPage> enUsuarios(const Json &usuarios, const Json &sesiones) {
+        return tablero::enSeccion(
+            PcSection::usuarios, tablero::administrador(),
+            [&](PcDashboardPage &p) {
+                p.estado().listaUsuarios = usuarios;
+                p.estado().sesionesActivas = sesiones;
+            },
+            1400, 900);
     }
     static SeccionUsuarios *seccion(PcDashboardPage &pagina) { return pagina.findChild<SeccionUsuarios *>(); }
     static dashboard::TablaDatos *sesiones(PcDashboardPage &pagina) {

@@ -6,7 +6,7 @@
 #include "pages/ajustes/ajustes_prueba.h"
 #include "pages/ajustes/configuracion_inventario_page.h"
 #include "pages/dashboard/ciclo.h"
-#include "pages/dashboard/tablero_prueba.h"
+#include "support/gui/tablero_prueba.h"
 #include "support/json_compare.h"
 #include "widgets/aviso_carga_fallida.h"
 #include "widgets/config_shortcut.h"

@@ -9,6 +9,7 @@
 #include "services/ajustes/modulo_ajustes.h"
 #include "services/almacenes/config_sync_service.h"
 #include "services/almacenes/configuracion_offline_db.h"
+#include "services/sesion/intentos_pin.h"
 #include "services/sesion/secure_store.h"
 #include "support/json_compare.h"
 #include "widgets/paleta.h"
@@ -84,7 +85,8 @@ private Q_SLOTS:
         ordenado["bloquear_tras_intentos"] = true;
         ordenado["registrar_bitacora"] = true;
         ordenado["minutos_inactividad"] = 30;
-        ordenado["intentos_permitidos"] = 3;
+        // Unset, the number the PIN lock uses.
+        ordenado["intentos_permitidos"] = IntentosPin::kLimitePredeterminado;
         QCOMPARE(ultimoGuardado(server, kSeguridad), ordenado);
         QCOMPARE(colorSnack(&pagina), QColor(paleta::verde));
     }
@@ -110,6 +112,26 @@ private Q_SLOTS:
         QCOMPARE(pagina.minutosInactividad(), minutos);
         QCOMPARE(tile(&pagina, "Cerrar sesión automático")->valor(), cerrarSesion);
         QVERIFY(tile(&pagina, "Cerrar sesión automático")->isEnabled());
+    }
+
+    // The page shows the number of failed PINs the lock goes by.
+    void attemptsShownAreTheLocks_data() {
+        QTest::addColumn<Json>("data");
+        QTest::addColumn<qint64>("intentos");
+        QTest::newRow("none") << Json{{"minutos_inactividad", 20}} << qint64(5);
+        QTest::newRow("unreadable") << Json{{"intentos_permitidos", "muchos"}} << qint64(5);
+        QTest::newRow("text 7") << Json{{"intentos_permitidos", "7"}} << qint64(7);
+    }
+    void attemptsShownAreTheLocks() {
+        QFETCH(Json, data);
+        QFETCH(qint64, intentos);
+        modulo(server, kSeguridad, data);
+        SeguridadPage pagina;
+        QVERIFY(abierta(pagina));
+        QCOMPARE(IntentosPin::limiteDeModulo(data), int(intentos));
+        QCOMPARE(pagina.intentosPermitidos(), intentos);
+        QCOMPARE(pagina.deslizadorIntentos()->value(), int(intentos));
+        QCOMPARE(pagina.findChild<QLabel *>(QStringLiteral("valorIntentos"))->text(), QString::number(intentos));
     }
 
     void slidersMoveInTheirSteps() {

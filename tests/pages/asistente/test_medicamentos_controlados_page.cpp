@@ -276,15 +276,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("ancho");
         QTest::addColumn<int>("columnas");
         QTest::addColumn<bool>("lado");
-        QTest::newRow("1020") << 1020 << 5 << true;
-        QTest::newRow("1019") << 1019 << 3 << false;
-        QTest::newRow("720") << 720 << 3 << false;
-        QTest::newRow("719") << 719 << 2 << false;
+        QTest::addColumn<bool>("tablaAlLado");
+        // The right column goes beside the table only where the table's
+        // panel holds the columns that never give way.
+        QTest::newRow("1440") << 1440 << 5 << true << true;
+        QTest::newRow("1020") << 1020 << 5 << true << false;
+        QTest::newRow("1019") << 1019 << 3 << false << false;
+        QTest::newRow("720") << 720 << 3 << false << false;
+        QTest::newRow("719") << 719 << 2 << false << false;
     }
     void disposicionPorAncho() {
         QFETCH(int, ancho);
         QFETCH(int, columnas);
         QFETCH(bool, lado);
+        QFETCH(bool, tablaAlLado);
         auto pagina = abrir(Json::array(), ancho);
         QVERIFY(pagina);
         QTRY_COMPARE(pagina->width(), ancho);
@@ -298,11 +303,11 @@ private Q_SLOTS:
             pruebagui::rectEn(pagina->findChild<QWidget *>(QStringLiteral("catalogoColumnaDerecha")), raiz);
         const QRect info = pruebagui::rectEn(pagina->findChild<QWidget *>(QStringLiteral("panelInformacion")), raiz);
         const QRect normativa = pruebagui::rectEn(pagina->findChild<QWidget *>(QStringLiteral("panelNormativa")), raiz);
-        QCOMPARE(tabla.top() == derecha.top(), lado);
-        QCOMPARE(derecha.top() > tabla.bottom(), !lado);
+        QCOMPARE(tabla.top() == derecha.top(), tablaAlLado);
+        QCOMPARE(derecha.top() > tabla.bottom(), !tablaAlLado);
         QCOMPARE(info.top() == normativa.top(), lado);
         QCOMPARE(normativa.top() > info.bottom(), !lado);
-        if (lado)
+        if (tablaAlLado)
             QVERIFY(tabla.width() > 2 * derecha.width());
     }
 

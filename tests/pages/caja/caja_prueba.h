@@ -3,7 +3,7 @@
 // What the tests of the cash pages share: the stand-in behind the server
 // routines, a window with a page host, the snack bar on display.
 
-#include "pages/dashboard/tablero_prueba.h"
+#include "support/gui/tablero_prueba.h"
 #include "pages/venta/venta_prueba.h"
 #include "widgets/page_host.h"
 #include "widgets/snack_bar.h"

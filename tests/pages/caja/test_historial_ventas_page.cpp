@@ -7,12 +7,12 @@
 #include "pages/caja/cancelaciones_page.h"
 #include "pages/caja/detalle_venta_page.h"
 #include "pages/caja/historial_ventas_page.h"
-#include "pages/caja/tarjeta_tocable.h"
 #include "pages/dashboard/impresion_acciones.h"
 #include "services/impresion/ticket_print_service.h"
 #include "widgets/dashboard_piezas.h"
 #include "widgets/paleta.h"
 #include "widgets/tarjeta.h"
+#include "widgets/tarjeta_tocable.h"
 #include "widgets/texto_recortado.h"
 #include "widgets/zq_formal_ui.h"
 

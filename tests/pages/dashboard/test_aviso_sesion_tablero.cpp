@@ -7,7 +7,7 @@
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
-#include "pages/dashboard/tablero_prueba.h"
+#include "support/gui/tablero_prueba.h"
 #include "pages/dashboard/topbar.h"
 #include "pages/venta/venta_pc.h"
 #include "pages/venta/venta_prueba.h"

@@ -10,7 +10,7 @@
 #include "pages/dashboard/inicio_piezas.h"
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/seccion_inicio.h"
-#include "pages/dashboard/tablero_prueba.h"
+#include "support/gui/tablero_prueba.h"
 #include "pages/venta/venta_prueba.h"
 #include "support/reloj_fijo.h"
 #include "widgets/dashboard_kit.h"

@@ -2,7 +2,7 @@
 // the switch between sections with its refusals, the content area's order
 // of precedence, the badges, the global search and the rail's scroll button.
 
-#include "pages/dashboard/tablero_prueba.h"
+#include "support/gui/tablero_prueba.h"
 #include "pages/asistente/medicamentos_controlados_page.h"
 #include "pages/dashboard/contenido.h"
 #include "pages/dashboard/ia_flotante.h"

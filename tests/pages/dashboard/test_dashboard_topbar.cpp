@@ -3,7 +3,7 @@
 // profile photo, and the sizes of the rail and the bar.
 
 #include "core/app_config.h"
-#include "pages/dashboard/tablero_prueba.h"
+#include "support/gui/tablero_prueba.h"
 #include "pages/dashboard/contenido.h"
 #include "pages/dashboard/topbar.h"
 #include "support/test_env.h"

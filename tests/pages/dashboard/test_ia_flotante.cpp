@@ -5,7 +5,7 @@
 #include "pages/dashboard/ia_flotante.h"
 #include "pages/venta/seccion_reportes.h"
 #include "support/test_env.h"
-#include "tablero_prueba.h"
+#include "support/gui/tablero_prueba.h"
 #include "widgets/chat_piezas.h"
 #include "widgets/texto_recortado.h"
 

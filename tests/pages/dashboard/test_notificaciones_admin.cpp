@@ -4,7 +4,7 @@
 
 #include "pages/dashboard/notificaciones_admin.h"
 
-#include "pages/dashboard/tablero_prueba.h"
+#include "support/gui/tablero_prueba.h"
 #include "pages/dashboard/topbar.h"
 #include "services/api/api_llamada.h"
 #include "support/test_env.h"

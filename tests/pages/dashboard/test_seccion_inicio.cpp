@@ -5,7 +5,7 @@
 #include "pages/dashboard/seccion_inicio.h"
 
 #include "pages/dashboard/contenido.h"
-#include "pages/dashboard/tablero_prueba.h"
+#include "support/gui/tablero_prueba.h"
 #include "support/reloj_fijo.h"
 #include "widgets/dashboard_kit.h"
 

@@ -36,16 +36,17 @@ inline Json catalogo(int n) {
 
 inline std::unique_ptr<PcDashboardPage> abrir(const Json &quien, Json inventario,
                                               const Json &trabajo = sucursales()[0]) {
-    ApiService::aplicarUsuarioActual(quien);
-    auto pagina = tablero::abrir(1400, 900);
-    pagina->estado().listaSucursales = sucursales();
-    pagina->estado().listaSucursalesCargada = true;
-    pagina->estado().sucursalVentaPc = trabajo;
-    pagina->estado().productosInventario = std::move(inventario);
-    pagina->estado().notificar();
-    pagina->cambiarSeccion(PcSection::inventario);
-    tablero::asentar();
-    return pagina;
+    return tablero::enSeccion(
+        PcSection::inventario, quien,
+        [&](PcDashboardPage &p) {
+            PcDashboardPageState &e = p.estado();
+            e.listaSucursales = sucursales();
+            e.listaSucursalesCargada = true;
+            e.sucursalVentaPc = trabajo;
+            e.productosInventario = std::move(inventario);
+            e.notificar();
+        },
+        1400, 900);
 }
 
 inline SeccionInventario *seccion(const PcDashboardPage &pagina) {

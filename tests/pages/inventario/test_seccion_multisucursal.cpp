@@ -70,11 +70,18 @@ class TestSeccionMultisucursal final : public QObject {
     void abrir(const Json &quien) {
         ApiService::aplicarUsuarioActual(quien);
         pagina = tablero::abrir(1400, 900);
+        // The dashboard's own first load rebuilds the views when it lands;
+        // rows read before that may be the ones it is about to replace.
+        QTRY_VERIFY(!pagina->estado().cargando);
+        tablero::asentar();
         pagina->cambiarSeccion(PcSection::multisucursal);
         recargar();
     }
     void recargar() {
         QCoro::waitFor(pagina->ciclo().inventario().cargarMultisucursalPc(true));
+        // Opening the section starts a board load of its own, which may
+        // land after this one and rebuild the view again.
+        QTRY_VERIFY(!pagina->estado().cargandoMultisucursal);
         tablero::asentar();
     }
     AccionesMultisucursalPc &acciones() { return accionesMultisucursalPc(*pagina); }
@@ -140,7 +147,7 @@ private Q_SLOTS:
         responderTablero(J(R"({"resumen":{"ventas_hoy":"1500.5","transferencias_pendientes":2}})"),
                          J(R"([{"id":1},{"id":2,"estado":"En revision"},{"id":3,"estado":"aprobada"}])"));
         abrir(tablero::administrador());
-        QCOMPARE(valoresMetricas(), (QStringList{"2", "$1500.50", "2", "2"}));
+        QTRY_COMPARE(valoresMetricas(), (QStringList{"2", "$1500.50", "2", "2"}));
         auto *encabezado = pagina->findChild<dashboard::HeroPanel *>();
         QVERIFY(encabezado);
         // Inactive branches count in the header badge.
@@ -148,7 +155,7 @@ private Q_SLOTS:
                  QStringLiteral("3 sucursal(es)"));
         responderTablero(J(R"({"ventas_hoy":20,"transferencias_pendientes":1})"));
         recargar();
-        QCOMPARE(valoresMetricas(), (QStringList{"2", "$20.00", "0", "1"}));
+        QTRY_COMPARE(valoresMetricas(), (QStringList{"2", "$20.00", "0", "1"}));
     }
 
     // A failed board keeps what was shown and says the load failed.
@@ -157,7 +164,7 @@ private Q_SLOTS:
         abrir(tablero::administrador());
         responder(kTablero, J(R"({"ok":false,"error":"Servidor ocupado"})"), 500);
         recargar();
-        QCOMPARE(valoresMetricas().at(1), QStringLiteral("$300.00"));
+        QTRY_COMPARE(valoresMetricas().value(1), QStringLiteral("$300.00"));
         QCOMPARE(pagina->estado().mensajeMultisucursal,
                  QStringLiteral("No se pudo cargar multisucursal: Servidor ocupado"));
     }
@@ -190,9 +197,10 @@ private Q_SLOTS:
             "transferencias":[{"id":7,"producto":"Ibuprofeno","sucursal_destino_id":2,"estado":"pendiente"},
                               {"id":8,"producto":"Loratadina","sucursal_destino_id":1,"estado":"pendiente"}]})"));
         abrir(cajeroDe(2));
-        QCOMPARE(valoresMetricas(), (QStringList{"2", "$0.00", "0", "0"}));
+        QTRY_COMPARE(valoresMetricas(), (QStringList{"2", "$0.00", "0", "0"}));
         QVERIFY(!fila(QStringLiteral("Loratadina")));
         QVERIFY(!fila(QStringLiteral("Suero")));
+        QTRY_VERIFY(fila(QStringLiteral("Ibuprofeno")));
         ActivityActionRowPc *propia = fila(QStringLiteral("Ibuprofeno"));
         QVERIFY(propia);
         QVERIFY(propia->primaria());
@@ -219,7 +227,7 @@ private Q_SLOTS:
         Json lista = Json::array({recomendacion(), J(R"({"id":16,"producto":"Suero","cantidad":3})")});
         responderTablero(Json{{"balanceador", lista}});
         abrir(tablero::administrador());
-        QVERIFY(fila(QStringLiteral("Paracetamol")));
+        QTRY_VERIFY(fila(QStringLiteral("Paracetamol")));
         QCOMPARE(fila(QStringLiteral("Paracetamol"))->subtitulo(), QStringLiteral("10 de Matriz a Norte"));
         server.clearRequests();
         fila(QStringLiteral("Paracetamol"))->peligro()->click();
@@ -229,7 +237,7 @@ private Q_SLOTS:
         QVERIFY(!fila(QStringLiteral("Paracetamol")));
         recargar();
         QVERIFY(!fila(QStringLiteral("Paracetamol")));
-        QVERIFY(fila(QStringLiteral("Suero")));
+        QTRY_VERIFY(fila(QStringLiteral("Suero")));
 
         // The program started again: a new dashboard for the same pharmacy.
         pagina.reset();
@@ -240,7 +248,7 @@ private Q_SLOTS:
         lista[0]["cantidad"] = 12;
         responderTablero(Json{{"balanceador", lista}});
         recargar();
-        QVERIFY(fila(QStringLiteral("Paracetamol")));
+        QTRY_VERIFY(fila(QStringLiteral("Paracetamol")));
     }
 
     void prepararTransferencia_data() {
@@ -261,6 +269,7 @@ private Q_SLOTS:
         responderTablero(Json{{"balanceador", Json::array({Json::parse(recomendacion.toStdString())})}});
         abrir(tablero::administrador());
         server.clearRequests();
+        QTRY_VERIFY(fila(QStringLiteral("Paracetamol")));
         fila(QStringLiteral("Paracetamol"))->primaria()->click();
         QTRY_COMPARE(snack(), QStringLiteral("Transferencia preparada. Se aplicara al confirmar la recepcion fisica."));
         QCOMPARE(enviadasA(kBalanceador).size(), 1);
@@ -332,6 +341,7 @@ private Q_SLOTS:
             preguntas << p.titulo << p.texto << p.textoSi << p.textoNo;
             return respuesta;
         });
+        QTRY_VERIFY(fila(QStringLiteral("Suero")));
         ActivityActionRowPc *transferencia = fila(QStringLiteral("Suero"));
         QVERIFY(transferencia);
         QCOMPARE(transferencia->subtitulo(), QStringLiteral("3 pza(s) - Origen a Destino"));

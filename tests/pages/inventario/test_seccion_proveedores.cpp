@@ -83,15 +83,15 @@ class TestSeccionProveedores final : public QObject {
     Json proveedoresDelServidor;
 
     std::unique_ptr<PcDashboardPage> enProveedores(const Json &quien) {
-        ApiService::aplicarUsuarioActual(quien);
-        auto pagina = tablero::abrir(1400, 900);
-        PcDashboardPageState &e = pagina->estado();
-        e.listaSucursales = J(R"([{"id":2,"nombre":"Norte","farmacia_id":3}])");
-        e.sucursalVentaPc = e.listaSucursales[0];
-        e.listaProveedores = proveedoresDelServidor;
-        pagina->cambiarSeccion(PcSection::proveedores);
-        asentar();
-        return pagina;
+        return tablero::enSeccion(
+            PcSection::proveedores, quien,
+            [this](PcDashboardPage &p) {
+                PcDashboardPageState &e = p.estado();
+                e.listaSucursales = J(R"([{"id":2,"nombre":"Norte","farmacia_id":3}])");
+                e.sucursalVentaPc = e.listaSucursales[0];
+                e.listaProveedores = proveedoresDelServidor;
+            },
+            1400, 900);
     }
 
     static SeccionProveedores *seccion(PcDashboardPage &pagina) { return pagina.findChild<SeccionProveedores *>(); }

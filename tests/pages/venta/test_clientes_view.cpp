@@ -2,7 +2,7 @@
 // clients, the first 90 rows the search lets through, the cells and the
 // "Actualizar" button.
 
-#include "pages/dashboard/tablero_prueba.h"
+#include "support/gui/tablero_prueba.h"
 #include "pages/dashboard/contenido.h"
 #include "pages/venta/clientes_view.h"
 #include "widgets/dashboard_kit.h"
@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-using tablero::abrir;
 using tablero::asentar;
 
 namespace {
@@ -22,6 +21,12 @@ Json clientes(int cuantos) {
         lista.push_back(
             Json{{"id", i}, {"nombre", "Cliente " + std::to_string(i)}, {"telefono", "55" + std::to_string(i)}});
     return lista;
+}
+
+// The administrator's dashboard on the clients section with `lista` loaded.
+std::unique_ptr<PcDashboardPage> enClientes(const Json &lista) {
+    return tablero::enSeccion(PcSection::clientes, tablero::administrador(),
+                              [&lista](PcDashboardPage &p) { p.estado().listaClientes = lista; });
 }
 
 SeccionClientes *seccion(const PcDashboardPage &pagina) {
@@ -52,11 +57,7 @@ private Q_SLOTS:
     void cleanup() { ApiService::aplicarUsuarioActual(nullptr); }
 
     void limiteYConteo() {
-        ApiService::aplicarUsuarioActual(tablero::administrador());
-        auto pagina = abrir();
-        pagina->estado().listaClientes = clientes(95);
-        pagina->cambiarSeccion(PcSection::clientes);
-        asentar();
+        auto pagina = enClientes(clientes(95));
         SeccionClientes *s = seccion(*pagina);
         QVERIFY(s);
         QCOMPARE(s->textoConteo(), QStringLiteral("95 cliente(s)"));
@@ -77,15 +78,11 @@ private Q_SLOTS:
     }
 
     void celdas() {
-        ApiService::aplicarUsuarioActual(tablero::administrador());
-        auto pagina = abrir();
-        pagina->estado().listaClientes = Json::parse(R"([
+        auto pagina = enClientes(Json::parse(R"([
             {"id":1,"nombre":"Ana","telefono":"5511","email":"ana@x.mx","credito_activo":"si","saldo_credito":"2.675"},
             {"id":2,"nombre":"","correo":"b@x.mx","credito_activo":false,"saldo_credito":-5},
             {"id":3,"email":"  ","correo":null}
-        ])");
-        pagina->cambiarSeccion(PcSection::clientes);
-        asentar();
+        ])"));
         SeccionClientes *s = seccion(*pagina);
         const auto *tabla = qobject_cast<const dashboard::TablaDatos *>(s->tabla());
         QCOMPARE(tabla->titulos(), (QStringList{"Nombre", "Telefono", "Correo", "Credito", "Saldo"}));

@@ -197,10 +197,7 @@ private Q_SLOTS:
     }
 
     void enviarAlChatDosVeces() {
-        ApiService::aplicarUsuarioActual(tablero::administrador());
-        pagina = tablero::abrir();
-        pagina->cambiarSeccion(PcSection::reportes);
-        tablero::asentar();
+        pagina = tablero::enSeccion(PcSection::reportes, tablero::administrador());
         pagina->estado().chatIaFlotanteAbierto = true;
         pagina->estado().chatIaFlotanteMinimizado = false;
         pagina->estado().notificar(PcDashboardPageState::Parte::asistente);
@@ -218,10 +215,7 @@ private Q_SLOTS:
     }
 
     void seccionReportesSinVentas() {
-        ApiService::aplicarUsuarioActual(tablero::administrador());
-        pagina = tablero::abrir();
-        pagina->cambiarSeccion(PcSection::reportes);
-        tablero::asentar();
+        pagina = tablero::enSeccion(PcSection::reportes, tablero::administrador());
         auto *seccion = pagina->findChild<SeccionReportes *>();
         QVERIFY(seccion);
         auto *badge = seccion->findChild<dashboard::BigBadge *>();

@@ -4,7 +4,7 @@
 // routines with the preferences and local stores in a throwaway folder, and
 // the dashboard opened on the sales section.
 
-#include "pages/dashboard/tablero_prueba.h"
+#include "support/gui/tablero_prueba.h"
 #include "services/api/api_llamada.h"
 #include "services/almacenes/local_db.h"
 #include "services/almacenes/preferencias.h"
@@ -28,13 +28,10 @@ inline bool usarEntorno(StandInServer &server, const QTemporaryDir &carpeta) {
 // The dashboard of `quien` on the sales section, with `sucursales` loaded and
 // the first of them as the working branch.
 inline std::unique_ptr<PcDashboardPage> enVentas(const Json &quien, const Json &sucursales) {
-    ApiService::aplicarUsuarioActual(quien);
-    auto pagina = tablero::abrir();
-    pagina->estado().listaSucursales = sucursales;
-    pagina->estado().sucursalVentaPc = sucursales.empty() ? Json() : sucursales[0];
-    pagina->cambiarSeccion(PcSection::ventas);
-    tablero::asentar();
-    return pagina;
+    return tablero::enSeccion(PcSection::ventas, quien, [&sucursales](PcDashboardPage &p) {
+        p.estado().listaSucursales = sucursales;
+        p.estado().sucursalVentaPc = sucursales.empty() ? Json() : sucursales[0];
+    });
 }
 
 } // namespace ventaprueba

@@ -1,7 +1,7 @@
 #pragma once
 
-// A card of the cash pages that the whole of reacts to a tap (a click
-// released inside it, or Enter or Space while it has the focus).
+// A card that the whole of reacts to a tap: a left click pressed and released
+// inside it, or Enter or Space while it has the focus.
 
 #include "widgets/tarjeta.h"
 
@@ -11,7 +11,13 @@ class TarjetaTocable : public Tarjeta {
     Q_OBJECT
 public:
     explicit TarjetaTocable(std::function<void()> onTap, QWidget *parent = nullptr);
+
+    // Runs onTap, as a tap or the keyboard does.
     void activar();
+
+Q_SIGNALS:
+    // After onTap, unless it ended the card.
+    void tocado();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

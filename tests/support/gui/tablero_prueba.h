@@ -1,7 +1,8 @@
 #pragma once
 
-// What the dashboard frame tests share: the dashboard shown offscreen with
-// no server behind it, filled directly, and the users they sign in.
+// What the dashboard and section tests share: the dashboard shown offscreen
+// with no server behind it, filled directly, opened on a section, and the
+// users they sign in.
 
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/pc_dashboard_page.h"
@@ -13,6 +14,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace tablero {
@@ -43,17 +45,31 @@ inline std::unique_ptr<PcDashboardPage> abrir(int ancho = 1280, int alto = 800) 
     return pagina;
 }
 
-// A closed dashboard tells the server its user is no longer in use; waiting
-// for that keeps the mark out of the next test's recorded requests.
-inline bool marcasFinalesEnviadas() {
-    return QTest::qWaitFor([] { return !PcDashboardCiclo::hayMarcasPendientes(); }, 10000);
-}
-
 // Lets views replaced in the last change go.
 inline void asentar() {
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
+}
+
+// The dashboard of `quien`, `ancho` by `alto`, filled by `llenar` and then
+// turned to `seccion`, with the views that replaced settled.
+inline std::unique_ptr<PcDashboardPage> enSeccion(PcSection seccion, const Json &quien,
+                                                  const std::function<void(PcDashboardPage &)> &llenar = {},
+                                                  int ancho = 1280, int alto = 800) {
+    ApiService::aplicarUsuarioActual(quien);
+    auto pagina = abrir(ancho, alto);
+    if (llenar)
+        llenar(*pagina);
+    pagina->cambiarSeccion(seccion);
+    asentar();
+    return pagina;
+}
+
+// A closed dashboard tells the server its user is no longer in use; waiting
+// for that keeps the mark out of the next test's recorded requests.
+inline bool marcasFinalesEnviadas() {
+    return QTest::qWaitFor([] { return !PcDashboardCiclo::hayMarcasPendientes(); }, 10000);
 }
 
 inline QStringList entradasDelRail(const PcDashboardPage &pagina) {

@@ -1,7 +1,8 @@
-#include "pages/caja/tarjeta_tocable.h"
+#include "widgets/tarjeta_tocable.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 
 TarjetaTocable::TarjetaTocable(std::function<void()> onTap, QWidget *parent)
     : Tarjeta(parent), _onTap(std::move(onTap)) {
@@ -10,10 +11,13 @@ TarjetaTocable::TarjetaTocable(std::function<void()> onTap, QWidget *parent)
 }
 
 void TarjetaTocable::activar() {
-    // The action may end the card.
+    // The action may end the card, and the grid that holds it.
+    const QPointer<TarjetaTocable> yo(this);
     const std::function<void()> accion = _onTap;
     if (accion)
         accion();
+    if (yo)
+        Q_EMIT tocado();
 }
 
 void TarjetaTocable::mousePressEvent(QMouseEvent *event) {
