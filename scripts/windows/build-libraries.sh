@@ -54,8 +54,22 @@ build_sqlite() {
 build_qtbase() {
   done_already qtbase && return
   fetch_source qt6-base
-  say "configuring Qt for Windows (cold build: this takes a while)"
   local b="$work/qtbase"
+  # A build cut short goes on where it stopped.
+  if done_already qtbase-configured && [ -f "$b/build.ninja" ]; then
+    say "going on with the Qt build in $b"
+  else
+    configure_qtbase "$b"
+  fi
+  say "building Qt for Windows"
+  "${low[@]}" cmake --build "$b" --parallel "$jobs" > "$b.build.log" 2>&1 || { tail -n 40 "$b.build.log"; exit 1; }
+  cmake --install "$b" > "$b.install.log" 2>&1
+  mark_done qtbase
+}
+
+configure_qtbase() {
+  local b=$1
+  say "configuring Qt for Windows (cold build: this takes a while)"
   rm -rf "$b" && mkdir -p "$b"
   "${low[@]}" cmake -S "$src/qt6-base" -B "$b" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
@@ -78,10 +92,7 @@ build_qtbase() {
     -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
     -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF \
     > "$b.configure.log" 2>&1 || { tail -n 40 "$b.configure.log"; exit 1; }
-  say "building Qt for Windows"
-  "${low[@]}" cmake --build "$b" --parallel "$jobs" > "$b.build.log" 2>&1 || { tail -n 40 "$b.build.log"; exit 1; }
-  cmake --install "$b" > "$b.install.log" 2>&1
-  mark_done qtbase
+  mark_done qtbase-configured
 }
 
 build_sqlite

@@ -14,8 +14,8 @@ prefix="${BOTICEL_WINDOWS_PREFIX:?}"
 build="$here/build-windows"
 "$win/cmake-windows.sh" -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DBOTICEL_BUILD_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$win/wine-test.sh" >/dev/null
-echo "build-windows: building boticel_pc.exe, the core tests and the Wine smoke program"
-nice -n 5 cmake --build "$build" --parallel "$jobs"
+echo "build-windows: building boticel_pc.exe and the Wine smoke program"
+nice -n 5 cmake --build "$build" --parallel "$jobs" --target boticel_pc boticel_pc_local
 
 # The package: the program as a pharmacy gets it (production addresses).
 dist="$here/dist"
@@ -31,3 +31,6 @@ echo "build-windows: wrote dist/$zip_name ($(du -h "$dist/$zip_name" | cut -f1))
 # The same folder with the loopback program, for the smoke run.
 rm -rf "$build/smoke" && mkdir -p "$build/smoke"
 desplegar "$build/tools/wine_smoke/boticel_pc_local.exe" "$build/smoke"
+
+echo "build-windows: building the core tests"
+nice -n 5 cmake --build "$build" --parallel "$jobs"

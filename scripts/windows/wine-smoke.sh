@@ -55,7 +55,7 @@ en_registro() { grep -q -- "$1" "$registro"; }
 copiar_prefijo "$BOTICEL_WINE_TEMPLATE" "$WINEPREFIX"
 
 exec 3> "$scratch/display"
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp > "$salida/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp > "$salida/xvfb.log" 2>&1 &
 xvfb_pid=$!
 esperar 20 test -s "$scratch/display" || fallo "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$scratch/display")"
