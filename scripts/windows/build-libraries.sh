@@ -20,7 +20,7 @@ say() { echo "build-windows: $*"; }
 done_already() { [ -f "$stamps/$1" ]; }
 mark_done() { touch "$stamps/$1"; }
 
-# Unpacks Debian's source package $1 into $src/$1 (patches applied).
+# Unpacks Debian's source package $1 into $src/$1, with Debian's patches.
 fetch_source() {
   local pkg=$1
   if [ -d "$src/$pkg" ]; then return; fi
@@ -28,7 +28,7 @@ fetch_source() {
   (cd "$src" && apt-get source -qq --download-only "$pkg")
   local dsc
   dsc=$(ls "$src"/"${pkg}"_*.dsc | head -n1)
-  (cd "$src" && dpkg-source -x --skip-debianization "$dsc" "$pkg.tmp" >/dev/null && mv "$pkg.tmp" "$pkg")
+  (cd "$src" && dpkg-source -x "$dsc" "$pkg.tmp" >/dev/null && mv "$pkg.tmp" "$pkg")
 }
 
 # SQLite: Debian's source is the full tree; its amalgamation is made on the
