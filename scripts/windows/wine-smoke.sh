@@ -77,8 +77,10 @@ xdotool windowactivate --sync "$ventana" 2>/dev/null || xdotool windowfocus --sy
 geometria=$(xdotool getwindowgeometry --shell "$ventana")
 eval "$geometria"
 echo "window $WIDTH x $HEIGHT at $X,$Y" > "$salida/window.txt"
-# The user field: found by clicking where the login card puts it (see README).
-xdotool mousemove --window "$ventana" "${BOTICEL_SMOKE_CAMPO_X:-$((WIDTH / 2))}" "${BOTICEL_SMOKE_CAMPO_Y:-$((HEIGHT / 2))}" click 1
+# The user field, where the login card centred in the window puts it: at
+# 74% of the width and 36% of the height of the 1280x800 window.
+xdotool mousemove --window "$ventana" "${BOTICEL_SMOKE_CAMPO_X:-$((WIDTH * 74 / 100))}" \
+  "${BOTICEL_SMOKE_CAMPO_Y:-$((HEIGHT * 36 / 100))}" click 1
 sleep 0.5
 xdotool type --delay 60 admin
 xdotool key Return
