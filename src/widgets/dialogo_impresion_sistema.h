@@ -2,7 +2,9 @@
 
 // The system print dialog for a ticket: the printer and the copies of the
 // settings preselected, the ticket's own page, and on "Print" the ticket
-// painted into the chosen printer.
+// painted into the chosen printer. The server's PDF goes page by page through
+// the same dialog where Qt's PDF module is built (BOTICEL_CON_QTPDF), else to
+// the PC's own PDF program.
 
 #include "services/impresion/ticket_print_service.h"
 
@@ -15,14 +17,14 @@
 
 class QPagedPaintDevice;
 class QPainter;
-class QPdfDocument;
-
-// The page count of a readable PDF, else 0.
-int paginasDocumentoPdf(const QByteArray &documento);
 
 // The pixels a page of `puntos` (1/72 inch) takes at `ppp` dots per inch,
 // kept inside `area`; with no resolution (0), as large as fits `area`.
 QSize tamanoPaginaPdf(const QSizeF &puntos, int ppp, const QSize &area);
+
+#if BOTICEL_CON_QTPDF
+// The page count of a readable PDF, else 0.
+int paginasDocumentoPdf(const QByteArray &documento);
 
 // Paints every page of `documento` into the painter's device, one device page
 // each: with `ppp` at its true size, rendered at `ppp` (at most the device's
@@ -38,6 +40,14 @@ bool pintarDocumentoPdf(const QByteArray &documento, QPainter &pintor, const QRe
 // the worker thread. Throws when the device cannot be painted.
 QCoro::Task<bool> pintarDocumentoPdfAparte(std::shared_ptr<QPagedPaintDevice> destino, QByteArray documento, int ppp,
                                            std::function<void(int hechas, int total)> avance);
+#else
+// Without Qt's PDF module (the Windows build) the server's PDF is saved, then
+// printed by the PC's own PDF program. The folder it is saved in.
+QString carpetaDocumentosImpresos();
+// Writes `bytes` as the last part of `nombreArchivo` inside `carpeta` (made
+// when missing); the file's path. Throws when it cannot be written.
+QString guardarDocumentoPdf(const QString &carpeta, const QString &nombreArchivo, const QByteArray &bytes);
+#endif
 
 class DialogoImpresionSistema final : public impresion::DialogoImpresionPdf {
 public:

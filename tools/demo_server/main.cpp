@@ -6,15 +6,23 @@
 #include "support/stand_in_server.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
 #include <QTimer>
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
-    const QStringList argumentos = QCoreApplication::arguments();
+    // boticel_demo_server [PORT] [--registro FILE]: with --registro, one line
+    // per request ("GET /api/..."), for a run checked from outside.
+    QStringList argumentos = QCoreApplication::arguments().mid(1);
+    QString registro;
+    if (const qsizetype i = argumentos.indexOf(QStringLiteral("--registro")); i >= 0 && i + 1 < argumentos.size()) {
+        registro = argumentos.at(i + 1);
+        argumentos.remove(i, 2);
+    }
     quint16 puerto = ServidorDemo::puertoFijo;
-    if (argumentos.size() > 1)
-        puerto = static_cast<quint16>(argumentos.at(1).toUShort());
+    if (!argumentos.isEmpty())
+        puerto = static_cast<quint16>(argumentos.at(0).toUShort());
 
     StandInServer server;
     ServidorDemo demo(server);
@@ -29,6 +37,20 @@ int main(int argc, char *argv[]) {
            << "  Cajero:        " << ServidorDemo::cajero().usuario << " / " << ServidorDemo::cajero().password
            << "  (PIN " << ServidorDemo::cajero().pin << ")\n";
     salida.flush();
+
+    QFile archivoRegistro(registro);
+    if (!registro.isEmpty()) {
+        if (!archivoRegistro.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+            QTextStream(stderr) << "No se pudo abrir el registro " << registro << '\n';
+            return 1;
+        }
+        // Method and path only: bodies carry passwords and tokens.
+        QObject::connect(&server, &StandInServer::requestReceived, &server,
+                         [&archivoRegistro](const RecordedRequest &pedido) {
+                             archivoRegistro.write(pedido.method + ' ' + pedido.rawPath + '\n');
+                             archivoRegistro.flush();
+                         });
+    }
 
     // The record of requests is only for tests; here it would only grow.
     QTimer limpieza;

@@ -93,6 +93,13 @@ class TestSeccionMultisucursal final : public QObject {
             n += b->isVisibleTo(pagina.get()) ? 1 : 0;
         return n;
     }
+    QToolButton *botonVisible(const QString &nombre) const {
+        for (auto *b : pagina->findChildren<QToolButton *>(nombre)) {
+            if (b->isVisibleTo(pagina.get()))
+                return b;
+        }
+        return nullptr;
+    }
     QList<ActivityActionRowPc *> filas() const {
         QList<ActivityActionRowPc *> visibles;
         for (ActivityActionRowPc *f : pagina->findChildren<ActivityActionRowPc *>()) {
@@ -567,11 +574,12 @@ private Q_SLOTS:
     void accionesDeLasSolicitudes() {
         responderTablero(Json::object(), J(R"([{"id":1,"estado":"aprobada"},{"id":2}])"));
         abrir(tablero::administrador());
-        QCOMPARE(botonesVisibles(QStringLiteral("solicitudAceptar")), 1);
+        QTRY_COMPARE(botonesVisibles(QStringLiteral("solicitudAceptar")), 1);
         pagina->estado().procesandoMultisucursal = true;
         pagina->estado().notificar(PcDashboardPageState::Parte::inventario);
         tablero::asentar();
-        QVERIFY(!pagina->findChild<QToolButton *>(QStringLiteral("solicitudAceptar"))->isEnabled());
+        QTRY_VERIFY(botonVisible(QStringLiteral("solicitudAceptar")));
+        QVERIFY(!botonVisible(QStringLiteral("solicitudAceptar"))->isEnabled());
         pagina.reset();
         tablero::asentar();
         abrir(cajeroDe(2));

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the cross tools and Wine from Debian and lets apt fetch Debian's
+# source packages. Does nothing when all of it is there.
+set -euo pipefail
+win=$(cd "$(dirname "$0")" && pwd)
+
+packages=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
+  wine64 dpkg-dev tcl zip unzip xvfb xdotool imagemagick
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+
+# Source entries beside the machine's own binary ones, same mirrors.
+src_list=/etc/apt/sources.list.d/boticel-deb-src.sources
+wanted=$(python3 "$win/deb-src-entry.py")
+updated=0
+if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/ \
+   || { [ -f "$src_list" ] && [ "$(cat "$src_list")" != "$wanted" ]; }; then
+  echo "build-windows: adding Debian's source entries ($src_list)"
+  printf '%s\n' "$wanted" | "${sudo_cmd[@]}" tee "$src_list" >/dev/null
+  "${sudo_cmd[@]}" apt-get update -qq
+  updated=1
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "build-windows: installing ${missing[*]}"
+  [ "$updated" -eq 1 ] || "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,31 @@
+# Sourced: what every Wine run of the build shares. Wine's own programs,
+# quiet, without offering to install Mono or Gecko.
+WINE64=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver64
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# A Unix path as the Windows program sees it (Wine maps Z: to /).
+ruta_windows() {
+  local p
+  p=$(readlink -f "$1")
+  printf 'Z:%s' "${p//\//\\}"
+}
+
+# A prefix made once per run, copied (hard links, registry files copied for
+# real) for each program, so no program sees what another left.
+nuevo_prefijo_plantilla() {
+  local dir=$1
+  rm -rf "$dir"
+  WINEPREFIX="$dir" "$WINE64" wineboot -i >/dev/null 2>&1
+  WINEPREFIX="$dir" "$WINESERVER" -w
+}
+
+copiar_prefijo() {
+  local plantilla=$1 destino=$2
+  cp -al "$plantilla" "$destino"
+  local reg
+  for reg in "$destino"/*.reg; do
+    cp --remove-destination "$plantilla/$(basename "$reg")" "$reg"
+  done
+}

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The Windows program under Wine and Xvfb against the sample pharmacy: the
+# login page opens, "admin" signs in, the dashboard loads, the window closes.
+# Checked on the wire (the stand-in's request log) and by a screenshot.
+set -euo pipefail
+win=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "$win/../.." && pwd)
+. "$win/wine-env.sh"
+pruebas="$here/build-windows"
+: "${BOTICEL_WINE_TEMPLATE:?}"
+port=8765
+
+# The stand-in is a Linux program, built as scripts/run builds it (or one
+# given in BOTICEL_DEMO_SERVER, built from this same checkout).
+servidor=${BOTICEL_DEMO_SERVER:-}
+if [ -z "$servidor" ]; then
+  demo="$here/build-demo"
+  cmake -S "$here" -B "$demo" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOTICEL_BUILD_TESTS=OFF \
+    -DBOTICEL_BUILD_DEMO_SERVER=ON -DBOTICEL_BASE_URL="http://127.0.0.1:$port" \
+    -DBOTICEL_UPDATE_MANIFEST_URL="" -DBOTICEL_MAP_TILES_URL="http://127.0.0.1:$port/tiles/{z}/{x}/{y}.png" \
+    -DBOTICEL_GEOCODING_URL="http://127.0.0.1:$port/geo" >/dev/null
+  echo "build-windows: building the Linux stand-in server (build-demo)"
+  nice -n 5 cmake --build "$demo" --parallel "${BOTICEL_WINDOWS_JOBS:-4}" --target boticel_demo_server >/dev/null
+  servidor="$demo/tools/demo_server/boticel_demo_server"
+fi
+
+salida="$pruebas/smoke-run"
+rm -rf "$salida" && mkdir -p "$salida"
+registro="$salida/requests.log"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/boticel-smoke.XXXXXX")
+xvfb_pid="" server_pid="" app_pid=""
+export WINEPREFIX="$scratch/prefix"
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  "$WINESERVER" -k 2>/dev/null || true
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+fallo() { echo "build-windows: smoke run: $*" >&2; exit 1; }
+
+# Waits up to $1 seconds for the command that follows to succeed.
+esperar() {
+  local limite=$1; shift
+  local fin=$((SECONDS + limite))
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -ge $fin ] && return 1
+    sleep 0.5
+  done
+}
+en_registro() { grep -q -- "$1" "$registro"; }
+
+copiar_prefijo "$BOTICEL_WINE_TEMPLATE" "$WINEPREFIX"
+
+exec 3> "$scratch/display"
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp > "$salida/xvfb.log" 2>&1 &
+xvfb_pid=$!
+esperar 20 test -s "$scratch/display" || fallo "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$scratch/display")"
+
+"$servidor" "$port" --registro "$registro" > "$salida/server.log" 2>&1 &
+server_pid=$!
+esperar 20 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port" || fallo "the stand-in did not listen on $port"
+
+(cd "$pruebas/smoke" && exec "$WINE64" ./boticel_pc_local.exe) > "$salida/program.log" 2>&1 &
+app_pid=$!
+ventana=""
+buscar_ventana() { ventana=$(xdotool search --onlyvisible --name '^Boticel PC$' | head -n1); [ -n "$ventana" ]; }
+esperar 180 buscar_ventana || fallo "the window did not open"
+sleep 3
+import -window root "$salida/1-login.png"
+
+# The login page: user, Enter (to the password), password, Enter.
+xdotool windowactivate --sync "$ventana" 2>/dev/null || xdotool windowfocus --sync "$ventana"
+geometria=$(xdotool getwindowgeometry --shell "$ventana")
+eval "$geometria"
+echo "window $WIDTH x $HEIGHT at $X,$Y" > "$salida/window.txt"
+# The user field, where the login card centred in the window puts it: at
+# 74% of the width and 36% of the height of the 1280x800 window.
+xdotool mousemove --window "$ventana" "${BOTICEL_SMOKE_CAMPO_X:-$((WIDTH * 74 / 100))}" \
+  "${BOTICEL_SMOKE_CAMPO_Y:-$((HEIGHT * 36 / 100))}" click 1
+sleep 0.5
+xdotool type --delay 60 admin
+xdotool key Return
+xdotool type --delay 60 admin123
+xdotool key Return
+
+esperar 60 en_registro "^POST /api/login" || { import -window root "$salida/2-fallo.png"; fallo "no sign-in reached the stand-in"; }
+esperar 120 en_registro "${BOTICEL_SMOKE_DASHBOARD:-^GET /api/dashboard}" || {
+  import -window root "$salida/2-fallo.png"; fallo "the dashboard's loads did not reach the stand-in"; }
+sleep 5
+import -window root "$salida/2-dashboard.png"
+
+# Closed as Windows closes a window (WM_CLOSE), not killed.
+WINEDEBUG=-all "$WINE64" taskkill /IM boticel_pc_local.exe > "$salida/taskkill.log" 2>&1 || true
+esperar 60 bash -c "! kill -0 $app_pid" || fallo "the program did not close"
+wait "$app_pid" && codigo=0 || codigo=$?
+app_pid=""
+echo "build-windows: smoke run: signed in, dashboard loaded, closed (exit $codigo);" \
+     "$(wc -l < "$registro") requests in $registro, screenshot $salida/2-dashboard.png"

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# CTest's emulator for the Windows test programs: runs one under Wine in a
+# prefix of its own (a copy of the run's template), with the Qt DLLs and
+# plugins of the cache prefix, then removes that prefix.
+set -uo pipefail
+win=$(cd "$(dirname "$0")" && pwd)
+. "$win/wine-env.sh"
+: "${BOTICEL_WINE_TEMPLATE:?run through scripts/windows/run-wine-tests.sh}"
+prefix="${BOTICEL_WINDOWS_PREFIX:?}"
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/boticel-wine.XXXXXX")
+export WINEPREFIX="$scratch/prefix"
+copiar_prefijo "$BOTICEL_WINE_TEMPLATE" "$WINEPREFIX"
+cleanup() {
+  "$WINESERVER" -k 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+mingw_dirs=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+export WINEPATH="$(ruta_windows "$prefix/bin");$(ruta_windows "$mingw_dirs");$(ruta_windows /usr/x86_64-w64-mingw32/lib)"
+export QT_PLUGIN_PATH="$(ruta_windows "$prefix/plugins")"
+"$WINE64" "$@"
