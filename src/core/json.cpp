@@ -1,5 +1,7 @@
 #include "core/json.h"
 
+#include <memory>
+
 namespace json {
 
 namespace {
@@ -50,6 +52,18 @@ private:
     bool _demasiadoProfundo = false;
 };
 
+// The library's printer writing straight into a QByteArray: a printed
+// 50,000-product list is not held a second time as a std::string.
+class SalidaBytes final : public nlohmann::detail::output_adapter_protocol<char> {
+public:
+    explicit SalidaBytes(QByteArray &destino) : _destino(destino) {}
+    void write_character(char c) override { _destino.append(c); }
+    void write_characters(const char *s, std::size_t n) override { _destino.append(s, qsizetype(n)); }
+
+private:
+    QByteArray &_destino;
+};
+
 } // namespace
 
 QString texto(const Json &valor) {
@@ -92,7 +106,12 @@ QString textoDe(const Json &valor, const QString &siFalta) {
 }
 
 QByteArray aBytes(const Json &valor) {
-    return QByteArray::fromStdString(valor.dump(-1, ' ', false, Json::error_handler_t::replace));
+    QByteArray bytes;
+    // As valor.dump(-1, ' ', false, Json::error_handler_t::replace) prints it.
+    nlohmann::detail::serializer<Json> impresor(std::make_shared<SalidaBytes>(bytes), ' ',
+                                                Json::error_handler_t::replace);
+    impresor.dump(valor, false, false, 0);
+    return bytes;
 }
 
 Json desdeBytes(const QByteArray &bytes, bool *demasiadoProfundo) {

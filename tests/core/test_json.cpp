@@ -1,0 +1,54 @@
+#include "core/json.h"
+
+#include <QTest>
+
+#include <string>
+
+// The printed form of a record, which the local copies and request bodies keep.
+class TestJson final : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void aBytesComoDump_data() {
+        QTest::addColumn<QByteArray>("entrada");
+        QTest::addColumn<QByteArray>("esperado");
+        QTest::newRow("mapa en su orden")
+            << QByteArray(R"({"z":1,"a":[true,null,"x"]})") << QByteArray(R"({"z":1,"a":[true,null,"x"]})");
+        QTest::newRow("entero y decimal")
+            << QByteArray(R"([7,7.0,-0.5,18446744073709551615])") << QByteArray(R"([7,7.0,-0.5,18446744073709551615])");
+        QTest::newRow("acentos sin escapar") << QByteArray("{\"nombre\":\"Ibuprofeno ni\xc3\xb1os\"}")
+                                             << QByteArray("{\"nombre\":\"Ibuprofeno ni\xc3\xb1os\"}");
+        QTest::newRow("comillas y control")
+            << QByteArray("[\"a\\\"b\\\\c\\n\\u0001\"]") << QByteArray("[\"a\\\"b\\\\c\\n\\u0001\"]");
+        QTest::newRow("vacios") << QByteArray(R"([{},[],""])") << QByteArray(R"([{},[],""])");
+    }
+    void aBytesComoDump() {
+        QFETCH(QByteArray, entrada);
+        QFETCH(QByteArray, esperado);
+        const Json valor = json::desdeBytes(entrada);
+        QVERIFY(!valor.is_discarded());
+        QCOMPARE(json::aBytes(valor), esperado);
+        QCOMPARE(json::aBytes(valor).toStdString(), valor.dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+
+    // A text the server sent with a broken UTF-8 byte prints with the
+    // replacement character instead of throwing.
+    void aBytesReemplazaUtf8Roto() {
+        const Json valor = Json::array({std::string("a\xff"
+                                                    "b")});
+        QCOMPARE(json::aBytes(valor), QByteArray("[\"a\xef\xbf\xbd"
+                                                 "b\"]"));
+    }
+
+    // A long list prints whole (the printer writes it in many pieces).
+    void aBytesListaLarga() {
+        Json lista = Json::array();
+        for (int i = 0; i < 20000; ++i)
+            lista.push_back(Json{{"id", i}, {"nombre", "Producto " + std::to_string(i)}});
+        const QByteArray bytes = json::aBytes(lista);
+        QCOMPARE(bytes.toStdString(), lista.dump());
+        QVERIFY(json::desdeBytes(bytes) == lista);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestJson)
+#include "test_json.moc"
