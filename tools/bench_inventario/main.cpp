@@ -17,6 +17,10 @@
 //                               a full load landing, on the real window
 //   --arranque 9                cold start to the first frame, that many
 //                               times, beside a bare QMainWindow's
+//   --sesion                    the two sign-ins alone
+//
+// With BENCH_ENVOLTURA set (say "heaptrack -o /tmp/ht"), the 50,000-product
+// sign-in runs under that command.
 
 #include "core/app_config.h"
 #include "core/inventario_derivado.h"
@@ -156,8 +160,11 @@ Entrada medirEntrada(int cuantos) {
     servirInventario(server, cuantos);
     QProcess hijo;
     hijo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    hijo.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--entrada"), server.origin(),
-                                                         QStringLiteral("-platform"), QStringLiteral("offscreen")});
+    QStringList orden = {QCoreApplication::applicationFilePath(), QStringLiteral("--entrada"), server.origin(),
+                         QStringLiteral("-platform"), QStringLiteral("offscreen")};
+    if (cuantos > 5)
+        orden = QProcess::splitCommand(qEnvironmentVariable("BENCH_ENVOLTURA")) + orden;
+    hijo.start(orden.takeFirst(), orden);
     bench::esperar([&] { return hijo.state() == QProcess::NotRunning; }, 300000);
     for (const QByteArray &l : hijo.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> c = l.split(' ');
@@ -178,6 +185,22 @@ Entrada medirEntrada(int cuantos) {
 
 Json ventaRapida(const PcDashboardPageState &estado, const QString &texto) {
     return estado.catalogoRapido().productos(estado.busquedaGlobal, texto);
+}
+
+// Sign-in to an idle dashboard, each in a process of its own.
+int sesion() {
+    const Entrada pocos = medirEntrada(5);
+    const Entrada muchos = medirEntrada(kProductos);
+    linea("sign-in to idle dashboard, 50,000 products", muchos.ms, "the same with 5 products", pocos.ms);
+    std::printf("    products loaded: %lld and %lld\n", static_cast<long long>(muchos.productos),
+                static_cast<long long>(pocos.productos));
+    std::printf("    inventory downloads: %lld (50,000) and %lld (5)\n", static_cast<long long>(muchos.descargas),
+                static_cast<long long>(pocos.descargas));
+    std::printf("%-44s %9.1f MB   %-30s %9.1f MB\n", "peak memory, 50,000 products", muchos.picoMb,
+                "the same with 5 products", pocos.picoMb);
+    std::printf("%-44s %9.1f MB   %-30s %9.1f MB\n", "resident after the load", muchos.residenteMb,
+                "the same with 5 products", pocos.residenteMb);
+    return 0;
 }
 
 } // namespace
@@ -203,6 +226,8 @@ int main(int argc, char **argv) {
         return bench::ventana();
     if (const auto n = valor("--arranque"))
         return bench::arranque(n->toInt());
+    if (args.contains(QStringLiteral("--sesion")))
+        return sesion();
 
     ApiService::_fijarSalidaLog([](const QString &) {});
     ApiService::aplicarUsuarioActual(bench::administrador());
@@ -354,17 +379,5 @@ int main(int argc, char **argv) {
     }
     lista = Json();
 
-    // Sign-in to an idle dashboard, each in a process of its own.
-    const Entrada pocos = medirEntrada(5);
-    const Entrada muchos = medirEntrada(kProductos);
-    linea("sign-in to idle dashboard, 50,000 products", muchos.ms, "the same with 5 products", pocos.ms);
-    std::printf("    products loaded: %lld and %lld\n", static_cast<long long>(muchos.productos),
-                static_cast<long long>(pocos.productos));
-    std::printf("    inventory downloads: %lld (50,000) and %lld (5)\n", static_cast<long long>(muchos.descargas),
-                static_cast<long long>(pocos.descargas));
-    std::printf("%-44s %9.1f MB   %-30s %9.1f MB\n", "peak memory, 50,000 products", muchos.picoMb,
-                "the same with 5 products", pocos.picoMb);
-    std::printf("%-44s %9.1f MB   %-30s %9.1f MB\n", "resident after the load", muchos.residenteMb,
-                "the same with 5 products", pocos.residenteMb);
-    return 0;
+    return sesion();
 }
