@@ -1,4 +1,5 @@
 #include "core/instancia_unica.h"
+#include "core/memoria.h"
 #include "pages/inicio/pc_desktop_app.h"
 #include "services/almacenes/local_db.h"
 #include "widgets/idioma_pc.h"
@@ -6,6 +7,7 @@
 #include <QApplication>
 
 int main(int argc, char *argv[]) {
+    memoria::ajustarAsignador();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Boticel PC"));
     QApplication::setOrganizationName(QStringLiteral("Boticel"));

@@ -1,10 +1,20 @@
 #include "core/memoria.h"
 
+// Any C library header tells whether this is glibc.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 namespace memoria {
+
+void ajustarAsignador() {
+#if defined(__GLIBC__)
+    // Fixed, so it no longer slides (glibc's default starts at 128 KiB).
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
+}
 
 void devolverLibre() {
 #if defined(__GLIBC__)

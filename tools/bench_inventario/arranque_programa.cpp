@@ -4,6 +4,7 @@
 #include "arranque.h"
 
 #include "core/instancia_unica.h"
+#include "core/memoria.h"
 #include "pages/inicio/pc_desktop_app.h"
 #include "services/almacenes/local_db.h"
 #include "services/almacenes/preferencias.h"
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 int main(int argc, char **argv) {
+    memoria::ajustarAsignador();
     QApplication app(argc, argv);
     QTemporaryDir carpeta;
     Preferencias::_usarArchivoDePruebas(carpeta.filePath(QStringLiteral("boticel.ini")));

@@ -26,6 +26,7 @@
 #include "core/inventario_derivado.h"
 #include "core/json.h"
 #include "core/lectores.h"
+#include "core/memoria.h"
 #include "core/productos_pc.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/inventario_carga.h"
@@ -206,6 +207,8 @@ int sesion() {
 } // namespace
 
 int main(int argc, char **argv) {
+    // As the program's own main does.
+    memoria::ajustarAsignador();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     auto valor = [&](const char *opcion) {
