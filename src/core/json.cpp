@@ -111,6 +111,9 @@ QByteArray aBytes(const Json &valor) {
     nlohmann::detail::serializer<Json> impresor(std::make_shared<SalidaBytes>(bytes), ' ',
                                                 Json::error_handler_t::replace);
     impresor.dump(valor, false, false, 0);
+    // The growth's spare room of a large text would be kept for as long as the text.
+    if (bytes.capacity() - bytes.size() > 64 * 1024)
+        bytes.squeeze();
     return bytes;
 }
 
