@@ -149,6 +149,15 @@ QWidget *filasActividad(const QList<Activity> &actividades, QWidget *parent) {
 ProductThumb::ProductThumb(const QString &direccion, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("productThumb"));
     setFixedSize(46, 46);
+    mostrar(direccion);
+}
+
+void ProductThumb::mostrar(const QString &direccion) {
+    // The picture shown before goes, with its load if still on its way.
+    delete _imagen;
+    _imagen = nullptr;
+    _vista = Vista::SinImagen;
+    update();
     const QUrl fuente = fuente_foto::fuenteFoto(direccion);
     if (fuente.isEmpty())
         return;
@@ -167,6 +176,7 @@ ProductThumb::ProductThumb(const QString &direccion, QWidget *parent) : QWidget(
         update();
     });
     _imagen->setUrl(fuente);
+    _imagen->setVisible(_vista == Vista::Imagen);
 }
 
 void ProductThumb::paintEvent(QPaintEvent *) {

@@ -133,6 +133,10 @@ class ProductThumb final : public QWidget {
 public:
     enum class Vista { SinImagen, Imagen, ImagenRota };
     explicit ProductThumb(const QString &direccion, QWidget *parent = nullptr);
+    // The picture at `direccion` in place of the one shown: a card showing
+    // another product keeps its thumbnail (a new one shown would lay out
+    // the whole window again).
+    void mostrar(const QString &direccion);
     Vista vista() const { return _vista; }
     ImagenRed *imagen() const { return _imagen; }
 

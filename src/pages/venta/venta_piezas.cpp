@@ -236,11 +236,7 @@ void ProductoRapidoCard::mostrar(const Json &producto, bool puedeVender) {
     // A picture of its own is loaded only when the source changes.
     if (const QString imagen = productos::_imagenProductoUrl(producto); imagen != _imagen) {
         _imagen = imagen;
-        auto *miniatura = new dashboard::ProductThumb(_imagen, this);
-        delete layout()->replaceWidget(_miniatura, miniatura);
-        delete _miniatura;
-        _miniatura = miniatura;
-        _miniatura->show();
+        _miniatura->mostrar(_imagen);
     }
     const qint64 existencias = productos::_stock(producto);
     _nombre->setTexto(productos::_nombreProducto(producto));

@@ -52,8 +52,8 @@ private Q_SLOTS:
         QTest::newRow("zero") << Json{{"id", 1}, {"existencia", 0}} << true << "Stock: 0" << true << false;
         QTest::newRow("one") << Json{{"id", 1}, {"existencia", 1}} << true << "Stock: 1" << false << true;
         QTest::newRow("stock as text") << Json{{"id", 1}, {"stock", "12"}} << true << "Stock: 12" << false << true;
-        QTest::newRow("in stock, may not sell") << Json{{"id", 1}, {"existencia", 9}} << false << "Stock: 9" << false
-                                                << false;
+        QTest::newRow("in stock, may not sell")
+            << Json{{"id", 1}, {"existencia", 9}} << false << "Stock: 9" << false << false;
     }
     void stockDeLaTarjeta() {
         QFETCH(Json, producto);
@@ -90,6 +90,35 @@ private Q_SLOTS:
         std::unique_ptr<venta::ProductoRapidoCard> rota(
             venta::_ventaProductoRapidoCardPc(Json{{"id", 6}, {"imagen", "/uploads/no-hay.png"}}, true));
         QTRY_COMPARE(rota->miniatura()->vista(), dashboard::ProductThumb::Vista::ImagenRota);
+    }
+
+    // A shown card given another product shows that product's picture; a
+    // picture of the product before, arriving late, does not come back.
+    void tarjetaCambiaDeFoto() {
+        server.hold(QStringLiteral("/uploads/lenta.png"));
+        server.on("GET", QStringLiteral("/uploads/lenta.png"), ScriptedReply::raw(200, png(), "image/png"));
+        server.on("GET", QStringLiteral("/uploads/gasas.png"), ScriptedReply::raw(200, png(), "image/png"));
+        std::unique_ptr<venta::ProductoRapidoCard> tarjeta(
+            venta::_ventaProductoRapidoCardPc(Json{{"id", 1}, {"imagen", "/uploads/lenta.png"}}, true));
+        tarjeta->show();
+        QTRY_COMPARE(server.heldCount(QStringLiteral("/uploads/lenta.png")), 1);
+
+        tarjeta->mostrar(Json{{"id", 2}, {"nombre", "Sin foto"}}, true);
+        QCOMPARE(tarjeta->miniatura()->vista(), dashboard::ProductThumb::Vista::SinImagen);
+        QVERIFY(!tarjeta->miniatura()->imagen());
+        QVERIFY(server.release(QStringLiteral("/uploads/lenta.png")));
+        QTRY_COMPARE(server.sentCount(QStringLiteral("/uploads/lenta.png")), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(tarjeta->miniatura()->vista(), dashboard::ProductThumb::Vista::SinImagen);
+
+        tarjeta->mostrar(Json{{"id", 3}, {"imagen", "/uploads/gasas.png"}}, true);
+        QCOMPARE(tarjeta->miniatura()->vista(), dashboard::ProductThumb::Vista::Imagen);
+        QTRY_COMPARE(tarjeta->miniatura()->imagen()->estado(), ImagenRed::Estado::Lista);
+        QVERIFY(tarjeta->miniatura()->imagen()->isVisible());
+
+        tarjeta->mostrar(Json{{"id", 4}, {"imagen", "/uploads/no-hay.png"}}, true);
+        QTRY_COMPARE(tarjeta->miniatura()->vista(), dashboard::ProductThumb::Vista::ImagenRota);
+        QVERIFY(!tarjeta->miniatura()->imagen()->isVisible());
     }
 };
 
