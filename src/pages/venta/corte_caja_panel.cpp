@@ -29,6 +29,9 @@ QLabel *textoPlano(const QString &t, QWidget *parent) {
 }
 
 void pintarFigura(QWidget *caja, QLabel *valor, const QColor &color) {
+    // A style sheet set again polishes the box anew, at every key of the sale search.
+    if (valor->property(kColor).value<QColor>() == color)
+        return;
     valor->setProperty(kColor, color);
     valor->setStyleSheet(QStringLiteral("color: %1; font-size: 17px; font-weight: 800;").arg(color.name()));
     caja->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 12px; }")
@@ -90,10 +93,10 @@ CorteCajaPanel::CorteCajaPanel(PcDashboardPage &pagina, QWidget *parent) : QWidg
     auto *figuras = new QWidget;
     auto *cuadricula = new CuadriculaAdaptable(
         {.aspecto = 1.9, .minimoCelda = 120, .aspectoUnaColumna = 4.0, .maximoColumnas = 4, .espacio = 10}, figuras);
-    cuadricula->addWidget(figura(QStringLiteral("Ventas"), QStringLiteral("Ventas"), iconos::recibo,
-                                 QColor(paleta::azul), &_ventas));
-    cuadricula->addWidget(figura(QStringLiteral("Caja"), QStringLiteral("Caja"), iconos::ventas, QColor(paleta::verde),
-                                 &_caja));
+    cuadricula->addWidget(
+        figura(QStringLiteral("Ventas"), QStringLiteral("Ventas"), iconos::recibo, QColor(paleta::azul), &_ventas));
+    cuadricula->addWidget(
+        figura(QStringLiteral("Caja"), QStringLiteral("Caja"), iconos::ventas, QColor(paleta::verde), &_caja));
     cuadricula->addWidget(figura(QStringLiteral("Efectivo"), QStringLiteral("Efectivo"), iconos::efectivo,
                                  QColor(paleta::ambar), &_efectivo));
     _cajaPendientes = figura(QStringLiteral("Pendientes"), QStringLiteral("Pend."), iconos::subirNube,
@@ -113,7 +116,8 @@ CorteCajaPanel::CorteCajaPanel(PcDashboardPage &pagina, QWidget *parent) : QWidg
     _aviso = new QWidget;
     _aviso->setObjectName(QStringLiteral("avisoCorte"));
     _aviso->setAttribute(Qt::WA_StyledBackground);
-    _aviso->setStyleSheet(QStringLiteral("#avisoCorte { background: #ECFDF5; border: 1px solid #A7F3D0; border-radius: 12px; }"));
+    _aviso->setStyleSheet(
+        QStringLiteral("#avisoCorte { background: #ECFDF5; border: 1px solid #A7F3D0; border-radius: 12px; }"));
     auto *filaAviso = new QHBoxLayout(_aviso);
     filaAviso->setContentsMargins(12, 10, 12, 10);
     filaAviso->addWidget(iconos::etiqueta(iconos::confirmar, QColor(paleta::verde), 18, _aviso));
@@ -126,9 +130,10 @@ CorteCajaPanel::CorteCajaPanel(PcDashboardPage &pagina, QWidget *parent) : QWidg
 
     _imprimir = botonConIndicador(QStringLiteral("Imprimir"), QStringLiteral("imprimirCorte"), &_imprimiendo,
                                   QColor(paleta::azul));
-    _imprimir->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #2563EB; border-radius: 10px; color: #2563EB;"
-                                            " background: white; font-weight: 700; }"
-                                            " QPushButton:disabled { color: #94A3B8; border-color: #CBD5E1; }"));
+    _imprimir->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid #2563EB; border-radius: 10px; color: #2563EB;"
+                       " background: white; font-weight: 700; }"
+                       " QPushButton:disabled { color: #94A3B8; border-color: #CBD5E1; }"));
     _cerrar = botonConIndicador(QStringLiteral("Cerrar caja"), QStringLiteral("cerrarCajaPc"), &_cerrando, Qt::white);
     _cerrar->setStyleSheet(QStringLiteral("QPushButton { border-radius: 10px; color: white; background: #2563EB;"
                                           " font-weight: 700; } QPushButton:disabled { background: #94A3B8; }"));
@@ -215,4 +220,6 @@ void CorteCajaPanel::refrescar() {
     }
 }
 
-QWidget *_corteCajaPcPanel(PcDashboardPage &pagina) { return new CorteCajaPanel(pagina); }
+QWidget *_corteCajaPcPanel(PcDashboardPage &pagina) {
+    return new CorteCajaPanel(pagina);
+}

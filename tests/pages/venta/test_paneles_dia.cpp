@@ -34,9 +34,14 @@ public:
     }
 };
 
-Json sucursales() { return Json::array({Json{{"id", 2}, {"nombre", "Centro"}}}); }
+Json sucursales() {
+    return Json::array({Json{{"id", 2}, {"nombre", "Centro"}}});
+}
 
-Json conCorte() { return tablero::usuario({{"rol", "cajero"}, {"nombre", "Rosa"}, {"puede_vender", true}, {"puede_corte_caja", true}}); }
+Json conCorte() {
+    return tablero::usuario(
+        {{"rol", "cajero"}, {"nombre", "Rosa"}, {"puede_vender", true}, {"puede_corte_caja", true}});
+}
 
 QStringList nombres(const QList<QWidget *> &piezas) {
     QStringList n;
@@ -48,6 +53,12 @@ QStringList nombres(const QList<QWidget *> &piezas) {
 const QString kResumen = QStringLiteral("/api/corte-caja/resumen-hoy");
 const QString kCerrar = QStringLiteral("/api/corte-caja/cerrar");
 
+// The colour a figure's value is painted in, from its style sheet.
+QColor colorVisto(QLabel *valor) {
+    valor->ensurePolished();
+    return valor->palette().color(valor->foregroundRole());
+}
+
 } // namespace
 
 class TestPanelesDia final : public QObject {
@@ -57,8 +68,7 @@ class TestPanelesDia final : public QObject {
     std::unique_ptr<PcDashboardPage> pagina;
 
     CorteCajaPanel *panel() const { return pagina->findChild<CorteCajaPanel *>(); }
-    template <typename T = QWidget>
-    T *hijo(const char *nombre) const {
+    template <typename T = QWidget> T *hijo(const char *nombre) const {
         return pagina->findChild<T *>(QString::fromLatin1(nombre));
     }
 
@@ -83,6 +93,7 @@ private Q_SLOTS:
         QCOMPARE(panel()->valor(QStringLiteral("Efectivo"))->text(), QStringLiteral("$0.00"));
         QCOMPARE(panel()->valor(QStringLiteral("Pend."))->text(), QStringLiteral("0"));
         QCOMPARE(CorteCajaPanel::colorDe(panel()->valor(QStringLiteral("Pend."))), QColor(0xFF059669));
+        QCOMPARE(colorVisto(panel()->valor(QStringLiteral("Pend."))), QColor(0xFF059669));
         QVERIFY(hijo<QLineEdit>("observacionesCorte")->isEnabled());
         QVERIFY(hijo<QPushButton>("cerrarCajaPc")->isEnabled());
         QCOMPARE(hijo<QPushButton>("cerrarCajaPc")->text(), QStringLiteral("Cerrar caja"));
@@ -97,7 +108,8 @@ private Q_SLOTS:
         QCOMPARE(panel()->valor(QStringLiteral("Caja"))->text(), QStringLiteral("$150.50"));
         QCOMPARE(panel()->valor(QStringLiteral("Efectivo"))->text(), QStringLiteral("$50.00"));
         QVERIFY(hijo("avisoCorte")->isVisible());
-        QCOMPARE(hijo<QLabel>("textoAvisoCorte")->text(), QStringLiteral("El corte del dia ya fue guardado. Corte #12"));
+        QCOMPARE(hijo<QLabel>("textoAvisoCorte")->text(),
+                 QStringLiteral("El corte del dia ya fue guardado. Corte #12"));
         QCOMPARE(hijo<QPushButton>("cerrarCajaPc")->text(), QStringLiteral("Cerrada"));
         QVERIFY(!hijo<QPushButton>("cerrarCajaPc")->isEnabled());
         QVERIFY(!hijo<QLineEdit>("observacionesCorte")->isEnabled());
@@ -108,14 +120,15 @@ private Q_SLOTS:
         server.on("POST", QStringLiteral("/api/ventas/registrar"), ScriptedReply::dropped());
         for (int i = 0; i < 3; ++i)
             QVERIFY(VentasOfflineDb::agregarPendiente(Json{{"uuid_venta_local", "u" + std::to_string(i)},
-                                                            {"farmacia_id", 3},
-                                                            {"total", 10},
-                                                            {"items", Json::array()}}) > 0);
+                                                           {"farmacia_id", 3},
+                                                           {"total", 10},
+                                                           {"items", Json::array()}}) > 0);
         pagina = ventaprueba::enVentas(conCorte(), sucursales());
         pagina->mostrador().cobro.recargarColaVentasOffline();
         pagina->estado().notificar(PcDashboardPageState::Parte::venta);
         QCOMPARE(panel()->valor(QStringLiteral("Pend."))->text(), QStringLiteral("3"));
         QCOMPARE(CorteCajaPanel::colorDe(panel()->valor(QStringLiteral("Pend."))), QColor(0xFFDC2626));
+        QCOMPARE(colorVisto(panel()->valor(QStringLiteral("Pend."))), QColor(0xFFDC2626));
 
         hijo<QPushButton>("cerrarCajaPc")->click();
         QDialog *dialogo = nullptr;
@@ -130,7 +143,8 @@ private Q_SLOTS:
 
     void cerrarDesdeElBoton() {
         server.on("GET", kResumen,
-                  ScriptedReply::json(Json{{"ok", true}, {"resumen", {{"estado", "cerrada"}, {"corte_id", 9}, {"total", 77}}}}));
+                  ScriptedReply::json(
+                      Json{{"ok", true}, {"resumen", {{"estado", "cerrada"}, {"corte_id", 9}, {"total", 77}}}}));
         server.on("POST", kCerrar, ScriptedReply::json(Json{{"ok", true}}));
         pagina = ventaprueba::enVentas(conCorte(), sucursales());
         pagina->ciclo().setSigueMostrado([] { return true; });
@@ -156,8 +170,8 @@ private Q_SLOTS:
         QTest::addColumn<Json>("quien");
         QTest::addColumn<QStringList>("paneles");
         QTest::newRow("solo vender") << tablero::cajero() << QStringList{"panelDevoluciones", "panelResumenDia"};
-        QTest::newRow("corte de caja")
-            << conCorte() << QStringList{"panelCorteCaja", "panelDevoluciones", "panelResumenDia"};
+        QTest::newRow("corte de caja") << conCorte()
+                                       << QStringList{"panelCorteCaja", "panelDevoluciones", "panelResumenDia"};
     }
     void panelesPorPermiso() {
         QFETCH(Json, quien);
