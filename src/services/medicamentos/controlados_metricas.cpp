@@ -7,6 +7,9 @@
 namespace controlados {
 
 bool _valorBool(const Json &valor) {
+    // Missing is the common case, checked on every product at every rebuild.
+    if (valor.is_null())
+        return false;
     if (valor.is_boolean())
         return valor.get<bool>();
     if (valor.is_number())

@@ -24,6 +24,9 @@ private Q_SLOTS:
         QTest::newRow("false y luego true")
             << QByteArray(R"({"pendiente_revision_ia": false, "requiere_revision_controlado": true})") << true;
         QTest::newRow("ninguna clave") << QByteArray(R"({"es_controlado": true})") << false;
+        QTest::newRow("nulo y luego true")
+            << QByteArray(R"({"pendiente_revision_ia": null, "pendiente_validacion_ia": true})") << true;
+        QTest::newRow("texto null") << QByteArray(R"({"pendiente_revision_ia": "null"})") << false;
     }
     void pendiente() {
         QFETCH(QByteArray, producto);
