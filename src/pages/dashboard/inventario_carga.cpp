@@ -234,9 +234,9 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bo
             }
             auto crudos = std::make_shared<std::vector<inventario::InventarioDeSucursal>>(std::move(*inventarios));
             auto preparar = aparte::enOtroHilo<InventarioListo>([crudos] {
-                InventarioListo general = _prepararInventarioGeneralPc(std::move(*crudos));
-                general.copia = json::aBytes(general.productos);
-                return general;
+                InventarioListo consolidado = _prepararInventarioGeneralPc(std::move(*crudos));
+                consolidado.copia = json::aBytes(consolidado.productos);
+                return consolidado;
             });
             listo = co_await preparar;
             if (!yo || !vigente())
