@@ -28,6 +28,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <exception>
@@ -295,6 +296,27 @@ void PcLoginPage::showEvent(QShowEvent *event) {
     if (_primerCuadro)
         return;
     _primerCuadro = true;
+    // A window not on screen yet paints when it is exposed: the check (its
+    // first request loads the TLS settings) waits until then.
+    QWindow *ventana = window()->windowHandle();
+    if (ventana && !ventana->isExposed()) {
+        ventana->installEventFilter(this);
+        return;
+    }
+    revisarTrasCuadro();
+}
+
+bool PcLoginPage::eventFilter(QObject *objeto, QEvent *evento) {
+    auto *ventana = qobject_cast<QWindow *>(objeto);
+    if (ventana && evento->type() == QEvent::Expose && ventana->isExposed()) {
+        ventana->removeEventFilter(this);
+        // Posted now, run after the expose's own paint.
+        revisarTrasCuadro();
+    }
+    return QWidget::eventFilter(objeto, evento);
+}
+
+void PcLoginPage::revisarTrasCuadro() {
     QTimer::singleShot(0, this, [this] {
         if (isVisible() && revisarActualizacionEnInicio)
             tareaVigilada(revisarActualizacionEnInicio());
@@ -348,8 +370,8 @@ void PcLoginPage::_mostrarConfigGooglePcPendiente() {
     auto *columna = new QVBoxLayout(dialogo);
     columna->setContentsMargins(24, 22, 24, 16);
     columna->setSpacing(14);
-    auto *titulo = texto(dialogo->windowTitle(),
-                         QStringLiteral("color: #0F172A; font-size: 18px; font-weight: 800;"), dialogo);
+    auto *titulo =
+        texto(dialogo->windowTitle(), QStringLiteral("color: #0F172A; font-size: 18px; font-weight: 800;"), dialogo);
     titulo->setObjectName(QStringLiteral("tituloDialogo"));
     columna->addWidget(titulo);
     auto *mensaje = texto(QStringLiteral("Google rechazo el inicio porque el Client ID actual es web/movil. Crea en "

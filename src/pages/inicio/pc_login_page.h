@@ -52,8 +52,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
+    void revisarTrasCuadro();
     void setCargando(bool cargando);
     void setOcultarPassword(bool ocultar);
     void aplicarAncho(int ancho);

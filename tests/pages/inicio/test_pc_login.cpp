@@ -18,11 +18,13 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QTcpSocket>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpSocket>
 #include <QTest>
+#include <QVBoxLayout>
 
+#include <functional>
 #include <optional>
 
 using namespace inicio_prueba;
@@ -34,6 +36,27 @@ QWidget *pagina(const char *nombre) {
     w->setObjectName(QString::fromLatin1(nombre));
     return w;
 }
+
+// Calls `alPintar` at each paint of a widget of `ventana`.
+class PrimerPintado final : public QObject {
+public:
+    PrimerPintado(QWidget *ventana, std::function<void()> alPintar)
+        : _ventana(ventana), _alPintar(std::move(alPintar)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override {
+        const auto *widget = qobject_cast<QWidget *>(objeto);
+        if (evento->type() == QEvent::Paint && widget && widget->window() == _ventana)
+            _alPintar();
+        return false;
+    }
+
+private:
+    QWidget *_ventana;
+    std::function<void()> _alPintar;
+};
 
 } // namespace
 
@@ -118,7 +141,8 @@ private Q_SLOTS:
         testenv::usarServidor(server);
         server.reset();
         demo.emplace(server);
-        server.on("POST", QStringLiteral("/api/login"), [this](const RecordedRequest &r) { return demo->responder(r); });
+        server.on("POST", QStringLiteral("/api/login"),
+                  [this](const RecordedRequest &r) { return demo->responder(r); });
         // The sample pharmacy's administrator, signed in as Google would.
         server.on("POST", QStringLiteral("/api/auth/google/desktop"), [this](const RecordedRequest &r) {
             RecordedRequest comoLogin = r;
@@ -131,6 +155,40 @@ private Q_SLOTS:
     void cleanup() {
         host.reset();
         QTest::qWait(30);
+    }
+
+    // The start-up update check runs once, after the window's first frame,
+    // whether the page opens the window or comes into one already on screen.
+    void revisionTrasPrimerCuadro_data() {
+        QTest::addColumn<bool>("ventanaEnPantalla");
+        QTest::newRow("ventana nueva") << false;
+        QTest::newRow("ventana ya en pantalla") << true;
+    }
+    void revisionTrasPrimerCuadro() {
+        QFETCH(bool, ventanaEnPantalla);
+        QWidget ventana;
+        ventana.resize(900, 700);
+        new QVBoxLayout(&ventana);
+        if (ventanaEnPantalla) {
+            ventana.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        }
+        int revisiones = 0;
+        int antesDelCuadro = -1;
+        auto *pagina = new PcLoginPage([] { return nullptr; });
+        pagina->revisarActualizacionEnInicio = [&revisiones]() -> QCoro::Task<> {
+            ++revisiones;
+            co_return;
+        };
+        PrimerPintado primero(&ventana, [&] {
+            if (antesDelCuadro < 0)
+                antesDelCuadro = revisiones;
+        });
+        ventana.layout()->addWidget(pagina);
+        ventana.show();
+        QTRY_COMPARE(revisiones, 1);
+        if (!ventanaEnPantalla)
+            QCOMPARE(antesDelCuadro, 0);
     }
 
     void camposVacios_data() {
@@ -257,14 +315,16 @@ private Q_SLOTS:
         testenv::usarServidorApagado();
         abrir();
         boton("googleButton")->click();
-        QTRY_COMPARE(textoSnack(login), QStringLiteral("No se pudo iniciar con Google: ") + ApiService::kTextoSinConexion);
+        QTRY_COMPARE(textoSnack(login),
+                     QStringLiteral("No se pudo iniciar con Google: ") + ApiService::kTextoSinConexion);
         QVERIFY(!dialogoVisible(QStringLiteral("configGooglePcPendiente")));
         QVERIFY(abiertas.isEmpty());
         QVERIFY(!login->cargando());
     }
 
     void googleSinClientId() {
-        server.on("GET", QStringLiteral("/api/config/public"), ScriptedReply::json(Json{{"google_desktop_client_id", ""}}));
+        server.on("GET", QStringLiteral("/api/config/public"),
+                  ScriptedReply::json(Json{{"google_desktop_client_id", ""}}));
         abrir();
         boton("googleButton")->click();
         QTRY_VERIFY(dialogoVisible(QStringLiteral("configGooglePcPendiente")));
