@@ -99,7 +99,8 @@ InventarioDerivado::Preparado InventarioDerivado::preparar(const Json &inventari
             .stockBajo = productos::productosStockBajo(inventario),
             .conImagen = productos::contarConImagen(inventario),
             .caducidades = productos::_caducidadesPc(inventario),
-            .creadoConIa = primeroCreadoConIa(inventario)};
+            .creadoConIa = primeroCreadoConIa(inventario),
+            .pendientesIa = productos::_pendientesValidacionIaPc(inventario, productos::kPendientesIaPc)};
 }
 
 InventarioDerivado::InventarioDerivado(const Json &inventario, std::optional<Preparado> preparado)
@@ -114,6 +115,7 @@ InventarioDerivado::InventarioDerivado(const Json &inventario, std::optional<Pre
         _conImagen = preparado->conImagen;
         _caducidades = std::move(preparado->caducidades);
         _creadoConIa = preparado->creadoConIa;
+        _pendientesIa = std::move(preparado->pendientesIa);
         return;
     }
     _esRegistro = registros(_inventario);
@@ -201,4 +203,10 @@ const Json *InventarioDerivado::creadoConIa() const {
     if (!_creadoConIa)
         _creadoConIa = primeroCreadoConIa(_inventario);
     return *_creadoConIa ? &_inventario[**_creadoConIa] : nullptr;
+}
+
+const std::vector<std::size_t> &InventarioDerivado::pendientesIa() const {
+    if (!_pendientesIa)
+        _pendientesIa = productos::_pendientesValidacionIaPc(_inventario, productos::kPendientesIaPc);
+    return *_pendientesIa;
 }

@@ -30,6 +30,7 @@ public:
         qsizetype conImagen = 0;
         productos::Caducidades caducidades;
         std::optional<std::size_t> creadoConIa;
+        std::vector<std::size_t> pendientesIa;
     };
     static Preparado preparar(const Json &inventario);
 
@@ -52,6 +53,8 @@ public:
     qsizetype conImagen() const;
     qsizetype porCaducar() const;
     const Json *creadoConIa() const;
+    // productos::_pendientesValidacionIaPc(inventario, productos::kPendientesIaPc).
+    const std::vector<std::size_t> &pendientesIa() const;
 
 private:
     // Positions of the matching records; none when the search is empty.
@@ -66,4 +69,5 @@ private:
     mutable std::optional<qsizetype> _conImagen;
     mutable std::optional<productos::Caducidades> _caducidades;
     mutable std::optional<std::optional<std::size_t>> _creadoConIa;
+    mutable std::optional<std::vector<std::size_t>> _pendientesIa;
 };

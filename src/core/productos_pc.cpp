@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -97,8 +99,8 @@ std::optional<QDateTime> _fechaCaducidadProductoPc(const Json &producto) {
 
 namespace {
 
-const char *const kClavesAnidadas[] = {"producto",           "medicamento", "producto_detalle",
-                                       "medicamento_detalle", "catalogo",    "producto_catalogo"};
+const char *const kClavesAnidadas[] = {"producto", "medicamento",      "producto_detalle", "medicamento_detalle",
+                                       "catalogo", "producto_catalogo"};
 
 // The first present, non-null value among the keys of the given records, in order.
 const Json &primeroEn(std::initializer_list<std::pair<const Json *, const char *>> claves) {
@@ -378,5 +380,43 @@ std::vector<std::size_t> _ordenProductosInventarioPc(const Json &lista) {
     });
 }
 
-} // namespace productos
+bool _valorVerdaderoPc(const Json &valor) {
+    // Missing is the common case, checked on every product.
+    if (valor.is_null())
+        return false;
+    if (valor.is_boolean())
+        return valor.get<bool>();
+    if (valor.is_number())
+        return valor.get<double>() == 1.0;
+    const QString texto = json::texto(valor).trimmed().toLower();
+    return texto == QLatin1String("true") || texto == QLatin1String("si") || texto == QLatin1String("1");
+}
 
+bool _pendienteValidacionIaPc(const Json &producto) {
+    static const std::array<std::string_view, 4> claves = {"pendiente_revision_ia", "pendiente_validacion_ia",
+                                                           "controlado_pendiente_revision",
+                                                           "requiere_revision_controlado"};
+    if (!producto.is_object())
+        return false;
+    // One walk over the record's keys, not one search per flag.
+    for (const auto &[clave, valor] : producto.items()) {
+        if (std::find(claves.begin(), claves.end(), std::string_view(clave)) != claves.end() &&
+            _valorVerdaderoPc(valor))
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::size_t> _pendientesValidacionIaPc(const Json &inventario, std::size_t cuantos) {
+    std::vector<std::size_t> posiciones;
+    if (!inventario.is_array())
+        return posiciones;
+    for (std::size_t i = 0; i < inventario.size() && posiciones.size() < cuantos; ++i) {
+        const Json &producto = inventario[i];
+        if (!producto.empty() && _pendienteValidacionIaPc(producto))
+            posiciones.push_back(i);
+    }
+    return posiciones;
+}
+
+} // namespace productos

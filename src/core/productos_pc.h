@@ -69,4 +69,14 @@ qsizetype contarPorCaducar(const Caducidades &caducidades);
 // Stock below 1, sorted again.
 Json _productosSinExistenciaPc(const Json &inventario);
 
+// True for true, 1 and the texts "true", "si" and "1" (any case, trimmed).
+bool _valorVerdaderoPc(const Json &valor);
+// The server marked the product as waiting for the assistant's
+// controlled-substance validation.
+bool _pendienteValidacionIaPc(const Json &producto);
+// The positions of the first `cuantos` such products, in inventory order;
+// the controlled-medicines screen shows kPendientesIaPc of them.
+inline constexpr std::size_t kPendientesIaPc = 8;
+std::vector<std::size_t> _pendientesValidacionIaPc(const Json &inventario, std::size_t cuantos);
+
 } // namespace productos

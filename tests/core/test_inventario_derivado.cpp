@@ -155,7 +155,7 @@ private Q_SLOTS:
         const RelojFijo reloj(QDateTime(QDate(2026, 1, 10), QTime(10, 0)));
         Json lista = inventario();
         lista.push_back(Json::parse(R"({"id":7,"nombre":"Gasas","caducidad":"2026-01-20","imagen":"/u/7.jpg",
-                                        "fuente":"IA","existencia":0})"));
+                                        "fuente":"IA","existencia":0,"pendiente_revision_ia":true})"));
         const InventarioDerivado aLaDemanda(lista);
         const InventarioDerivado preparado(lista, InventarioDerivado::preparar(lista));
         const InventarioDerivado deOtra(lista, InventarioDerivado::preparar(inventario()));
@@ -165,6 +165,8 @@ private Q_SLOTS:
             QCOMPARE(d->porCaducar(), aLaDemanda.porCaducar());
             QCOMPARE(d->creadoConIa(), aLaDemanda.creadoConIa());
             QCOMPARE(d->creadoConIa(), &lista[7]);
+            QVERIFY(d->pendientesIa() == aLaDemanda.pendientesIa());
+            QVERIFY(d->pendientesIa() == std::vector<std::size_t>{7});
             for (const QString &busqueda : {QStringLiteral("gasas"), QStringLiteral("paracetamol"), QString()})
                 QCOMPARE(d->contar(busqueda), aLaDemanda.contar(busqueda));
         }

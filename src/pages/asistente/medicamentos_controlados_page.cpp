@@ -421,6 +421,12 @@ void MedicamentosControladosPage::actualizar(const Json &productos, const QStrin
         reconstruir();
 }
 
+void MedicamentosControladosPage::usarPendientesDe(const Json *lista,
+                                                   std::function<std::vector<std::size_t>()> pendientes) {
+    _listaDePendientes = lista;
+    _pendientesDe = std::move(pendientes);
+}
+
 void MedicamentosControladosPage::actualizarBusqueda(const QString &busqueda) {
     _busqueda = busqueda.trimmed();
     if (_cargado)
@@ -452,7 +458,10 @@ void MedicamentosControladosPage::reconstruir() {
     _paginas = std::max(1, (total + filasPorPagina - 1) / filasPorPagina);
     // The field keeps its value; only the page shown is held within the count.
     _paginaMostrada = total == 0 ? 0 : std::clamp(_pagina, 0, _paginas - 1);
-    _metricas = ControladosMetrics::fromCatalogo(_catalogo, *_productos);
+    std::optional<std::vector<std::size_t>> pendientes;
+    if (_pendientesDe && _productos == _listaDePendientes)
+        pendientes = _pendientesDe();
+    _metricas = ControladosMetrics::fromCatalogo(_catalogo, *_productos, std::move(pendientes));
     reconstruirMetricas();
     reconstruirFiltros();
     reconstruirListado();

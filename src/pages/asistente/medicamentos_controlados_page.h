@@ -17,6 +17,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cstddef>
+#include <functional>
+#include <vector>
+
 class FilaAdaptable;
 class QLabel;
 class QPushButton;
@@ -43,6 +47,10 @@ public:
     void actualizar(const Json &productos, const QString &busqueda);
     // The query alone, for a change that left the products as they were.
     void actualizarBusqueda(const QString &busqueda);
+    // Where the pending products of `lista` were already worked out (the
+    // dashboard's derived data, made on the pool): used while the page
+    // reads `lista`, instead of a pass over every product at each rebuild.
+    void usarPendientesDe(const Json *lista, std::function<std::vector<std::size_t>()> pendientes);
 
     bool embebido() const { return _embebido; }
     const Json &productos() const { return *_productos; }
@@ -104,6 +112,8 @@ private:
     bool _embebido;
     Json _propios;                      // a copy given to the page
     const Json *_productos = &_propios; // the products read
+    const Json *_listaDePendientes = nullptr;
+    std::function<std::vector<std::size_t>()> _pendientesDe;
     QString _busqueda;
     bool _cargado = false;
     ListaCatalogo _catalogo;

@@ -8,6 +8,8 @@ QWidget *_controladosView(PcDashboardPage &pagina) {
     PcDashboardPageState &estado = pagina.estado();
     // The state's own list, read where it is (the state outlives its views).
     auto *catalogo = new MedicamentosControladosPage(true, &estado.productosInventario, estado.busquedaGlobal);
+    catalogo->usarPendientesDe(&estado.productosInventario,
+                               [&estado] { return estado.inventarioDerivado().pendientesIa(); });
     QObject::connect(&estado, &PcDashboardPageState::cambio, catalogo,
                      [catalogo, &estado](PcDashboardPageState::Partes partes) {
                          if (partes & PcDashboardPageState::Parte::inventario)

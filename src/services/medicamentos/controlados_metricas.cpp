@@ -1,5 +1,7 @@
 #include "services/medicamentos/controlados_metricas.h"
 
+#include "core/productos_pc.h"
+
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -7,24 +9,11 @@
 namespace controlados {
 
 bool _valorBool(const Json &valor) {
-    // Missing is the common case, checked on every product at every rebuild.
-    if (valor.is_null())
-        return false;
-    if (valor.is_boolean())
-        return valor.get<bool>();
-    if (valor.is_number())
-        return valor.get<double>() == 1.0;
-    const QString texto = json::texto(valor).trimmed().toLower();
-    return texto == QLatin1String("true") || texto == QLatin1String("si") || texto == QLatin1String("1");
+    return productos::_valorVerdaderoPc(valor);
 }
 
 bool _productoPendienteIa(const Json &producto) {
-    for (const char *clave : {"pendiente_revision_ia", "pendiente_validacion_ia", "controlado_pendiente_revision",
-                              "requiere_revision_controlado"}) {
-        if (_valorBool(json::campo(producto, clave)))
-            return true;
-    }
-    return false;
+    return productos::_pendienteValidacionIaPc(producto);
 }
 
 QString _primerTexto(const Json &mapa, std::initializer_list<const char *> claves, const QString &fallback) {
@@ -97,14 +86,18 @@ QList<FractionData> ControladosMetrics::_contarFracciones(const ListaCatalogo &c
     return fracciones;
 }
 
-ControladosMetrics ControladosMetrics::fromCatalogo(const ListaCatalogo &catalogo, const Json &productos) {
+ControladosMetrics ControladosMetrics::fromCatalogo(const ListaCatalogo &catalogo, const Json &productos,
+                                                    std::optional<std::vector<std::size_t>> pendientes) {
     ControladosMetrics m;
     if (productos.is_array()) {
-        for (const Json &producto : productos) {
+        if (!pendientes)
+            pendientes = productos::_pendientesValidacionIaPc(productos, maximoPendientes);
+        for (const std::size_t i : *pendientes) {
             if (m.pendientesIa.size() >= maximoPendientes)
                 break;
-            if (!producto.is_object() || producto.empty() || !controlados::_productoPendienteIa(producto))
+            if (i >= productos.size() || !controlados::_productoPendienteIa(productos[i]))
                 continue;
+            const Json &producto = productos[i];
             m.pendientesIa.push_back(
                 {controlados::_primerTexto(producto,
                                            {"nombre", "nombre_producto", "medicamento", "producto", "descripcion"},

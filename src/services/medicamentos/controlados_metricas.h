@@ -6,12 +6,17 @@
 // substance validation. Rebuilt on every rebuild of the screen.
 
 #include "core/json.h"
+#include "core/productos_pc.h"
 #include "services/medicamentos/catalogo_medicamentos_service.h"
 
 #include <QColor>
 #include <QDate>
 #include <QList>
 #include <QString>
+
+#include <cstddef>
+#include <optional>
+#include <vector>
 
 struct PendienteIa {
     QString nombre;
@@ -46,9 +51,13 @@ struct ControladosMetrics {
     QList<PendienteIa> pendientesIa; // at most 8, in inventory order
     QList<FractionData> fracciones;  // I to VI
 
-    static constexpr int maximoPendientes = 8;
+    static constexpr int maximoPendientes = static_cast<int>(productos::kPendientesIaPc);
 
-    static ControladosMetrics fromCatalogo(const ListaCatalogo &catalogo, const Json &productos);
+    // `pendientes`, when given, are the positions of the pending products
+    // of `productos` (productos::_pendientesValidacionIaPc), worked out
+    // beforehand.
+    static ControladosMetrics fromCatalogo(const ListaCatalogo &catalogo, const Json &productos,
+                                           std::optional<std::vector<std::size_t>> pendientes = std::nullopt);
     static QList<FractionData> _contarFracciones(const ListaCatalogo &catalogo);
 
     QString ultimaActualizacionLabel() const;

@@ -40,8 +40,10 @@ private Q_SLOTS:
     void preparadoEntregado() {
         PcDashboardPageState estado;
         estado.productosInventario = lista({"Paracetamol", "Ibuprofeno"});
+        estado.productosInventario[1]["pendiente_revision_ia"] = true;
         estado.usarInventarioPreparado(InventarioDerivado::preparar(estado.productosInventario));
         QCOMPARE(estado.inventarioDerivado().contar(QStringLiteral("ibuprofeno")), 1);
+        QVERIFY(estado.inventarioDerivado().pendientesIa() == std::vector<std::size_t>{1});
         QCOMPARE(estado.inventarioDerivado().stockBajo().size(), std::size_t(2));
 
         // Worked out for this list, then another list put in before anyone read it.
@@ -49,11 +51,13 @@ private Q_SLOTS:
         Json otra = lista({"Loratadina", "Naproxeno"});
         otra[0]["existencia"] = 90;
         otra[1]["imagen_url"] = "/u/2.jpg";
+        otra[0]["pendiente_validacion_ia"] = "si";
         estado.productosInventario = otra;
         QCOMPARE(estado.inventarioDerivado().contar(QStringLiteral("ibuprofeno")), 0);
         QCOMPARE(estado.inventarioDerivado().contar(QStringLiteral("naproxeno")), 1);
         QVERIFY(estado.inventarioDerivado().stockBajo() == productos::productosStockBajo(otra));
         QCOMPARE(estado.inventarioDerivado().conImagen(), qsizetype(1));
+        QVERIFY(estado.inventarioDerivado().pendientesIa() == std::vector<std::size_t>{0});
     }
 };
 

@@ -7,6 +7,20 @@
 
 #include <numbers>
 
+namespace {
+
+// Four products, the second and the fourth pending.
+Json lista() {
+    return Json::array({{{"nombre", "A"}},
+                        {{"nombre", "B"}, {"pendiente_revision_ia", true}},
+                        {{"nombre", "C"}, {"pendiente_validacion_ia", "no"}},
+                        {{"nombre", "D"}, {"requiere_revision_controlado", 1}}});
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::vector<std::size_t>)
+
 class TestControladosMetricas final : public QObject {
     Q_OBJECT
 
@@ -82,6 +96,29 @@ private Q_SLOTS:
         QCOMPARE(dos.pendientesIa[1], (PendienteIa{"Producto sin nombre", "Sin coincidencia registrada", "-"}));
 
         QVERIFY(ControladosMetrics::fromCatalogo({}, Json::object()).pendientesIa.isEmpty());
+    }
+
+    // Positions worked out beforehand read as the pass over the list; one
+    // that does not fit the list (past its end, or a product no longer
+    // pending) is left out.
+    void pendientesDadas_data() {
+        QTest::addColumn<std::vector<std::size_t>>("posiciones");
+        QTest::addColumn<QStringList>("nombres");
+        QTest::newRow("las de la lista") << productos::_pendientesValidacionIaPc(lista(), 8) << QStringList{"B", "D"};
+        QTest::newRow("fuera de la lista") << std::vector<std::size_t>{1, 9} << QStringList{"B"};
+        QTest::newRow("ya no pendiente") << std::vector<std::size_t>{0, 3} << QStringList{"D"};
+        QTest::newRow("ninguna") << std::vector<std::size_t>{} << QStringList{};
+    }
+    void pendientesDadas() {
+        QFETCH(std::vector<std::size_t>, posiciones);
+        QFETCH(QStringList, nombres);
+        const ControladosMetrics m = ControladosMetrics::fromCatalogo({}, lista(), posiciones);
+        QStringList vistos;
+        for (const PendienteIa &p : m.pendientesIa)
+            vistos << p.nombre;
+        QCOMPARE(vistos, nombres);
+        if (QTest::currentDataTag() == QByteArray("las de la lista"))
+            QVERIFY(m.pendientesIa == ControladosMetrics::fromCatalogo({}, lista()).pendientesIa);
     }
 
     void totalesYFracciones() {
