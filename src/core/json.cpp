@@ -2,6 +2,8 @@
 
 #include <memory>
 
+template class nlohmann::basic_json<nlohmann::ordered_map>;
+
 namespace json {
 
 namespace {

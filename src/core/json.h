@@ -14,6 +14,10 @@
 
 using Json = nlohmann::ordered_json;
 
+// Built once, in the core library: every file that uses a record would
+// otherwise instantiate and compile the whole class again.
+extern template class nlohmann::basic_json<nlohmann::ordered_map>;
+
 namespace nlohmann {
 template <>
 struct adl_serializer<QString> {

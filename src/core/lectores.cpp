@@ -33,6 +33,15 @@ QString _texto(const Json &valor, const QString &fallback) {
     return texto;
 }
 
+QString _primerTexto(const Json &registro, std::initializer_list<const char *> claves, const QString &fallback) {
+    for (const char *clave : claves) {
+        const QString texto = _texto(json::campo(registro, clave));
+        if (!texto.isEmpty())
+            return texto;
+    }
+    return fallback;
+}
+
 double _numero(const Json &valor) {
     if (valor.is_number())
         return finitoOCero(valor.get<double>());

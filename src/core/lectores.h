@@ -14,6 +14,11 @@ namespace lectores {
 // 12 reads "12", 5.0 reads "5.0", true reads "true".
 QString _texto(const Json &valor, const QString &fallback = QString());
 
+// The first of the record's `claves` that reads as a text (see _texto), else
+// the fallback.
+QString _primerTexto(const Json &registro, std::initializer_list<const char *> claves,
+                     const QString &fallback = QString());
+
 // A number, else the text parsed as a decimal number, else 0.0. "NaN",
 // infinities and numbers too large for a double read as 0.0 as well.
 double _numero(const Json &valor);

@@ -13,6 +13,8 @@ inline constexpr QRgb ambar = 0xFFF59E0B;
 inline constexpr QRgb rojo = 0xFFDC2626;
 inline constexpr QRgb azul = 0xFF2563EB;
 inline constexpr QRgb pizarra = 0xFF64748B;
+inline constexpr QRgb violeta = 0xFF7C3AED;
+inline constexpr QRgb verdeAzulado = 0xFF0F766E;
 
 inline constexpr QRgb azulOscuro = 0xFF0B46D9;
 inline constexpr QRgb azulClaro = 0xFF60A5FA;

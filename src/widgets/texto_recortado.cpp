@@ -264,6 +264,19 @@ QLabel *etiquetaPlana(const QString &texto, int pixeles, QFont::Weight peso, con
     return label;
 }
 
+QLabel *etiquetaPlanaAjustada(const QString &texto, int pixeles, QFont::Weight peso, const QColor &color,
+                              QWidget *parent) {
+    QLabel *label = etiquetaPlana(texto, pixeles, peso, color, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel *etiquetaTextoPlano(const QString &texto, QWidget *parent) {
+    auto *label = new QLabel(texto, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
 EtiquetaRecortada *etiquetaRecortada(const QString &texto, int lineas, int pixeles, QFont::Weight peso,
                                      const QColor &color, QWidget *parent) {
     auto *etiqueta = new EtiquetaRecortada(texto, lineas, parent);

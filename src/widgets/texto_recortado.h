@@ -105,6 +105,13 @@ private:
 QLabel *etiquetaPlana(const QString &texto, int pixeles, QFont::Weight peso, const QColor &color,
                       QWidget *parent = nullptr);
 
+// The same, wrapping to as many lines as it needs.
+QLabel *etiquetaPlanaAjustada(const QString &texto, int pixeles, QFont::Weight peso, const QColor &color,
+                              QWidget *parent = nullptr);
+
+// A plain-text label in the widget's own font.
+QLabel *etiquetaTextoPlano(const QString &texto, QWidget *parent = nullptr);
+
 // Record text in the given size, weight and colour, up to `lineas` lines (0
 // wraps without limit).
 EtiquetaRecortada *etiquetaRecortada(const QString &texto, int lineas, int pixeles, QFont::Weight peso,

@@ -3,6 +3,7 @@
 // opened from the program, kept for the run and listed newest first.
 
 #include "support/servidor_demo.h"
+#include "support/servidor_demo_respuestas.h"
 
 #include "core/lectores.h"
 
@@ -10,10 +11,8 @@
 
 namespace {
 
-ScriptedReply ok(Json cuerpo) {
-    cuerpo["ok"] = true;
-    return ScriptedReply::json(cuerpo);
-}
+using demo::ok;
+using demo::rechazo;
 
 QString respuestaIa(const QString &pregunta, qsizetype mensajesPrevios) {
     return QStringLiteral("Soy la IA de la farmacia de prueba. Recibi tu pregunta \"") + pregunta +

@@ -3,6 +3,7 @@
 // activation, and which branches hold a product and how far they are.
 
 #include "support/servidor_demo.h"
+#include "support/servidor_demo_respuestas.h"
 
 #include "core/lectores.h"
 #include "core/mercator.h"
@@ -17,14 +18,8 @@
 
 namespace {
 
-ScriptedReply ok(Json cuerpo) {
-    cuerpo["ok"] = true;
-    return ScriptedReply::json(cuerpo);
-}
-
-ScriptedReply rechazo(const char *error, int status) {
-    return ScriptedReply::json(Json{{"ok", false}, {"error", error}}, status);
-}
+using demo::ok;
+using demo::rechazo;
 
 // A plain street map: blocks on a light ground, streets every 96 world
 // pixels (so they meet across tiles), one park in every few blocks.

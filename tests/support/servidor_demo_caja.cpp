@@ -2,6 +2,7 @@
 // detail, the cash closing and the day's report.
 
 #include "support/servidor_demo.h"
+#include "support/servidor_demo_respuestas.h"
 
 #include "core/lectores.h"
 
@@ -10,16 +11,8 @@
 
 namespace {
 
-ScriptedReply ok(Json cuerpo, int status = 200) {
-    cuerpo["ok"] = true;
-    return ScriptedReply::json(cuerpo, status);
-}
-
-ScriptedReply rechazo(const char *error, int status, Json extra = Json::object()) {
-    extra["ok"] = false;
-    extra["error"] = error;
-    return ScriptedReply::json(extra, status);
-}
+using demo::ok;
+using demo::rechazo;
 
 bool deHoy(const Json &venta) {
     return json::texto(json::campo(venta, "fecha")).startsWith(QDate::currentDate().toString(Qt::ISODate));

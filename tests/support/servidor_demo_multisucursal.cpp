@@ -5,19 +5,14 @@
 // in the next load of the board.
 
 #include "support/servidor_demo.h"
+#include "support/servidor_demo_respuestas.h"
 
 #include "core/lectores.h"
 
 namespace {
 
-ScriptedReply ok(Json cuerpo = Json::object()) {
-    cuerpo["ok"] = true;
-    return ScriptedReply::json(cuerpo, 200);
-}
-
-ScriptedReply rechazo(const char *error, int status) {
-    return ScriptedReply::json(Json{{"ok", false}, {"error", error}}, status);
-}
+using demo::ok;
+using demo::rechazo;
 
 qint64 entero(const Json &registro, const char *clave) {
     return lectores::_entero(json::campo(registro, clave));

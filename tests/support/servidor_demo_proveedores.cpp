@@ -3,6 +3,7 @@
 // its history; one added to the inventory raises that branch's stock.
 
 #include "support/servidor_demo.h"
+#include "support/servidor_demo_respuestas.h"
 
 #include "core/lectores.h"
 
@@ -12,14 +13,8 @@
 
 namespace {
 
-ScriptedReply ok(Json cuerpo) {
-    cuerpo["ok"] = true;
-    return ScriptedReply::json(cuerpo);
-}
-
-ScriptedReply rechazo(const char *error, int status) {
-    return ScriptedReply::json(Json{{"ok", false}, {"error", error}}, status);
-}
+using demo::ok;
+using demo::rechazo;
 
 Json compra(const char *producto, const char *codigo, int cantidad, double precio, int diasAtras, bool sumada,
             int existencia) {

@@ -4,6 +4,7 @@
 // small geocoding service for the map location picker.
 
 #include "support/servidor_demo.h"
+#include "support/servidor_demo_respuestas.h"
 
 #include "core/lectores.h"
 
@@ -11,14 +12,8 @@
 
 namespace {
 
-ScriptedReply ok(Json cuerpo) {
-    cuerpo["ok"] = true;
-    return ScriptedReply::json(cuerpo);
-}
-
-ScriptedReply rechazo(const char *error, int status) {
-    return ScriptedReply::json(Json{{"ok", false}, {"error", error}}, status);
-}
+using demo::ok;
+using demo::rechazo;
 
 QString haceMinutos(int minutos) {
     return QDateTime::currentDateTime().addSecs(-60LL * minutos).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

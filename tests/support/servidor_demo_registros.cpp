@@ -3,6 +3,7 @@
 // of sales, and the pharmacy's cancellation rules.
 
 #include "support/servidor_demo.h"
+#include "support/servidor_demo_respuestas.h"
 
 #include "core/lectores.h"
 
@@ -13,14 +14,8 @@
 
 namespace {
 
-ScriptedReply ok(Json cuerpo, int status = 200) {
-    cuerpo["ok"] = true;
-    return ScriptedReply::json(cuerpo, status);
-}
-
-ScriptedReply rechazo(const char *error, int status) {
-    return ScriptedReply::json(Json{{"ok", false}, {"error", error}}, status);
-}
+using demo::ok;
+using demo::rechazo;
 
 QString fechaDiasAtras(int dias, const char *hora) {
     return QDate::currentDate().addDays(-dias).toString(Qt::ISODate) + QLatin1Char('T') + QLatin1String(hora);

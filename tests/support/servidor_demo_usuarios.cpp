@@ -5,12 +5,16 @@
 // next read.
 
 #include "support/servidor_demo.h"
+#include "support/servidor_demo_respuestas.h"
 
 #include "core/lectores.h"
 
 #include <QDateTime>
 
 namespace {
+
+using demo::ok;
+using demo::rechazo;
 
 const char *const kPermisos[] = {"puede_vender",
                                  "puede_ver_inventario",
@@ -28,15 +32,6 @@ const char *const kPermisos[] = {"puede_vender",
                                  "puede_multisucursal",
                                  "puede_configuracion",
                                  "puede_gestionar_usuarios"};
-
-ScriptedReply ok(Json cuerpo) {
-    cuerpo["ok"] = true;
-    return ScriptedReply::json(cuerpo);
-}
-
-ScriptedReply rechazo(const char *error, int status) {
-    return ScriptedReply::json(Json{{"ok", false}, {"error", error}}, status);
-}
 
 QString hace(int minutos) {
     return QDateTime::currentDateTime().addSecs(-60 * minutos).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

@@ -38,8 +38,6 @@ namespace {
 
 using lectores::_texto;
 
-constexpr QRgb violeta = 0xFF7C3AED;
-constexpr QRgb verdeAzulado = 0xFF0F766E;
 constexpr QRgb verdeUsuarios = 0xFF16A34A;
 
 struct Acceso {
@@ -83,7 +81,7 @@ QList<Acceso> listaAccesos() {
          {iconos::ventas,
           QStringLiteral("Caja y ventas"),
           QStringLiteral("Descuentos, cancelaciones, pagos y caja"),
-          QColor(verdeAzulado),
+          QColor(paleta::verdeAzulado),
           {},
           QStringLiteral("assets/icons/module_ventas_3d.png")},
          {},
@@ -103,7 +101,7 @@ QList<Acceso> listaAccesos() {
          {iconos::porcentaje,
           QStringLiteral("Impuestos"),
           QStringLiteral("IVA, productos con impuesto y exentos"),
-          QColor(violeta),
+          QColor(paleta::violeta),
           {},
           QString()},
          conConfiguracion,
@@ -133,7 +131,7 @@ QList<Acceso> listaAccesos() {
          {iconos::respaldo,
           QStringLiteral("Respaldos"),
           QStringLiteral("Servidor seguro y restauracion autorizada"),
-          QColor(verdeAzulado),
+          QColor(paleta::verdeAzulado),
           {},
           QStringLiteral("assets/icons/module_sincronizar_3d.png")},
          conConfiguracion,

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr QRgb violeta = 0xFF7C3AED;
-constexpr QRgb verdeAzulado = 0xFF0F766E;
-
 struct TileCaja {
     DestinoCaja destino;
     iconos::Icono icono;
@@ -31,10 +28,10 @@ QList<TileCaja> operacionDiaria() {
          QStringLiteral("Historial de ventas"), QStringLiteral("Ver ventas realizadas, detalle y reimprimir ticket")},
         {DestinoCaja::corteCaja, iconos::candadoReloj, paleta::verde, "tileCorteCaja", QStringLiteral("Corte de caja"),
          QStringLiteral("Total vendido, efectivo, tarjeta y cierre del día")},
-        {DestinoCaja::historialCortes, iconos::historial, violeta, "tileHistorialCortes",
+        {DestinoCaja::historialCortes, iconos::historial, paleta::violeta, "tileHistorialCortes",
          QStringLiteral("Historial de cortes"), QStringLiteral("Revisar cortes cerrados y ventas incluidas")},
-        {DestinoCaja::reportesDia, iconos::grafica, verdeAzulado, "tileReportesDia", QStringLiteral("Reportes del dia"),
-         QStringLiteral("Ventas, ganancias, usuarios, sucursales, PDF y graficas")},
+        {DestinoCaja::reportesDia, iconos::grafica, paleta::verdeAzulado, "tileReportesDia",
+         QStringLiteral("Reportes del dia"), QStringLiteral("Ventas, ganancias, usuarios, sucursales, PDF y graficas")},
         {DestinoCaja::ventasPendientes, iconos::subirNube, paleta::azul, "tileVentasPendientes",
          QStringLiteral("Ventas pendientes"), QStringLiteral("Ventas offline pendientes por sincronizar")},
     };
@@ -42,8 +39,8 @@ QList<TileCaja> operacionDiaria() {
 
 QList<TileCaja> configuracionCaja() {
     return {
-        {DestinoCaja::metodosPago, iconos::efectivo, verdeAzulado, "tileMetodosPago", QStringLiteral("Métodos de pago"),
-         QStringLiteral("Efectivo, tarjeta, transferencia y otros pagos")},
+        {DestinoCaja::metodosPago, iconos::efectivo, paleta::verdeAzulado, "tileMetodosPago",
+         QStringLiteral("Métodos de pago"), QStringLiteral("Efectivo, tarjeta, transferencia y otros pagos")},
         {DestinoCaja::descuentos, iconos::descuento, paleta::ambar, "tileDescuentos", QStringLiteral("Descuentos"),
          QStringLiteral("Permisos y reglas para aplicar descuentos")},
         {DestinoCaja::cancelacionesDevoluciones, iconos::devolucion, paleta::rojo, "tileCancelacionesDevoluciones",

@@ -31,9 +31,6 @@
 
 namespace {
 
-constexpr QRgb violeta = 0xFF7C3AED;
-constexpr QRgb verdeAzulado = 0xFF0F766E;
-
 QWidget *resumenCard(const QColor &color, iconos::Icono icono, const QString &titulo, EtiquetaRecortada *&valor) {
     auto *tarjeta = new Tarjeta;
     tarjeta->setObjectName(QStringLiteral("tarjetaCifra"));
@@ -52,7 +49,7 @@ QWidget *resumenCard(const QColor &color, iconos::Icono icono, const QString &ti
     return tarjeta;
 }
 
-QLabel *caja(const QString &nombre, QRgb color) {
+QLabel *cajaAviso(const QString &nombre, QRgb color) {
     auto *etiqueta = new QLabel;
     etiqueta->setObjectName(nombre);
     etiqueta->setTextFormat(Qt::PlainText);
@@ -96,8 +93,8 @@ QString CorteCajaPage::textoConfirmacion(qsizetype ventasOfflinePendientes) {
 
 CorteCajaPage::CorteCajaPage(QWidget *parent)
     : QWidget(parent), _spinner(new IndicadorProgreso(28, QColor(paleta::azul))),
-      _cajaError(caja(QStringLiteral("errorCorteCaja"), paleta::rojo)), _cuerpo(new QWidget),
-      _avisoCerrada(caja(QStringLiteral("avisoCajaCerrada"), paleta::verde)), _ganancia(nullptr),
+      _cajaError(cajaAviso(QStringLiteral("errorCorteCaja"), paleta::rojo)), _cuerpo(new QWidget),
+      _avisoCerrada(cajaAviso(QStringLiteral("avisoCajaCerrada"), paleta::verde)), _ganancia(nullptr),
       _observaciones(new QPlainTextEdit), _botonCerrar(new QPushButton), _spinnerBoton(nullptr) {
     setObjectName(QStringLiteral("corteCajaPage"));
 
@@ -120,9 +117,9 @@ CorteCajaPage::CorteCajaPage(QWidget *parent)
         {paleta::azul, iconos::recibo, QStringLiteral("Ventas")},
         {paleta::verde, iconos::ventas, QStringLiteral("Total vendido")},
         {paleta::verde, iconos::efectivo, QStringLiteral("Efectivo")},
-        {verdeAzulado, iconos::tarjetaPago, QStringLiteral("Tarjeta")},
+        {paleta::verdeAzulado, iconos::tarjetaPago, QStringLiteral("Tarjeta")},
         {paleta::azul, iconos::intercambio, QStringLiteral("Transferencia")},
-        {violeta, iconos::pagoMixto, QStringLiteral("Mixto")},
+        {paleta::violeta, iconos::pagoMixto, QStringLiteral("Mixto")},
     };
     auto *rejilla = new QGridLayout;
     rejilla->setSpacing(12);

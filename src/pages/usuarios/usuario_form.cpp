@@ -27,12 +27,6 @@ namespace {
 
 const QString kGuardar = QStringLiteral("Guardar usuario");
 
-QLabel *texto(const QString &contenido, int pixeles, QFont::Weight peso, QRgb color, QWidget *parent) {
-    QLabel *label = etiquetaPlana(contenido, pixeles, peso, QColor(color), parent);
-    label->setWordWrap(true);
-    return label;
-}
-
 // The labelled field: the icon in front, a white rounded box; a PIN field
 // names itself by whether its label calls it optional.
 QLineEdit *campoUsuario(const QString &etiqueta, iconos::Icono icono, bool oculto, const QString &nombre,
@@ -72,7 +66,7 @@ QWidget *interruptor(QCheckBox *caja, const QString &subtitulo, QWidget *parent)
     columna->setContentsMargins(0, 4, 0, 4);
     columna->setSpacing(2);
     columna->addWidget(caja);
-    columna->addWidget(texto(subtitulo, 12, QFont::Normal, paleta::textoGris, fila));
+    columna->addWidget(etiquetaPlanaAjustada(subtitulo, 12, QFont::Normal, paleta::textoGris, fila));
     return fila;
 }
 
@@ -85,12 +79,13 @@ FormularioUsuarioWidget::FormularioUsuarioWidget(const Json &usuarioEditando, co
     auto *columna = new QVBoxLayout(this);
     columna->setContentsMargins(22, 8, 22, 22);
     columna->setSpacing(10);
-    QLabel *titulo = texto(_f.editando() ? QStringLiteral("Editar usuario") : QStringLiteral("Crear usuario"), 20,
-                           QFont::Bold, paleta::textoOscuro, this);
+    QLabel *titulo =
+        etiquetaPlanaAjustada(_f.editando() ? QStringLiteral("Editar usuario") : QStringLiteral("Crear usuario"), 20,
+                              QFont::Bold, paleta::textoOscuro, this);
     titulo->setObjectName(QStringLiteral("tituloFormularioUsuario"));
     columna->addWidget(titulo);
-    columna->addWidget(
-        texto(QStringLiteral("Configura rol y permisos con palomitas."), 13, QFont::Normal, paleta::textoGris, this));
+    columna->addWidget(etiquetaPlanaAjustada(QStringLiteral("Configura rol y permisos con palomitas."), 13,
+                                             QFont::Normal, paleta::textoGris, this));
 
     _nombre = campoUsuario(QStringLiteral("Nombre"), iconos::persona, false, QStringLiteral("campoNombre"), this);
     _usuario = campoUsuario(QStringLiteral("Usuario"), iconos::cuenta, false, QStringLiteral("campoUsuario"), this);
@@ -107,7 +102,7 @@ FormularioUsuarioWidget::FormularioUsuarioWidget(const Json &usuarioEditando, co
     connect(_usuario, &QLineEdit::textChanged, this, [this](const QString &t) { _f.usuario = t; });
     connect(_pin, &QLineEdit::textChanged, this, [this](const QString &t) { _f.pin = t; });
 
-    columna->addWidget(texto(QStringLiteral("Rol"), 13, QFont::DemiBold, paleta::textoOscuro, this));
+    columna->addWidget(etiquetaPlanaAjustada(QStringLiteral("Rol"), 13, QFont::DemiBold, paleta::textoOscuro, this));
     _rol = new QComboBox(this);
     _rol->setObjectName(QStringLiteral("campoRol"));
     _rol->addItem(QStringLiteral("Cajero"), QStringLiteral("cajero"));
@@ -119,7 +114,8 @@ FormularioUsuarioWidget::FormularioUsuarioWidget(const Json &usuarioEditando, co
         sincronizar();
     });
 
-    columna->addWidget(texto(QStringLiteral("Sucursal asignada"), 13, QFont::DemiBold, paleta::textoOscuro, this));
+    columna->addWidget(
+        etiquetaPlanaAjustada(QStringLiteral("Sucursal asignada"), 13, QFont::DemiBold, paleta::textoOscuro, this));
     _sucursal = new QComboBox(this);
     _sucursal->setObjectName(QStringLiteral("campoSucursal"));
     _sucursal->setPlaceholderText(QStringLiteral("Selecciona una sucursal"));
@@ -135,8 +131,8 @@ FormularioUsuarioWidget::FormularioUsuarioWidget(const Json &usuarioEditando, co
     columna->addWidget(_sucursal);
     connect(_sucursal, &QComboBox::activated, this,
             [this](int i) { _f.sucursalId = _sucursal->itemData(i).toLongLong(); });
-    columna->addWidget(texto(QStringLiteral("El usuario usará esta sucursal por defecto en ventas."), 12, QFont::Normal,
-                             paleta::textoGris, this));
+    columna->addWidget(etiquetaPlanaAjustada(QStringLiteral("El usuario usará esta sucursal por defecto en ventas."),
+                                             12, QFont::Normal, paleta::textoGris, this));
 
     _activo = new Interruptor(QStringLiteral("Usuario activo"), this);
     _activo->setObjectName(QStringLiteral("switchActivo"));
@@ -151,7 +147,8 @@ FormularioUsuarioWidget::FormularioUsuarioWidget(const Json &usuarioEditando, co
         sincronizar();
     });
 
-    columna->addWidget(texto(QStringLiteral("Plantillas rápidas"), 14, QFont::Bold, paleta::textoOscuro, this));
+    columna->addWidget(
+        etiquetaPlanaAjustada(QStringLiteral("Plantillas rápidas"), 14, QFont::Bold, paleta::textoOscuro, this));
     auto *plantillas = new QHBoxLayout;
     plantillas->setSpacing(8);
     const struct {
@@ -174,7 +171,7 @@ FormularioUsuarioWidget::FormularioUsuarioWidget(const Json &usuarioEditando, co
     plantillas->addStretch(1);
     columna->addLayout(plantillas);
 
-    columna->addWidget(texto(QStringLiteral("Permisos"), 14, QFont::Bold, paleta::textoOscuro, this));
+    columna->addWidget(etiquetaPlanaAjustada(QStringLiteral("Permisos"), 14, QFont::Bold, paleta::textoOscuro, this));
     for (const usuarios::PermisoCatalogo &p : usuarios::permisosDisponibles()) {
         const QString clave = QString::fromLatin1(p.key);
         auto *fila = new QFrame(this);
@@ -183,8 +180,10 @@ FormularioUsuarioWidget::FormularioUsuarioWidget(const Json &usuarioEditando, co
         linea->setContentsMargins(12, 8, 12, 8);
         auto *textos = new QVBoxLayout;
         textos->setSpacing(2);
-        textos->addWidget(texto(QString::fromUtf8(p.titulo), 14, QFont::Bold, paleta::textoOscuro, fila));
-        textos->addWidget(texto(QString::fromUtf8(p.subtitulo), 12, QFont::Normal, paleta::textoGris, fila));
+        textos->addWidget(
+            etiquetaPlanaAjustada(QString::fromUtf8(p.titulo), 14, QFont::Bold, paleta::textoOscuro, fila));
+        textos->addWidget(
+            etiquetaPlanaAjustada(QString::fromUtf8(p.subtitulo), 12, QFont::Normal, paleta::textoGris, fila));
         linea->addLayout(textos, 1);
         auto *caja = new QCheckBox(fila);
         caja->setObjectName(QStringLiteral("permiso_") + clave);

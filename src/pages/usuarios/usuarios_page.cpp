@@ -38,12 +38,6 @@ namespace {
 
 using usuarios::textoDe;
 
-QLabel *texto(const QString &contenido, int pixeles, QFont::Weight peso, QRgb color, QWidget *parent = nullptr) {
-    QLabel *label = etiquetaPlana(contenido, pixeles, peso, QColor(color), parent);
-    label->setWordWrap(true);
-    return label;
-}
-
 // A round avatar: the icon on its colour, replaced by the user's photo once
 // one is found and loads.
 class AvatarPagina final : public QWidget {
@@ -148,12 +142,14 @@ void UsuariosPage::construirBloqueo() {
     fila->setContentsMargins(18, 18, 18, 18);
     fila->addWidget(iconos::etiqueta(iconos::candado, QColor(0xFF92400E), 28), 0, Qt::AlignTop);
     auto *textos = new QVBoxLayout;
-    QLabel *titulo = texto(QStringLiteral("Sin permiso para gestionar usuarios"), 16, QFont::Bold, 0xFF92400E);
+    QLabel *titulo =
+        etiquetaPlanaAjustada(QStringLiteral("Sin permiso para gestionar usuarios"), 16, QFont::Bold, 0xFF92400E);
     titulo->setObjectName(QStringLiteral("tituloSinPermiso"));
     textos->addWidget(titulo);
-    textos->addWidget(texto(QStringLiteral("Pide al propietario de la farmacia que active el permiso de usuarios y "
-                                           "permisos para tu cuenta."),
-                            13, QFont::Normal, 0xFF92400E));
+    textos->addWidget(
+        etiquetaPlanaAjustada(QStringLiteral("Pide al propietario de la farmacia que active el permiso de usuarios y "
+                                             "permisos para tu cuenta."),
+                              13, QFont::Normal, 0xFF92400E));
     fila->addLayout(textos, 1);
     columna->addWidget(tarjeta);
     columna->addStretch(1);
@@ -271,7 +267,9 @@ void UsuariosPage::reconstruir() {
         auto *fila = new QHBoxLayout(vacia);
         fila->setContentsMargins(18, 18, 18, 18);
         fila->addWidget(iconos::etiqueta(iconos::personas, QColor(paleta::pizarra), 26));
-        fila->addWidget(texto(QStringLiteral("No hay usuarios registrados."), 14, QFont::Normal, paleta::textoGris), 1);
+        fila->addWidget(
+            etiquetaPlanaAjustada(QStringLiteral("No hay usuarios registrados."), 14, QFont::Normal, paleta::textoGris),
+            1);
         _columnaDinamica->addWidget(vacia);
         return;
     }
@@ -310,7 +308,7 @@ QWidget *UsuariosPage::tarjetaUsuario(const Json &usuario) {
         0, Qt::AlignTop);
     auto *textos = new QVBoxLayout;
     textos->setSpacing(4);
-    QLabel *titulo = texto(nombre.isEmpty() ? login : nombre, 15, QFont::Bold, paleta::textoOscuro);
+    QLabel *titulo = etiquetaPlanaAjustada(nombre.isEmpty() ? login : nombre, 15, QFont::Bold, paleta::textoOscuro);
     titulo->setObjectName(QStringLiteral("tituloUsuario"));
     textos->addWidget(titulo);
     const QStringList lineas{
@@ -320,7 +318,7 @@ QWidget *UsuariosPage::tarjetaUsuario(const Json &usuario) {
         QStringLiteral("Permisos activos: ") + QString::number(permisos),
         activo ? QStringLiteral("Activo") : QStringLiteral("Inactivo"),
     };
-    QLabel *subtitulo = texto(lineas.join(QLatin1Char('\n')), 12, QFont::Normal, paleta::textoGris);
+    QLabel *subtitulo = etiquetaPlanaAjustada(lineas.join(QLatin1Char('\n')), 12, QFont::Normal, paleta::textoGris);
     subtitulo->setObjectName(QStringLiteral("detalleUsuario"));
     textos->addWidget(subtitulo);
     fila->addLayout(textos, 1);
@@ -350,9 +348,9 @@ QWidget *UsuariosPage::sesionesActivasCard() {
     columna->setSpacing(10);
     auto *cabecera = new QHBoxLayout;
     cabecera->addWidget(iconos::etiqueta(iconos::escudo, QColor(paleta::azul), 22));
-    QLabel *titulo =
-        texto(QStringLiteral("Sesiones activas (") + QString::number(_sesionesActivas.size()) + QLatin1Char(')'), 15,
-              QFont::Bold, paleta::textoOscuro);
+    QLabel *titulo = etiquetaPlanaAjustada(QStringLiteral("Sesiones activas (") +
+                                               QString::number(_sesionesActivas.size()) + QLatin1Char(')'),
+                                           15, QFont::Bold, paleta::textoOscuro);
     titulo->setObjectName(QStringLiteral("tituloSesiones"));
     cabecera->addWidget(titulo, 1);
     columna->addLayout(cabecera);

@@ -11,6 +11,7 @@
 #include "widgets/iconos.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/paleta.h"
+#include "widgets/texto_recortado.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,12 +22,6 @@
 namespace {
 
 const char *const kColor = "colorFigura";
-
-QLabel *textoPlano(const QString &t, QWidget *parent) {
-    auto *l = new QLabel(t, parent);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
 
 void pintarFigura(QWidget *caja, QLabel *valor, const QColor &color) {
     // A style sheet set again polishes the box anew, at every key of the sale search.
@@ -52,11 +47,11 @@ QWidget *figura(const QString &nombre, const QString &etiqueta, iconos::Icono ic
     auto *fila = new QHBoxLayout;
     fila->setSpacing(6);
     fila->addWidget(iconos::etiqueta(icono, color, 16, caja));
-    auto *texto = textoPlano(etiqueta, caja);
+    auto *texto = etiquetaTextoPlano(etiqueta, caja);
     texto->setStyleSheet(QStringLiteral("color: #64748B; font-weight: 600;"));
     fila->addWidget(texto, 1);
     columna->addLayout(fila);
-    *valor = textoPlano(QString(), caja);
+    *valor = etiquetaTextoPlano(QString(), caja);
     (*valor)->setObjectName(QStringLiteral("valorCorte") + nombre);
     columna->addWidget(*valor);
     pintarFigura(caja, *valor, color);
@@ -121,7 +116,7 @@ CorteCajaPanel::CorteCajaPanel(PcDashboardPage &pagina, QWidget *parent) : QWidg
     auto *filaAviso = new QHBoxLayout(_aviso);
     filaAviso->setContentsMargins(12, 10, 12, 10);
     filaAviso->addWidget(iconos::etiqueta(iconos::confirmar, QColor(paleta::verde), 18, _aviso));
-    _textoAviso = textoPlano(QString(), _aviso);
+    _textoAviso = etiquetaTextoPlano(QString(), _aviso);
     _textoAviso->setObjectName(QStringLiteral("textoAvisoCorte"));
     _textoAviso->setWordWrap(true);
     _textoAviso->setStyleSheet(QStringLiteral("color: #047857; font-weight: 600;"));

@@ -12,6 +12,7 @@
 #include "widgets/iconos.h"
 #include "widgets/marco_seccion.h"
 #include "widgets/paleta.h"
+#include "widgets/texto_recortado.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -23,21 +24,15 @@
 
 namespace {
 
-QLabel *textoPlano(const QString &t, QWidget *parent = nullptr) {
-    auto *l = new QLabel(t, parent);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
 // A row of the day summary: the label at the left, the value at the right.
 QLabel *fila(QVBoxLayout *columna, const QString &etiqueta, const QString &nombre, const QColor &color,
              bool enfasis = false) {
     auto *renglon = new QHBoxLayout;
-    auto *texto = textoPlano(etiqueta);
+    auto *texto = etiquetaTextoPlano(etiqueta);
     texto->setStyleSheet(enfasis ? QStringLiteral("color: #0F172A; font-weight: 800;")
                                  : QStringLiteral("color: #64748B; font-weight: 600;"));
     renglon->addWidget(texto, 1);
-    auto *valor = textoPlano(QString());
+    auto *valor = etiquetaTextoPlano(QString());
     valor->setObjectName(nombre);
     valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     valor->setStyleSheet(QStringLiteral("color: %1; font-weight: %2;")
@@ -105,7 +100,7 @@ QWidget *_ventasCancelacionesDevolucionesPcPanel(PcDashboardPage &pagina) {
     auto *renglon = new QHBoxLayout;
     renglon->setSpacing(10);
     renglon->addWidget(iconos::etiqueta(iconos::devolucion, QColor(paleta::rojo), 22), 0, Qt::AlignTop);
-    auto *texto = textoPlano(QStringLiteral("Busca una venta reciente para cancelar o devolver productos."));
+    auto *texto = etiquetaTextoPlano(QStringLiteral("Busca una venta reciente para cancelar o devolver productos."));
     texto->setWordWrap(true);
     renglon->addWidget(texto, 1);
     columna->addLayout(renglon);

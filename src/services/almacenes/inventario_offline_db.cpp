@@ -13,9 +13,9 @@
 
 namespace {
 
-const QString kArchivo = QStringLiteral("boticel_inventario_cache.db");
+const QString kArchivoInventario = QStringLiteral("boticel_inventario_cache.db");
 
-const QList<QStringList> &migraciones() {
+const QList<QStringList> &migracionesInventario() {
     static const QList<QStringList> pasos = {
         {
             QStringLiteral("CREATE TABLE productos ("
@@ -101,7 +101,7 @@ void registrarFallo(const QString &prefijo, const QString &error) {
 } // namespace
 
 QSqlDatabase InventarioOfflineDb::database() {
-    return LocalDb::abrir(kArchivo, migraciones());
+    return LocalDb::abrir(kArchivoInventario, migracionesInventario());
 }
 
 QCoro::Task<> InventarioOfflineDb::sincronizarDesdeServidor() {

@@ -10,10 +10,10 @@
 
 namespace {
 
-const QString kArchivo = QStringLiteral("boticel_offline.db");
+const QString kArchivoVentas = QStringLiteral("boticel_offline.db");
 const QString kSincronizada = QStringLiteral("sincronizada");
 
-const QList<QStringList> &migraciones() {
+const QList<QStringList> &migracionesVentas() {
     static const QList<QStringList> pasos = {
         {
             QStringLiteral("CREATE TABLE ventas_offline ("
@@ -184,7 +184,7 @@ Json decodificarLista(const Json &valor) {
 } // namespace
 
 QSqlDatabase VentasOfflineDb::database() {
-    return LocalDb::abrir(kArchivo, migraciones());
+    return LocalDb::abrir(kArchivoVentas, migracionesVentas());
 }
 
 qint64 VentasOfflineDb::agregarPendiente(const Json &venta) {

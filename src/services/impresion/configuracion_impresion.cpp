@@ -16,15 +16,6 @@ namespace {
 
 using lectores::_texto;
 
-QString primerTexto(const Json &registro, std::initializer_list<const char *> claves, const QString &respaldo) {
-    for (const char *c : claves) {
-        const QString t = _texto(json::campo(registro, c));
-        if (!t.isEmpty())
-            return t;
-    }
-    return respaldo;
-}
-
 QString deLista(const QString &valor, const QStringList &lista) {
     return lista.contains(valor) ? valor : lista.first();
 }
@@ -49,11 +40,12 @@ Json ConfiguracionImpresion::toJson() const {
 }
 
 QString encabezadoPorDefecto(const Json &farmacia) {
-    return primerTexto(farmacia, {"nombre_farmacia", "nombre", "farmacia"}, QStringLiteral("Boticel"));
+    return lectores::_primerTexto(farmacia, {"nombre_farmacia", "nombre", "farmacia"}, QStringLiteral("Boticel"));
 }
 
 QString piePorDefecto(const Json &farmacia) {
-    return primerTexto(farmacia, {"mensaje_ticket", "mensaje_gracias"}, QStringLiteral("Gracias por su compra"));
+    return lectores::_primerTexto(farmacia, {"mensaje_ticket", "mensaje_gracias"},
+                                  QStringLiteral("Gracias por su compra"));
 }
 
 bool banderaImpresion(const Json &valor, bool respaldo) {

@@ -86,15 +86,6 @@ const Json &primeroNoNulo(const Json &registro, std::initializer_list<const char
     return nulo;
 }
 
-QString primerTexto(const Json &registro, std::initializer_list<const char *> claves, const QString &fallback) {
-    for (const char *c : claves) {
-        const QString t = _texto(json::campo(registro, c));
-        if (!t.isEmpty())
-            return t;
-    }
-    return fallback;
-}
-
 QString encabezado(const Json &config, const Json &farmacia) {
     const QString propio = _texto(json::campo(config, "encabezado_ticket"));
     return !propio.isEmpty() ? propio : encabezadoPorDefecto(farmacia);
@@ -315,8 +306,8 @@ ModeloTicket TicketPrintService::modeloTicketVenta(const QString &cliente, const
     if (lista.empty())
         filas << texto(QStringLiteral("Detalle no disponible"));
     for (const Json &linea : lista) {
-        const QString nombre =
-            primerTexto(linea, {"nombre", "producto", "nombre_producto", "medicamento"}, QStringLiteral("Producto"));
+        const QString nombre = lectores::_primerTexto(linea, {"nombre", "producto", "nombre_producto", "medicamento"},
+                                                      QStringLiteral("Producto"));
         qint64 cantidad = lectores::_entero(primeroNoNulo(linea, {"cantidad", "cantidad_venta", "cantidad_stock"}));
         if (cantidad <= 0)
             cantidad = 1;
@@ -366,8 +357,8 @@ ModeloTicket TicketPrintService::modeloCorteCaja(const Json &farmacia, const Jso
         if (listadas == kVentasListadas)
             break;
         ++listadas;
-        const QString referencia = primerTexto(venta, {"id", "folio"}, QStringLiteral("-"));
-        const QString metodo = primerTexto(venta, {"metodo_pago"}, QStringLiteral("Pago"));
+        const QString referencia = lectores::_primerTexto(venta, {"id", "folio"}, QStringLiteral("-"));
+        const QString metodo = lectores::_primerTexto(venta, {"metodo_pago"}, QStringLiteral("Pago"));
         filas << dosColumnas(QStringLiteral("#%1 %2").arg(referencia, metodo),
                              Dinero::leer(primeroNoNulo(venta, {"total_con_impuesto", "total"})).texto())
               << espacio(3);

@@ -6,6 +6,7 @@
 #include "services/almacenes/inventario_offline_db.h"
 #include "services/almacenes/preferencias.h"
 #include "services/almacenes/sincronizador_ventas.h"
+#include "services/api/api_respuesta.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/sesion/auth_session_storage.h"
 #include "services/sesion/farmacia_sesion_service.h"
@@ -31,11 +32,6 @@ bool activas(const QSettings &p) {
 
 qint64 entero(const QSettings &p, const QString &clave) {
     return p.value(clave, 0).toLongLong();
-}
-
-bool okVerdadero(const Json &respuesta) {
-    const Json &ok = json::campo(respuesta, "ok");
-    return ok.is_boolean() && ok.get<bool>();
 }
 
 } // namespace
@@ -95,10 +91,10 @@ QCoro::Task<bool> BackgroundNotificationsService::sincronizarOfflineSeguro(QSett
         co_return true;
     co_await _restaurarContextoUsuario(preferencias);
     const Json ventas = co_await SincronizadorVentas::sincronizarPendientes();
-    if (!okVerdadero(ventas))
+    if (!ApiService::okVerdadero(ventas))
         co_return false;
     const Json configuracion = co_await ConfigSyncService::sincronizarPendientes();
-    if (!okVerdadero(configuracion))
+    if (!ApiService::okVerdadero(configuracion))
         co_return false;
     // Reports its own failures on the console only.
     co_await InventarioOfflineDb::sincronizarDesdeServidor();
@@ -132,7 +128,7 @@ QCoro::Task<bool> BackgroundNotificationsService::buscarNotificacionesAdmin(QSet
     if (respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         co_return false;
     const Json cuerpo = json::desdeBytes(respuesta->readAll());
-    if (!cuerpo.is_object() || !okVerdadero(cuerpo))
+    if (!cuerpo.is_object() || !ApiService::okVerdadero(cuerpo))
         co_return false;
     Json lista = lectores::_lista(json::campo(cuerpo, "notificaciones"));
     co_await NotificacionesLocalesService::mostrarNotificacionesAdmin(std::move(lista));
