@@ -55,7 +55,7 @@ build_qtbase() {
   done_already qtbase && return
   fetch_source qt6-base
   "$win/qtbase-sin-wintab.sh" "$src/qt6-base"
-  "$win/qtbase-impresion-gdi.sh" "$src/qt6-base"
+  "$win/qtbase-directwrite-con-direct2d.sh" "$src/qt6-base"
   local b="$work/qtbase"
   # A build cut short goes on where it stopped.
   if done_already qtbase-configured && [ -f "$b/build.ninja" ]; then
