@@ -14,6 +14,15 @@
 
 using Json = nlohmann::ordered_json;
 
+#ifdef Q_OS_WIN
+class QDebug;
+// Qt for Windows declares `QDebug << MSG` with MSG left incomplete; Qt's
+// check whether a record prints to QDebug (for every signal carrying one)
+// would weigh the record's conversion to MSG, which cannot compile.
+template <>
+struct QTypeTraits::has_ostream_operator<QDebug, Json> : std::false_type {};
+#endif
+
 namespace nlohmann {
 template <>
 struct adl_serializer<QString> {
