@@ -88,7 +88,7 @@ xdotool type --delay 60 admin123
 xdotool key Return
 
 esperar 60 en_registro "^POST /api/login" || { import -window root "$salida/2-fallo.png"; fallo "no sign-in reached the stand-in"; }
-esperar 120 en_registro "${BOTICEL_SMOKE_DASHBOARD:-^GET /api/dashboard}" || {
+esperar 120 en_registro "${BOTICEL_SMOKE_DASHBOARD:-^GET /api/inicio/resumen-completo/}" || {
   import -window root "$salida/2-fallo.png"; fallo "the dashboard's loads did not reach the stand-in"; }
 sleep 5
 import -window root "$salida/2-dashboard.png"
