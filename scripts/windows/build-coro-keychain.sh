@@ -19,7 +19,7 @@ build_one() {
   rm -rf "$b"
   "$win/cmake-windows.sh" -S "$dir" -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" "$@" > "$b.log" 2>&1 || { tail -n 30 "$b.log"; exit 1; }
-  nice -n 10 cmake --build "$b" --parallel "$jobs" >> "$b.log" 2>&1 || { tail -n 30 "$b.log"; exit 1; }
+  nice -n 19 cmake --build "$b" --parallel "$jobs" >> "$b.log" 2>&1 || { tail -n 30 "$b.log"; exit 1; }
   cmake --install "$b" >> "$b.log" 2>&1
   touch "$cache/stamps/$name"
 }

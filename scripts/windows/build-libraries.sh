@@ -5,7 +5,7 @@
 #   build-libraries.sh JOBS
 set -euo pipefail
 win=$(cd "$(dirname "$0")" && pwd)
-jobs=${1:-6}
+jobs=${1:-4}
 cache="${BOTICEL_WINDOWS_CACHE:?}"
 prefix="${BOTICEL_WINDOWS_PREFIX:?}"
 src="$cache/src"
@@ -14,7 +14,7 @@ stamps="$cache/stamps"
 mkdir -p "$src" "$work" "$stamps" "$prefix"
 toolchain="$win/mingw-toolchain.cmake"
 mingw=x86_64-w64-mingw32
-low=(nice -n 10)
+low=(nice -n 19)
 
 say() { echo "build-windows: $*"; }
 done_already() { [ -f "$stamps/$1" ]; }
@@ -55,6 +55,7 @@ build_qtbase() {
   done_already qtbase && return
   fetch_source qt6-base
   "$win/qtbase-sin-wintab.sh" "$src/qt6-base"
+  "$win/qtbase-directwrite-con-direct2d.sh" "$src/qt6-base"
   local b="$work/qtbase"
   # A build cut short goes on where it stopped.
   if done_already qtbase-configured && [ -f "$b/build.ninja" ]; then

@@ -15,7 +15,7 @@ build="$here/build-windows"
 "$win/cmake-windows.sh" -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DBOTICEL_BUILD_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$win/wine-test.sh" >/dev/null
 echo "build-windows: building boticel_pc.exe and the Wine smoke program"
-nice -n 5 cmake --build "$build" --parallel "$jobs" --target boticel_pc boticel_pc_local
+nice -n 19 cmake --build "$build" --parallel "$jobs" --target boticel_pc boticel_pc_local
 
 # The package: the program as a pharmacy gets it (production addresses).
 dist="$here/dist"
@@ -33,4 +33,4 @@ rm -rf "$build/smoke" && mkdir -p "$build/smoke"
 desplegar "$build/tools/wine_smoke/boticel_pc_local.exe" "$build/smoke"
 
 echo "build-windows: building the core tests"
-nice -n 5 cmake --build "$build" --parallel "$jobs"
+nice -n 19 cmake --build "$build" --parallel "$jobs"

@@ -1,16 +1,17 @@
 # Sourced. desplegar EXE DIR: copies the program into DIR with the Qt plugins
 # it loads and every DLL those need that Windows does not ship (Qt's and the
-# MinGW runtime's), found by reading their import tables.
+# MinGW runtime's), found by reading their import tables; the copies are
+# stripped.
 mingw=x86_64-w64-mingw32
 prefix="${BOTICEL_WINDOWS_PREFIX:?}"
 
 # Plugins the program loads: the window system, TLS (Schannel), the SQLite
-# driver, the Windows printers, the native style, JPEG pictures.
+# driver, the native style, JPEG pictures. Qt 6 has the Windows printers
+# inside Qt6PrintSupport.dll itself.
 plugins_programa=(
   platforms/qwindows.dll
   tls/qschannelbackend.dll
   sqldrivers/qsqlite.dll
-  printsupport/windowsprintersupport.dll
   styles/qwindowsvistastyle.dll
   imageformats/qjpeg.dll
 )
@@ -64,4 +65,6 @@ desplegar() {
       pendientes+=("$dir/$(basename "$encontrado")")
     done < <(importa "$f")
   done
+  # The copies only, without symbols: MinGW's runtime DLLs ship with theirs.
+  find "$dir" -type f \( -iname '*.dll' -o -iname '*.exe' \) -exec $mingw-strip --strip-unneeded {} +
 }

@@ -19,7 +19,7 @@ echo "build-windows: running the core tests under Wine"
 ctest_args=(--test-dir "$pruebas" --output-on-failure -j "${BOTICEL_WINDOWS_TEST_JOBS:-3}")
 [ -n "$excluir" ] && ctest_args+=(-E "^($excluir)\$")
 pruebas_ok=0
-ctest "${ctest_args[@]}" > "$pruebas/wine-tests.log" 2>&1 || pruebas_ok=$?
+nice -n 19 ctest "${ctest_args[@]}" > "$pruebas/wine-tests.log" 2>&1 || pruebas_ok=$?
 grep -E "tests passed|tests failed|\*\*\*Failed|Timeout|Not Run" "$pruebas/wine-tests.log" || true
 
 "$win/wine-smoke.sh"

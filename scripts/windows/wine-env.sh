@@ -28,4 +28,9 @@ copiar_prefijo() {
   for reg in "$destino"/*.reg; do
     cp --remove-destination "$plantilla/$(basename "$reg")" "$reg"
   done
+  # Wine links the profile's Documents, Desktop and the rest to the Unix
+  # home: folders of the prefix's own instead, so no program reaches it.
+  local enlace
+  find "$destino/drive_c/users" -type l -print0 |
+    while IFS= read -r -d '' enlace; do rm "$enlace" && mkdir "$enlace"; done
 }

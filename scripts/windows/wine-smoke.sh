@@ -20,7 +20,7 @@ if [ -z "$servidor" ]; then
     -DBOTICEL_UPDATE_MANIFEST_URL="" -DBOTICEL_MAP_TILES_URL="http://127.0.0.1:$port/tiles/{z}/{x}/{y}.png" \
     -DBOTICEL_GEOCODING_URL="http://127.0.0.1:$port/geo" >/dev/null
   echo "build-windows: building the Linux stand-in server (build-demo)"
-  nice -n 5 cmake --build "$demo" --parallel "${BOTICEL_WINDOWS_JOBS:-4}" --target boticel_demo_server >/dev/null
+  nice -n 19 cmake --build "$demo" --parallel "${BOTICEL_WINDOWS_JOBS:-4}" --target boticel_demo_server >/dev/null
   servidor="$demo/tools/demo_server/boticel_demo_server"
 fi
 
@@ -88,7 +88,7 @@ xdotool type --delay 60 admin123
 xdotool key Return
 
 esperar 60 en_registro "^POST /api/login" || { import -window root "$salida/2-fallo.png"; fallo "no sign-in reached the stand-in"; }
-esperar 120 en_registro "${BOTICEL_SMOKE_DASHBOARD:-^GET /api/dashboard}" || {
+esperar 120 en_registro "${BOTICEL_SMOKE_DASHBOARD:-^GET /api/inicio/resumen-completo/}" || {
   import -window root "$salida/2-fallo.png"; fallo "the dashboard's loads did not reach the stand-in"; }
 sleep 5
 import -window root "$salida/2-dashboard.png"

@@ -20,4 +20,10 @@ trap cleanup EXIT
 mingw_dirs=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 export WINEPATH="$(ruta_windows "$prefix/bin");$(ruta_windows "$mingw_dirs");$(ruta_windows /usr/x86_64-w64-mingw32/lib)"
 export QT_PLUGIN_PATH="$(ruta_windows "$prefix/plugins")"
-"$WINE64" "$@"
+# QtTest on Windows logs to the debugger when it sees no console, as under
+# Wine: its log goes to a file instead, shown once the program ends.
+registro="$scratch/salida.txt"
+"$WINE64" "$@" -o "$(ruta_windows "$scratch")\\salida.txt,txt" >/dev/null
+codigo=$?
+cat "$registro" 2>/dev/null
+exit $codigo

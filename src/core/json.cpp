@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#ifndef Q_OS_WIN
 template class nlohmann::basic_json<nlohmann::ordered_map>;
+#endif
 
 namespace json {
 

@@ -14,9 +14,19 @@
 
 using Json = nlohmann::ordered_json;
 
+#ifdef Q_OS_WIN
+class QDebug;
+// Qt for Windows declares `QDebug << MSG` with MSG left incomplete; Qt's
+// check whether a record prints to QDebug (for every signal carrying one)
+// would weigh the record's conversion to MSG, which cannot compile.
+template <>
+struct QTypeTraits::has_ostream_operator<QDebug, Json> : std::false_type {};
+#else
 // Built once, in the core library: every file that uses a record would
-// otherwise instantiate and compile the whole class again.
+// otherwise instantiate and compile the whole class again. (The Windows
+// release build, made once per release, compiles it where it is used.)
 extern template class nlohmann::basic_json<nlohmann::ordered_map>;
+#endif
 
 namespace nlohmann {
 template <>

@@ -23,7 +23,12 @@ class TestFechas final : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+#ifdef Q_OS_WIN
+        // Qt reads local time through the C runtime, which knows only this form.
+        qputenv("TZ", "CST6");
+#else
         qputenv("TZ", "America/Mexico_City");
+#endif
         tzset();
         QCOMPARE(local(2024, 1, 15, 12).offsetFromUtc(), -6 * 3600);
     }

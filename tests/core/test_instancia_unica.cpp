@@ -64,9 +64,14 @@ private Q_SLOTS:
         // What a program that died leaves: its lock, naming a process gone.
         QFile candado(carpeta.filePath(QStringLiteral("boticel_pc.lock")));
         QVERIFY(candado.open(QIODevice::WriteOnly));
+#ifdef Q_OS_WIN
+        // QLockFile names the machine there by COMPUTERNAME, not the host name.
+        const QByteArray maquina = qgetenv("COMPUTERNAME");
+#else
+        const QByteArray maquina = QSysInfo::machineHostName().toUtf8();
+#endif
         candado.write(QByteArray::number(std::numeric_limits<int>::max()) + '\n' +
-                      QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() +
-                      '\n');
+                      QCoreApplication::applicationName().toUtf8() + '\n' + maquina + '\n');
         candado.close();
         InstanciaUnica nueva(carpeta.path());
         QVERIFY(nueva.tomar());

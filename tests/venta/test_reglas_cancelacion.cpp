@@ -13,7 +13,12 @@ class TestReglasCancelacion final : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         // A zone with a change of clock: limits count real hours and calendar days.
+#ifdef Q_OS_WIN
+        // Qt reads local time through the C runtime, which knows only this form.
+        qputenv("TZ", "PST8PDT");
+#else
         qputenv("TZ", "America/Tijuana");
+#endif
         tzset();
     }
 

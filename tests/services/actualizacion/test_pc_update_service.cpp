@@ -266,8 +266,11 @@ private Q_SLOTS:
         // A fresh folder of its own inside the temporary folder, for this user only.
         const QFileInfo carpeta(QFileInfo(r.archivo).absolutePath());
         QCOMPARE(QFileInfo(carpeta.absolutePath()).canonicalFilePath(), QFileInfo(_temporal.path()).canonicalFilePath());
+#ifndef Q_OS_WIN
+        // On Windows the user's temporary folder is private by its ACL, which permissions() does not read.
         QCOMPARE(carpeta.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
+#endif
 
         QVERIFY(!avances.isEmpty());
         for (qsizetype i = 0; i < avances.size(); ++i) {

@@ -414,6 +414,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, ruta);
         QFETCH(QStringList, campos);
         QFETCH(QByteArray, filename);
+#ifdef Q_OS_WIN
+        if (nombreArchivo.contains(QLatin1Char('"')))
+            QSKIP("A Windows file name holds no quotes or line breaks");
+#endif
         aplicarUsuarioActual(Json::parse(usuario.toStdString()));
         const QByteArray bytes("\x89PNG\r\n\x1a\n\0\x01 binario", 18);
         const QString rutaArchivo = archivo(nombreArchivo, bytes);
