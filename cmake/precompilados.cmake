@@ -62,5 +62,8 @@ option(BOTICEL_UNITY "Compile the libraries' files in batches" ${BOTICEL_RAPIDO_
 function(boticel_por_lotes target)
     if(BOTICEL_UNITY)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        # GCC 12 takes a coroutine's frame, in a file included by the batch,
+        # for a type of a header that holds file-local types.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
 endfunction()
