@@ -5,14 +5,11 @@
 # Each list is the set of headers most files of that kind include; a header
 # left out only costs its own parse where it is used.
 
-# The Windows cross-build is made once per release, not at every change:
-# it keeps the plain compile.
-if(WIN32)
-    set(BOTICEL_RAPIDO_DEFAULT OFF)
-else()
-    set(BOTICEL_RAPIDO_DEFAULT ON)
-endif()
-option(BOTICEL_PCH "Precompile the headers every file includes" ${BOTICEL_RAPIDO_DEFAULT})
+# Off unless asked for: on the 8-core build machine a clean build with them
+# took more CPU time, not less. Each precompiled header is 210-260 MB with
+# its debug information, and loading it cost about 3 s of CPU per file, half
+# of it in the kernel, which is nearly all a test file saves by not parsing.
+option(BOTICEL_PCH "Precompile the headers every file includes" OFF)
 if(BOTICEL_PCH)
     # A precompiled header that a file cannot use is otherwise skipped in
     # silence, and the build is slow again without a word.
@@ -58,7 +55,14 @@ endfunction()
 # The libraries' files compiled several to a translation unit: the headers
 # they share are read, and the templates they share are instantiated, once
 # per batch instead of once per file.
-option(BOTICEL_UNITY "Compile the libraries' files in batches" ${BOTICEL_RAPIDO_DEFAULT})
+# The Windows cross-build is made once per release, not at every change:
+# it keeps the plain compile.
+if(WIN32)
+    set(BOTICEL_UNITY_DEFAULT OFF)
+else()
+    set(BOTICEL_UNITY_DEFAULT ON)
+endif()
+option(BOTICEL_UNITY "Compile the libraries' files in batches" ${BOTICEL_UNITY_DEFAULT})
 function(boticel_por_lotes target)
     if(BOTICEL_UNITY)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
