@@ -1,6 +1,6 @@
-# Precompiled headers. Nearly every file of the program and of its tests
-# parses Qt, QCoro and nlohmann/json before a line of its own: precompiled
-# once per kind of target, they are read in a fraction of that time.
+# Precompiled headers, optional. Nearly every file of the program and of its
+# tests parses Qt, QCoro and nlohmann/json before a line of its own; the
+# batched compiles below read them once per batch instead.
 #
 # Each list is the set of headers most files of that kind include; a header
 # left out only costs its own parse where it is used.
@@ -52,9 +52,10 @@ function(boticel_precompilado_de target duenio)
     endif()
 endfunction()
 
-# The libraries' files compiled several to a translation unit: the headers
-# they share are read, and the templates they share are instantiated, once
-# per batch instead of once per file.
+# The libraries' and the tests' files compiled several to a translation
+# unit: the headers they share are read, and the templates they share are
+# instantiated, once per batch instead of once per file (the tests' batches
+# are made in tests/CMakeLists.txt).
 # The Windows cross-build is made once per release, not at every change:
 # it keeps the plain compile.
 if(WIN32)
@@ -62,7 +63,7 @@ if(WIN32)
 else()
     set(BOTICEL_UNITY_DEFAULT ON)
 endif()
-option(BOTICEL_UNITY "Compile the libraries' files in batches" ${BOTICEL_UNITY_DEFAULT})
+option(BOTICEL_UNITY "Compile the libraries' and the tests' files in batches" ${BOTICEL_UNITY_DEFAULT})
 function(boticel_por_lotes target)
     if(BOTICEL_UNITY)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)

@@ -3,6 +3,7 @@
 
 #include "asistente/reglas_ia.h"
 #include "core/reloj.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
@@ -50,8 +51,6 @@ Respuesta clasificar(const std::optional<QString> &r) {
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Respuesta)
 
 class TestReglasIa final : public QObject {
     Q_OBJECT
@@ -176,5 +175,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestReglasIa)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestReglasIa)
 #include "test_reglas_ia.moc"

@@ -4,10 +4,9 @@
 #include "asistente/reportes_inventario_ia.h"
 #include "asistente/reportes_ventas_ia.h"
 #include "core/reloj.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
-
-Q_DECLARE_METATYPE(Json)
 
 using namespace asistente;
 
@@ -404,5 +403,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestReportesIa)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestReportesIa)
 #include "test_reportes_ia.moc"

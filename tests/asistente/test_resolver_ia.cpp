@@ -5,13 +5,11 @@
 #include "asistente/reglas_ia.h"
 #include "asistente/resolver_ia.h"
 #include "services/api/api_usuario_actual.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
-
-Q_DECLARE_METATYPE(Json)
-Q_DECLARE_METATYPE(ScriptedReply)
 
 using namespace asistente;
 
@@ -198,5 +196,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestResolverIa)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestResolverIa)
 #include "test_resolver_ia.moc"

@@ -1,4 +1,5 @@
 #include "core/app_config.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
@@ -34,5 +35,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppConfig)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestAppConfig)
 #include "test_app_config.moc"

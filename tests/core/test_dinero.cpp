@@ -3,12 +3,11 @@
 
 #include "core/dinero.h"
 #include "core/lectores.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
 #include <limits>
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -98,5 +97,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDinero)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestDinero)
 #include "test_dinero.moc"

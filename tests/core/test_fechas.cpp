@@ -2,6 +2,7 @@
 // UTC-6 all year), and the short, time and long date texts.
 
 #include "core/fechas.h"
+#include "support/principal_pruebas.h"
 #include "support/reloj_fijo.h"
 
 #include <QTest>
@@ -9,8 +10,6 @@
 #include <ctime>
 
 using namespace fechas;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
@@ -186,5 +185,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFechas)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestFechas)
 #include "test_fechas.moc"

@@ -2,6 +2,7 @@
 // start sends to the running one, and the check of who is at the other end.
 
 #include "core/instancia_unica.h"
+#include "support/principal_pruebas.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -143,5 +144,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestInstanciaUnica)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestInstanciaUnica)
 #include "test_instancia_unica.moc"

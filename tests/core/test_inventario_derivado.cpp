@@ -7,6 +7,7 @@
 #include "core/inventario_derivado.h"
 #include "core/lectores.h"
 #include "core/productos_pc.h"
+#include "support/principal_pruebas.h"
 #include "support/reloj_fijo.h"
 
 #include <QTest>
@@ -173,5 +174,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestInventarioDerivado)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestInventarioDerivado)
 #include "test_inventario_derivado.moc"

@@ -1,4 +1,5 @@
 #include "core/json.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
@@ -50,5 +51,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TestJson)
+BOTICEL_PRUEBA_APPLESS_MAIN(TestJson)
 #include "test_json.moc"

@@ -2,6 +2,7 @@
 // at a time must end the same way.
 
 #include "core/lector_peticion_http.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
@@ -149,5 +150,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLectorPeticionHttp)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestLectorPeticionHttp)
 #include "test_lector_peticion_http.moc"

@@ -1,14 +1,13 @@
 // The tolerant readers, the search normaliser, money and the record filter.
 
 #include "core/lectores.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
 #include <limits>
 
 using namespace lectores;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 Json desdeTexto(const char *crudo) {
@@ -237,5 +236,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLectores)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestLectores)
 #include "test_lectores.moc"

@@ -1,6 +1,7 @@
 // What the chain's map panels and the branch editor work out from records.
 
 #include "core/mapa_sucursales_pc.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
@@ -139,5 +140,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMapaSucursalesPc)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestMapaSucursalesPc)
 #include "test_mapa_sucursales_pc.moc"

@@ -1,4 +1,5 @@
 #include "core/memoria.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
@@ -41,5 +42,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TestMemoria)
+BOTICEL_PRUEBA_APPLESS_MAIN(TestMemoria)
 #include "test_memoria.moc"

@@ -1,6 +1,7 @@
 // Web Mercator arithmetic of the map views, without a window.
 
 #include "core/mercator.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
@@ -135,5 +136,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMercator)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestMercator)
 #include "test_mercator.moc"

@@ -2,6 +2,7 @@
 // internal barcode with its EAN-13 check digit.
 
 #include "core/producto_nuevo.h"
+#include "support/principal_pruebas.h"
 #include <QSet>
 
 #include <QRegularExpression>
@@ -122,5 +123,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestProductoNuevo)
+BOTICEL_PRUEBA_MAIN(TestProductoNuevo)
 #include "test_producto_nuevo.moc"

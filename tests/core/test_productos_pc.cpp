@@ -5,6 +5,7 @@
 #include "core/sucursales_pc.h"
 
 #include "core/app_config.h"
+#include "support/principal_pruebas.h"
 #include "support/reloj_fijo.h"
 
 #include <QTest>
@@ -184,5 +185,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProductosPc)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestProductosPc)
 #include "test_productos_pc.moc"

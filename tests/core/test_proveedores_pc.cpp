@@ -4,12 +4,11 @@
 
 #include "core/proveedores_pc.h"
 #include "support/json_compare.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
 using namespace proveedores;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 Json J(const char *texto) {
@@ -129,5 +128,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProveedoresPc)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestProveedoresPc)
 #include "test_proveedores_pc.moc"

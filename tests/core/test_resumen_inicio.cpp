@@ -3,10 +3,9 @@
 // the assistant.
 
 #include "core/resumen_inicio.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -111,5 +110,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestResumenInicio)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestResumenInicio)
 #include "test_resumen_inicio.moc"

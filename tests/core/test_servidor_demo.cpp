@@ -7,6 +7,7 @@
 
 #include "support/demo_firmado.h"
 #include "support/json_compare.h"
+#include "support/principal_pruebas.h"
 
 #include "core/lectores.h"
 
@@ -231,5 +232,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServidorDemo)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestServidorDemo)
 #include "test_servidor_demo.moc"

@@ -7,6 +7,7 @@
 #include "support/demo_firmado.h"
 #include "support/imagen_prueba.h"
 #include "support/json_compare.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
@@ -77,5 +78,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServidorDemoAjustes)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestServidorDemoAjustes)
 #include "test_servidor_demo_ajustes.moc"

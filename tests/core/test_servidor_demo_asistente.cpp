@@ -4,6 +4,7 @@
 
 #include "support/demo_firmado.h"
 #include "support/json_compare.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
@@ -42,5 +43,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServidorDemoAsistente)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestServidorDemoAsistente)
 #include "test_servidor_demo_asistente.moc"

@@ -3,6 +3,7 @@
 // stock of a product from a branch.
 
 #include "support/demo_firmado.h"
+#include "support/principal_pruebas.h"
 
 #include "core/lectores.h"
 
@@ -75,5 +76,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServidorDemoCadena)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestServidorDemoCadena)
 #include "test_servidor_demo_cadena.moc"

@@ -4,6 +4,7 @@
 // the selection screen lists the users saved from the users page.
 
 #include "support/demo_firmado.h"
+#include "support/principal_pruebas.h"
 
 #include "core/lectores.h"
 
@@ -86,5 +87,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServidorDemoExistencias)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestServidorDemoExistencias)
 #include "test_servidor_demo_existencias.moc"

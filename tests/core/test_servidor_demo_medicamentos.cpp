@@ -3,6 +3,7 @@
 // item left out, its medicines kept whatever words their names hold, and its
 // picture on the sample server.
 
+#include "support/principal_pruebas.h"
 #include "support/servidor_demo.h"
 #include "support/test_env.h"
 
@@ -41,5 +42,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServidorDemoMedicamentos)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestServidorDemoMedicamentos)
 #include "test_servidor_demo_medicamentos.moc"

@@ -5,6 +5,7 @@
 
 #include "support/demo_firmado.h"
 #include "support/json_compare.h"
+#include "support/principal_pruebas.h"
 
 #include "core/lectores.h"
 
@@ -74,5 +75,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServidorDemoUsuarios)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestServidorDemoUsuarios)
 #include "test_servidor_demo_usuarios.moc"

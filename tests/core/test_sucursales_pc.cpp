@@ -2,6 +2,7 @@
 // coordinates, and the board's base branch with the repair of its choices.
 
 #include "core/sucursales_pc.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
@@ -141,5 +142,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSucursalesPc)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestSucursalesPc)
 #include "test_sucursales_pc.moc"

@@ -5,6 +5,7 @@
 
 #include "core/lectores.h"
 #include "core/tablero_multisucursal.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
@@ -205,5 +206,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTableroMultisucursal)
+BOTICEL_PRUEBA_MAIN(TestTableroMultisucursal)
 #include "test_tablero_multisucursal.moc"

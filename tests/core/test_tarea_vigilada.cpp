@@ -4,6 +4,7 @@
 // the screen's message, unless the screen is gone by then.
 
 #include "core/tarea_vigilada.h"
+#include "support/principal_pruebas.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTest>
@@ -96,5 +97,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTareaVigilada)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestTareaVigilada)
 #include "test_tarea_vigilada.moc"

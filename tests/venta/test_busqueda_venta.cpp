@@ -7,12 +7,10 @@
 
 #include "core/inventario_derivado.h"
 #include "services/api/api_service.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 
 #include <QTest>
-
-Q_DECLARE_METATYPE(Json)
-Q_DECLARE_METATYPE(OrigenCodigo)
 
 namespace {
 
@@ -325,5 +323,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBusquedaVenta)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestBusquedaVenta)
 #include "test_busqueda_venta.moc"

@@ -6,10 +6,9 @@
 
 #include "services/api/api_usuario_actual.h"
 #include "support/json_compare.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -171,5 +170,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCarritoVenta)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestCarritoVenta)
 #include "test_carrito_venta.moc"

@@ -5,10 +5,9 @@
 #include "venta/cliente_venta.h"
 
 #include "support/json_compare.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -123,5 +122,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestClienteVenta)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestClienteVenta)
 #include "test_cliente_venta.moc"

@@ -8,6 +8,7 @@
 #include "services/almacenes/local_db.h"
 #include "services/almacenes/ventas_offline_db.h"
 #include "services/api/api_service.h"
+#include "support/principal_pruebas.h"
 #include "support/reloj_fijo.h"
 #include "support/test_env.h"
 #include "support/ventas_en_disco.h"
@@ -19,8 +20,6 @@
 #include <QUuid>
 
 #include <memory>
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -694,5 +693,5 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCobroVenta)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestCobroVenta)
 #include "test_cobro_venta.moc"

@@ -3,6 +3,7 @@
 
 #include "core/espera_unica.h"
 #include "support/esperas.h"
+#include "support/principal_pruebas.h"
 #include "venta/cola_codigos.h"
 
 #include <QHash>
@@ -220,5 +221,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestColaCodigos)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestColaCodigos)
 #include "test_cola_codigos.moc"

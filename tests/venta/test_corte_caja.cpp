@@ -6,15 +6,13 @@
 #include "venta/corte_caja.h"
 
 #include "services/api/api_service.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 
 #include <QTest>
 
 #include <cstdlib>
 #include <ctime>
-
-Q_DECLARE_METATYPE(Json)
-Q_DECLARE_METATYPE(ScriptedReply)
 
 namespace {
 
@@ -320,5 +318,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCorteCaja)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestCorteCaja)
 #include "test_corte_caja.moc"

@@ -5,6 +5,7 @@
 #include "core/espera_unica.h"
 #include "support/cliente_crudo.h"
 #include "support/esperas.h"
+#include "support/principal_pruebas.h"
 #include "venta/cola_codigos.h"
 #include "venta/puente_scanner.h"
 
@@ -552,5 +553,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPuenteScanner)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestPuenteScanner)
 #include "test_puente_scanner.moc"

@@ -3,6 +3,7 @@
 
 #include "venta/registro_venta.h"
 #include "venta/ventas_hoy.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
@@ -79,5 +80,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRegistroVenta)
+BOTICEL_PRUEBA_MAIN(TestRegistroVenta)
 #include "test_registro_venta.moc"

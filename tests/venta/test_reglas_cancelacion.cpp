@@ -2,10 +2,9 @@
 // limits read as whole numbers and a sale's age held against them.
 
 #include "venta/reglas_cancelacion.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
-
-Q_DECLARE_METATYPE(Json)
 
 class TestReglasCancelacion final : public QObject {
     Q_OBJECT
@@ -89,5 +88,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestReglasCancelacion)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestReglasCancelacion)
 #include "test_reglas_cancelacion.moc"

@@ -1,10 +1,9 @@
 // The day's estimated profit: the one rule of every screen that works it out.
 
 #include "core/resumen_inicio.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
-
-Q_DECLARE_METATYPE(Json)
 
 class TestReporteDia final : public QObject {
     Q_OBJECT
@@ -28,5 +27,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestReporteDia)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestReporteDia)
 #include "test_reporte_dia.moc"

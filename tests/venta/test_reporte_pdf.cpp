@@ -6,13 +6,12 @@
 
 #include "services/api/api_service.h"
 #include "services/impresion/ticket_print_service.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 
 #include <QTest>
 
 #include <stdexcept>
-
-Q_DECLARE_METATYPE(ScriptedReply)
 
 namespace {
 
@@ -159,5 +158,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestReportePdf)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestReportePdf)
 #include "test_reporte_pdf.moc"

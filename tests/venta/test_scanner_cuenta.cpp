@@ -3,6 +3,7 @@
 
 #include "core/espera_unica.h"
 #include "services/api/api_service.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 #include "venta/cola_codigos.h"
 #include "venta/scanner_cuenta.h"
@@ -167,5 +168,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestScannerCuenta)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestScannerCuenta)
 #include "test_scanner_cuenta.moc"

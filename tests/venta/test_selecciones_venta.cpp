@@ -7,6 +7,7 @@
 #include "services/api/api_usuario_actual.h"
 #include "services/almacenes/preferencias.h"
 #include "support/json_compare.h"
+#include "support/principal_pruebas.h"
 #include "venta/cliente_venta.h"
 #include "venta/sucursal_venta.h"
 
@@ -146,18 +147,18 @@ private Q_SLOTS:
     }
 
     void inventarioGeneral_data() {
-        QTest::addColumn<bool>("administrador");
+        QTest::addColumn<bool>("esAdministrador");
         QTest::newRow("cajero") << false;
         QTest::newRow("administrador") << true;
     }
     void inventarioGeneral() {
-        QFETCH(bool, administrador);
-        ApiService::aplicarUsuarioActual(administrador ? ::administrador() : cajero());
+        QFETCH(bool, esAdministrador);
+        ApiService::aplicarUsuarioActual(esAdministrador ? administrador() : cajero());
         Tablero t;
         t.sucursalVentaPc = sucursales()[0];
         venta::_guardarSucursalPcSeleccionada(1);
         QCoro::waitFor(t.selecciones._seleccionarSucursalVentaPc(venta::_inventarioGeneralPcVirtual()));
-        if (administrador) {
+        if (esAdministrador) {
             QVERIFY(venta::inventarioGeneralPcSeleccionado(t.sucursalVentaPc));
             QCOMPARE(guardada(), qint64(0));
             QCOMPARE(t.inventarios, 1);
@@ -281,5 +282,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSeleccionesVenta)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestSeleccionesVenta)
 #include "test_selecciones_venta.moc"

@@ -8,13 +8,12 @@
 #include "services/api/api_usuario_actual.h"
 #include "services/almacenes/preferencias.h"
 #include "support/json_compare.h"
+#include "support/principal_pruebas.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -215,5 +214,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSucursalVenta)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestSucursalVenta)
 #include "test_sucursal_venta.moc"

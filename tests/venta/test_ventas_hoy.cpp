@@ -4,10 +4,9 @@
 #include "venta/ventas_hoy.h"
 
 #include "support/json_compare.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -170,5 +169,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVentasHoy)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestVentasHoy)
 #include "test_ventas_hoy.moc"

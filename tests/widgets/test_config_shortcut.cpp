@@ -1,6 +1,7 @@
 // The shortcut card of the action grids: its picture or flat icon box, its
 // one-line texts and its tap.
 
+#include "support/principal_pruebas.h"
 #include "support/widgets_prueba.h"
 #include "widgets/config_shortcut.h"
 #include "widgets/paleta.h"
@@ -122,5 +123,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestConfigShortcut)
+BOTICEL_PRUEBA_MAIN(TestConfigShortcut)
 #include "test_config_shortcut.moc"

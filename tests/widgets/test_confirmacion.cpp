@@ -3,6 +3,7 @@
 // gives the previous one back.
 
 #include "support/esperas.h"
+#include "support/principal_pruebas.h"
 #include "widgets/confirmacion.h"
 
 #include <QDialog>
@@ -92,5 +93,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestConfirmacion)
+BOTICEL_PRUEBA_MAIN(TestConfirmacion)
 #include "test_confirmacion.moc"

@@ -7,6 +7,7 @@
 #include "services/api/api_usuario_actual.h"
 #include "services/almacenes/local_db.h"
 #include "support/almacenes_prueba.h"
+#include "support/principal_pruebas.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
 #include "support/widgets_prueba.h"
@@ -368,5 +369,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestConfirmarPinDialog)
+BOTICEL_PRUEBA_MAIN(TestConfirmarPinDialog)
 #include "test_confirmar_pin_dialog.moc"

@@ -2,6 +2,7 @@
 // view kit, laid out at the widths where they change their arrangement.
 
 #include "core/app_config.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 #include "support/widgets_prueba.h"
 #include "widgets/dashboard_kit.h"
@@ -371,5 +372,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDashboardKit)
+BOTICEL_PRUEBA_MAIN(TestDashboardKit)
 #include "test_dashboard_kit.moc"

@@ -1,6 +1,7 @@
 // The dashboard's panels, cards, sales chart and payment rows, and the bar
 // heights and activity rows they are built from.
 
+#include "support/principal_pruebas.h"
 #include "support/widgets_prueba.h"
 #include "widgets/dashboard_panels.h"
 #include "widgets/iconos.h"
@@ -13,8 +14,6 @@
 #include <limits>
 
 using namespace dashboard;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -244,5 +243,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDashboardPanels)
+BOTICEL_PRUEBA_MAIN(TestDashboardPanels)
 #include "test_dashboard_panels.moc"

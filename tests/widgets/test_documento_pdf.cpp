@@ -2,6 +2,7 @@
 // the printer's resolution and true size, away from the window's thread.
 
 #include "widgets/dialogo_impresion_sistema.h"
+#include "support/principal_pruebas.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -116,5 +117,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDocumentoPdf)
+BOTICEL_PRUEBA_MAIN(TestDocumentoPdf)
 #include "test_documento_pdf.moc"

@@ -7,6 +7,7 @@
 #include "pages/dashboard/topbar.h"
 #include "pages/inicio/seleccion_usuario_piezas.h"
 #include "widgets/dashboard_piezas.h"
+#include "support/principal_pruebas.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,5 +113,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFuenteFoto)
+BOTICEL_PRUEBA_MAIN(TestFuenteFoto)
 #include "test_fuente_foto.moc"

@@ -8,6 +8,7 @@
 #include "pages/dashboard/topbar.h"
 #include "pages/inicio/pc_login_page.h"
 #include "pages/inicio/seleccion_usuario_piezas.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/dashboard_panels.h"
@@ -229,9 +230,11 @@ private Q_SLOTS:
     }
 };
 
+namespace {
+
 // A PC with no fonts: fontconfig is pointed at an empty folder before the
 // application starts.
-int main(int argc, char **argv) {
+int principalIconos(int argc, char **argv) {
     QTemporaryDir carpeta;
     const QString vacia = carpeta.filePath(QStringLiteral("fuentes"));
     QDir().mkpath(vacia);
@@ -249,5 +252,9 @@ int main(int argc, char **argv) {
     TestIconos prueba;
     return QTest::qExec(&prueba, argc, argv);
 }
+
+} // namespace
+
+BOTICEL_PRUEBA_PROPIA(principalIconos)
 
 #include "test_iconos.moc"

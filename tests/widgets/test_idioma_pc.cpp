@@ -2,6 +2,7 @@
 // catalogues ship inside the program and the Spanish locale names the months.
 
 #include "widgets/idioma_pc.h"
+#include "support/principal_pruebas.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -53,5 +54,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestIdiomaPc)
+BOTICEL_PRUEBA_MAIN(TestIdiomaPc)
 #include "test_idioma_pc.moc"

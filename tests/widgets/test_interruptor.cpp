@@ -5,6 +5,7 @@
 
 #include "pages/ajustes/piezas_ajustes.h"
 #include "pages/usuarios/usuario_form.h"
+#include "support/principal_pruebas.h"
 #include "support/widgets_prueba.h"
 
 #include <QImage>
@@ -52,5 +53,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestInterruptor)
+BOTICEL_PRUEBA_MAIN(TestInterruptor)
 #include "test_interruptor.moc"

@@ -5,6 +5,7 @@
 
 #include "core/app_config.h"
 #include "services/mapa/fuente_tiles.h"
+#include "support/principal_pruebas.h"
 #include "support/stand_in_server.h"
 #include "widgets/dashboard_panels.h"
 #include "widgets/mapa/mapa_tiles.h"
@@ -235,5 +236,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMapaTiles)
+BOTICEL_PRUEBA_MAIN(TestMapaTiles)
 #include "test_mapa_tiles.moc"

@@ -3,6 +3,7 @@
 
 #include "core/imagen_segura.h"
 #include "services/sesion/auth_session_storage.h"
+#include "support/principal_pruebas.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
 #include "support/widgets_prueba.h"
@@ -452,5 +453,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestNavegacion)
+BOTICEL_PRUEBA_MAIN(TestNavegacion)
 #include "test_navegacion.moc"

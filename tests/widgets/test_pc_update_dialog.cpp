@@ -3,6 +3,7 @@
 
 #include "widgets/pc_update_dialog.h"
 
+#include "support/principal_pruebas.h"
 #include "support/stand_in_server.h"
 
 #include <QApplication>
@@ -326,5 +327,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPcUpdateDialog)
+BOTICEL_PRUEBA_MAIN(TestPcUpdateDialog)
 #include "test_pc_update_dialog.moc"

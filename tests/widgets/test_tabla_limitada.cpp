@@ -2,6 +2,7 @@
 // positions, no widget per row, painted action buttons that report their
 // row, and the "Sin resultados" card without rows.
 
+#include "support/principal_pruebas.h"
 #include "support/widgets_prueba.h"
 #include "widgets/dashboard_panels.h"
 #include "widgets/paleta.h"
@@ -14,8 +15,6 @@
 #include <QTextDocument>
 
 using namespace dashboard;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -192,5 +191,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTablaLimitada)
+BOTICEL_PRUEBA_MAIN(TestTablaLimitada)
 #include "test_tabla_limitada.moc"

@@ -3,6 +3,7 @@
 // that state would.
 
 #include "widgets/texto_recortado.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
@@ -40,8 +41,6 @@ QString medidas(const EtiquetaRecortada &e) {
 using Cambio = std::function<void(EtiquetaRecortada &, Forma &)>;
 
 } // namespace
-
-Q_DECLARE_METATYPE(Cambio)
 
 class TestTextoRecortado final : public QObject {
     Q_OBJECT
@@ -88,5 +87,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTextoRecortado)
+BOTICEL_PRUEBA_MAIN(TestTextoRecortado)
 #include "test_texto_recortado.moc"

@@ -6,6 +6,7 @@
 #include "core/app_config.h"
 #include "core/tarea_vigilada.h"
 #include "services/mapa/geocodificacion.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 #include "widgets/horario_config_field.h"
 #include "widgets/mapa/mapa_tiles.h"
@@ -324,5 +325,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestUbicacionMapaPicker)
+BOTICEL_PRUEBA_MAIN(TestUbicacionMapaPicker)
 #include "test_ubicacion_mapa_picker.moc"

@@ -1,6 +1,7 @@
 // The frame of the pushed pages: header, watermark, page, glass card and
 // section title.
 
+#include "support/principal_pruebas.h"
 #include "support/widgets_prueba.h"
 #include "widgets/page_host.h"
 #include "widgets/zq_formal_ui.h"
@@ -134,5 +135,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestZqFormalUi)
+BOTICEL_PRUEBA_MAIN(TestZqFormalUi)
 #include "test_zq_formal_ui.moc"

@@ -13,6 +13,7 @@
 #include "widgets/pc_update_dialog.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texto_recortado.h"
+#include "support/principal_pruebas.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -410,5 +411,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSeccionConfiguracion)
+BOTICEL_PRUEBA_MAIN(TestSeccionConfiguracion)
 #include "test_seccion_configuracion.moc"

@@ -8,6 +8,7 @@
 #include "pages/usuarios/usuarios_page.h"
 #include "pages/venta/venta_prueba.h"
 #include "support/json_compare.h"
+#include "support/principal_pruebas.h"
 #include "widgets/confirmacion.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/dashboard_piezas.h"
@@ -205,5 +206,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSeccionUsuarios)
+BOTICEL_PRUEBA_MAIN(TestSeccionUsuarios)
 #include "test_seccion_usuarios.moc"

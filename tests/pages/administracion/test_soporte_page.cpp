@@ -5,6 +5,7 @@
 #include "pages/administracion/soporte_page.h"
 #include "pages/asistente/chat_ia_page.h"
 #include "services/api/api_usuario_actual.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 #include "widgets/page_host.h"
 #include "widgets/snack_bar.h"
@@ -194,5 +195,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSoportePage)
+BOTICEL_PRUEBA_MAIN(TestSoportePage)
 #include "test_soporte_page.moc"

@@ -8,6 +8,7 @@
 #include "pages/dashboard/ciclo.h"
 #include "support/gui/tablero_prueba.h"
 #include "support/json_compare.h"
+#include "support/principal_pruebas.h"
 #include "widgets/aviso_carga_fallida.h"
 #include "widgets/config_shortcut.h"
 #include "widgets/paleta.h"
@@ -16,8 +17,6 @@
 
 using namespace ajustesprueba;
 using ajustes::ConfiguracionInventarioPage;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -327,5 +326,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestConfiguracionInventarioPage)
+BOTICEL_PRUEBA_MAIN(TestConfiguracionInventarioPage)
 #include "test_configuracion_inventario_page.moc"

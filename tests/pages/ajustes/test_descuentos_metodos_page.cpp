@@ -7,6 +7,7 @@
 #include "pages/ajustes/metodos_pago_page.h"
 #include "services/ajustes/modulo_ajustes.h"
 #include "support/json_compare.h"
+#include "support/principal_pruebas.h"
 #include "widgets/paleta.h"
 
 using namespace ajustesprueba;
@@ -151,5 +152,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDescuentosMetodosPage)
+BOTICEL_PRUEBA_MAIN(TestDescuentosMetodosPage)
 #include "test_descuentos_metodos_page.moc"

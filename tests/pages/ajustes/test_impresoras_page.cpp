@@ -11,6 +11,7 @@
 #include "support/imagen_prueba.h"
 #include "support/json_compare.h"
 #include "support/multipart_prueba.h"
+#include "support/principal_pruebas.h"
 #include "widgets/aviso_carga_fallida.h"
 #include "widgets/foto_camara.h"
 #include "widgets/paleta.h"
@@ -24,8 +25,6 @@
 
 using namespace ajustesprueba;
 using ajustes::ImpresorasPage;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -398,5 +397,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestImpresorasPage)
+BOTICEL_PRUEBA_MAIN(TestImpresorasPage)
 #include "test_impresoras_page.moc"

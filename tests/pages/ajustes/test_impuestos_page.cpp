@@ -7,6 +7,7 @@
 #include "pages/ajustes/impuestos_page.h"
 #include "services/ajustes/modulo_ajustes.h"
 #include "support/json_compare.h"
+#include "support/principal_pruebas.h"
 #include "widgets/paleta.h"
 
 #include <QLabel>
@@ -14,8 +15,6 @@
 
 using namespace ajustesprueba;
 using ajustes::ImpuestosPage;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -179,5 +178,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestImpuestosPage)
+BOTICEL_PRUEBA_MAIN(TestImpuestosPage)
 #include "test_impuestos_page.moc"

@@ -8,6 +8,7 @@
 #include "services/ajustes/modulo_ajustes.h"
 #include "services/almacenes/config_sync_service.h"
 #include "widgets/paleta.h"
+#include "support/principal_pruebas.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -254,5 +255,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPaginaModulo)
+BOTICEL_PRUEBA_MAIN(TestPaginaModulo)
 #include "test_pagina_modulo.moc"

@@ -12,6 +12,7 @@
 #include "services/sesion/intentos_pin.h"
 #include "services/sesion/secure_store.h"
 #include "support/json_compare.h"
+#include "support/principal_pruebas.h"
 #include "widgets/paleta.h"
 
 #include <QAbstractButton>
@@ -23,8 +24,6 @@
 using namespace ajustesprueba;
 using ajustes::RespaldosPage;
 using ajustes::SeguridadPage;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -273,5 +272,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSeguridadRespaldosPage)
+BOTICEL_PRUEBA_MAIN(TestSeguridadRespaldosPage)
 #include "test_seguridad_respaldos_page.moc"

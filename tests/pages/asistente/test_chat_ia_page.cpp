@@ -4,6 +4,7 @@
 
 #include "pages/asistente/chat_ia_page.h"
 #include "services/api/api_usuario_actual.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 #include "widgets/chat_piezas.h"
 #include "widgets/page_host.h"
@@ -16,9 +17,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-
-Q_DECLARE_METATYPE(Json)
-Q_DECLARE_METATYPE(ScriptedReply)
 
 namespace {
 
@@ -159,5 +157,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestChatIaPage)
+BOTICEL_PRUEBA_MAIN(TestChatIaPage)
 #include "test_chat_ia_page.moc"

@@ -5,6 +5,7 @@
 #include "pages/asistente/controlados_paneles.h"
 #include "pages/asistente/medicamentos_controlados_page.h"
 
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 #include "support/widgets_prueba.h"
 #include "widgets/disposicion_adaptable.h"
@@ -455,5 +456,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMedicamentosControladosPage)
+BOTICEL_PRUEBA_MAIN(TestMedicamentosControladosPage)
 #include "test_medicamentos_controlados_page.moc"

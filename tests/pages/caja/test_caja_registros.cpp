@@ -3,6 +3,7 @@
 #include "pages/caja/corte_caja_page.h"
 #include "pages/caja/historial_cortes_page.h"
 #include "registros_prueba.h"
+#include "support/principal_pruebas.h"
 
 #include <QPointer>
 
@@ -50,5 +51,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCajaRegistros)
+BOTICEL_PRUEBA_MAIN(TestCajaRegistros)
 #include "test_caja_registros.moc"

@@ -4,6 +4,7 @@
 #include "caja_prueba.h"
 #include "pages/caja/caja_ventas_page.h"
 #include "pages/caja/corte_caja_page.h"
+#include "support/principal_pruebas.h"
 #include "support/widgets_prueba.h"
 #include "widgets/page_host.h"
 #include "widgets/texto_recortado.h"
@@ -96,5 +97,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCajaVentasPage)
+BOTICEL_PRUEBA_MAIN(TestCajaVentasPage)
 #include "test_caja_ventas_page.moc"

@@ -5,6 +5,7 @@
 #include "pages/caja/cancelaciones_page.h"
 #include "pages/caja/detalle_venta_page.h"
 #include "registros_prueba.h"
+#include "support/principal_pruebas.h"
 #include "support/reloj_fijo.h"
 
 #include <QApplication>
@@ -114,5 +115,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCancelacionVentaElegida)
+BOTICEL_PRUEBA_MAIN(TestCancelacionVentaElegida)
 #include "test_cancelacion_venta_elegida.moc"

@@ -6,6 +6,7 @@
 #include "pages/caja/cancelaciones_page.h"
 #include "pages/caja/reglas_cancelacion_page.h"
 #include "registros_prueba.h"
+#include "support/principal_pruebas.h"
 #include "support/reloj_fijo.h"
 #include "widgets/dialogo_modal.h"
 #include "widgets/paleta.h"
@@ -585,5 +586,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCancelaciones)
+BOTICEL_PRUEBA_MAIN(TestCancelaciones)
 #include "test_cancelaciones.moc"

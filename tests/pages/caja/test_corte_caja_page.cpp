@@ -9,6 +9,7 @@
 #include "widgets/confirmacion.h"
 #include "widgets/paleta.h"
 #include "widgets/texto_recortado.h"
+#include "support/principal_pruebas.h"
 
 #include <QFile>
 #include <QLabel>
@@ -403,5 +404,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCorteCajaPage)
+BOTICEL_PRUEBA_MAIN(TestCorteCajaPage)
 #include "test_corte_caja_page.moc"

@@ -6,6 +6,7 @@
 #include "registros_prueba.h"
 #include "services/api/api_ventas.h"
 #include "widgets/zq_formal_ui.h"
+#include "support/principal_pruebas.h"
 
 #include <QPointer>
 
@@ -292,5 +293,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHistorialCortes)
+BOTICEL_PRUEBA_MAIN(TestHistorialCortes)
 #include "test_historial_cortes.moc"

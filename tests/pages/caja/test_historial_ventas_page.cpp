@@ -15,6 +15,7 @@
 #include "widgets/tarjeta_tocable.h"
 #include "widgets/texto_recortado.h"
 #include "widgets/zq_formal_ui.h"
+#include "support/principal_pruebas.h"
 
 #include <QPointer>
 #include <QTest>
@@ -39,7 +40,7 @@ public:
     }
 };
 
-QStringList filas(const DetalleVentaPage &p) {
+QStringList filasDe(const DetalleVentaPage &p) {
     QStringList r;
     for (const _FilaDetalle *f : p.filas())
         r << f->etiqueta() + QLatin1Char('=') + f->valor();
@@ -236,7 +237,7 @@ private Q_SLOTS:
         auto host = cajaprueba::enHost(p);
         QTRY_VERIFY(!p->cargando());
         QCOMPARE(p->findChild<ZQFormalHeader *>()->titulo()->texto(), titulo);
-        QCOMPARE(::filas(*p), filas);
+        QCOMPARE(filasDe(*p), filas);
         QCOMPARE(texto(p, "totalDetalleVenta"), total);
         QCOMPARE(p->botonCancelar() != nullptr, cancelar);
         QVERIFY(p->findChild<QPushButton *>(QStringLiteral("reimprimirTicket")));
@@ -347,8 +348,8 @@ private Q_SLOTS:
         QCOMPARE(host->current(), p.data());
         QTRY_COMPARE(server.count(ruta), 2);
         QTRY_VERIFY(!p->cargando());
-        QVERIFY(::filas(*p).contains(QStringLiteral("Motivo=Cobro duplicado")));
-        QVERIFY(::filas(*p).contains(QStringLiteral("Estado=cancelada")));
+        QVERIFY(filasDe(*p).contains(QStringLiteral("Motivo=Cobro duplicado")));
+        QVERIFY(filasDe(*p).contains(QStringLiteral("Estado=cancelada")));
         QVERIFY(!p->botonCancelar());
     }
 
@@ -384,5 +385,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHistorialVentasPage)
+BOTICEL_PRUEBA_MAIN(TestHistorialVentasPage)
 #include "test_historial_ventas_page.moc"

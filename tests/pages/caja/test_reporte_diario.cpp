@@ -6,6 +6,7 @@
 #include "pages/caja/reporte_diario_page.h"
 #include "registros_prueba.h"
 #include "services/impresion/ticket_print_service.h"
+#include "support/principal_pruebas.h"
 #include "support/reloj_fijo.h"
 #include "widgets/dashboard_panels.h"
 #include "widgets/zq_formal_ui.h"
@@ -340,5 +341,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestReporteDiario)
+BOTICEL_PRUEBA_MAIN(TestReporteDiario)
 #include "test_reporte_diario.moc"

@@ -10,6 +10,7 @@
 #include "widgets/texto_recortado.h"
 
 #include "core/lectores.h"
+#include "support/principal_pruebas.h"
 
 #include <QFile>
 
@@ -310,5 +311,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestVentasPendientes)
+BOTICEL_PRUEBA_MAIN(TestVentasPendientes)
 #include "test_ventas_pendientes.moc"

@@ -8,6 +8,7 @@
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
 #include "support/gui/tablero_prueba.h"
+#include "support/principal_pruebas.h"
 #include "pages/dashboard/topbar.h"
 #include "pages/venta/venta_pc.h"
 #include "pages/venta/venta_prueba.h"
@@ -101,5 +102,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAvisoSesionTablero)
+BOTICEL_PRUEBA_MAIN(TestAvisoSesionTablero)
 #include "test_aviso_sesion_tablero.moc"

@@ -12,6 +12,7 @@
 #include "pages/dashboard/seccion_inicio.h"
 #include "support/gui/tablero_prueba.h"
 #include "pages/venta/venta_prueba.h"
+#include "support/principal_pruebas.h"
 #include "support/reloj_fijo.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/texto_recortado.h"
@@ -123,5 +124,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCifrasYTablero)
+BOTICEL_PRUEBA_MAIN(TestCifrasYTablero)
 #include "test_cifras_y_tablero.moc"

@@ -15,6 +15,7 @@
 #include "services/sesion/auth_session_storage.h"
 #include "services/sesion/farmacia_sesion_service.h"
 #include "support/almacenes_prueba.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 #include "widgets/page_host.h"
 
@@ -798,5 +799,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDashboardCiclo)
+BOTICEL_PRUEBA_MAIN(TestDashboardCiclo)
 #include "test_dashboard_ciclo.moc"

@@ -11,6 +11,7 @@
 #include "pages/inventario/seccion_inventario.h"
 #include "pages/inventario/seccion_proveedores.h"
 #include "pages/dashboard/topbar.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 #include "support/widgets_prueba.h"
 #include "widgets/dashboard_kit.h"
@@ -24,9 +25,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
-
-Q_DECLARE_METATYPE(Json)
-Q_DECLARE_METATYPE(PcSection)
 
 using tablero::abrir;
 using tablero::asentar;
@@ -590,5 +588,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDashboardFrame)
+BOTICEL_PRUEBA_MAIN(TestDashboardFrame)
 #include "test_dashboard_frame.moc"

@@ -1,4 +1,5 @@
 #include "pages/dashboard/state.h"
+#include "support/principal_pruebas.h"
 
 #include <QtTest>
 
@@ -70,5 +71,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDashboardImpresion)
+BOTICEL_PRUEBA_MAIN(TestDashboardImpresion)
 #include "test_dashboard_impresion.moc"

@@ -10,6 +10,7 @@
 #include "services/sesion/auth_session_storage.h"
 #include "services/almacenes/local_db.h"
 #include "services/almacenes/preferencias.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 #include "widgets/page_host.h"
 
@@ -122,5 +123,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDashboardIntegrado)
+BOTICEL_PRUEBA_MAIN(TestDashboardIntegrado)
 #include "test_dashboard_integrado.moc"

@@ -7,6 +7,7 @@
 #include "services/inventario/carga_inventario.h"
 #include "services/api/api_llamada.h"
 #include "services/api/api_usuario_actual.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTask>
@@ -620,5 +621,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDashboardInventarioCarga)
+BOTICEL_PRUEBA_MAIN(TestDashboardInventarioCarga)
 #include "test_dashboard_inventario_carga.moc"

@@ -4,6 +4,7 @@
 
 #include "core/productos_pc.h"
 #include "pages/dashboard/state.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
@@ -61,5 +62,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDashboardInventarioDerivado)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestDashboardInventarioDerivado)
 #include "test_dashboard_inventario_derivado.moc"

@@ -11,6 +11,7 @@
 #include "services/almacenes/local_db.h"
 #include "services/almacenes/preferencias.h"
 #include "support/cliente_crudo.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 
 #include <QSignalSpy>
@@ -197,5 +198,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDashboardScanner)
+BOTICEL_PRUEBA_MAIN(TestDashboardScanner)
 #include "test_dashboard_scanner.moc"

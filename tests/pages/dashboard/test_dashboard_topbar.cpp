@@ -6,6 +6,7 @@
 #include "support/gui/tablero_prueba.h"
 #include "pages/dashboard/contenido.h"
 #include "pages/dashboard/topbar.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 #include "support/widgets_prueba.h"
 #include "widgets/dashboard_piezas.h"
@@ -21,8 +22,6 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QToolButton>
-
-Q_DECLARE_METATYPE(Json)
 
 using tablero::abrir;
 using tablero::asentar;
@@ -348,5 +347,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDashboardTopbar)
+BOTICEL_PRUEBA_MAIN(TestDashboardTopbar)
 #include "test_dashboard_topbar.moc"

@@ -4,6 +4,7 @@
 
 #include "pages/dashboard/ia_flotante.h"
 #include "pages/venta/seccion_reportes.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 #include "support/gui/tablero_prueba.h"
 #include "widgets/chat_piezas.h"
@@ -13,9 +14,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
-
-Q_DECLARE_METATYPE(Json)
-Q_DECLARE_METATYPE(ScriptedReply)
 
 namespace {
 
@@ -249,5 +247,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestIaFlotante)
+BOTICEL_PRUEBA_MAIN(TestIaFlotante)
 #include "test_ia_flotante.moc"

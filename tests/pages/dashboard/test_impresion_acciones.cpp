@@ -3,6 +3,7 @@
 #include "pages/dashboard/impresion_acciones.h"
 #include "pages/venta/seccion_ventas.h"
 #include "services/impresion/ticket_print_service.h"
+#include "support/principal_pruebas.h"
 #include "support/stand_in_server.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/paleta.h"
@@ -280,5 +281,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestImpresionAcciones)
+BOTICEL_PRUEBA_MAIN(TestImpresionAcciones)
 #include "test_impresion_acciones.moc"

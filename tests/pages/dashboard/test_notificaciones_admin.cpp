@@ -7,6 +7,7 @@
 #include "support/gui/tablero_prueba.h"
 #include "pages/dashboard/topbar.h"
 #include "services/api/api_llamada.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 #include "widgets/dashboard_piezas.h"
 #include "widgets/paleta.h"
@@ -16,8 +17,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
-
-Q_DECLARE_METATYPE(Json)
 
 using tablero::asentar;
 
@@ -258,5 +257,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestNotificacionesAdmin)
+BOTICEL_PRUEBA_MAIN(TestNotificacionesAdmin)
 #include "test_notificaciones_admin.moc"

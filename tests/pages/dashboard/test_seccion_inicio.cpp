@@ -6,6 +6,7 @@
 
 #include "pages/dashboard/contenido.h"
 #include "support/gui/tablero_prueba.h"
+#include "support/principal_pruebas.h"
 #include "support/reloj_fijo.h"
 #include "widgets/dashboard_kit.h"
 
@@ -213,5 +214,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSeccionInicio)
+BOTICEL_PRUEBA_MAIN(TestSeccionInicio)
 #include "test_seccion_inicio.moc"

@@ -6,6 +6,7 @@
 
 #include "pages/asistente/medicamentos_controlados_page.h"
 #include "support/gui/tablero_prueba.h"
+#include "support/principal_pruebas.h"
 #include "pages/venta/venta_prueba.h"
 #include "widgets/config_shortcut.h"
 #include "widgets/tabla_limitada.h"
@@ -13,8 +14,6 @@
 
 #include <QHeaderView>
 #include <QTest>
-
-Q_DECLARE_METATYPE(PcSection)
 
 class TestTextos1280 final : public QObject {
     Q_OBJECT
@@ -148,5 +147,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTextos1280)
+BOTICEL_PRUEBA_MAIN(TestTextos1280)
 #include "test_textos_1280.moc"

@@ -22,6 +22,7 @@
 #include "services/impresion/ticket_print_service.h"
 #include "support/cliente_crudo.h"
 #include "venta/selecciones_venta.h"
+#include "support/principal_pruebas.h"
 #include "support/servidor_demo.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
@@ -397,5 +398,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestInicioE2e)
+BOTICEL_PRUEBA_MAIN(TestInicioE2e)
 #include "test_inicio_e2e.moc"

@@ -5,6 +5,7 @@
 #include "core/espera_unica.h"
 #include "pages/inicio/inicio_prueba.h"
 #include "pages/inicio/seleccion_usuario_page.h"
+#include "support/principal_pruebas.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
 
@@ -296,5 +297,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestInicioGate)
+BOTICEL_PRUEBA_MAIN(TestInicioGate)
 #include "test_inicio_gate.moc"

@@ -16,6 +16,7 @@
 #include "pages/venta/venta_piezas.h"
 #include "services/almacenes/local_db.h"
 #include "services/almacenes/ventas_offline_db.h"
+#include "support/principal_pruebas.h"
 #include "support/servidor_demo.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
@@ -195,5 +196,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMostradorSinRed)
+BOTICEL_PRUEBA_MAIN(TestMostradorSinRed)
 #include "test_mostrador_sin_red.moc"

@@ -8,6 +8,7 @@
 #include "pages/inicio/pc_login_page.h"
 #include "services/api/api_respuesta.h"
 #include "support/cliente_crudo.h"
+#include "support/principal_pruebas.h"
 #include "support/servidor_demo.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
@@ -463,5 +464,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPcLogin)
+BOTICEL_PRUEBA_MAIN(TestPcLogin)
 #include "test_pc_login.moc"

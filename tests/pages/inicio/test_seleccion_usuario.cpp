@@ -11,6 +11,7 @@
 #include "services/almacenes/local_db.h"
 #include "services/notificaciones/notificaciones_background_service.h"
 #include "services/sesion/intentos_pin.h"
+#include "support/principal_pruebas.h"
 #include "support/reloj_fijo.h"
 #include "support/servidor_demo.h"
 #include "support/stand_in_server.h"
@@ -738,5 +739,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSeleccionUsuario)
+BOTICEL_PRUEBA_MAIN(TestSeleccionUsuario)
 #include "test_seleccion_usuario.moc"

@@ -13,6 +13,7 @@
 #include "widgets/confirmacion.h"
 #include "widgets/selector_caducidad.h"
 #include "widgets/tabla_limitada.h"
+#include "support/principal_pruebas.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -234,7 +235,7 @@ private Q_SLOTS:
                                       : tablero::usuario({{"rol", "cajero"}, {"puede_ver_inventario", accion != 4}});
         // With the right, the general inventory is the working branch.
         auto pagina = abrir(quien, Json::array({paracetamol()}),
-                            conPermiso ? venta::_inventarioGeneralPcVirtual() : sucursales()[0]);
+                            conPermiso ? venta::_inventarioGeneralPcVirtual() : inventarioprueba::sucursales()[0]);
         int preguntas = 0;
         RespuestaConfirmaciones respuestas([&preguntas](const PreguntaConfirmacion &) {
             ++preguntas;
@@ -434,5 +435,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAccionesInventario)
+BOTICEL_PRUEBA_MAIN(TestAccionesInventario)
 #include "test_acciones_inventario.moc"

@@ -12,6 +12,7 @@
 #include "widgets/indicador_progreso.h"
 #include "widgets/mapa/mapa_tiles.h"
 #include "widgets/paleta.h"
+#include "support/principal_pruebas.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -293,5 +294,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestProductoCercano)
+BOTICEL_PRUEBA_MAIN(TestProductoCercano)
 #include "test_producto_cercano.moc"

@@ -13,6 +13,7 @@
 #include "widgets/config_shortcut.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tabla_limitada.h"
+#include "support/principal_pruebas.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -168,5 +169,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSeccionInventario)
+BOTICEL_PRUEBA_MAIN(TestSeccionInventario)
 #include "test_seccion_inventario.moc"

@@ -13,6 +13,7 @@
 #include "widgets/confirmacion.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/snack_bar.h"
+#include "support/principal_pruebas.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -623,5 +624,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSeccionMultisucursal)
+BOTICEL_PRUEBA_MAIN(TestSeccionMultisucursal)
 #include "test_seccion_multisucursal.moc"

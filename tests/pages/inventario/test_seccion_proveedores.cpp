@@ -15,6 +15,7 @@
 #include "widgets/selector_caducidad.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tabla_limitada.h"
+#include "support/principal_pruebas.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -493,5 +494,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSeccionProveedores)
+BOTICEL_PRUEBA_MAIN(TestSeccionProveedores)
 #include "test_seccion_proveedores.moc"

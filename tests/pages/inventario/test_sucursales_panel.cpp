@@ -11,6 +11,7 @@
 #include "widgets/indicador_progreso.h"
 #include "widgets/mapa/mapa_tiles.h"
 #include "widgets/paleta.h"
+#include "support/principal_pruebas.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -388,5 +389,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSucursalesPanel)
+BOTICEL_PRUEBA_MAIN(TestSucursalesPanel)
 #include "test_sucursales_panel.moc"

@@ -9,6 +9,7 @@
 #include "widgets/paleta.h"
 #include "widgets/snack_bar.h"
 #include "widgets/ubicacion_mapa_picker.h"
+#include "support/principal_pruebas.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -264,5 +265,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestConfiguracionFarmaciaPage)
+BOTICEL_PRUEBA_MAIN(TestConfiguracionFarmaciaPage)
 #include "test_configuracion_farmacia_page.moc"

@@ -15,6 +15,7 @@
 #include "widgets/paleta.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texto_recortado.h"
+#include "support/principal_pruebas.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -494,5 +495,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRecetasPage)
+BOTICEL_PRUEBA_MAIN(TestRecetasPage)
 #include "test_recetas_page.moc"

@@ -11,6 +11,7 @@
 #include "services/sesion/farmacia_sesion_service.h"
 #include "support/almacenes_prueba.h"
 #include "support/json_compare.h"
+#include "support/principal_pruebas.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
 #include "widgets/bottom_sheet.h"
@@ -538,5 +539,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestUsuariosPage)
+BOTICEL_PRUEBA_MAIN(TestUsuariosPage)
 #include "test_usuarios_page.moc"

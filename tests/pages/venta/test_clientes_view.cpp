@@ -3,6 +3,7 @@
 // "Actualizar" button.
 
 #include "support/gui/tablero_prueba.h"
+#include "support/principal_pruebas.h"
 #include "pages/dashboard/contenido.h"
 #include "pages/venta/clientes_view.h"
 #include "widgets/dashboard_kit.h"
@@ -110,5 +111,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestClientesView)
+BOTICEL_PRUEBA_MAIN(TestClientesView)
 #include "test_clientes_view.moc"

@@ -12,6 +12,7 @@
 #include "services/almacenes/ventas_offline_db.h"
 #include "widgets/dashboard_piezas.h"
 #include "widgets/texto_recortado.h"
+#include "support/principal_pruebas.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -167,5 +168,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCobroSeccion)
+BOTICEL_PRUEBA_MAIN(TestCobroSeccion)
 #include "test_cobro_seccion.moc"

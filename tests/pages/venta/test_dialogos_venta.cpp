@@ -14,6 +14,7 @@
 #include "venta/sucursal_venta.h"
 #include "widgets/paleta.h"
 #include "widgets/snack_bar.h"
+#include "support/principal_pruebas.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -22,8 +23,6 @@
 #include <QPushButton>
 
 using tablero::asentar;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -326,5 +325,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDialogosVenta)
+BOTICEL_PRUEBA_MAIN(TestDialogosVenta)
 #include "test_dialogos_venta.moc"

@@ -14,6 +14,7 @@
 #include "pages/venta/venta_pc.h"
 #include "pages/venta/venta_piezas.h"
 #include "pages/venta/venta_prueba.h"
+#include "support/principal_pruebas.h"
 #include "support/widgets_prueba.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/texto_recortado.h"
@@ -255,5 +256,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMostradorUx)
+BOTICEL_PRUEBA_MAIN(TestMostradorUx)
 #include "test_mostrador_ux.moc"

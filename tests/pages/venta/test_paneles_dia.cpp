@@ -16,6 +16,7 @@
 #include "venta_prueba.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/texto_recortado.h"
+#include "support/principal_pruebas.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -239,5 +240,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPanelesDia)
+BOTICEL_PRUEBA_MAIN(TestPanelesDia)
 #include "test_paneles_dia.moc"

@@ -21,6 +21,7 @@
 #include "widgets/indicador_progreso.h"
 #include "widgets/paleta.h"
 #include "widgets/texto_recortado.h"
+#include "support/principal_pruebas.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -568,5 +569,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSeccionVentas)
+BOTICEL_PRUEBA_MAIN(TestSeccionVentas)
 #include "test_seccion_ventas.moc"

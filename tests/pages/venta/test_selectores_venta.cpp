@@ -7,6 +7,7 @@
 #include "pages/venta/selectores_venta.h"
 #include "pages/venta/venta_piezas.h"
 #include "pages/venta/venta_prueba.h"
+#include "support/principal_pruebas.h"
 #include "support/widgets_prueba.h"
 #include "venta/cliente_venta.h"
 #include "venta/selecciones_venta.h"
@@ -239,5 +240,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSelectoresVenta)
+BOTICEL_PRUEBA_MAIN(TestSelectoresVenta)
 #include "test_selectores_venta.moc"

@@ -4,6 +4,7 @@
 
 #include "pages/venta/venta_piezas.h"
 
+#include "support/principal_pruebas.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
 #include "widgets/dashboard_piezas.h"
@@ -13,8 +14,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QTest>
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -122,5 +121,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestVentaPiezas)
+BOTICEL_PRUEBA_MAIN(TestVentaPiezas)
 #include "test_venta_piezas.moc"

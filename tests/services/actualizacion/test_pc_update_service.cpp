@@ -1,5 +1,6 @@
 #include "services/actualizacion/pc_update_service.h"
 
+#include "support/principal_pruebas.h"
 #include "support/reloj_fijo.h"
 #include "support/stand_in_server.h"
 
@@ -472,5 +473,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPcUpdateService)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestPcUpdateService)
 #include "test_pc_update_service.moc"

@@ -3,12 +3,11 @@
 
 #include "services/ajustes/modulo_ajustes.h"
 #include "support/json_compare.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
 using namespace ajustes;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -140,5 +139,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestModuloAjustes)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestModuloAjustes)
 #include "test_modulo_ajustes.moc"

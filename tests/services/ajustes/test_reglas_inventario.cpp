@@ -4,12 +4,11 @@
 
 #include "services/ajustes/reglas_inventario.h"
 #include "support/json_compare.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
 using namespace ajustes;
-
-Q_DECLARE_METATYPE(Json)
 
 class TestReglasInventario final : public QObject {
     Q_OBJECT
@@ -177,5 +176,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestReglasInventario)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestReglasInventario)
 #include "test_reglas_inventario.moc"

@@ -7,6 +7,7 @@
 #include "services/almacenes/preferencias.h"
 #include "services/almacenes/ventas_offline_db.h"
 #include "services/mapa/fuente_tiles.h"
+#include "support/principal_pruebas.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,5 +101,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestArchivosPrivados)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestArchivosPrivados)
 #include "test_archivos_privados.moc"

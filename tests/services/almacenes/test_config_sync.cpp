@@ -12,6 +12,7 @@
 #include "services/almacenes/local_db.h"
 #include "services/sesion/secure_store.h"
 #include "support/digest_prueba.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>
@@ -736,5 +737,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConfigSync)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestConfigSync)
 #include "test_config_sync.moc"

@@ -4,6 +4,7 @@
 #include "services/api/api_service.h"
 #include "services/almacenes/inventario_offline_db.h"
 #include "services/almacenes/local_db.h"
+#include "support/principal_pruebas.h"
 #include "support/reloj_fijo.h"
 #include "support/test_env.h"
 
@@ -223,5 +224,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestInventarioOfflineDb)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestInventarioOfflineDb)
 #include "test_inventario_offline_db.moc"

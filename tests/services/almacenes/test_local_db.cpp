@@ -1,4 +1,5 @@
 #include "services/almacenes/local_db.h"
+#include "support/principal_pruebas.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -9,8 +10,6 @@
 #include <chrono>
 #include <memory>
 #include <vector>
-
-Q_DECLARE_METATYPE(LocalDbError::Causa)
 
 namespace {
 
@@ -203,7 +202,9 @@ private Q_SLOTS:
                 for (int i = 0; i < 2; ++i) {
                     auto programa = std::make_unique<QProcess>();
                     programa->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-                    programa->start(QCoreApplication::applicationFilePath(), {kComoOtroPrograma, carpeta.path()});
+                    // The program holds other tests: the first argument names this one.
+                    programa->start(QCoreApplication::applicationFilePath(),
+                                    {QCoreApplication::applicationName(), kComoOtroPrograma, carpeta.path()});
                     QVERIFY(programa->waitForStarted(20000));
                     programas.push_back(std::move(programa));
                 }
@@ -226,12 +227,18 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char *argv[]) {
+namespace {
+
+int principalLocalDb(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     if (argc == 3 && QString::fromLocal8Bit(argv[1]) == kComoOtroPrograma)
         return abrirComoOtroPrograma(QString::fromLocal8Bit(argv[2]));
     TestLocalDb prueba;
     return QTest::qExec(&prueba, argc, argv);
 }
+
+} // namespace
+
+BOTICEL_PRUEBA_PROPIA(principalLocalDb)
 
 #include "test_local_db.moc"

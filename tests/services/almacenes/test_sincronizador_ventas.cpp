@@ -5,6 +5,7 @@
 #include "services/almacenes/local_db.h"
 #include "services/almacenes/sincronizador_ventas.h"
 #include "services/almacenes/ventas_offline_db.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 
 #include <QRegularExpression>
@@ -589,5 +590,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSincronizadorVentas)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestSincronizadorVentas)
 #include "test_sincronizador_ventas.moc"

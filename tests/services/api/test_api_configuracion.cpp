@@ -5,6 +5,7 @@
 #include "services/api/api_configuracion.h"
 #include "services/api/api_usuario_actual.h"
 #include "support/multipart_prueba.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTask>
@@ -660,5 +661,5 @@ private Q_SLOTS:
     void cleanupTestCase() { _fijarSalidaLog({}); }
 };
 
-QTEST_GUILESS_MAIN(TestApiConfiguracion)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestApiConfiguracion)
 #include "test_api_configuracion.moc"

@@ -3,6 +3,7 @@
 // refusal, a reply that is not JSON and no connection at all.
 
 #include "services/api/api_service.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTask>
@@ -722,5 +723,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestApiInventario)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestApiInventario)
 #include "test_api_inventario.moc"

@@ -5,6 +5,7 @@
 #include "services/api/api_llamada.h"
 #include "services/api/api_respuesta.h"
 #include "services/api/api_usuario_actual.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTask>
@@ -536,5 +537,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestApiRespuesta)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestApiRespuesta)
 #include "test_api_respuesta.moc"

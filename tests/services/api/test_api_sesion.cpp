@@ -3,6 +3,7 @@
 // the stored token and the signed-in user.
 
 #include "api_sesion_entorno.h"
+#include "support/principal_pruebas.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -512,5 +513,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestApiSesion)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestApiSesion)
 #include "test_api_sesion.moc"

@@ -3,6 +3,7 @@
 
 #include "api_sesion_entorno.h"
 #include "support/esperas.h"
+#include "support/principal_pruebas.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -339,5 +340,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestApiUsuariosSesiones)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestApiUsuariosSesiones)
 #include "test_api_usuarios_sesiones.moc"

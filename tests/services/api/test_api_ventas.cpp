@@ -2,6 +2,7 @@
 // and in their results, against the stand-in server.
 
 #include "services/api/api_service.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 
 #include <QTest>
@@ -621,5 +622,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestApiVentas)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestApiVentas)
 #include "test_api_ventas.moc"

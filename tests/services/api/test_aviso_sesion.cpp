@@ -10,6 +10,7 @@
 #include "services/api/api_service.h"
 #include "services/api/aviso_sesion.h"
 #include "services/sesion/auth_session_storage.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 
 #include <QSignalSpy>
@@ -122,5 +123,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAvisoSesion)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestAvisoSesion)
 #include "test_aviso_sesion.moc"

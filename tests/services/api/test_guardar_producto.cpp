@@ -3,6 +3,7 @@
 
 #include "services/api/api_inventario.h"
 #include "services/api/api_usuario_actual.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTask>
@@ -165,5 +166,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGuardarProducto)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestGuardarProducto)
 #include "test_guardar_producto.moc"

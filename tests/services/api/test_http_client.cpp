@@ -5,6 +5,7 @@
 #include "services/sesion/auth_session_storage.h"
 #include "services/api/authenticated_http_client.h"
 #include "services/sesion/secure_store.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -248,5 +249,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHttpClient)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestHttpClient)
 #include "test_http_client.moc"

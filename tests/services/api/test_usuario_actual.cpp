@@ -1,6 +1,7 @@
 // The current user record and the tenant rules every request follows.
 
 #include "services/api/api_usuario_actual.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTask>
@@ -234,5 +235,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUsuarioActual)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestUsuarioActual)
 #include "test_usuario_actual.moc"

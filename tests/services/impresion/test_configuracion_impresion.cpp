@@ -5,6 +5,7 @@
 #include "services/impresion/configuracion_impresion.h"
 #include "support/imagen_prueba.h"
 #include "support/json_compare.h"
+#include "support/principal_pruebas.h"
 
 #include <QFile>
 #include <QImage>
@@ -12,8 +13,6 @@
 #include <QTest>
 
 using namespace impresion;
-
-Q_DECLARE_METATYPE(Json)
 
 class TestConfiguracionImpresion final : public QObject {
     Q_OBJECT
@@ -152,5 +151,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConfiguracionImpresion)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestConfiguracionImpresion)
 #include "test_configuracion_impresion.moc"

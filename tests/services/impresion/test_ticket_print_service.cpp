@@ -1,6 +1,7 @@
 #include "services/impresion/ticket_print_service.h"
 
 #include "core/reloj.h"
+#include "support/principal_pruebas.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -315,5 +316,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTicketPrintService)
+BOTICEL_PRUEBA_MAIN(TestTicketPrintService)
 #include "test_ticket_print_service.moc"

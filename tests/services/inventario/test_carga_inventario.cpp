@@ -5,6 +5,7 @@
 #include "services/api/api_llamada.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/inventario/carga_inventario.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTask>
@@ -124,5 +125,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCargaInventario)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestCargaInventario)
 #include "test_carga_inventario.moc"

@@ -6,6 +6,7 @@
 #include "services/api/api_llamada.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/inventario/entrada_proveedor.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTask>
@@ -14,8 +15,6 @@
 
 using inventario::EntradaProveedorPc;
 using Busqueda = EntradaProveedorPc::Busqueda;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -321,5 +320,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEntradaProveedor)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestEntradaProveedor)
 #include "test_entrada_proveedor.moc"

@@ -5,6 +5,7 @@
 #include "services/api/api_llamada.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/inventario/producto_por_codigo.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 
 #include <QCoro/QCoroTask>
@@ -150,5 +151,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestProductoPorCodigo)
+BOTICEL_PRUEBA_MAIN(TestProductoPorCodigo)
 #include "test_producto_por_codigo.moc"

@@ -3,6 +3,7 @@
 // is given again without asking; refusals and failures are not kept.
 
 #include "services/mapa/geocodificacion.h"
+#include "support/principal_pruebas.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
 
@@ -99,5 +100,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGeocodificacion)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestGeocodificacion)
 #include "test_geocodificacion.moc"

@@ -6,6 +6,7 @@
 
 #include "core/app_config.h"
 #include "services/medicamentos/medicamentos_controlados_service.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 
 #include <QSet>
@@ -597,5 +598,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCatalogoMedicamentos)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestCatalogoMedicamentos)
 #include "test_catalogo_medicamentos.moc"

@@ -2,6 +2,7 @@
 // readers, the catalogue totals and fraction counts, and the ring's slices.
 
 #include "services/medicamentos/controlados_metricas.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
@@ -18,8 +19,6 @@ Json lista() {
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(std::vector<std::size_t>)
 
 class TestControladosMetricas final : public QObject {
     Q_OBJECT
@@ -157,5 +156,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestControladosMetricas)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestControladosMetricas)
 #include "test_controlados_metricas.moc"

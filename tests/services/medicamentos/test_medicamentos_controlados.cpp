@@ -2,6 +2,7 @@
 // the order of its term list, and how a product is marked.
 
 #include "services/medicamentos/medicamentos_controlados_service.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
@@ -245,5 +246,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMedicamentosControlados)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestMedicamentosControlados)
 #include "test_medicamentos_controlados.moc"

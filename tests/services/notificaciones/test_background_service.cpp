@@ -8,12 +8,11 @@
 #include "services/api/api_llamada.h"
 #include "services/sesion/farmacia_sesion_service.h"
 #include "support/almacenes_prueba.h"
+#include "support/principal_pruebas.h"
 #include "support/test_env.h"
 
 #include <QSettings>
 #include <QtTest>
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -207,5 +206,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBackgroundService)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestBackgroundService)
 #include "test_background_service.moc"

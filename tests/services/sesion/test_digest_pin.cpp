@@ -3,6 +3,7 @@
 
 #include "services/sesion/digest_pin.h"
 #include "support/digest_prueba.h"
+#include "support/principal_pruebas.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -114,5 +115,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDigestPin)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestDigestPin)
 #include "test_digest_pin.moc"

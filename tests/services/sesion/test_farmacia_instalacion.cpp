@@ -5,6 +5,7 @@
 #include "services/almacenes/config_sync_service.h"
 #include "services/almacenes/configuracion_offline_db.h"
 #include "services/almacenes/local_db.h"
+#include "support/principal_pruebas.h"
 
 using namespace prueba;
 using namespace std::chrono_literals;
@@ -404,5 +405,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFarmaciaInstalacion)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestFarmaciaInstalacion)
 #include "test_farmacia_instalacion.moc"

@@ -7,6 +7,7 @@
 #include "services/sesion/farmacia_prueba.h"
 #include "services/sesion/intentos_pin.h"
 #include "support/digest_prueba.h"
+#include "support/principal_pruebas.h"
 #include "support/reloj_fijo.h"
 
 #include <QCryptographicHash>
@@ -657,5 +658,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFarmaciaSesion)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestFarmaciaSesion)
 #include "test_farmacia_sesion.moc"

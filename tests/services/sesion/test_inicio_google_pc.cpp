@@ -7,6 +7,7 @@
 #include "services/api/api_llamada.h"
 #include "services/sesion/inicio_google_pc.h"
 #include "support/cliente_crudo.h"
+#include "support/principal_pruebas.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
 
@@ -372,5 +373,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestInicioGooglePc)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestInicioGooglePc)
 #include "test_inicio_google_pc.moc"

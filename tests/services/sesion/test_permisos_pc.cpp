@@ -4,6 +4,7 @@
 
 #include "services/sesion/permisos_pc.h"
 #include "services/api/api_usuario_actual.h"
+#include "support/principal_pruebas.h"
 
 #include <QStringList>
 #include <QTest>
@@ -200,5 +201,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPermisosPc)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestPermisosPc)
 #include "test_permisos_pc.moc"

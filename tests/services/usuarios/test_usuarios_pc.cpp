@@ -5,12 +5,11 @@
 
 #include "services/usuarios/usuarios_pc.h"
 #include "support/json_compare.h"
+#include "support/principal_pruebas.h"
 
 #include <QTest>
 
 using namespace usuarios;
-
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -353,5 +352,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUsuariosPc)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestUsuariosPc)
 #include "test_usuarios_pc.moc"

@@ -1,0 +1,53 @@
+// The main of every test program: runs the one test its first argument
+// names, with the arguments after it.
+
+#include "support/principal/registro_pruebas.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::map<std::string, pruebas::Principal> &registradas() {
+    static std::map<std::string, pruebas::Principal> todas;
+    return todas;
+}
+
+} // namespace
+
+namespace pruebas {
+
+bool registrar(const char *archivo, Principal principal) {
+    const std::string nombre = QFileInfo(QString::fromLocal8Bit(archivo)).completeBaseName().toStdString();
+    if (!registradas().emplace(nombre, principal).second) {
+        std::fprintf(stderr, "two tests named %s in one program\n", nombre.c_str());
+        std::abort();
+    }
+    return true;
+}
+
+} // namespace pruebas
+
+int main(int argc, char **argv) {
+    const auto prueba = argc > 1 ? registradas().find(argv[1]) : registradas().end();
+    if (prueba == registradas().end()) {
+        std::fprintf(stderr, "usage: %s TEST [QtTest options]\ntests:\n", argc > 0 ? argv[0] : "pruebas");
+        for (const auto &[nombre, principal] : registradas())
+            std::fprintf(stderr, "  %s\n", nombre.c_str());
+        return 2;
+    }
+    // The test sees the arguments it would have had as a program of its
+    // own, and the name it would have had.
+    QCoreApplication::setApplicationName(QString::fromStdString(prueba->first));
+    std::vector<char *> argumentos{argv[0]};
+    argumentos.insert(argumentos.end(), argv + 2, argv + argc);
+    argumentos.push_back(nullptr);
+    return prueba->second(argc - 1, argumentos.data());
+}

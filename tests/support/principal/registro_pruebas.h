@@ -1,0 +1,14 @@
+#pragma once
+
+// Where each test of a program is recorded, for the program's main to find
+// (see support/principal_pruebas.h).
+
+namespace pruebas {
+
+using Principal = int (*)(int argc, char **argv);
+
+// Records the test of a file under the file's name (test_dinero for
+// tests/core/test_dinero.cpp).
+bool registrar(const char *archivo, Principal principal);
+
+} // namespace pruebas
