@@ -3,11 +3,13 @@
 // Work too long for the window's thread (normalising a 50,000-product list),
 // run on the global thread pool and awaited, so the window keeps painting.
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <exception>
 #include <functional>
@@ -36,10 +38,23 @@ QCoro::Task<T> enOtroHilo(std::function<T()> trabajo) {
 
 // Destroys `valor` on the pool: freeing a 50,000-product tree takes the
 // window's thread tens of milliseconds. Nothing may point into it any more.
+// The pool starts on it a moment later, once the screens have redrawn with
+// what replaced it: millions of blocks freed while they rebuild made every
+// allocation of theirs wait on the allocator (its lock, and the sorting of
+// what was freed), which doubled the time of a redraw after an inventory
+// change.
+constexpr int kEsperaParaSoltarMs = 250;
+
 template <typename T>
 void soltar(T valor) {
     auto suelto = std::make_shared<T>(std::move(valor));
-    QThreadPool::globalInstance()->start([suelto = std::move(suelto)]() mutable { suelto.reset(); });
+    auto liberar = [suelto = std::move(suelto)]() mutable {
+        QThreadPool::globalInstance()->start([suelto = std::move(suelto)]() mutable { suelto.reset(); });
+    };
+    if (QCoreApplication::instance())
+        QTimer::singleShot(kEsperaParaSoltarMs, QCoreApplication::instance(), std::move(liberar));
+    else
+        liberar();
 }
 
 } // namespace aparte
