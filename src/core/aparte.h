@@ -3,6 +3,8 @@
 // Work too long for the window's thread (normalising a 50,000-product list),
 // run on the global thread pool and awaited, so the window keeps painting.
 
+#include "core/memoria.h"
+
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
@@ -42,14 +44,18 @@ QCoro::Task<T> enOtroHilo(std::function<T()> trabajo) {
 // what replaced it: millions of blocks freed while they rebuild made every
 // allocation of theirs wait on the allocator (its lock, and the sorting of
 // what was freed), which doubled the time of a redraw after an inventory
-// change.
+// change. What it held then goes back to the system: the trim after a load
+// comes before this.
 constexpr int kEsperaParaSoltarMs = 250;
 
 template <typename T>
 void soltar(T valor) {
     auto suelto = std::make_shared<T>(std::move(valor));
     auto liberar = [suelto = std::move(suelto)]() mutable {
-        QThreadPool::globalInstance()->start([suelto = std::move(suelto)]() mutable { suelto.reset(); });
+        QThreadPool::globalInstance()->start([suelto = std::move(suelto)]() mutable {
+            suelto.reset();
+            memoria::devolverLibre();
+        });
     };
     if (QCoreApplication::instance())
         QTimer::singleShot(kEsperaParaSoltarMs, QCoreApplication::instance(), std::move(liberar));

@@ -1,16 +1,22 @@
 // What is set aside for the pool: a value released from the window's thread
-// is destroyed later, on a thread of the pool, not while the screens redraw.
+// is destroyed later, on a thread of the pool, not while the screens redraw,
+// and the memory it held goes back to the system.
 
 #include "core/aparte.h"
+#include "core/json.h"
+#include "core/memoria.h"
 #include "support/principal_pruebas.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -32,6 +38,33 @@ struct Testigo {
         }
     }
 };
+
+// The process's resident memory, in KiB (Linux).
+long residenteKb() {
+    QFile estado(QStringLiteral("/proc/self/status"));
+    if (!estado.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &linea : estado.readAll().split('\n')) {
+        if (linea.startsWith("VmRSS:"))
+            return linea.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+// About 40 MB of small blocks, like an inventory's records.
+Json inventario(int semilla) {
+    Json filas = Json::array();
+    for (int i = 0; i < 50000; ++i)
+        filas.push_back(Json{{"id", i},
+                             {"nombre", "Producto de prueba " + std::to_string(i + semilla)},
+                             {"codigo", std::to_string(7500000000000LL + i)},
+                             {"laboratorio", "Laboratorios Norte"},
+                             {"presentacion", "Caja con 20 piezas"},
+                             {"precio_venta", 12.5 + i},
+                             {"existencia", i % 200},
+                             {"caducidad", "2027-01-01"}});
+    return filas;
+}
 
 } // namespace
 
@@ -64,6 +97,25 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(registro->destruido.available(), 3, 10000);
         QTest::qWait(50);
         QCOMPARE(registro->destruido.available(), 3);
+    }
+
+    // A list replaced by one made after it leaves its blocks below the new
+    // list's, which only a trim gives back; the trim after a load comes
+    // before the pool frees the old list, so the pool trims after it.
+    void soltarDevuelveLaMemoria() {
+#if defined(Q_OS_LINUX) && defined(__GLIBC__)
+        memoria::ajustarAsignador();
+        Json actual = inventario(0);
+        Json nueva = inventario(1);
+        const long conAmbas = residenteKb();
+        QVERIFY(conAmbas > 0);
+        aparte::soltar(std::exchange(actual, std::move(nueva)));
+        memoria::devolverLibre();
+        // The old list held about 40 MB of it.
+        QTRY_VERIFY_WITH_TIMEOUT(residenteKb() < conAmbas - 15 * 1024, 10000);
+#else
+        QSKIP("reads Linux's resident memory of glibc's heap");
+#endif
     }
 };
 
