@@ -3,7 +3,10 @@
 // The test programs hold several tests each, one per file, so the files of
 // a program compile together: each test still runs in a process of its own,
 // the one its name asks for (`boticel_pruebas_core test_dinero -v2`).
+// Every test compares records the same way (support/json_compare.h), batched
+// beside other files or not.
 
+#include "support/json_compare.h"
 #include "support/principal/registro_pruebas.h"
 
 #include <QTest>
