@@ -7,22 +7,13 @@
 namespace multisucursal {
 
 using lectores::_entero;
+using lectores::_primerTexto;
 using lectores::_texto;
 
 namespace {
 
 Json listaDe(const Json &tablero, std::initializer_list<const char *> claves) {
     return lectores::_lista(json::primeroNoNulo(lectores::_map(tablero), claves));
-}
-
-// The first key's text, else the next one's, else the fallback.
-QString textoDe(const Json &registro, std::initializer_list<const char *> claves, const QString &fallback) {
-    for (const char *clave : claves) {
-        const QString texto = _texto(json::campo(registro, clave));
-        if (!texto.isEmpty())
-            return texto;
-    }
-    return fallback;
 }
 
 } // namespace
@@ -74,9 +65,9 @@ Solicitud leerSolicitud(const Json &valor) {
     Solicitud leida;
     leida.id = _entero(json::campo(s, "id"));
     leida.estado = _texto(json::campo(s, "estado"), QStringLiteral("pendiente"));
-    leida.producto = textoDe(s, {"producto", "producto_nombre"}, QStringLiteral("Producto"));
+    leida.producto = _primerTexto(s, {"producto", "producto_nombre"}, QStringLiteral("Producto"));
     leida.cantidad = _entero(json::primeroNoNulo(s, {"cantidad_solicitada", "cantidad"}));
-    leida.sucursal = textoDe(s, {"sucursal_solicitante", "sucursal_destino"}, QStringLiteral("Sucursal"));
+    leida.sucursal = _primerTexto(s, {"sucursal_solicitante", "sucursal_destino"}, QStringLiteral("Sucursal"));
     leida.sucursalOrigenId = _entero(json::campo(s, "sucursal_origen_id"));
     leida.sucursalSolicitanteId = _entero(json::primeroNoNulo(s, {"sucursal_solicitante_id", "sucursal_destino_id"}));
     return leida;
@@ -125,7 +116,7 @@ Transferencia leerTransferencia(const Json &valor) {
     Transferencia leida;
     leida.id = _entero(json::primeroNoNulo(t, {"id", "transferencia_id"}));
     leida.estado = _texto(json::campo(t, "estado"));
-    leida.producto = textoDe(t, {"producto", "producto_nombre"}, QStringLiteral("Transferencia"));
+    leida.producto = _primerTexto(t, {"producto", "producto_nombre"}, QStringLiteral("Transferencia"));
     leida.cantidad = _entero(json::primeroNoNulo(t, {"cantidad", "cantidad_aprobada", "cantidad_enviada"}));
     leida.origen = _texto(json::campo(t, "origen"), QStringLiteral("Origen"));
     leida.destino = _texto(json::campo(t, "destino"), QStringLiteral("Destino"));
