@@ -13,6 +13,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -45,16 +46,24 @@ QCoro::Task<T> enOtroHilo(std::function<T()> trabajo) {
 // allocation of theirs wait on the allocator (its lock, and the sorting of
 // what was freed), which doubled the time of a redraw after an inventory
 // change. What it held then goes back to the system: the trim after a load
-// comes before this.
+// comes before this. An inventory change releases several values at once;
+// the last of them to go trims, once for all.
 constexpr int kEsperaParaSoltarMs = 250;
+
+inline std::atomic<int> &sinSoltar() {
+    static std::atomic<int> cuantos{0};
+    return cuantos;
+}
 
 template <typename T>
 void soltar(T valor) {
     auto suelto = std::make_shared<T>(std::move(valor));
+    sinSoltar().fetch_add(1);
     auto liberar = [suelto = std::move(suelto)]() mutable {
         QThreadPool::globalInstance()->start([suelto = std::move(suelto)]() mutable {
             suelto.reset();
-            memoria::devolverLibre();
+            if (sinSoltar().fetch_sub(1) == 1)
+                memoria::devolverLibre();
         });
     };
     if (QCoreApplication::instance())
