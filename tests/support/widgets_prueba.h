@@ -6,9 +6,12 @@
 #include "support/esperas.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLayout>
 #include <QTest>
 #include <QWidget>
+
+#include <functional>
 
 namespace pruebagui {
 
@@ -30,5 +33,26 @@ inline void mostrarConAncho(QWidget *pieza, int ancho, int alto = -1) {
 inline QRect rectEn(const QWidget *w, const QWidget *ancestro) {
     return QRect(w->mapTo(ancestro, QPoint(0, 0)), w->size());
 }
+
+// Calls `alPintar` at each paint of a widget of `ventana`.
+class PrimerPintado final : public QObject {
+public:
+    PrimerPintado(QWidget *ventana, std::function<void()> alPintar)
+        : _ventana(ventana), _alPintar(std::move(alPintar)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override {
+        const auto *widget = qobject_cast<QWidget *>(objeto);
+        if (evento->type() == QEvent::Paint && widget && widget->window() == _ventana)
+            _alPintar();
+        return false;
+    }
+
+private:
+    QWidget *_ventana;
+    std::function<void()> _alPintar;
+};
 
 } // namespace pruebagui

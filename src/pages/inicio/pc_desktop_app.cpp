@@ -5,7 +5,6 @@
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/inicio/pc_login_page.h"
 #include "services/actualizacion/pc_update_service.h"
-#include "widgets/iconos.h"
 #include "widgets/page_host.h"
 #include "widgets/paleta.h"
 
@@ -58,8 +57,6 @@ void BoticelPcApp::aplicarTema() {
                         QStringLiteral("DejaVu Sans")});
     setFont(fuente);
     setStyleSheet(kTema);
-    // The icon font shipped with the program, before any page draws an icon.
-    iconos::familia();
 }
 
 InicioFarmaciaInstalada *BoticelPcApp::nuevoInicio(bool permitirInicioDirecto) {

@@ -11,6 +11,7 @@
 #include "widgets/paleta.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tarjeta.h"
+#include "widgets/tras_primer_cuadro.h"
 #include "widgets/zq_formal_ui.h"
 
 #include <QAction>
@@ -28,7 +29,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <algorithm>
 #include <exception>
@@ -289,35 +289,8 @@ PcLoginPage::PcLoginPage(std::function<QWidget *()> dashboardBuilder, QWidget *p
 
     setOcultarPassword(true);
     aplicarAncho(1280);
-}
-
-void PcLoginPage::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (_primerCuadro)
-        return;
-    _primerCuadro = true;
-    // A window not on screen yet paints when it is exposed: the check (its
-    // first request loads the TLS settings) waits until then.
-    QWindow *ventana = window()->windowHandle();
-    if (ventana && !ventana->isExposed()) {
-        ventana->installEventFilter(this);
-        return;
-    }
-    revisarTrasCuadro();
-}
-
-bool PcLoginPage::eventFilter(QObject *objeto, QEvent *evento) {
-    auto *ventana = qobject_cast<QWindow *>(objeto);
-    if (ventana && evento->type() == QEvent::Expose && ventana->isExposed()) {
-        ventana->removeEventFilter(this);
-        // Posted now, run after the expose's own paint.
-        revisarTrasCuadro();
-    }
-    return QWidget::eventFilter(objeto, evento);
-}
-
-void PcLoginPage::revisarTrasCuadro() {
-    QTimer::singleShot(0, this, [this] {
+    // Its first request loads the TLS settings: not before the frame.
+    cuadro::trasPrimerCuadro(this, [this] {
         if (isVisible() && revisarActualizacionEnInicio)
             tareaVigilada(revisarActualizacionEnInicio());
     });

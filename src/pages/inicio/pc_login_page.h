@@ -51,11 +51,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
-    void revisarTrasCuadro();
     void setCargando(bool cargando);
     void setOcultarPassword(bool ocultar);
     void aplicarAncho(int ancho);
@@ -80,5 +77,4 @@ private:
     bool _buscandoClienteGoogle = false;
     bool _ocultarPassword = true;
     bool _dosColumnas = false;
-    bool _primerCuadro = false;
 };

@@ -15,6 +15,7 @@
 #include "widgets/paleta.h"
 #include "widgets/tarjeta.h"
 #include "widgets/texto_recortado.h"
+#include "widgets/tras_primer_cuadro.h"
 #include "widgets/zq_formal_ui.h"
 
 #include <QApplication>
@@ -170,7 +171,12 @@ InicioFarmaciaInstalada::InicioFarmaciaInstalada(ConstructorPagina dashboardBuil
     columna->addStretch(1);
     _lugar->addWidget(_cargando);
 
-    decidir();
+    // The loading card is the first frame; the page the decision builds comes
+    // after it, with the icon font its pages draw with.
+    cuadro::trasPrimerCuadro(this, [this] {
+        iconos::familia();
+        decidir();
+    });
 }
 
 QCoro::Task<_InicioFarmaciaEstado> InicioFarmaciaInstalada::_estadoInicialSeguro(bool permitirInicioDirecto,

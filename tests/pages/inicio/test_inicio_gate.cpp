@@ -8,6 +8,7 @@
 #include "support/principal_pruebas.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
+#include "support/widgets_prueba.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>
@@ -224,6 +225,25 @@ private Q_SLOTS:
         QVERIFY(tarjeta->isVisible());
         QVERIFY(!g.gate->paginaElegida());
         lenta.respuesta.completar(true);
+    }
+
+    // Even a decision that needs nothing but local state waits for the first
+    // frame: the window shows its loading card first, the page after it.
+    void tarjetaEnElPrimerCuadro() {
+        Gate g;
+        bool pintada = false;
+        int paginasAlPintar = -1;
+        std::unique_ptr<pruebagui::PrimerPintado> primero;
+        g.construir(true);
+        primero = std::make_unique<pruebagui::PrimerPintado>(g.gate.get(), [&] {
+            if (!pintada)
+                paginasAlPintar = g.logins + g.dashboards;
+            pintada = true;
+        });
+        QCOMPARE(g.logins, 0);
+        QTRY_COMPARE(g.elegida(), QStringLiteral("login"));
+        QCOMPARE(paginasAlPintar, 0);
+        QCOMPARE(g.logins, 1);
     }
 
     // A preferences store that is late or fails leads to the login page even

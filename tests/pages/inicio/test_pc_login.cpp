@@ -38,27 +38,6 @@ QWidget *pagina(const char *nombre) {
     return w;
 }
 
-// Calls `alPintar` at each paint of a widget of `ventana`.
-class PrimerPintado final : public QObject {
-public:
-    PrimerPintado(QWidget *ventana, std::function<void()> alPintar)
-        : _ventana(ventana), _alPintar(std::move(alPintar)) {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *objeto, QEvent *evento) override {
-        const auto *widget = qobject_cast<QWidget *>(objeto);
-        if (evento->type() == QEvent::Paint && widget && widget->window() == _ventana)
-            _alPintar();
-        return false;
-    }
-
-private:
-    QWidget *_ventana;
-    std::function<void()> _alPintar;
-};
-
 } // namespace
 
 class TestPcLogin final : public QObject {
@@ -181,7 +160,7 @@ private Q_SLOTS:
             ++revisiones;
             co_return;
         };
-        PrimerPintado primero(&ventana, [&] {
+        pruebagui::PrimerPintado primero(&ventana, [&] {
             if (antesDelCuadro < 0)
                 antesDelCuadro = revisiones;
         });
