@@ -1,5 +1,6 @@
 #include "venta/busqueda_venta.h"
 
+#include "core/aparte.h"
 #include "core/lectores.h"
 #include "core/productos_pc.h"
 #include "services/api/api_inventario.h"
@@ -8,6 +9,10 @@
 
 #include <QPointer>
 #include <QStringList>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace venta {
 
@@ -148,9 +153,27 @@ CatalogoRapidoPc::CatalogoRapidoPc(const Json &inventario, const InventarioDeriv
 
 const std::string &CatalogoRapidoPc::textoVenta(std::size_t posicion) const {
     std::optional<std::string> &texto = _textos[posicion];
-    if (!texto) // The folded text holds letters, digits and blanks only.
+    if (!texto) { // The folded text holds letters, digits and blanks only.
         texto = textoVentaPc(_productoVentaPcNormalizado(_inventario[posicion])).toStdString();
+        ++_conTexto;
+    }
     return *texto;
+}
+
+void CatalogoRapidoPc::juntarTextos() const {
+    std::size_t largo = 0;
+    for (const std::size_t i : *_orden)
+        largo += _textos[i]->size() + 1;
+    _juntos.reserve(largo);
+    _inicios.reserve(_orden->size() + 1);
+    for (const std::size_t i : *_orden) {
+        _inicios.push_back(_juntos.size());
+        _juntos += *_textos[i];
+        _juntos += '\n';
+    }
+    _inicios.push_back(_juntos.size());
+    // 50,000 strings take a while to free.
+    aparte::soltar(std::exchange(_textos, {}));
 }
 
 Json CatalogoRapidoPc::productos(const QString &busquedaGlobal, const QString &busquedaVenta) const {
@@ -170,15 +193,36 @@ Json CatalogoRapidoPc::productos(const QString &busquedaGlobal, const QString &b
             dentro[i] = true;
     }
     const std::string buscado = lectores::_normalizarTextoPc(busquedaVenta.trimmed()).toStdString();
-    for (const std::size_t i : *_orden) {
-        if (filtradas && !dentro[i])
-            continue;
-        if (!buscado.empty() && textoVenta(i).find(buscado) == std::string::npos)
-            continue;
+    const auto fuera = [&](std::size_t i) { return filtradas && !dentro[i]; };
+    // True once the list is full.
+    const auto tomar = [&](std::size_t i) {
         lista.push_back(_productoVentaPcNormalizado(_inventario[i]));
-        if (lista.size() == kMaximoVentaRapida)
+        return lista.size() == kMaximoVentaRapida;
+    };
+    if (!buscado.empty() && !_inicios.empty()) {
+        const std::boyer_moore_horspool_searcher buscador(buscado.begin(), buscado.end());
+        auto desde = _juntos.cbegin();
+        while (true) {
+            const auto hallado = std::search(desde, _juntos.cend(), buscador);
+            if (hallado == _juntos.cend())
+                break;
+            const auto siguiente = std::upper_bound(_inicios.cbegin(), _inicios.cend(),
+                                                    static_cast<std::size_t>(hallado - _juntos.cbegin()));
+            const std::size_t i = (*_orden)[static_cast<std::size_t>(siguiente - _inicios.cbegin()) - 1];
+            if (!fuera(i) && tomar(i))
+                break;
+            desde = _juntos.cbegin() + static_cast<std::ptrdiff_t>(*siguiente);
+        }
+        return lista;
+    }
+    for (const std::size_t i : *_orden) {
+        if (fuera(i) || (!buscado.empty() && textoVenta(i).find(buscado) == std::string::npos))
+            continue;
+        if (tomar(i))
             break;
     }
+    if (_inicios.empty() && !_orden->empty() && _conTexto == _orden->size())
+        juntarTextos();
     return lista;
 }
 

@@ -67,11 +67,19 @@ public:
 
 private:
     const std::string &textoVenta(std::size_t posicion) const;
+    // Once every product has its text: all of them end to end, so a search
+    // (a scanned code matches one product) is one pass through one buffer.
+    void juntarTextos() const;
 
     const Json &_inventario;
     const InventarioDerivado &_derivado;
     mutable std::optional<std::vector<std::size_t>> _orden;
     mutable std::vector<std::optional<std::string>> _textos;
+    mutable std::size_t _conTexto = 0;
+    // The texts in the catalogue's order, each ended by a line break (which
+    // no folded text holds), and where each starts, then the end.
+    mutable std::string _juntos;
+    mutable std::vector<std::size_t> _inicios;
 };
 
 class BusquedaVentaPc final : public QObject {

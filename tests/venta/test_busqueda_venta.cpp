@@ -291,6 +291,8 @@ private Q_SLOTS:
         QTest::newRow("more than 12 under the top bar") << "serie" << "" << 12;
         QTest::newRow("a lone surrogate in the top bar") << QString(QChar(0xD800)) << "" << 0;
         QTest::newRow("none") << "" << "zzz" << 0;
+        QTest::newRow("never across two products") << "" << "0 serie" << 0;
+        QTest::newRow("a product matching twice counts once") << "" << "1" << 12;
     }
     void catalogoRapidoDerivado() {
         QFETCH(QString, global);
