@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -444,12 +445,19 @@ void SeccionVentas::llenarCatalogo() {
     _catalogoLleno = true;
     _catalogoMostrado = lista;
     _catalogoVendible = puedeVender;
-    _catalogo->setVisible(!lista.empty());
     _catalogoVacio->setVisible(lista.empty());
     // The cards stay: each shows its new product in place, and those left
     // over wait out of the grid for a wider search.
     QLayout *cuadricula = _catalogo->layout();
     const qsizetype cuantos = static_cast<qsizetype>(lista.size());
+    // A card shown in a window on screen lays the whole window out again at
+    // once; with the grid hidden, the cards come back in one layout.
+    QPointer<QWidget> foco;
+    if (cuantos > _tarjetasEnCuadricula && _catalogo->isVisible()) {
+        if (QWidget *enfocado = QApplication::focusWidget(); enfocado && _catalogo->isAncestorOf(enfocado))
+            foco = enfocado;
+        _catalogo->hide();
+    }
     for (qsizetype i = 0; i < cuantos; ++i) {
         const Json &p = lista[static_cast<std::size_t>(i)];
         if (i == _tarjetas.size()) {
@@ -470,6 +478,9 @@ void SeccionVentas::llenarCatalogo() {
         _tarjetas[i]->hide();
     }
     _tarjetasEnCuadricula = cuantos;
+    _catalogo->setVisible(!lista.empty());
+    if (foco && foco->isVisible())
+        foco->setFocus(Qt::OtherFocusReason);
 }
 
 void SeccionVentas::llenarCarrito() {

@@ -451,6 +451,33 @@ private Q_SLOTS:
         QCOMPARE(catalogoDifiere(*seccion, estado), QString());
     }
 
+    // Cards coming back into the grid keep the focus where it was: a
+    // keyboard user on a card's "Agregar" stays on it.
+    void tarjetasVuelvenSinMoverElFoco() {
+        auto pagina = ventaprueba::enVentas(admin(), sucursales());
+        PcDashboardPageState &estado = pagina->estado();
+        Json productos = Json::array({producto(301, "Gasa 1", 1, 5), producto(302, "Venda 1", 2, 5)});
+        estado.productosInventario = productos;
+        estado.busquedaVenta = QStringLiteral("gasa");
+        estado.notificar(PcDashboardPageState::Parte::inventario);
+        auto *seccion = pagina->findChild<SeccionVentas *>();
+        QVERIFY(seccion);
+        QApplication::setActiveWindow(pagina.get());
+        const QLayout *cuadricula = seccion->findChild<QWidget *>(QStringLiteral("catalogoVentaRapida"))->layout();
+        QCOMPARE(cuadricula->count(), 1);
+        QPushButton *agregar = qobject_cast<venta::ProductoRapidoCard *>(cuadricula->itemAt(0)->widget())->agregar();
+        agregar->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), agregar);
+
+        for (int i = 2; i <= 6; ++i)
+            productos.push_back(producto(300 + i, ("Gasa " + std::to_string(i)).c_str(), i, 5));
+        estado.productosInventario = productos;
+        estado.notificar(PcDashboardPageState::Parte::inventario);
+        QCOMPARE(catalogoDifiere(*seccion, estado), QString());
+        QCOMPARE(cuadricula->count(), 6);
+        QCOMPARE(QApplication::focusWidget(), agregar);
+    }
+
     // Rows are built again only for the lines that changed: each row still
     // shows its line, and its buttons change that line.
     void filasSiguenAlCarrito() {
