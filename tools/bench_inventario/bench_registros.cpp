@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
@@ -173,7 +174,10 @@ int subida(int cuantas) {
         return ScriptedReply::json(Json{{"ok", true}});
     });
 
-    // The same POSTs, one after another, from a plain loop.
+    // The same POSTs, one after another, from a plain loop that waits for
+    // each reply in an event loop, as the program does: spinning on
+    // processEvents answered sooner than any loop that sleeps until its
+    // socket is ready.
     QNetworkAccessManager red;
     const QByteArray cuerpo = json::aBytes(pendiente(0));
     const double plano = mejor(1, [&] {
@@ -182,7 +186,11 @@ int subida(int cuantas) {
             peticion.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
             peticion.setRawHeader("Authorization", "Bearer tok-bench");
             QNetworkReply *respuesta = red.post(peticion, cuerpo);
-            esperar([&] { return respuesta->isFinished(); });
+            if (!respuesta->isFinished()) {
+                QEventLoop bucle;
+                QObject::connect(respuesta, &QNetworkReply::finished, &bucle, &QEventLoop::quit);
+                bucle.exec();
+            }
             respuesta->readAll();
             respuesta->deleteLater();
         }

@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,6 +54,15 @@ std::unique_ptr<PcDashboardPage> dashboard(const Json &lista, PcSection seccion)
     pagina->cambiarSeccion(seccion);
     bench::asentar();
     return pagina;
+}
+
+// The list an earlier change replaced, freed. The program prepares a list on
+// the pool while its window's thread goes on, so that free runs meanwhile;
+// here the preparation holds the thread, and the free would fall within the
+// next timed change instead.
+void soltado() {
+    esperar([] { return aparte::sinSoltar() == 0; });
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 // Median of a few scans, each from the code queued to its cart line painted.
@@ -129,6 +139,7 @@ int ventana() {
                 // is derived from it), so not timed.
                 Json otra = lista;
                 InventarioDerivado::Preparado derivado = InventarioDerivado::preparar(otra);
+                soltado();
                 QElapsedTimer reloj;
                 reloj.start();
                 PcDashboardPageState &e = pagina->estado();
@@ -156,6 +167,7 @@ int ventana() {
                 // Made ready away from the window's thread in the program, so not timed.
                 Json copia = lista;
                 InventarioDerivado::Preparado derivado = InventarioDerivado::preparar(copia);
+                soltado();
                 QElapsedTimer reloj;
                 reloj.start();
                 pagina->ciclo().inventario()._reemplazarInventario(std::move(copia), 3, false, std::move(derivado));
