@@ -39,6 +39,16 @@ private:
         if (ventana && !ventana->isExposed()) {
             _ventana = ventana;
             ventana->installEventFilter(this);
+            // A window made again (new flags, a new parent) before it came
+            // on screen: the wait goes on with the one that replaces it.
+            connect(ventana, &QObject::destroyed, this, [this] {
+                QTimer::singleShot(0, this, [this] {
+                    if (_widget->isVisible())
+                        alMostrarse();
+                    else
+                        _widget->installEventFilter(this);
+                });
+            });
             return;
         }
         correr();

@@ -9,10 +9,16 @@
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
 enum class Caso { VentanaNueva, VentanaEnPantalla, MostradoDespues };
+
+// A window whose native side can be thrown away and made again.
+struct VentanaRehecha : QWidget {
+    using QWidget::destroy;
+};
 
 } // namespace
 
@@ -62,6 +68,28 @@ private Q_SLOTS:
         ventana.hide();
         ventana.show();
         QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        QTest::qWait(20);
+        QCOMPARE(corridas, 1);
+    }
+
+    // A window made again before it came on screen still gets the work done,
+    // once.
+    void ventanaRehecha() {
+        VentanaRehecha ventana;
+        ventana.resize(400, 300);
+        new QVBoxLayout(&ventana);
+        auto *pieza = new QWidget;
+        ventana.layout()->addWidget(pieza);
+        int corridas = 0;
+        cuadro::trasPrimerCuadro(pieza, [&] { ++corridas; });
+        ventana.show();
+        QPointer<QWindow> primera = ventana.windowHandle();
+        QVERIFY(primera && !primera->isExposed());
+        ventana.hide();
+        ventana.destroy();
+        QVERIFY(!primera);
+        ventana.show();
+        QTRY_COMPARE(corridas, 1);
         QTest::qWait(20);
         QCOMPARE(corridas, 1);
     }
