@@ -27,7 +27,7 @@ Tarjeta *_panel(QWidget *contenido, const QString &nombre);
 // A bold panel title with an optional piece at its right.
 QWidget *_panelHeader(const QString &titulo, QWidget *derecha = nullptr);
 
-// The ring of the six fractions with the catalogue total in its centre.
+// The ring of the fractions with the catalogue total in its centre.
 class DonutChart final : public QWidget {
     Q_OBJECT
 public:

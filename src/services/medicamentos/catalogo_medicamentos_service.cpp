@@ -155,10 +155,12 @@ CatalogoMedicamento CatalogoMedicamento::fromJson(const Json &mapa) {
     m.categoria = textoFuente(mapa, "categoria_terapeutica");
     m.subcategoria = textoFuente(mapa, "subcategoria");
     m.descripcion = textoFuente(mapa, "descripcion_base");
-    m.requiereReceta = CatalogoMedicamentosService::_esSi(textoFuente(mapa, "requiere_receta_sugerido")) ||
+    m.controlado = CatalogoMedicamentosService::_esSi(textoFuente(mapa, "es_controlado_sugerido"));
+    // A controlled medicine is never sold without a prescription.
+    m.requiereReceta = m.controlado ||
+                       CatalogoMedicamentosService::_esSi(textoFuente(mapa, "requiere_receta_sugerido")) ||
                        CatalogoMedicamentosService::requiereRecetaSanitaria(
                            unidos({m.nombre, m.sustancia, m.categoria, m.descripcion}));
-    m.controlado = CatalogoMedicamentosService::_esSi(textoFuente(mapa, "es_controlado_sugerido"));
     m.fraccion = textoFuente(mapa, "fraccion_control_sugerida");
     m.tipo = textoFuente(mapa, "tipo_medicamento");
     m.palabrasClave = textoFuente(mapa, "palabras_clave_busqueda");
@@ -192,9 +194,11 @@ CatalogoMedicamento CatalogoMedicamento::fromGlobal(const Json &mapa) {
     m.forma = unidad.isEmpty() ? presentacion : unidad;
     m.categoria = categoria;
     m.subcategoria = marca;
-    m.requiereReceta = esVerdadero(mapa, "requiere_receta") || CatalogoMedicamentosService::requiereRecetaSanitaria(
-                                                                   unidos({nombre, principio, categoria, descripcion}));
     m.controlado = esVerdadero(mapa, "es_controlado");
+    // A controlled medicine is never sold without a prescription.
+    m.requiereReceta =
+        m.controlado || esVerdadero(mapa, "requiere_receta") ||
+        CatalogoMedicamentosService::requiereRecetaSanitaria(unidos({nombre, principio, categoria, descripcion}));
     m.fraccion = m.controlado       ? QStringLiteral("Controlado - validar fraccion")
                  : m.requiereReceta ? QStringLiteral("Receta - validar fraccion")
                                     : QStringLiteral("VI / venta libre - validar");
@@ -224,7 +228,10 @@ QString CatalogoMedicamento::fraccionCorta() const {
     // At each position the longer numerals are tried first, so "iii" is not read as "i".
     static const QRegularExpression romano(QStringLiteral("\\b(iii|ii|iv|vi|v|i)\\b"));
     const QRegularExpressionMatch encontrado = romano.match(CatalogoMedicamentosService::normalizar(fraccion));
-    return encontrado.hasMatch() ? encontrado.captured(1).toUpper() : QStringLiteral("VI");
+    if (encontrado.hasMatch())
+        return encontrado.captured(1).toUpper();
+    // The global catalogue names no fraction: "VI" would read as free sale.
+    return controlado || requiereReceta ? fraccionPorValidar : QStringLiteral("VI");
 }
 
 QString CatalogoMedicamento::estadoLabel() const {

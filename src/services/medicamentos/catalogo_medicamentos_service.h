@@ -45,8 +45,11 @@ struct CatalogoMedicamento {
 
     // `nombre`, else `sustancia`, else `id`.
     QString nombrePrincipal() const;
-    // The Roman fraction named in `fraccion` ("I" to "VI"); "VI" when none is.
+    // The Roman fraction named in `fraccion` ("I" to "VI"). When none is, "VI"
+    // for a free-sale entry and fraccionPorValidar for a controlled or
+    // prescription one, which is never free sale.
     QString fraccionCorta() const;
+    static inline const QString fraccionPorValidar = QStringLiteral("Validar");
     // The review state in words ("Global Sin Foto Aprobada"); "Pendiente" when unset.
     QString estadoLabel() const;
     // Whether the entry belongs under a category chip of the screen; a label

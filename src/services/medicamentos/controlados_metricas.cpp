@@ -2,6 +2,7 @@
 
 #include "core/productos_pc.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -71,18 +72,23 @@ QList<FractionData> ControladosMetrics::_contarFracciones(const ListaCatalogo &c
     static const std::array<const char *, 6> romanos = {"I", "II", "III", "IV", "V", "VI"};
     static const std::array<QRgb, 6> colores = {0xFF2563EB, 0xFF14B8A6, 0xFFF59E0B, 0xFF9333EA, 0xFF22C55E, 0xFF64748B};
     std::array<int, 6> cuentas{};
+    int porValidar = 0;
     for (const CatalogoMedicamento &entrada : catalogo) {
         const QString corta = entrada.fraccionCorta();
-        for (std::size_t i = 0; i < romanos.size(); ++i) {
-            if (corta == QLatin1String(romanos[i])) {
-                ++cuentas[i];
-                break;
-            }
-        }
+        const auto romano =
+            std::find_if(romanos.begin(), romanos.end(), [&corta](const char *r) { return corta == QLatin1String(r); });
+        if (romano != romanos.end())
+            ++cuentas[static_cast<std::size_t>(romano - romanos.begin())];
+        else
+            ++porValidar;
     }
     QList<FractionData> fracciones;
     for (std::size_t i = 0; i < romanos.size(); ++i)
         fracciones.push_back({QStringLiteral("Fraccion ") + QLatin1String(romanos[i]), cuentas[i], colores[i]});
+    // Controlled or prescription entries whose fraction is still unknown,
+    // apart from the free-sale slice.
+    if (porValidar > 0)
+        fracciones.push_back({QStringLiteral("Fraccion por validar"), porValidar, 0xFFCBD5E1});
     return fracciones;
 }
 

@@ -49,7 +49,7 @@ struct ControladosMetrics {
     int totalVentaLibre = 0;
     QDate ultimaActualizacion;
     QList<PendienteIa> pendientesIa; // at most 8, in inventory order
-    QList<FractionData> fracciones;  // I to VI
+    QList<FractionData> fracciones;  // I to VI, then the entries still to validate when there are any
 
     static constexpr int maximoPendientes = static_cast<int>(productos::kPendientesIaPc);
 
@@ -72,7 +72,7 @@ QString _primerTexto(const Json &mapa, std::initializer_list<const char *> clave
 QString _confianzaProducto(const Json &producto);
 QString _fechaCorta(const QDate &fecha); // "03/07/2026"
 
-// The ring's slices, I to VI, for a square of side `lado`: the ring runs on
+// The ring's slices, in the list's order, for a square of side `lado`: the ring runs on
 // the square shrunk by `margenDona` on every side.
 QList<ArcoDona> _arcosDona(const QList<FractionData> &fracciones);
 inline constexpr double margenDona = 13;

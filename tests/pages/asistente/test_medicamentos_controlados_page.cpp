@@ -410,6 +410,68 @@ private Q_SLOTS:
         QVERIFY(filasDialogo(d).first().startsWith(QStringLiteral("Uso: Aqui apareceran")));
     }
 
+    // Global entries name no fraction: a controlled one without the
+    // prescription flag and an antibiotic are shown as still to validate,
+    // needing a prescription, in the rows, the fraction buttons, the chip
+    // and the chart alike.
+    void controladosGlobalesSinFraccion() {
+        CatalogoMedicamentosService::_fijarRutaBase(carpeta.filePath(QStringLiteral("no-existe.json")));
+        server.on("GET", kRutaGlobal,
+                  ScriptedReply::json({{"ok", true},
+                                       {"productos", Json::array({{{"id_publico", "GLB-0016"},
+                                                                   {"nombre", "Metilfenidato 10 mg"},
+                                                                   {"principio_activo", "Metilfenidato"},
+                                                                   {"categoria", "Psicotropico"},
+                                                                   {"es_controlado", true}},
+                                                                  {{"id_publico", "GLB-0013"},
+                                                                   {"nombre", "Amoxicilina 500 mg"},
+                                                                   {"principio_activo", "Amoxicilina"},
+                                                                   {"categoria", "Antibioticos"}}})}}));
+        auto pagina = abrir();
+        QVERIFY(pagina);
+        dashboard::TablaLimitada *t = pagina->tabla();
+        QVERIFY(t);
+        auto filas = [t] {
+            QStringList vistas;
+            for (int i = 0; i < t->filas(); ++i)
+                vistas << t->modelo()->texto(i, 1) + QLatin1Char('|') + t->modelo()->texto(i, 7) + QLatin1Char('|') +
+                              t->modelo()->texto(i, 8) + QLatin1Char('|') + t->modelo()->texto(i, 9);
+            return vistas;
+        };
+        QCOMPARE(filas(), (QStringList{"Amoxicilina 500 mg|Validar|Si|No", "Clonazepam|IV|Si|Si",
+                                       "Metilfenidato 10 mg|Validar|Si|Si", "Paracetamol|VI|No|No"}));
+
+        QPushButton *vi = boton(pagina.get(), QStringLiteral("fraccion_VI"));
+        QVERIFY(vi);
+        QTest::mouseClick(vi, Qt::LeftButton);
+        QCOMPARE(filas(), (QStringList{"Paracetamol|VI|No|No"}));
+        QPushButton *todas = boton(pagina.get(), QStringLiteral("fraccion_Todas"));
+        QVERIFY(todas);
+        QTest::mouseClick(todas, Qt::LeftButton);
+
+        QPushButton *receta = boton(pagina.get(), QStringLiteral("chip_Requiere receta"));
+        QVERIFY(receta);
+        QTest::mouseClick(receta, Qt::LeftButton);
+        QCOMPARE(filas().size(), 3);
+        QVERIFY(!filas().join(QLatin1Char(' ')).contains(QStringLiteral("Paracetamol")));
+        QPushButton *libre = boton(pagina.get(), QStringLiteral("chip_Venta libre"));
+        QVERIFY(libre);
+        QTest::mouseClick(libre, Qt::LeftButton);
+        QCOMPARE(filas(), (QStringList{"Paracetamol|VI|No|No"}));
+
+        QStringList leyenda;
+        for (const QWidget *linea : pagina->findChildren<QWidget *>(QStringLiteral("leyendaFraccion"))) {
+            const auto *etiqueta = linea->findChild<EtiquetaRecortada *>(QStringLiteral("leyendaEtiqueta"));
+            const auto *cantidad = linea->findChild<QLabel *>(QStringLiteral("leyendaCantidad"));
+            QVERIFY(etiqueta && cantidad);
+            leyenda << etiqueta->texto() + QLatin1Char('=') + cantidad->text();
+        }
+        QCOMPARE(leyenda, (QStringList{"Fraccion I=0", "Fraccion II=0", "Fraccion III=0", "Fraccion IV=1",
+                                       "Fraccion V=0", "Fraccion VI=1", "Fraccion por validar=2"}));
+        QCOMPARE(pagina->metricas().totalRequierenReceta, 3);
+        QCOMPARE(pagina->metricas().totalVentaLibre, 1);
+    }
+
     void fraccionesConLasIntegradas() {
         CatalogoMedicamentosService::_fijarRutaBase(carpeta.filePath(QStringLiteral("no-existe.json")));
         auto pagina = abrir();

@@ -106,31 +106,36 @@ private Q_SLOTS:
 
     void derivados_data() {
         QTest::addColumn<QString>("fraccion");
+        QTest::addColumn<bool>("receta");
+        QTest::addColumn<bool>("controlado");
         QTest::addColumn<QString>("corta");
-        QTest::newRow("IV") << "IV / receta - validar"
-                            << "IV";
-        QTest::newRow("controlado global") << "Controlado - validar fraccion"
-                                           << "VI";
-        QTest::newRow("receta global") << "Receta - validar fraccion"
-                                       << "VI";
-        QTest::newRow("vacia") << ""
-                               << "VI";
-        QTest::newRow("ii/iii") << "ii/iii"
-                                << "II";
-        QTest::newRow("III completa") << "Fraccion III"
-                                      << "III";
-        QTest::newRow("i dentro de palabra") << "via intravenosa"
-                                             << "VI";
-        QTest::newRow("V") << "V / venta en farmacia"
-                           << "V";
-        QTest::newRow("I sola") << "I / receta especial"
-                                << "I";
+        auto fila = [](const char *nombreFila, const char *fraccion, bool receta, bool controlado, const char *corta) {
+            QTest::newRow(nombreFila) << QString::fromUtf8(fraccion) << receta << controlado
+                                      << QString::fromUtf8(corta);
+        };
+        fila("IV", "IV / receta - validar", true, false, "IV");
+        // Neither names a fraction: never read as free sale.
+        fila("controlado global", "Controlado - validar fraccion", true, true, "Validar");
+        fila("controlado sin receta", "Controlado - validar fraccion", false, true, "Validar");
+        fila("receta global", "Receta - validar fraccion", true, false, "Validar");
+        fila("libre global", "VI / venta libre - validar", false, false, "VI");
+        fila("vacia", "", false, false, "VI");
+        fila("vacia con receta", "", true, false, "Validar");
+        fila("ii/iii", "ii/iii", false, false, "II");
+        fila("III completa", "Fraccion III", true, true, "III");
+        fila("i dentro de palabra", "via intravenosa", false, false, "VI");
+        fila("V", "V / venta en farmacia", false, false, "V");
+        fila("I sola", "I / receta especial", true, true, "I");
     }
     void derivados() {
         QFETCH(QString, fraccion);
+        QFETCH(bool, receta);
+        QFETCH(bool, controlado);
         QFETCH(QString, corta);
         CatalogoMedicamento e;
         e.fraccion = fraccion;
+        e.requiereReceta = receta;
+        e.controlado = controlado;
         QCOMPARE(e.fraccionCorta(), corta);
     }
 
@@ -181,6 +186,17 @@ private Q_SLOTS:
         const CatalogoMedicamento vacia = CatalogoMedicamento::fromJson(Json::object());
         QVERIFY(vacia.id.isEmpty());
         QVERIFY(!vacia.requiereReceta && !vacia.controlado);
+
+        // Controlled, said to need no prescription: it needs one.
+        const CatalogoMedicamento controlado =
+            CatalogoMedicamento::fromJson({{"id_externo", "B-2"},
+                                           {"nombre_generico", "Metilfenidato"},
+                                           {"requiere_receta_sugerido", "No"},
+                                           {"es_controlado_sugerido", "Si"},
+                                           {"fraccion_control_sugerida", "II / receta retenida"}});
+        QVERIFY(controlado.controlado);
+        QVERIFY(controlado.requiereReceta);
+        QCOMPARE(controlado.fraccionCorta(), QStringLiteral("II"));
     }
 
     void desdeGlobal() {
@@ -233,6 +249,26 @@ private Q_SLOTS:
         const CatalogoMedicamento controlado = CatalogoMedicamento::fromGlobal(otro);
         QVERIFY(controlado.requiereReceta);
         QCOMPARE(controlado.fraccion, QStringLiteral("Controlado - validar fraccion"));
+        QCOMPARE(controlado.fraccionCorta(), CatalogoMedicamento::fraccionPorValidar);
+        QCOMPARE(receta.fraccionCorta(), CatalogoMedicamento::fraccionPorValidar);
+        QCOMPARE(e.fraccionCorta(), QStringLiteral("VI"));
+
+        // Controlled without "requiere_receta" nor an antibiotic word: it
+        // still needs a prescription, and is no free sale in any view.
+        const CatalogoMedicamento metilfenidato =
+            CatalogoMedicamento::fromGlobal({{"id_publico", "GLB-0016"},
+                                             {"nombre", "Metilfenidato 10 mg"},
+                                             {"principio_activo", "Metilfenidato"},
+                                             {"categoria", "Psicotropico"},
+                                             {"es_controlado", true}});
+        QVERIFY(metilfenidato.controlado);
+        QVERIFY(metilfenidato.requiereReceta);
+        QCOMPARE(metilfenidato.fraccionCorta(), CatalogoMedicamento::fraccionPorValidar);
+        QVERIFY(metilfenidato.coincideCategoria(QStringLiteral("Requiere receta")));
+        QVERIFY(!metilfenidato.coincideCategoria(QStringLiteral("Venta libre")));
+        QVERIFY(CatalogoMedicamentosService::filtrar({metilfenidato}, QString(), QStringLiteral("Todos"),
+                                                     QStringLiteral("VI"))
+                    .isEmpty());
 
         QCOMPARE(CatalogoMedicamento::fromGlobal(Json::object()).id, QStringLiteral("GLOBAL-"));
     }
@@ -512,8 +548,9 @@ private Q_SLOTS:
                                      << "Todas" << QStringList{"clona", "glob-ctl", "morf"};
         QTest::newRow("requiere receta") << "Requiere receta"
                                          << "Todas" << QStringList{"amox", "clona", "glob-ctl", "glob-rx", "morf"};
+        // A prescription entry whose fraction is still to validate is kept with the retained ones.
         QTest::newRow("receta retenida") << "Receta retenida"
-                                         << "Todas" << QStringList{"amox", "clona", "morf"};
+                                         << "Todas" << QStringList{"amox", "clona", "glob-ctl", "glob-rx", "morf"};
         QTest::newRow("receta especial") << "Receta especial"
                                          << "Todas" << QStringList{"morf"};
         // Neither a controlled entry nor one that needs a prescription, whatever its fraction.
@@ -532,8 +569,10 @@ private Q_SLOTS:
             << "Todas" << QStringList{"amox", "clona", "glob-ctl", "glob-rx", "morf", "para", "vita"};
         QTest::newRow("fraccion IV") << "Todos"
                                      << "IV" << QStringList{"amox", "clona"};
+        QTest::newRow("fraccion VI sin recetas") << "Todos"
+                                                 << "VI" << QStringList{"para", "vita"};
         QTest::newRow("fraccion VI y controlados") << "Controlados"
-                                                   << "VI" << QStringList{"glob-ctl"};
+                                                   << "VI" << QStringList();
         QTest::newRow("fraccion sin entradas") << "Todos"
                                                << "III" << QStringList();
     }

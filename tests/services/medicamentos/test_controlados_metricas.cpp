@@ -143,6 +143,28 @@ private Q_SLOTS:
         QCOMPARE(arcos[0].barrido, -controlados::huecoDona);
     }
 
+    // Controlled and prescription entries without a fraction are counted
+    // apart, never under the free-sale slice.
+    void fraccionesPorValidar() {
+        const CatalogoMedicamento metilfenidato = CatalogoMedicamento::fromGlobal(
+            {{"id_publico", "GLB-0016"}, {"nombre", "Metilfenidato"}, {"es_controlado", true}});
+        const CatalogoMedicamento amoxicilina = CatalogoMedicamento::fromGlobal(
+            {{"id_publico", "GLB-0013"}, {"nombre", "Amoxicilina"}, {"categoria", "Antibioticos"}});
+        const CatalogoMedicamento suero =
+            CatalogoMedicamento::fromGlobal({{"id_publico", "GLB-0011"}, {"nombre", "Suero oral"}});
+        const ControladosMetrics m =
+            ControladosMetrics::fromCatalogo(ListaCatalogo{metilfenidato, amoxicilina, suero}, Json::array());
+        QCOMPARE(m.fracciones.size(), 7);
+        QCOMPARE(m.fracciones[5], (FractionData{"Fraccion VI", 1, 0xFF64748B}));
+        QCOMPARE(m.fracciones[6].etiqueta, QStringLiteral("Fraccion por validar"));
+        QCOMPARE(m.fracciones[6].cantidad, 2);
+        QCOMPARE(m.totalRequierenReceta, 2);
+        QCOMPARE(m.totalVentaLibre, 1);
+        const QList<ArcoDona> arcos = controlados::_arcosDona(m.fracciones);
+        QCOMPARE(arcos.size(), 7);
+        QCOMPARE(arcos[6].barrido, 2 * std::numbers::pi * 2 / 3 - controlados::huecoDona);
+    }
+
     void catalogoVacio() {
         const ControladosMetrics m = ControladosMetrics::fromCatalogo({}, Json::array());
         QCOMPARE(m.totalCatalogo, 0);
