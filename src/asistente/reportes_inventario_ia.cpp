@@ -3,6 +3,7 @@
 #include "core/fechas.h"
 #include "core/lectores.h"
 #include "core/productos_pc.h"
+#include "venta/registro_venta.h"
 #include "venta/ventas_hoy.h"
 
 #include <QStringList>
@@ -150,6 +151,9 @@ QString _generarHistorialProductoIaPc(const DatosAsistentePc &datos, const QStri
     Json coincidentes = Json::array();
     for (const Json &v : lectores::_lista(datos.historialVentas)) {
         const Json &venta = lectores::_map(v);
+        // Cancelled and returned sales are left out, as in the period reports.
+        if (venta::ventaRegistroCancelada(venta))
+            continue;
         const Json lineas = _productosVentaIaPc(venta);
         if (std::any_of(lineas.begin(), lineas.end(),
                         [&](const Json &l) { return lineaEsProducto(l, id, codigoN, nombreN); }))

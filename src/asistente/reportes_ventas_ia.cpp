@@ -4,6 +4,7 @@
 #include "core/lectores.h"
 #include "core/productos_pc.h"
 #include "core/resumen_inicio.h"
+#include "venta/registro_venta.h"
 #include "venta/ventas_hoy.h"
 
 #include <QList>
@@ -90,7 +91,7 @@ Json _ventasPeriodoIaPc(const DatosAsistentePc &datos, const QString &periodo) {
     for (const Json &v : ventas) {
         const Json &venta = lectores::_map(v);
         // A cancelled or returned ticket is no sale of the period.
-        if (venta::ventaCancelada(venta))
+        if (venta::ventaRegistroCancelada(venta))
             continue;
         if (algunaFechada) {
             const auto fecha = fechas::_fechaItem(venta);

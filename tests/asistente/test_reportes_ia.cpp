@@ -368,6 +368,31 @@ private Q_SLOTS:
                                              "movimientos o cortes si sospechas perdida fisica.")));
     }
 
+    // A cancelled or returned sale is no sale of the product, as it is no
+    // sale of the period: one reading of cancelled for every report.
+    void historialSinCanceladas_data() {
+        QTest::addColumn<Json>("marca");
+        QTest::newRow("cancelada") << Json{{"cancelada", true}};
+        QTest::newRow("cancelada como texto") << Json{{"cancelada", "si"}};
+        QTest::newRow("estado cancelada") << Json{{"estado", "Cancelada"}};
+        QTest::newRow("estado devuelta") << Json{{"estado", "devuelta"}};
+    }
+    void historialSinCanceladas() {
+        QFETCH(Json, marca);
+        const Json inventario = Json::array({producto("Loratadina 10 mg", 6, Json{{"codigo", "LOR-10"}})});
+        const Json linea = Json::array({Json{{"nombre", "Loratadina 10 mg"}, {"cantidad", 1}, {"total", 52}}});
+        Json cancelada = venta("2026-12-16T11:00:00", 52, Json{{"productos", linea}, {"motivo", "Cobro duplicado"}});
+        cancelada.update(marca);
+        const Json ventas = Json::array({venta("2026-12-16T10:00:00", 104, Json{{"productos", linea}}), cancelada});
+        const DatosAsistentePc datos{.historialVentas = ventas, .inventario = inventario, .ahora = kAhora};
+        const QString texto = _generarHistorialProductoIaPc(datos, "historial de loratadina");
+        QVERIFY2(texto.contains(QStringLiteral("Ventas detectadas: 1 ticket(s), 1 unidad(es), total $104.00.")),
+                 qPrintable(texto));
+        QVERIFY(!texto.contains(QStringLiteral("$52.00")));
+        QVERIFY(_generarReporteIaPc(datos, "diario")
+                    .contains(QStringLiteral("Ventas: 1 ticket(s), 1 unidad(es), total $104.00.")));
+    }
+
     // A sale counts when one of its lines is the product, read field by
     // field: the id when both carry one, else the code, else the name.
     void historialPorSusLineas_data() {
