@@ -35,7 +35,52 @@ bool _chatIaContiene(const QString &texto, const QStringList &claves) {
     return false;
 }
 
+namespace {
+
+enum class Operativa { reporte, caducidad, inexistencia, stockBajo, historial };
+
+// The operational rules' keywords, in the order they are tried.
+std::optional<Operativa> reglaOperativa(const QString &texto) {
+    struct Claves {
+        Operativa regla;
+        QStringList claves;
+    };
+    static const Claves reglas[] = {
+        {Operativa::reporte,
+         {QStringLiteral("reporte"), QStringLiteral("reportes"), QStringLiteral("informe"), QStringLiteral("resumen"),
+          QStringLiteral("grafica"), QStringLiteral("graficas"), QStringLiteral("vendio"), QStringLiteral("vendieron"),
+          QStringLiteral("vendido"), QStringLiteral("ventas del dia"), QStringLiteral("ventas de hoy")}},
+        {Operativa::caducidad,
+         {QStringLiteral("caduca"), QStringLiteral("caducar"), QStringLiteral("caducidad"),
+          QStringLiteral("vencimiento"), QStringLiteral("vencidos")}},
+        {Operativa::inexistencia,
+         {QStringLiteral("inexistencia"), QStringLiteral("sin stock"), QStringLiteral("stock 0"),
+          QStringLiteral("agotado"), QStringLiteral("agotados")}},
+        {Operativa::stockBajo, {QStringLiteral("stock bajo"), QStringLiteral("bajo stock")}},
+        {Operativa::historial,
+         {QStringLiteral("historial"), QStringLiteral("historia"), QStringLiteral("cuando se vendio"),
+          QStringLiteral("quien vendio"), QStringLiteral("quien lo vendio"), QStringLiteral("cuando se perdio"),
+          QStringLiteral("perdio"), QStringLiteral("robo"), QStringLiteral("robos"), QStringLiteral("hormiga")}},
+    };
+    for (const Claves &r : reglas)
+        if (_chatIaContiene(texto, r.claves))
+            return r.regla;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool _chatIaPideReporte(const QString &texto) {
+    return reglaOperativa(texto) &&
+           _chatIaContiene(texto, {QStringLiteral("ventas"), QStringLiteral("inventario"),
+                                   QStringLiteral("inventarios"), QStringLiteral("stock"), QStringLiteral("caducidad"),
+                                   QStringLiteral("caducidades"), QStringLiteral("historial")});
+}
+
 bool _chatIaSolicitaTicket(const QString &texto) {
+    // "Levanta un reporte de ventas" asks for the report, whoever asks.
+    if (_chatIaPideReporte(texto))
+        return false;
     // Only an explicit request: a complaint alone gets an answer that offers one.
     static const QStringList frases = {QStringLiteral("crear ticket"),
                                        QStringLiteral("crear un ticket"),
@@ -116,49 +161,37 @@ QString _periodoReporteIaPc(const QString &texto) {
 
 std::optional<QString> _respuestaOperativaChatIaPc(const QString &texto, const DatosAsistentePc &datos,
                                                    const PermisoPc &tienePermiso) {
-    struct Regla {
-        QStringList claves;
-        QStringList permisos; // any of them
-        std::function<QString()> respuesta;
-        const char *rechazo;
+    const std::optional<Operativa> regla = reglaOperativa(texto);
+    if (!regla)
+        return std::nullopt;
+    auto permitido = [&tienePermiso](std::initializer_list<const char *> permisos) {
+        return tienePermiso && std::any_of(permisos.begin(), permisos.end(), [&tienePermiso](const char *p) {
+                   return tienePermiso(QString::fromLatin1(p));
+               });
     };
-    const Regla reglas[] = {
-        {{QStringLiteral("reporte"), QStringLiteral("reportes"), QStringLiteral("informe"), QStringLiteral("resumen"),
-          QStringLiteral("grafica"), QStringLiteral("graficas"), QStringLiteral("vendio"), QStringLiteral("vendieron"),
-          QStringLiteral("vendido"), QStringLiteral("ventas del dia"), QStringLiteral("ventas de hoy")},
-         {QStringLiteral("puede_ver_reportes")},
-         [&] { return _generarReporteIaPc(datos, _periodoReporteIaPc(texto)); },
-         "No tienes permiso para ver reportes, ventas o ganancias. Pide al administrador que active el permiso de "
-         "reportes para tu usuario."},
-        {{QStringLiteral("caduca"), QStringLiteral("caducar"), QStringLiteral("caducidad"),
-          QStringLiteral("vencimiento"), QStringLiteral("vencidos")},
-         {QStringLiteral("puede_ver_inventario")},
-         [&] { return _generarCaducidadesIaPc(datos.inventario); },
-         "No tienes permiso para consultar inventario o caducidades."},
-        {{QStringLiteral("inexistencia"), QStringLiteral("sin stock"), QStringLiteral("stock 0"),
-          QStringLiteral("agotado"), QStringLiteral("agotados")},
-         {QStringLiteral("puede_ver_inventario")},
-         [&] { return _generarInexistenciasIaPc(datos.inventario); },
-         "No tienes permiso para consultar inventario o existencias."},
-        {{QStringLiteral("stock bajo"), QStringLiteral("bajo stock")},
-         {QStringLiteral("puede_ver_inventario")},
-         [&] { return _generarStockBajoIaPc(datos.inventario); },
-         "No tienes permiso para consultar inventario o stock bajo."},
-        {{QStringLiteral("historial"), QStringLiteral("historia"), QStringLiteral("cuando se vendio"),
-          QStringLiteral("quien vendio"), QStringLiteral("quien lo vendio"), QStringLiteral("cuando se perdio"),
-          QStringLiteral("perdio"), QStringLiteral("robo"), QStringLiteral("robos"), QStringLiteral("hormiga")},
-         {QStringLiteral("puede_ver_movimientos"), QStringLiteral("puede_ver_reportes")},
-         [&] { return _generarHistorialProductoIaPc(datos, texto); },
-         "No tienes permiso para ver historial de ventas o movimientos. Pide al administrador el permiso de "
-         "movimientos o reportes."},
-    };
-    for (const Regla &r : reglas) {
-        if (!_chatIaContiene(texto, r.claves))
-            continue;
-        const bool permitido = std::any_of(r.permisos.begin(), r.permisos.end(), [&tienePermiso](const QString &p) {
-            return tienePermiso && tienePermiso(p);
-        });
-        return permitido ? r.respuesta() : QString::fromUtf8(r.rechazo);
+    switch (*regla) {
+    case Operativa::reporte:
+        if (permitido({"puede_ver_reportes"}))
+            return _generarReporteIaPc(datos, _periodoReporteIaPc(texto));
+        return QStringLiteral("No tienes permiso para ver reportes, ventas o ganancias. Pide al administrador que "
+                              "active el permiso de reportes para tu usuario.");
+    case Operativa::caducidad:
+        if (permitido({"puede_ver_inventario"}))
+            return _generarCaducidadesIaPc(datos.inventario);
+        return QStringLiteral("No tienes permiso para consultar inventario o caducidades.");
+    case Operativa::inexistencia:
+        if (permitido({"puede_ver_inventario"}))
+            return _generarInexistenciasIaPc(datos.inventario);
+        return QStringLiteral("No tienes permiso para consultar inventario o existencias.");
+    case Operativa::stockBajo:
+        if (permitido({"puede_ver_inventario"}))
+            return _generarStockBajoIaPc(datos.inventario);
+        return QStringLiteral("No tienes permiso para consultar inventario o stock bajo.");
+    case Operativa::historial:
+        if (permitido({"puede_ver_movimientos", "puede_ver_reportes"}))
+            return _generarHistorialProductoIaPc(datos, texto);
+        return QStringLiteral("No tienes permiso para ver historial de ventas o movimientos. Pide al administrador "
+                              "el permiso de movimientos o reportes.");
     }
     return std::nullopt;
 }

@@ -24,7 +24,11 @@ QSet<QString> _tokensChatIa(const QString &texto);
 // anywhere in the lower-cased text.
 bool _chatIaContiene(const QString &texto, const QStringList &claves);
 
-// An explicit request for a support ticket or for contact with support.
+// An operational question that names one of the reports the assistant
+// builds ("ventas", "inventario", "stock", "caducidad", "historial").
+bool _chatIaPideReporte(const QString &texto);
+// An explicit request for a support ticket or for contact with support; a
+// request for a report never is one.
 bool _chatIaSolicitaTicket(const QString &texto);
 // A complaint ("no funciona", "hay un error", ...): answered with an offer of
 // a ticket, never a ticket by itself.

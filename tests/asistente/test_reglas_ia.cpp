@@ -97,6 +97,15 @@ private Q_SLOTS:
         QTest::newRow("ayuda de soporte sin segunda palabra") << "necesito ayuda de soporte" << false;
         QTest::newRow("contacto no es contact") << "contacto con soporte" << false;
         QTest::newRow("soporte y humano") << "quiero un humano de soporte" << true;
+        // A report the assistant builds is that report, never a ticket.
+        QTest::newRow("levanta un reporte de ventas") << "levanta un reporte de ventas de hoy" << false;
+        QTest::newRow("levantar un reporte de ventas") << "puedes levantar un reporte de ventas del dia" << false;
+        QTest::newRow("reporte del inventario") << "Levanta un reporte del inventario" << false;
+        QTest::newRow("reporte de stock") << "levanta un reporte de stock" << false;
+        QTest::newRow("ticket de caducidad") << "abre un ticket: caducidad de los jarabes" << false;
+        QTest::newRow("ticket del historial") << "crear ticket con el historial del paracetamol" << false;
+        QTest::newRow("reporte sin informe nombrado") << "levanta un reporte de la impresora" << true;
+        QTest::newRow("inventario sin pedir un informe") << "crear ticket: el inventario no sube" << true;
     }
     void ticket() {
         QFETCH(QString, texto);

@@ -107,6 +107,14 @@ private Q_SLOTS:
              {"crear ticket: no funciona el lector", "Levanta un reporte, no imprime", "abre un ticket por favor",
               "abrir ticket", "soporte por whatsapp", "quiero un humano de soporte", "hablar con soporte"})
             fila(texto, true, creado, creado, true);
+        // A report request is that report, or its refusal, for every role: never a ticket.
+        for (const char *texto :
+             {"levanta un reporte de ventas de hoy", "puedes levantar un reporte de ventas del dia"}) {
+            fila(texto, true, QStringLiteral("Informe diario"), {}, false);
+            QTest::newRow((QByteArray(texto) + " sin permiso").constData())
+                << QString::fromUtf8(texto) << false << QStringLiteral("No tienes permiso para ver reportes")
+                << QString() << false;
+        }
         fila("necesito ayuda de soporte", true, soporte, soporte, false);
         fila("contacto con soporte", true, soporte, soporte, false);
         const QString seguridad = QStringLiteral("Ruta: Configuracion > Seguridad.");
