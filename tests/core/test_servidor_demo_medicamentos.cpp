@@ -36,8 +36,10 @@ private Q_SLOTS:
         QVERIFY(catalogo.at(1).controlado);
         QVERIFY(catalogo.at(2).requiereReceta);
         QVERIFY(catalogo.size() > 30);
-        // Controlled without the prescription flag: still not free sale.
-        QVERIFY(catalogo.at(4).controlado && !catalogo.at(4).requiereReceta);
+        // Controlled without the prescription flag: it needs one, and its
+        // fraction, which the server does not give, is still to validate.
+        QVERIFY(catalogo.at(4).controlado && catalogo.at(4).requiereReceta);
+        QCOMPARE(catalogo.at(4).fraccionCorta(), CatalogoMedicamento::fraccionPorValidar);
         QVERIFY(!catalogo.at(4).coincideCategoria(QStringLiteral("Venta libre")));
     }
 };
