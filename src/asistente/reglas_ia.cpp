@@ -169,6 +169,8 @@ std::optional<QString> _respuestaOperativaChatIaPc(const QString &texto, const D
                    return tienePermiso(QString::fromLatin1(p));
                });
     };
+    // An inventory that never came is not one without products.
+    const QString sinInventario = avisoInventarioNoCargado(datos.estadoInventario);
     switch (*regla) {
     case Operativa::reporte:
         if (permitido({"puede_ver_reportes"}))
@@ -177,15 +179,15 @@ std::optional<QString> _respuestaOperativaChatIaPc(const QString &texto, const D
                               "active el permiso de reportes para tu usuario.");
     case Operativa::caducidad:
         if (permitido({"puede_ver_inventario"}))
-            return _generarCaducidadesIaPc(datos.inventario);
+            return sinInventario.isEmpty() ? _generarCaducidadesIaPc(datos.inventario) : sinInventario;
         return QStringLiteral("No tienes permiso para consultar inventario o caducidades.");
     case Operativa::inexistencia:
         if (permitido({"puede_ver_inventario"}))
-            return _generarInexistenciasIaPc(datos.inventario);
+            return sinInventario.isEmpty() ? _generarInexistenciasIaPc(datos.inventario) : sinInventario;
         return QStringLiteral("No tienes permiso para consultar inventario o existencias.");
     case Operativa::stockBajo:
         if (permitido({"puede_ver_inventario"}))
-            return _generarStockBajoIaPc(datos.inventario);
+            return sinInventario.isEmpty() ? _generarStockBajoIaPc(datos.inventario) : sinInventario;
         return QStringLiteral("No tienes permiso para consultar inventario o stock bajo.");
     case Operativa::historial:
         if (permitido({"puede_ver_movimientos", "puede_ver_reportes"}))

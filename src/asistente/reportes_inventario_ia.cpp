@@ -137,6 +137,8 @@ std::optional<std::size_t> _productoMencionadoIaPc(const Json &inventario, const
 }
 
 QString _generarHistorialProductoIaPc(const DatosAsistentePc &datos, const QString &pregunta) {
+    if (const QString sinInventario = avisoInventarioNoCargado(datos.estadoInventario); !sinInventario.isEmpty())
+        return sinInventario;
     const auto posicion = _productoMencionadoIaPc(datos.inventario, pregunta);
     if (!posicion)
         return QStringLiteral("Dime el nombre o codigo del producto y te desgloso su historial con ventas, existencia, "
@@ -147,6 +149,16 @@ QString _generarHistorialProductoIaPc(const DatosAsistentePc &datos, const QStri
     const qint64 id = productos::_productoId(producto);
     const QString nombreN = lectores::_normalizarTextoPc(nombre);
     const QString codigoN = lectores::_normalizarTextoPc(codigo);
+
+    QString texto = QStringLiteral("Historial de ") + nombre + QLatin1Char('\n');
+    texto +=
+        QStringLiteral("Codigo: ") + (codigo.isEmpty() ? QStringLiteral("no visible") : codigo) + QStringLiteral(".\n");
+    texto += QStringLiteral("Existencia actual: ") + QString::number(productos::_stock(producto)) +
+             QStringLiteral(". Precio: ") + Dinero::deMonto(productos::_precioProducto(producto)).texto() +
+             QStringLiteral(".\n");
+    // Sales that never came are not a product that never sold.
+    if (const QString sinVentas = avisoVentasNoCargadas(datos.estadoVentas); !sinVentas.isEmpty())
+        return (texto + sinVentas).trimmed();
 
     Json coincidentes = Json::array();
     for (const Json &v : lectores::_lista(datos.historialVentas)) {
@@ -160,12 +172,6 @@ QString _generarHistorialProductoIaPc(const DatosAsistentePc &datos, const QStri
             coincidentes.push_back(venta);
     }
 
-    QString texto = QStringLiteral("Historial de ") + nombre + QLatin1Char('\n');
-    texto +=
-        QStringLiteral("Codigo: ") + (codigo.isEmpty() ? QStringLiteral("no visible") : codigo) + QStringLiteral(".\n");
-    texto += QStringLiteral("Existencia actual: ") + QString::number(productos::_stock(producto)) +
-             QStringLiteral(". Precio: ") + Dinero::deMonto(productos::_precioProducto(producto)).texto() +
-             QStringLiteral(".\n");
     if (coincidentes.empty()) {
         texto += QStringLiteral("No encontre ventas de este producto en el historial cargado. Revisa movimientos o "
                                 "cortes si sospechas perdida fisica.");

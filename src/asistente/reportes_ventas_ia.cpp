@@ -64,6 +64,32 @@ QString _nombreLineaVentaIaPc(const Json &linea) {
     return {};
 }
 
+QString avisoVentasNoCargadas(EstadoCarga estado) {
+    switch (estado) {
+    case EstadoCarga::cargada:
+        return {};
+    case EstadoCarga::cargando:
+        return QStringLiteral("Las ventas aun se estan cargando; vuelve a preguntar en un momento.");
+    case EstadoCarga::fallida:
+        break;
+    }
+    return QStringLiteral("No se pudieron cargar las ventas del servidor, asi que no tengo cifras de ventas. Revisa "
+                          "la conexion y pulsa Recargar en la barra superior para intentarlo de nuevo.");
+}
+
+QString avisoInventarioNoCargado(EstadoCarga estado) {
+    switch (estado) {
+    case EstadoCarga::cargada:
+        return {};
+    case EstadoCarga::cargando:
+        return QStringLiteral("El inventario aun se esta cargando; vuelve a preguntar en un momento.");
+    case EstadoCarga::fallida:
+        break;
+    }
+    return QStringLiteral("No se pudo cargar el inventario, asi que no tengo existencias ni caducidades. Revisa la "
+                          "conexion y pulsa Recargar en la barra superior para intentarlo de nuevo.");
+}
+
 QString periodoValido(const QString &periodo) {
     if (periodo == QLatin1String("semanal") || periodo == QLatin1String("mensual"))
         return periodo;
@@ -284,25 +310,35 @@ Json _productosVentaIaPc(const Json &venta) {
 }
 
 QString _generarReporteIaPc(const DatosAsistentePc &datos, const QString &periodo) {
+    const Json &inventario = datos.inventario;
+    const QString sinInventario = avisoInventarioNoCargado(datos.estadoInventario);
+    const QString lineaInventario =
+        sinInventario.isEmpty()
+            ? QStringLiteral("Inventario: %1 producto(s), %2 en stock bajo, %3 sin existencia, %4 por caducar.")
+                  .arg(lectores::_lista(inventario).size())
+                  .arg(productos::productosStockBajo(inventario).size())
+                  .arg(productos::_productosSinExistenciaPc(inventario).size())
+                  .arg(productos::productosPorCaducar(inventario).size())
+            : QStringLiteral("Inventario: ") + sinInventario;
+    const QString titulo = _tituloPeriodoIaPc(periodo, datos.ahora) + QStringLiteral(" - Boticel PC");
+    // Sales that never came are not a day without sales.
+    if (const QString sinVentas = avisoVentasNoCargadas(datos.estadoVentas); !sinVentas.isEmpty())
+        return titulo + QLatin1Char('\n') + sinVentas + QLatin1Char('\n') + lineaInventario;
+
     const Json ventas = _ventasPeriodoIaPc(datos, periodo);
     const auto tickets = static_cast<qint64>(ventas.size());
     const Dinero total = _totalVentasIaPc(ventas);
     const Dinero promedio = tickets > 0 ? total.dividido(tickets) : Dinero();
-    const Json &inventario = datos.inventario;
 
     QStringList items;
-    items << _tituloPeriodoIaPc(periodo, datos.ahora) + QStringLiteral(" - Boticel PC");
+    items << titulo;
     items << QStringLiteral("Ventas: %1 ticket(s), %2 unidad(es), total %3.")
                  .arg(tickets)
                  .arg(_unidadesVendidasIaPc(ventas))
                  .arg(total.texto());
     items << QStringLiteral("Ganancia estimada: %1. Ticket promedio: %2.")
                  .arg(_gananciaVentasIaPc(ventas).texto(), promedio.texto());
-    items << QStringLiteral("Inventario: %1 producto(s), %2 en stock bajo, %3 sin existencia, %4 por caducar.")
-                 .arg(lectores::_lista(inventario).size())
-                 .arg(productos::productosStockBajo(inventario).size())
-                 .arg(productos::_productosSinExistenciaPc(inventario).size())
-                 .arg(productos::productosPorCaducar(inventario).size());
+    items << lineaInventario;
     items << QStringLiteral("Actividad: apertura aprox. ") + datos.horaApertura +
                  QStringLiteral(", ultimo movimiento ") + _ultimoMovimientoVentasIaPc(ventas) + QLatin1Char('.');
     const QString sucursal = datos.sucursalNombre;

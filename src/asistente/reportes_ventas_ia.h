@@ -16,6 +16,10 @@
 
 namespace asistente {
 
+// Whether a list the reports read has come: one that never came is not an
+// empty list, and its report says so instead of giving zeros.
+enum class EstadoCarga { cargando, cargada, fallida };
+
 // What the reports read, as the dashboard holds it at the moment of the
 // question. The lists must outlive the call.
 struct DatosAsistentePc {
@@ -24,7 +28,14 @@ struct DatosAsistentePc {
     QString sucursalNombre;           // the working branch's display name
     QString horaApertura;             // of today's register
     QDateTime ahora = reloj::ahora(); // local
+    EstadoCarga estadoVentas = EstadoCarga::cargada;
+    EstadoCarga estadoInventario = EstadoCarga::cargada;
 };
+
+// What a report says in place of the figures of a list that has not come,
+// with how to try again; empty once it came.
+QString avisoVentasNoCargadas(EstadoCarga estado);
+QString avisoInventarioNoCargado(EstadoCarga estado);
 
 // "diario", "semanal" or "mensual"; anything else reads as "diario".
 QString periodoValido(const QString &periodo);
@@ -65,7 +76,8 @@ Json _productosVentaIaPc(const Json &venta);
 // A list, a map holding one, or the JSON text of either, as line maps.
 Json _decodificarProductosVentaIaPc(const Json &valor);
 
-// The whole plain-text report of the period.
+// The whole plain-text report of the period; without the sales, the title,
+// why they are missing and the inventory line.
 QString _generarReporteIaPc(const DatosAsistentePc &datos, const QString &periodo);
 
 } // namespace asistente

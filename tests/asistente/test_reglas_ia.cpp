@@ -171,6 +171,20 @@ private Q_SLOTS:
         QCOMPARE(clasificar(r), respuesta);
     }
 
+    // The inventory lists of an inventory that never came say so.
+    void inventarioNoCargado() {
+        const Json vacio = Json::array();
+        const DatosAsistentePc datos{
+            .historialVentas = vacio, .inventario = vacio, .estadoInventario = EstadoCarga::fallida};
+        auto todo = [](const QString &) { return true; };
+        for (const char *texto : {"que caduca pronto", "productos agotados", "ver stock bajo"})
+            QCOMPARE(_respuestaOperativaChatIaPc(QString::fromUtf8(texto), datos, todo),
+                     avisoInventarioNoCargado(EstadoCarga::fallida));
+        // A refusal stays a refusal.
+        QCOMPARE(_respuestaOperativaChatIaPc("caducidad", datos, [](const QString &) { return false; }),
+                 QStringLiteral("No tienes permiso para consultar inventario o caducidades."));
+    }
+
     void rechazosDeInventario() {
         const Json vacio = Json::array();
         const DatosAsistentePc datos{.historialVentas = vacio, .inventario = vacio};

@@ -393,6 +393,60 @@ private Q_SLOTS:
                     .contains(QStringLiteral("Ventas: 1 ticket(s), 1 unidad(es), total $104.00.")));
     }
 
+    // A list that never came is said plainly, with how to load it again,
+    // never read as a day without sales or a pharmacy without products.
+    void listasNoCargadas_data() {
+        QTest::addColumn<EstadoCarga>("ventas");
+        QTest::addColumn<EstadoCarga>("inventario");
+        QTest::newRow("ventas fallidas") << EstadoCarga::fallida << EstadoCarga::cargada;
+        QTest::newRow("inventario fallido") << EstadoCarga::cargada << EstadoCarga::fallida;
+        QTest::newRow("ambas fallidas") << EstadoCarga::fallida << EstadoCarga::fallida;
+        QTest::newRow("ventas aun cargando") << EstadoCarga::cargando << EstadoCarga::cargada;
+        QTest::newRow("inventario aun cargando") << EstadoCarga::cargada << EstadoCarga::cargando;
+    }
+    void listasNoCargadas() {
+        QFETCH(EstadoCarga, ventas);
+        QFETCH(EstadoCarga, inventario);
+        const Json vacio = Json::array();
+        const Json productos = Json::array({producto("Loratadina 10 mg", 0)});
+        const Json &lista = inventario == EstadoCarga::cargada ? productos : vacio;
+        const DatosAsistentePc datos{.historialVentas = vacio,
+                                     .inventario = lista,
+                                     .horaApertura = QStringLiteral("8:00 AM"),
+                                     .ahora = kAhora,
+                                     .estadoVentas = ventas,
+                                     .estadoInventario = inventario};
+        const QString sinVentas = avisoVentasNoCargadas(ventas);
+        const QString sinInventario = avisoInventarioNoCargado(inventario);
+        QCOMPARE(sinVentas.isEmpty(), ventas == EstadoCarga::cargada);
+        QCOMPARE(sinInventario.isEmpty(), inventario == EstadoCarga::cargada);
+        if (ventas == EstadoCarga::fallida)
+            QVERIFY(sinVentas.startsWith(QStringLiteral("No se pudieron cargar las ventas")) &&
+                    sinVentas.contains(QStringLiteral("Recargar")));
+        if (inventario == EstadoCarga::fallida)
+            QVERIFY(sinInventario.startsWith(QStringLiteral("No se pudo cargar el inventario")) &&
+                    sinInventario.contains(QStringLiteral("Recargar")));
+
+        const QString informe = _generarReporteIaPc(datos, "diario");
+        QVERIFY2(informe.startsWith(QStringLiteral("Informe diario 2026-12-16 - Boticel PC\n")), qPrintable(informe));
+        QCOMPARE(informe.contains(QStringLiteral("Ventas: 0 ticket(s)")), ventas == EstadoCarga::cargada);
+        QCOMPARE(informe.contains(QStringLiteral("$0.00")), ventas == EstadoCarga::cargada);
+        if (!sinVentas.isEmpty())
+            QVERIFY(informe.contains(sinVentas));
+        QCOMPARE(informe.contains(QStringLiteral("Inventario: 1 producto(s)")), inventario == EstadoCarga::cargada);
+        if (!sinInventario.isEmpty())
+            QVERIFY(informe.contains(QStringLiteral("Inventario: ") + sinInventario));
+
+        const QString historial = _generarHistorialProductoIaPc(datos, "historial de loratadina");
+        if (!sinInventario.isEmpty()) {
+            QCOMPARE(historial, sinInventario);
+        } else {
+            QVERIFY2(historial.startsWith(QStringLiteral("Historial de Loratadina 10 mg")), qPrintable(historial));
+            QVERIFY(historial.endsWith(sinVentas));
+            QVERIFY(!historial.contains(QStringLiteral("No encontre ventas")));
+        }
+    }
+
     // A sale counts when one of its lines is the product, read field by
     // field: the id when both carry one, else the code, else the name.
     void historialPorSusLineas_data() {

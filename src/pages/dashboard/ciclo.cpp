@@ -359,6 +359,8 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
             if (_turnosCarga.esUltimo(turno)) {
                 _estado->cargando = false;
                 _estado->errorCarga = _estado->productosInventario.empty() ? kTextoSinServidor : QString();
+                // The stored copy, when there was one, put the inventory in.
+                _estado->listasSinCargar();
             }
             notificar(Parte::carga | Parte::conexion);
             auto foto = cargarFotoPerfilPc();
@@ -435,12 +437,14 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
                                                std::move(productos->derivado));
         } else {
             _inventario->_descartarCargaCompleta();
+            e.estadoCargaInventario = PcDashboardPageState::trasCarga(e.estadoCargaInventario, false);
         }
         auto guardarLista = [](Json &campo, const ApiService::ListaApi &lista) {
             if (lista.ok)
                 campo = lectores::_lista(lista.filas);
         };
         guardarLista(e.historialVentas, historial);
+        e.estadoCargaVentas = PcDashboardPageState::trasCarga(e.estadoCargaVentas, historial.ok);
         guardarLista(e.listaClientes, clientes);
         guardarLista(e.listaProveedores, proveedores);
         guardarLista(e.listaUsuarios, usuarios);
@@ -493,6 +497,7 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
             _turnosCarga.aterrizar(turno);
             _estado->cargando = false;
             _estado->errorCarga = kPrefijoErrorCarga + QString::fromUtf8(error.what());
+            _estado->listasSinCargar();
             notificar();
         }
     } catch (...) {
@@ -500,6 +505,7 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
             _turnosCarga.aterrizar(turno);
             _estado->cargando = false;
             _estado->errorCarga = kPrefijoErrorCarga + QStringLiteral("error desconocido");
+            _estado->listasSinCargar();
             notificar();
         }
     }

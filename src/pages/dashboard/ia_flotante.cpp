@@ -83,7 +83,9 @@ asistente::DatosAsistentePc _datosAsistentePc(const PcDashboardPage &pagina) {
     return {.historialVentas = e.historialVentas,
             .inventario = e.productosInventario,
             .sucursalNombre = pagina.selecciones().sucursalVentaPcNombre(),
-            .horaApertura = venta::horaAperturaCaja(e.resumenCorteHoy)};
+            .horaApertura = venta::horaAperturaCaja(e.resumenCorteHoy),
+            .estadoVentas = e.estadoCargaVentas,
+            .estadoInventario = e.estadoCargaInventario};
 }
 
 IaFloatingSurface::IaFloatingSurface(PcDashboardPage &pagina, QWidget *parent)

@@ -160,6 +160,7 @@ void PcDashboardInventarioCarga::ponerInventario(Json productos, qint64 sucursal
     }
     aparte::soltar(std::exchange(_estado->productosInventario, std::move(productos)));
     _sucursalDelInventario = sucursal;
+    _estado->estadoCargaInventario = asistente::EstadoCarga::cargada;
 }
 
 void PcDashboardInventarioCarga::_reemplazarInventario(Json productos, qint64 sucursal, bool filasVacias,
@@ -194,6 +195,7 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bo
     auto fallar = [&] {
         if (_turnosInventario.esUltimo(turno))
             _estado->cargandoInventario = false;
+        _estado->estadoCargaInventario = PcDashboardPageState::trasCarga(_estado->estadoCargaInventario, false);
         _estado->notificar();
         if (!silencioso && snack)
             snack(QStringLiteral("No se pudo cargar el inventario."), true);

@@ -12,6 +12,7 @@
 // lifecycle that own them, not here.
 
 #include "asistente/mensaje_ia.h"
+#include "asistente/reportes_ventas_ia.h"
 #include "core/dinero.h"
 #include "core/inventario_derivado.h"
 #include "core/json.h"
@@ -87,6 +88,21 @@ public:
     // The last load that reached the server got the branch list (the sale's
     // branch rules trust a list that came in).
     bool listaSucursalesCargada = false;
+    // Whether the sales history and the inventory have come (the inventory
+    // from the server or its stored copy), for the assistant's reports. A
+    // failed reload keeps a list that came before, and so its state.
+    asistente::EstadoCarga estadoCargaVentas = asistente::EstadoCarga::cargando;
+    asistente::EstadoCarga estadoCargaInventario = asistente::EstadoCarga::cargando;
+    // After a load of the list: came, else failed unless an earlier one came.
+    static asistente::EstadoCarga trasCarga(asistente::EstadoCarga antes, bool vino) {
+        return vino || antes == asistente::EstadoCarga::cargada ? asistente::EstadoCarga::cargada
+                                                                : asistente::EstadoCarga::fallida;
+    }
+    // A load that brought neither list: no server, or it failed as a whole.
+    void listasSinCargar() {
+        estadoCargaVentas = trasCarga(estadoCargaVentas, false);
+        estadoCargaInventario = trasCarga(estadoCargaInventario, false);
+    }
 
     // Assistant: the floating chat.
     bool chatIaFlotanteAbierto = false;

@@ -401,6 +401,40 @@ private Q_SLOTS:
         QVERIFY(!estado->cargando);
     }
 
+    // What the assistant's reports are told of the sales history and the
+    // inventory: a list that never came is not an empty one, and a failed
+    // reload keeps a list that came before.
+    void estadoDeLasListasDeLosInformes() {
+        using asistente::EstadoCarga;
+        nuevoCiclo();
+        QCOMPARE(estado->estadoCargaVentas, EstadoCarga::cargando);
+        QCOMPARE(estado->estadoCargaInventario, EstadoCarga::cargando);
+
+        guion.salud = false;
+        QCoro::waitFor(ciclo->cargarTodo());
+        QCOMPARE(estado->estadoCargaVentas, EstadoCarga::fallida);
+        QCOMPARE(estado->estadoCargaInventario, EstadoCarga::fallida);
+
+        guion.salud = true;
+        guion.fallan = {kHistorial, kInventario};
+        QCoro::waitFor(ciclo->cargarTodo());
+        QVERIFY(estado->servidorOnline);
+        QCOMPARE(estado->estadoCargaVentas, EstadoCarga::fallida);
+        QCOMPARE(estado->estadoCargaInventario, EstadoCarga::fallida);
+
+        guion.fallan.clear();
+        QCoro::waitFor(ciclo->cargarTodo());
+        QCOMPARE(estado->estadoCargaVentas, EstadoCarga::cargada);
+        QCOMPARE(estado->estadoCargaInventario, EstadoCarga::cargada);
+
+        guion.generacion = QStringLiteral("nueva");
+        guion.fallan = {kHistorial, kInventario};
+        QCoro::waitFor(ciclo->cargarTodo());
+        QCOMPARE(generacion(estado->historialVentas), QStringLiteral("vieja"));
+        QCOMPARE(estado->estadoCargaVentas, EstadoCarga::cargada);
+        QCOMPARE(estado->estadoCargaInventario, EstadoCarga::cargada);
+    }
+
     void cargasQueSeSolapan() {
         nuevoCiclo();
         // The first load waits for its sales history; a second one starts and ends meanwhile.

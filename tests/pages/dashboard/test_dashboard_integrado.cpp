@@ -4,14 +4,16 @@
 // page keeps the periods and the end wait it is built with.
 
 #include "pages/dashboard/ciclo.h"
+#include "pages/dashboard/ia_flotante.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
-#include "services/api/api_usuario_actual.h"
-#include "services/sesion/auth_session_storage.h"
 #include "services/almacenes/local_db.h"
 #include "services/almacenes/preferencias.h"
+#include "services/api/api_usuario_actual.h"
+#include "services/sesion/auth_session_storage.h"
 #include "support/principal_pruebas.h"
 #include "support/test_env.h"
+#include "widgets/chat_piezas.h"
 #include "widgets/page_host.h"
 
 #include <QCoro/QCoroTask>
@@ -83,6 +85,51 @@ private Q_SLOTS:
         QCOMPARE(*volvio, false);
         QVERIFY(ApiService::usuarioActual().is_null());
         QCOMPARE(QCoro::waitFor(AuthSessionStorage::token()), QString());
+    }
+
+    // A sales history that did not load is said plainly by the assistant,
+    // with how to try again, never as a day without sales; "Recargar" brings
+    // it and the report.
+    void ventasQueNoCarganSeDicen() {
+        const QString historial = QStringLiteral("/api/ventas/historial");
+        server.on("GET", historial, ScriptedReply::json({{"ok", false}, {"error", "fallo"}}, 500));
+        PageHost host;
+        auto *pagina = new PcDashboardPage;
+        pagina->iniciarAlMostrarse();
+        host.push(pagina);
+        host.resize(1280, 800);
+        host.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!pagina->estado().cargando, 10000);
+        QVERIFY(server.count(historial) >= 1);
+
+        IaFloatingSurface *ia = pagina->iaFlotante();
+        QVERIFY(ia);
+        QTest::mouseClick(ia->lanzador(), Qt::LeftButton);
+        QVERIFY(ia->entrada());
+        auto preguntar = [&](const QString &pregunta) -> QString {
+            const std::size_t antes = pagina->estado().mensajesChatIa.size();
+            ia->entrada()->setPlainText(pregunta);
+            QTest::keyClick(ia->entrada(), Qt::Key_Return);
+            if (!QTest::qWaitFor([&] { return pagina->estado().mensajesChatIa.size() == antes + 2; }, 10000))
+                return QStringLiteral("sin respuesta");
+            return pagina->estado().mensajesChatIa.back().texto;
+        };
+        const QString sinVentas = preguntar(QStringLiteral("ventas de hoy"));
+        QVERIFY2(sinVentas.contains(asistente::avisoVentasNoCargadas(asistente::EstadoCarga::fallida)),
+                 qPrintable(sinVentas));
+        QVERIFY(!sinVentas.contains(QStringLiteral("$0.00")));
+        QVERIFY(sinVentas.contains(QStringLiteral("Inventario: 1 producto(s)")));
+
+        server.on("GET", historial,
+                  ScriptedReply::json(
+                      Json::parse(R"({"ok":true,"ventas":[{"total":267,"producto":"Gasas","farmacia_id":9}]})")));
+        const int cargas = server.count(historial);
+        pulsar(pagina, "recargar");
+        QTRY_VERIFY_WITH_TIMEOUT(server.count(historial) > cargas, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pagina->estado().cargando, 10000);
+        const QString conVentas = preguntar(QStringLiteral("ventas de hoy"));
+        QVERIFY2(conVentas.contains(QStringLiteral("Ventas: 1 ticket(s), 1 unidad(es), total $267.00.")),
+                 qPrintable(conVentas));
     }
 
     // A health check every 15 s, a scan-queue fetch every second, a heartbeat

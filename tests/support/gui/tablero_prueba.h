@@ -38,6 +38,8 @@ inline Json cajero(bool puedeVender = true) {
 inline std::unique_ptr<PcDashboardPage> abrir(int ancho = 1280, int alto = 800) {
     auto pagina = std::make_unique<PcDashboardPage>();
     pagina->estado().cargando = false;
+    pagina->estado().estadoCargaVentas = asistente::EstadoCarga::cargada;
+    pagina->estado().estadoCargaInventario = asistente::EstadoCarga::cargada;
     pagina->estado().notificar();
     pagina->resize(ancho, alto);
     pagina->show();
