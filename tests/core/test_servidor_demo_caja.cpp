@@ -43,7 +43,7 @@ Json reporteHoy(Firmado &sesion) {
 // The three screens' readings: the home card's rule over today's sales of
 // the history, the closing page's "ganancia" and the report's "ganancia_estimada".
 struct Ganancias {
-    Dinero inicio;
+    Dinero enInicio;
     Dinero corte;
     Dinero reporte;
 };
@@ -74,17 +74,17 @@ private Q_SLOTS:
     void unaGananciaEnLasTresPantallas() {
         Firmado sesion(server);
         const Ganancias antes = ganancias(sesion);
-        QCOMPARE(antes.corte, antes.inicio);
-        QCOMPARE(antes.reporte, antes.inicio);
+        QCOMPARE(antes.corte, antes.enInicio);
+        QCOMPARE(antes.reporte, antes.enInicio);
 
         // Two sales charged in the trial: 2 Paracetamol and 3 Suero oral,
         // bought at 60 % of their price.
         QVERIFY(registrar(sesion, venta(1, 2, 35.5, "Efectivo", "u-ganancia-1")) > 0);
         QVERIFY(registrar(sesion, venta(4, 3, 22.0, "Mixto", "u-ganancia-2")) > 0);
         const Ganancias despues = ganancias(sesion);
-        QCOMPARE(despues.inicio, antes.inicio + Dinero::deCentavos(2840 + 2640));
-        QCOMPARE(despues.corte, despues.inicio);
-        QCOMPARE(despues.reporte, despues.inicio);
+        QCOMPARE(despues.enInicio, antes.enInicio + Dinero::deCentavos(2840 + 2640));
+        QCOMPARE(despues.corte, despues.enInicio);
+        QCOMPARE(despues.reporte, despues.enInicio);
         // The history carries the cost the summaries used.
         const Json historial = sesion.leer("GET", QStringLiteral("/api/ventas/historial"))["ventas"];
         QCOMPARE(Dinero::leer(historial[0]["costo_total"]), Dinero::deCentavos(3960));
@@ -97,9 +97,9 @@ private Q_SLOTS:
                      .status,
                  200);
         const Ganancias cancelada = ganancias(sesion);
-        QCOMPARE(cancelada.inicio, despues.inicio);
-        QCOMPARE(cancelada.corte, despues.inicio);
-        QCOMPARE(cancelada.reporte, despues.inicio);
+        QCOMPARE(cancelada.enInicio, despues.enInicio);
+        QCOMPARE(cancelada.corte, despues.enInicio);
+        QCOMPARE(cancelada.reporte, despues.enInicio);
     }
 
     void cadaMetodoEnSuTarjeta_data() {

@@ -1,6 +1,6 @@
 // The sample pharmacy's records of the cash register: past closings with the
 // sales they include, the daily report of any day, cancellations and returns
-// of sales, and the pharmacy's cancellation rules.
+// of sales (which put their stock back), and the pharmacy's cancellation rules.
 
 #include "support/servidor_demo.h"
 #include "support/servidor_demo_respuestas.h"
