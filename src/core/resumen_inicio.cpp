@@ -2,7 +2,7 @@
 
 #include "core/fechas.h"
 #include "core/lectores.h"
-#include "venta/ventas_hoy.h"
+#include "core/monto_venta.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -20,6 +20,9 @@ bool textoContieneAlguno(const QString &texto, std::initializer_list<const char 
 
 Dinero gananciaEstimadaHoy(const Json &ventasHoyLista, Dinero ventasHoy) {
     Dinero suma;
+    // A sale without profit data counts at the estimate's 26 % of its amount,
+    // so each sale charged on the PC adds to a day whose other sales had costs.
+    Dinero montoSinDatos;
     bool conDatos = false;
     if (ventasHoyLista.is_array()) {
         for (const Json &fila : ventasHoyLista) {
@@ -31,17 +34,19 @@ Dinero gananciaEstimadaHoy(const Json &ventasHoyLista, Dinero ventasHoy) {
                 conDatos = true;
                 continue;
             }
-            const Dinero monto = Dinero::leer(json::primeroNoNulo(venta, {"total_con_impuesto", "total"}));
+            const Dinero monto = venta::montoVenta(venta);
             const Dinero costo = Dinero::leer(json::primeroNoNulo(venta, {"costo_total", "total_costo", "costo_compra"}));
             if (monto > Dinero() && costo > Dinero()) {
                 suma += monto - costo;
                 conDatos = true;
+            } else {
+                montoSinDatos += monto;
             }
         }
     }
     if (!conDatos)
         return (ventasHoy * 26).dividido(100);
-    return std::max(suma, Dinero());
+    return std::max(suma + (montoSinDatos * 26).dividido(100), Dinero());
 }
 
 Dinero gananciaEstimadaHoy(const Json &ventasHoyLista) {

@@ -13,8 +13,9 @@ namespace inicio {
 
 // Walks today's sales: a sale's first not-null profit key ("ganancia",
 // "utilidad", "ganancia_estimada", "profit") counts when above 0; otherwise
-// its amount minus its cost, when both are above 0. Without any such sale
-// the estimate is 26 % of `ventasHoy`; a negative sum gives 0.
+// its amount minus its cost, when both are above 0; otherwise 26 % of its
+// amount. Without any sale of the first two kinds the estimate is 26 % of
+// `ventasHoy`; a negative sum gives 0.
 Dinero gananciaEstimadaHoy(const Json &ventasHoyLista, Dinero ventasHoy);
 // The one estimate every screen that works out the day's profit shows: the
 // rule above over today's sales and their own total (venta::montoVenta).

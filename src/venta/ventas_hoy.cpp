@@ -27,12 +27,6 @@ bool ventaCancelada(const Json &venta) {
     return ventaRegistroCancelada(venta);
 }
 
-Dinero montoVenta(const Json &venta) {
-    const Json &registro = lectores::_map(venta);
-    const Json &conImpuesto = json::campo(registro, "total_con_impuesto");
-    return Dinero::leer(conImpuesto.is_null() ? json::campo(registro, "total") : conImpuesto);
-}
-
 QString metodoPagoVenta(const Json &venta) {
     const Json &registro = lectores::_map(venta);
     return lectores::_texto(json::campo(registro, "metodo_pago"),

@@ -8,6 +8,7 @@
 
 #include "core/dinero.h"
 #include "core/json.h"
+#include "core/monto_venta.h"
 #include "core/reloj.h"
 
 #include <QList>
@@ -26,8 +27,6 @@ struct PaymentMethodData {
 // The records' one reading of a cancelled or returned sale
 // (ventaRegistroCancelada), which the day's figures share with the pages.
 bool ventaCancelada(const Json &venta);
-// "total_con_impuesto", else "total", whichever is not null first.
-Dinero montoVenta(const Json &venta);
 // "metodo_pago", else "forma_pago" (an empty text or "null" does not count), else "Efectivo".
 QString metodoPagoVenta(const Json &venta);
 // "Tarjeta", "Transferencia", "Otro" or "Efectivo".

@@ -43,6 +43,18 @@ private Q_SLOTS:
         QTest::newRow("sin ventas") << ventas("[]") << qint64(0) << 0.0;
         QTest::newRow("margen hasta 100") << ventas(R"([{"total":10,"profit":40}])") << qint64(4000) << 100.0;
         QTest::newRow("filas que no son mapas") << ventas(R"([3,"x",{"total":50}])") << qint64(1300) << 26.0;
+        QTest::newRow("todas con datos") << ventas(R"([{"total":100,"costo_total":60},{"total":50,"ganancia":20}])")
+                                         << qint64(6000) << 40.0;
+        // A sale without data counts at 26 % of its own amount beside the others.
+        QTest::newRow("mixto: costo y sin datos")
+            << ventas(R"([{"total":100,"costo_total":60},{"total":100}])") << qint64(6600) << 33.0;
+        QTest::newRow("mixto: ganancia 0 cuenta por su monto")
+            << ventas(R"([{"total":200,"ganancia":0},{"total":50,"profit":10}])") << qint64(6200) << 24.8;
+        QTest::newRow("mixto: cada venta sin datos suma")
+            << ventas(R"([{"total":100,"costo_total":60},{"total":50},{"total_con_impuesto":"50","total":1}])")
+            << qint64(6600) << 33.0;
+        QTest::newRow("mixto: perdida y estimado, suma negativa da 0")
+            << ventas(R"([{"total":100,"costo_total":300},{"total":100}])") << qint64(0) << 0.0;
     }
     void ganancia() {
         QFETCH(Json, lista);

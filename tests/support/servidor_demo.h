@@ -55,7 +55,12 @@ private:
     std::optional<ScriptedReply> responderCaja(const RecordedRequest &peticion, qint64 quien);
     ScriptedReply registrarVenta(const RecordedRequest &peticion, qint64 quien);
     ScriptedReply cerrarCaja(const RecordedRequest &peticion, qint64 quien);
-    QString nombreProducto(qint64 id) const;
+    // Any branch's row of product `id`; null when there is none.
+    const Json &productoPorId(qint64 id) const;
+    // Takes each line's quantity off the branch's row of its product (`signo`
+    // -1, never below 0) or puts it back (+1); the product is found by
+    // "medicamento_id", else by name.
+    void moverExistencias(const Json &lineas, qint64 sucursal, int signo);
     Json resumenHoy() const;
     // The chain: generated map tiles (public, like pictures), branch saves and
     // activation, and the nearest stock of a product.

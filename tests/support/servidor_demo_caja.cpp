@@ -3,6 +3,7 @@
 
 #include "support/servidor_demo.h"
 #include "support/servidor_demo_respuestas.h"
+#include "support/servidor_demo_ventas.h"
 
 #include "core/lectores.h"
 
@@ -16,11 +17,6 @@ using demo::rechazo;
 
 bool deHoy(const Json &venta) {
     return json::texto(json::campo(venta, "fecha")).startsWith(QDate::currentDate().toString(Qt::ISODate));
-}
-
-bool activa(const Json &venta) {
-    return !lectores::_bool(json::campo(venta, "cancelada"), false) &&
-           json::texto(json::campo(venta, "estado")) != QLatin1String("cancelada");
 }
 
 // A one-page PDF with the lines given (plain ASCII), enough for a viewer.
@@ -62,16 +58,18 @@ Json ServidorDemo::resumenHoy() const {
     double efectivo = 0.0;
     double tarjeta = 0.0;
     double transferencia = 0.0;
-    double ganancia = 0.0;
+    double mixto = 0.0;
+    Dinero ganancia;
     int numero = 0;
     for (const Json &v : _ventas) {
-        if (!deHoy(v) || !activa(v))
+        if (!deHoy(v) || !demo::ventaVigente(v))
             continue;
         const double monto = lectores::_numero(json::campo(v, "total"));
         total += monto;
         ++numero;
-        const Json &costo = json::campo(v, "costo_total");
-        ganancia += monto - (costo.is_null() ? monto * 0.6 : lectores::_numero(costo));
+        ganancia += demo::gananciaVenta(v);
+        // A mixed payment comes as "Mixto" alone, without its split, so all
+        // of it is counted there.
         const QString metodo = json::texto(json::campo(v, "metodo_pago")).toLower();
         if (metodo == QLatin1String("efectivo"))
             efectivo += monto;
@@ -79,6 +77,8 @@ Json ServidorDemo::resumenHoy() const {
             tarjeta += monto;
         else if (metodo == QLatin1String("transferencia"))
             transferencia += monto;
+        else if (metodo == QLatin1String("mixto"))
+            mixto += monto;
     }
     // The dashboard reads "total_ventas" as the amount, the closing page
     // reads "ventas" as the count and "total_vendido" as the amount.
@@ -93,8 +93,8 @@ Json ServidorDemo::resumenHoy() const {
                  {"total_vendido", total},
                  {"tarjeta", tarjeta},
                  {"transferencia", transferencia},
-                 {"mixto", 0.0},
-                 {"ganancia", ganancia},
+                 {"mixto", mixto},
+                 {"ganancia", ganancia.monto()},
                  {"caja_cerrada", !_cortes.empty()}};
     if (!_cortes.empty())
         resumen["corte_id"] = json::campo(_cortes.back(), "id");
@@ -153,12 +153,30 @@ std::optional<ScriptedReply> ServidorDemo::responderCaja(const RecordedRequest &
     return std::nullopt;
 }
 
-QString ServidorDemo::nombreProducto(qint64 id) const {
+const Json &ServidorDemo::productoPorId(qint64 id) const {
+    static const Json ninguno;
     for (const Json &p : _productos) {
         if (lectores::_entero(json::campo(p, "id")) == id)
-            return lectores::_texto(json::campo(p, "nombre"), QStringLiteral("Producto"));
+            return p;
     }
-    return QStringLiteral("Producto");
+    return ninguno;
+}
+
+void ServidorDemo::moverExistencias(const Json &lineas, qint64 sucursal, int signo) {
+    for (const Json &linea : lectores::_lista(lineas)) {
+        const qint64 id = lectores::_entero(json::campo(linea, "medicamento_id"));
+        const QString nombre = lectores::_texto(json::campo(linea, "nombre"));
+        const qint64 cantidad = lectores::_entero(json::campo(linea, "cantidad"));
+        for (Json &p : _productos) {
+            if (lectores::_entero(json::campo(p, "sucursal_id")) != sucursal)
+                continue;
+            if (id > 0 ? lectores::_entero(json::campo(p, "id")) != id
+                       : nombre.isEmpty() || lectores::_texto(json::campo(p, "nombre")) != nombre)
+                continue;
+            p["existencia"] = std::max<qint64>(0, lectores::_entero(json::campo(p, "existencia")) + signo * cantidad);
+            break;
+        }
+    }
 }
 
 ScriptedReply ServidorDemo::registrarVenta(const RecordedRequest &peticion, qint64 quien) {
@@ -176,14 +194,20 @@ ScriptedReply ServidorDemo::registrarVenta(const RecordedRequest &peticion, qint
         id = std::max(id, lectores::_entero(json::campo(v, "id")));
     ++id;
     Json productos = Json::array();
+    // What the goods cost the pharmacy, from their purchase prices: the
+    // summaries work the day's profit out of it.
+    Dinero costo;
     for (const Json &item : items) {
         const qint64 cantidad = lectores::_entero(json::campo(item, "cantidad"));
         const double precio = lectores::_numero(json::campo(item, "precio_venta"));
-        productos.push_back(Json{{"medicamento_id", json::campo(item, "medicamento_id")},
-                                 {"nombre", nombreProducto(lectores::_entero(json::campo(item, "medicamento_id")))},
-                                 {"cantidad", cantidad},
-                                 {"precio_unitario", precio},
-                                 {"subtotal", static_cast<double>(cantidad) * precio}});
+        const Json &producto = productoPorId(lectores::_entero(json::campo(item, "medicamento_id")));
+        costo += Dinero::leer(json::campo(producto, "precio_compra")) * cantidad;
+        productos.push_back(
+            Json{{"medicamento_id", json::campo(item, "medicamento_id")},
+                 {"nombre", lectores::_texto(json::campo(producto, "nombre"), QStringLiteral("Producto"))},
+                 {"cantidad", cantidad},
+                 {"precio_unitario", precio},
+                 {"subtotal", static_cast<double>(cantidad) * precio}});
     }
     // The seller the sale names (a resend names its own), else whoever sends it.
     const qint64 idVendedor = lectores::_entero(json::campo(cuerpo, "usuario_id"));
@@ -196,6 +220,7 @@ ScriptedReply ServidorDemo::registrarVenta(const RecordedRequest &peticion, qint
         {"fecha", fechaLocal.isEmpty() ? QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
                                        : fechaLocal.left(19)},
         {"total", json::campo(cuerpo, "total_con_impuesto")},
+        {"costo_total", costo.monto()},
         {"metodo_pago", json::campo(cuerpo, "metodo_pago")},
         {"estado", "completada"},
         {"usuario_id", vendedor.id},
@@ -211,18 +236,7 @@ ScriptedReply ServidorDemo::registrarVenta(const RecordedRequest &peticion, qint
     if (!uuid.isEmpty())
         _ventaPorUuid.insert(uuid, id);
     // The goods leave the branch that sold them.
-    const qint64 sucursal = lectores::_entero(json::campo(cuerpo, "sucursal_id"));
-    for (const Json &item : items) {
-        const qint64 producto = lectores::_entero(json::campo(item, "medicamento_id"));
-        const qint64 cantidad = lectores::_entero(json::campo(item, "cantidad"));
-        for (Json &p : _productos) {
-            if (lectores::_entero(json::campo(p, "id")) == producto &&
-                lectores::_entero(json::campo(p, "sucursal_id")) == sucursal) {
-                p["existencia"] = std::max<qint64>(0, lectores::_entero(json::campo(p, "existencia")) - cantidad);
-                break;
-            }
-        }
-    }
+    moverExistencias(items, lectores::_entero(json::campo(cuerpo, "sucursal_id")), -1);
     return ok(Json{{"venta_id", id}, {"folio", "V-" + std::to_string(id)}});
 }
 

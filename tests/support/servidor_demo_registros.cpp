@@ -1,9 +1,10 @@
 // The sample pharmacy's records of the cash register: past closings with the
 // sales they include, the daily report of any day, cancellations and returns
-// of sales, and the pharmacy's cancellation rules.
+// of sales (which put their stock back), and the pharmacy's cancellation rules.
 
 #include "support/servidor_demo.h"
 #include "support/servidor_demo_respuestas.h"
+#include "support/servidor_demo_ventas.h"
 
 #include "core/lectores.h"
 
@@ -12,6 +13,8 @@
 #include <QHash>
 #include <QMap>
 
+#include <algorithm>
+
 namespace {
 
 using demo::ok;
@@ -19,12 +22,6 @@ using demo::rechazo;
 
 QString fechaDiasAtras(int dias, const char *hora) {
     return QDate::currentDate().addDays(-dias).toString(Qt::ISODate) + QLatin1Char('T') + QLatin1String(hora);
-}
-
-bool activa(const Json &venta) {
-    const QString estado = json::texto(json::campo(venta, "estado"));
-    return !lectores::_bool(json::campo(venta, "cancelada"), false) && estado != QLatin1String("cancelada") &&
-           estado != QLatin1String("devuelta");
 }
 
 Json ventaCerrada(qint64 id, const QString &fecha, double total, const char *metodo, const char *producto,
@@ -64,18 +61,18 @@ Json corteAnterior(qint64 id, int dias, const Json &ventas, const char *observac
 // Figures of `dia` from its sales, grouped the way the daily report shows them.
 Json reporteDelDia(const Json &ventas, const Json &productos, const QString &dia) {
     double total = 0.0;
-    double costo = 0.0;
+    Dinero ganancia;
     qint64 tickets = 0;
     qint64 unidades = 0;
     QMap<QString, std::pair<qint64, double>> porUsuario;
     QMap<QString, std::pair<qint64, double>> porSucursal;
     QMap<QString, std::pair<qint64, double>> porProducto;
     for (const Json &v : ventas) {
-        if (!json::texto(json::campo(v, "fecha")).startsWith(dia) || !activa(v))
+        if (!json::texto(json::campo(v, "fecha")).startsWith(dia) || !demo::ventaVigente(v))
             continue;
         const double monto = lectores::_numero(json::campo(v, "total"));
         total += monto;
-        costo += lectores::_numero(json::campo(v, "costo_total"));
+        ganancia += demo::gananciaVenta(v);
         ++tickets;
         auto &u = porUsuario[lectores::_texto(json::campo(v, "usuario_nombre"), QStringLiteral("Sin usuario"))];
         ++u.first;
@@ -109,6 +106,12 @@ Json reporteDelDia(const Json &ventas, const Json &productos, const QString &dia
                                 {"total", it->second},
                                 {"existencia_actual", existencia}});
     }
+    // Best sellers first: most units, then the larger amount.
+    std::stable_sort(vendidos.begin(), vendidos.end(), [](const Json &a, const Json &b) {
+        const qint64 ua = lectores::_entero(a["unidades"]);
+        const qint64 ub = lectores::_entero(b["unidades"]);
+        return ua != ub ? ua > ub : lectores::_numero(a["total"]) > lectores::_numero(b["total"]);
+    });
     Json stockBajo = Json::array();
     for (const Json &p : productos) {
         const qint64 existencia = lectores::_entero(json::campo(p, "existencia"));
@@ -130,7 +133,7 @@ Json reporteDelDia(const Json &ventas, const Json &productos, const QString &dia
                            .arg(vendidos.empty() ? QStringLiteral("-") : json::texto(vendidos[0]["producto_nombre"]));
     return Json{
         {"resumen", Json{{"total_vendido", total},
-                         {"ganancia_estimada", total - costo},
+                         {"ganancia_estimada", ganancia.monto()},
                          {"ventas", tickets},
                          {"unidades_vendidas", unidades}}},
         {"resumen_ia", resumenIa},
@@ -189,7 +192,7 @@ std::optional<ScriptedReply> ServidorDemo::responderRegistros(const RecordedRequ
             Json incluidas = Json::array();
             const QString hoy = QDate::currentDate().toString(Qt::ISODate);
             for (const Json &v : _ventas) {
-                if (json::texto(json::campo(v, "fecha")).startsWith(hoy) && activa(v))
+                if (json::texto(json::campo(v, "fecha")).startsWith(hoy) && demo::ventaVigente(v))
                     incluidas.push_back(v);
             }
             corte["ventas"] = incluidas;
@@ -220,11 +223,15 @@ std::optional<ScriptedReply> ServidorDemo::responderRegistros(const RecordedRequ
         for (Json &v : _ventas) {
             if (lectores::_entero(json::campo(v, "id")) != id)
                 continue;
-            if (!activa(v))
+            if (!demo::ventaVigente(v))
                 return rechazo("La venta ya fue cancelada o devuelta", 409);
             v["estado"] = devolucion ? "devuelta" : "cancelada";
             v["cancelada"] = true;
             v["cancelacion_motivo"] = json::campo(cuerpo, "motivo");
+            // The goods go back to the branch that sold them, unless the
+            // pharmacy's rules say otherwise.
+            if (lectores::_bool(json::campo(_reglasCancelacion, "regresar_stock"), true))
+                moverExistencias(json::campo(v, "productos"), lectores::_entero(json::campo(v, "sucursal_id")), 1);
             return ok(Json{{"message", devolucion ? "Devolucion registrada" : "Venta cancelada"}, {"venta_id", id}});
         }
         return rechazo("Venta no encontrada", 404);

@@ -62,7 +62,8 @@ private Q_SLOTS:
         pagina->estado().notificar();
         tablero::asentar();
         const QString esperada = inicio::gananciaEstimadaHoy(pagina->estado().ventasHoyLista()).texto();
-        QCOMPARE(esperada, QStringLiteral("$52.50"));
+        // 40 + 12.50, and the third at 26 % of its 40.
+        QCOMPARE(esperada, QStringLiteral("$62.90"));
 
         QString enInicio;
         for (const auto *t : pagina->findChildren<dashboard::InicioMetricCard *>()) {
