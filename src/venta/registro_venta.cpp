@@ -58,4 +58,17 @@ bool ventaRegistroCancelada(const Json &venta) {
     return estado == QLatin1String("cancelada") || estado == QLatin1String("devuelta");
 }
 
+AnulacionVenta anulacionVenta(const Json &venta) {
+    AnulacionVenta anulacion;
+    if (!ventaRegistroCancelada(venta))
+        return anulacion;
+    const bool devuelta = lectores::_texto(json::campo(venta, "estado")).toLower() == QLatin1String("devuelta");
+    anulacion.estado = devuelta ? QStringLiteral("DEVUELTA") : QStringLiteral("CANCELADA");
+    const Json &fecha = json::primeroNoNulo(venta, {"cancelacion_fecha", "fecha_cancelacion"});
+    if (!lectores::_texto(fecha).isEmpty())
+        anulacion.fecha = fechaRegistroVenta(fecha);
+    anulacion.motivo = lectores::_texto(json::campo(venta, "cancelacion_motivo"));
+    return anulacion;
+}
+
 } // namespace venta

@@ -31,4 +31,14 @@ bool banderaRegistro(const Json &valor, bool siFalta = false);
 // (trimmed) is "cancelada" or "devuelta" in any case. Not a map: false.
 bool ventaRegistroCancelada(const Json &venta);
 
+// A cancelled or returned sale as its ticket says it: "CANCELADA", or
+// "DEVUELTA" when its "estado" says returned, with the date of that (as
+// fechaRegistroVenta shows it) and the reason when the record has them.
+struct AnulacionVenta {
+    QString estado; // empty: the sale stands
+    QString fecha;
+    QString motivo;
+};
+AnulacionVenta anulacionVenta(const Json &venta);
+
 } // namespace venta

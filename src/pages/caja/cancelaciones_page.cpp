@@ -83,11 +83,19 @@ bool CancelacionesOperacionPage::regla(const char *clave) const {
     return venta::banderaRegistro(json::campo(_reglas, clave), true);
 }
 
+bool CancelacionesOperacionPage::enLista(qint64 ventaId) const {
+    return std::any_of(_ventas.begin(), _ventas.end(), [ventaId](const Json &v) {
+        return v.is_object() && lectores::_entero(json::campo(v, "id")) == ventaId;
+    });
+}
+
 Json CancelacionesOperacionPage::ventaDe(qint64 ventaId) const {
     for (const Json &v : _ventas) {
         if (v.is_object() && lectores::_entero(json::campo(v, "id")) == ventaId)
             return v;
     }
+    if (ventaId > 0 && ventaEnfocadaId() == ventaId)
+        return _ventaEnfocada;
     return Json::object();
 }
 
@@ -110,8 +118,24 @@ QCoro::Task<> CancelacionesOperacionPage::cargar() {
     const Json &datos = json::campo(modulo, "data");
     _reglas = datos.is_object() ? datos : venta::reglasCancelacionPorDefecto();
     _ventas = ventas.filas;
+    // A sale whose last request got no answer is offered again only as the
+    // server now shows it.
+    QList<qint64> porConsultar;
+    for (const qint64 id : _sinConfirmar.values()) {
+        if (ventas.ok && enLista(id))
+            _sinConfirmar.remove(id);
+        else
+            porConsultar << id;
+    }
     _cargando = false;
     redibujar();
+    for (const qint64 id : porConsultar) {
+        const std::optional<Json> leida = co_await consultarVenta(id);
+        if (!yo)
+            co_return;
+        if (leida)
+            redibujar();
+    }
 }
 
 QCoro::Task<std::optional<QString>> CancelacionesOperacionPage::pedirMotivo(QString tipo, qint64 ventaId) {
@@ -158,8 +182,10 @@ QCoro::Task<std::optional<QString>> CancelacionesOperacionPage::pedirMotivo(QStr
 }
 
 QCoro::Task<> CancelacionesOperacionPage::ejecutarAccion(QString tipo, qint64 ventaId) {
-    // A sale whose request is on its way is not sent again.
-    if (ventaId <= 0 || _procesando.contains(ventaId))
+    // A sale whose request is on its way, or that reads as cancelled or
+    // returned, is not sent again.
+    if (ventaId <= 0 || _procesando.contains(ventaId) || _sinConfirmar.contains(ventaId) ||
+        venta::ventaRegistroCancelada(ventaDe(ventaId)))
         co_return;
     if (regla("requiere_admin") && !ApiService::esAdmin()) {
         avisar(QStringLiteral("Requiere autorizacion de administrador."), paleta::rojo);
@@ -185,24 +211,104 @@ QCoro::Task<> CancelacionesOperacionPage::ejecutarAccion(QString tipo, qint64 ve
         avisar(QStringLiteral("Indica el motivo para continuar."), paleta::rojo);
         co_return;
     }
-    if (_procesando.contains(ventaId))
+    if (_procesando.contains(ventaId) || _sinConfirmar.contains(ventaId))
         co_return;
     _procesando.insert(ventaId);
     redibujar();
-    const Json respuesta = co_await ApiService::cancelarVenta(*motivo, tipo, ventaId);
+    const ApiService::MapaConEstado envio = co_await ApiService::_cancelarVentaConEstado(*motivo, tipo, ventaId);
+    if (!yo)
+        co_return;
+    if (ApiService::_resultadoDesconocido(envio)) {
+        co_await confirmarSinRespuesta(ventaId, tipo);
+        co_return;
+    }
+    _procesando.remove(ventaId);
+    const Json &respuesta = envio.respuesta;
+    const bool ok = ApiService::okVerdadero(respuesta);
+    if (ok) {
+        avisar(json::textoDe(json::campo(respuesta, "message"), QStringLiteral("Operacion realizada")), paleta::verde);
+        // The reloaded list may not hold this sale: it must not come back as active.
+        marcarAnulada(ventaId, tipo, *motivo);
+        co_await cargar();
+    } else {
+        avisar(json::textoDe(json::campo(respuesta, "error"), QStringLiteral("No se pudo procesar la solicitud")),
+               paleta::rojo);
+        redibujar();
+    }
+}
+
+QCoro::Task<> CancelacionesOperacionPage::confirmarSinRespuesta(qint64 ventaId, QString tipo) {
+    const QPointer<CancelacionesOperacionPage> yo(this);
+    const QString accion = tipo == QLatin1String("devolucion") ? QStringLiteral("la devolucion")
+                                                                : QStringLiteral("la cancelacion");
+    _sinConfirmar.insert(ventaId);
+    avisar(QStringLiteral("Sin respuesta del servidor: aun no se sabe si %1 de la venta #%2 quedo registrada. "
+                          "Consultando la venta...")
+               .arg(accion)
+               .arg(ventaId),
+           paleta::ambar);
+    const std::optional<Json> leida = co_await consultarVenta(ventaId);
     if (!yo)
         co_return;
     _procesando.remove(ventaId);
-    const bool ok = ApiService::okVerdadero(respuesta);
-    if (ok)
-        avisar(json::textoDe(json::campo(respuesta, "message"), QStringLiteral("Operacion realizada")), paleta::verde);
-    else
-        avisar(json::textoDe(json::campo(respuesta, "error"), QStringLiteral("No se pudo procesar la solicitud")),
+    if (!leida) {
+        avisar(QStringLiteral("Sin respuesta del servidor y no se pudo consultar la venta #%1: aun no se sabe si %2 "
+                              "quedo registrada. Actualiza antes de intentarlo de nuevo.")
+                   .arg(ventaId)
+                   .arg(accion),
                paleta::rojo);
-    if (ok)
-        co_await cargar();
-    else
-        redibujar();
+    } else if (venta::ventaRegistroCancelada(*leida)) {
+        avisar(QStringLiteral("La venta #%1 ya aparece como %2 en el servidor.")
+                   .arg(ventaId)
+                   .arg(texto(json::campo(*leida, "estado"), QStringLiteral("cancelada"))),
+               paleta::verde);
+    } else {
+        avisar(QStringLiteral("La venta #%1 sigue activa en el servidor: %2 no se registro. Puedes intentarlo de "
+                              "nuevo.")
+                   .arg(ventaId)
+                   .arg(accion),
+               paleta::ambar);
+    }
+    redibujar();
+}
+
+QCoro::Task<std::optional<Json>> CancelacionesOperacionPage::consultarVenta(qint64 ventaId) {
+    const QPointer<CancelacionesOperacionPage> yo(this);
+    const Json detalle = co_await ApiService::obtenerDetalleVenta(ventaId);
+    if (!yo)
+        co_return std::nullopt;
+    Json venta = lectores::_map(json::campo(detalle, "venta"));
+    if (!ApiService::okVerdadero(detalle) || venta.empty())
+        co_return std::nullopt;
+    if (json::campo(venta, "id").is_null())
+        venta["id"] = ventaId;
+    ponerVenta(ventaId, venta);
+    _sinConfirmar.remove(ventaId);
+    co_return venta;
+}
+
+void CancelacionesOperacionPage::ponerVenta(qint64 ventaId, const Json &venta) {
+    for (Json &v : _ventas) {
+        if (v.is_object() && lectores::_entero(json::campo(v, "id")) == ventaId)
+            v = venta;
+    }
+    if (ventaEnfocadaId() == ventaId)
+        _ventaEnfocada = venta;
+}
+
+void CancelacionesOperacionPage::marcarAnulada(qint64 ventaId, const QString &tipo, const QString &motivo) {
+    auto marcar = [&](Json &v) {
+        v["cancelada"] = true;
+        v["estado"] = tipo == QLatin1String("devolucion") ? "devuelta" : "cancelada";
+        if (!motivo.trimmed().isEmpty())
+            v["cancelacion_motivo"] = motivo;
+    };
+    for (Json &v : _ventas) {
+        if (v.is_object() && lectores::_entero(json::campo(v, "id")) == ventaId)
+            marcar(v);
+    }
+    if (ventaEnfocadaId() == ventaId)
+        marcar(_ventaEnfocada);
 }
 
 QCoro::Task<> CancelacionesOperacionPage::abrirReglas() {
@@ -267,13 +373,7 @@ qint64 CancelacionesOperacionPage::ventaEnfocadaId() const {
 QString CancelacionesOperacionPage::descripcionVenta(qint64 ventaId) const {
     if (ventaId <= 0)
         return {};
-    Json venta = _ventaEnfocada;
-    for (const Json &v : _ventas) {
-        if (lectores::_entero(json::campo(v, "id")) == ventaId) {
-            venta = v;
-            break;
-        }
-    }
+    const Json venta = ventaDe(ventaId);
     QString descripcion = QStringLiteral("Venta #%1").arg(ventaId);
     if (lectores::_entero(json::campo(venta, "id")) == ventaId) {
         descripcion += QStringLiteral(" - ") + lectores::_dinero(totalVenta(venta)) + QStringLiteral(" - ") +
@@ -298,14 +398,8 @@ void CancelacionesOperacionPage::redibujar() {
         // The sale this page was opened for comes first, as the list has it
         // when it is there.
         const qint64 enfocada = ventaEnfocadaId();
-        if (enfocada > 0) {
-            Json venta = _ventaEnfocada;
-            for (const Json &v : _ventas) {
-                if (lectores::_entero(json::campo(v, "id")) == enfocada)
-                    venta = v;
-            }
-            piezas << tarjetaVenta(venta);
-        }
+        if (enfocada > 0)
+            piezas << tarjetaVenta(ventaDe(enfocada));
         // The latest the page asked for, also when the reply holds more.
         const std::size_t mostradas = std::min<std::size_t>(_ventas.size(), kLimiteVentas);
         for (std::size_t i = 0; i < mostradas; ++i) {
@@ -323,7 +417,7 @@ QWidget *CancelacionesOperacionPage::tarjetaVenta(const Json &venta) {
         id = 0;
     const bool cancelada = venta::ventaRegistroCancelada(venta);
     // A card without a usable id stays busy: no request can go for it.
-    const bool ocupada = id <= 0 || _procesando.contains(id);
+    const bool ocupada = id <= 0 || _procesando.contains(id) || _sinConfirmar.contains(id);
     const bool pasaAdmin = !regla("requiere_admin") || ApiService::esAdmin();
     const QDateTime ahora = reloj::ahora();
     const QString fueraCancelar = venta::fueraDePlazo(_reglas, venta, QStringLiteral("cancelacion"), ahora);
@@ -361,6 +455,13 @@ QWidget *CancelacionesOperacionPage::tarjetaVenta(const Json &venta) {
         QLabel *aviso =
             caja::texto(QStringLiteral("Requiere administrador para cancelar o devolver."), 13, paleta::ambar, true);
         aviso->setObjectName(QStringLiteral("avisoAdmin"));
+        piezas << aviso;
+    }
+    if (_sinConfirmar.contains(id) && !_procesando.contains(id)) {
+        QLabel *aviso = caja::texto(QStringLiteral("Resultado sin confirmar: actualiza para consultar la venta en el "
+                                                   "servidor antes de intentarlo de nuevo."),
+                                    13, paleta::ambar, true);
+        aviso->setObjectName(QStringLiteral("avisoSinConfirmar"));
         piezas << aviso;
     }
     QStringList plazos;

@@ -25,6 +25,9 @@ public:
     bool cargando() const { return _cargando; }
     // A request for that sale is on its way; each keeps its own card busy.
     bool procesando(qint64 ventaId) const { return _procesando.contains(ventaId); }
+    // The last request for that sale got no answer and the server has not
+    // yet shown the sale since: its actions stay off.
+    bool sinConfirmar(qint64 ventaId) const { return _sinConfirmar.contains(ventaId); }
     const Json &reglas() const { return _reglas; }
     const Json &ventas() const { return _ventas; }
 
@@ -49,8 +52,19 @@ private:
     QWidget *tarjetaReglas();
     QWidget *tarjetaVenta(const Json &venta);
     bool regla(const char *clave) const;
-    // The loaded sale of that id; an empty map when none.
+    // The sale of that id as drawn: from the loaded list, else the one this
+    // page was opened for; an empty map when none.
     Json ventaDe(qint64 ventaId) const;
+    bool enLista(qint64 ventaId) const;
+    // Every copy of that sale the page holds becomes `venta`.
+    void ponerVenta(qint64 ventaId, const Json &venta);
+    // The server said it is done: every copy held reads so.
+    void marcarAnulada(qint64 ventaId, const QString &tipo, const QString &motivo);
+    // Reads the sale from the server and holds it as read; none when it
+    // could not be read.
+    QCoro::Task<std::optional<Json>> consultarVenta(qint64 ventaId);
+    // After a request without an answer: what the server shows decides.
+    QCoro::Task<> confirmarSinRespuesta(qint64 ventaId, QString tipo);
     // Who may open the rules page from here.
     static bool puedeEditarReglas();
     QCoro::Task<> abrirReglas();
@@ -58,6 +72,7 @@ private:
 
     bool _cargando = true;
     QSet<qint64> _procesando;
+    QSet<qint64> _sinConfirmar;
     TurnosCarga _turnos;
     Json _reglas;
     Json _ventas = Json::array();

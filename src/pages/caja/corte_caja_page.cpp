@@ -62,6 +62,20 @@ QLabel *cajaAviso(const QString &nombre, QRgb color) {
     return etiqueta;
 }
 
+const QString kAlmacenIlegible =
+    QStringLiteral("No se pudieron leer las ventas offline guardadas en este equipo: puede haber ventas sin enviar "
+                   "que este corte no incluirá.");
+
+// How many of this pharmacy's sales wait in the offline store; none when it
+// cannot be read.
+std::optional<qsizetype> ventasOfflineEnEspera() {
+    try {
+        return VentasOfflineDb::contarPendientes(ApiService::farmaciaActualId());
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 CorteCajaPage::Cifras CorteCajaPage::leer(const Json &resumen) {
@@ -86,14 +100,18 @@ bool CorteCajaPage::_toBool(const Json &valor) {
     return venta::banderaRegistro(valor);
 }
 
-QString CorteCajaPage::textoConfirmacion(qsizetype ventasOfflinePendientes) {
-    return QStringLiteral("¿Seguro que quieres cerrar la caja de hoy? Esta acción guardará el corte del día.") +
-           venta::avisoVentasOfflineSinEnviar(ventasOfflinePendientes);
+QString CorteCajaPage::textoConfirmacion(std::optional<qsizetype> ventasOfflinePendientes) {
+    const QString pregunta =
+        QStringLiteral("¿Seguro que quieres cerrar la caja de hoy? Esta acción guardará el corte del día.");
+    if (!ventasOfflinePendientes)
+        return pregunta + QStringLiteral("\n\n") + kAlmacenIlegible;
+    return pregunta + venta::avisoVentasOfflineSinEnviar(*ventasOfflinePendientes);
 }
 
 CorteCajaPage::CorteCajaPage(QWidget *parent)
     : QWidget(parent), _spinner(new IndicadorProgreso(28, QColor(paleta::azul))),
       _cajaError(cajaAviso(QStringLiteral("errorCorteCaja"), paleta::rojo)), _cuerpo(new QWidget),
+      _avisoAlmacen(cajaAviso(QStringLiteral("avisoAlmacenOffline"), paleta::rojo)),
       _avisoCerrada(cajaAviso(QStringLiteral("avisoCajaCerrada"), paleta::verde)), _ganancia(nullptr),
       _observaciones(new QPlainTextEdit), _botonCerrar(new QPushButton), _spinnerBoton(nullptr) {
     setObjectName(QStringLiteral("corteCajaPage"));
@@ -107,6 +125,8 @@ CorteCajaPage::CorteCajaPage(QWidget *parent)
     cuerpo->setContentsMargins(0, 0, 0, 0);
     cuerpo->setSpacing(14);
     cuerpo->addWidget(_avisoCerrada);
+    _avisoAlmacen->setText(kAlmacenIlegible);
+    cuerpo->addWidget(_avisoAlmacen);
 
     struct Figura {
         QRgb color;
@@ -210,6 +230,7 @@ void CorteCajaPage::refrescar() {
     _cuerpo->setVisible(!_cargando && _error.isEmpty());
     const Cifras c = leer(_resumen);
     _avisoCerrada->setVisible(c.cerrada);
+    _avisoAlmacen->setVisible(_almacenIlegible);
     _avisoCerrada->setText(c.corteId.isEmpty() ? QStringLiteral("La caja de hoy ya fue cerrada.")
                                                : QStringLiteral("La caja de hoy ya fue cerrada. Corte #") + c.corteId);
     const QList<QString> textos = {QString::number(c.ventas), c.total.texto(),         c.efectivo.texto(),
@@ -251,6 +272,7 @@ QCoro::Task<> CorteCajaPage::cargarResumen() {
     // An older summary never overwrites a newer one.
     if (!yo || !_turnos.esUltimo(turno))
         co_return;
+    _almacenIlegible = !ventasOfflineEnEspera();
     if (json::campo(respuesta, "ok").is_boolean() && json::campo(respuesta, "ok").get<bool>()) {
         _resumen = lectores::_map(json::campo(respuesta, "resumen"));
     } else {
@@ -262,16 +284,16 @@ QCoro::Task<> CorteCajaPage::cargarResumen() {
     refrescar();
 }
 
-QCoro::Task<qsizetype> CorteCajaPage::enviarVentasOffline() {
+QCoro::Task<std::optional<qsizetype>> CorteCajaPage::enviarVentasOffline() {
     const qint64 farmacia = ApiService::farmaciaActualId();
-    qsizetype pendientes = 0;
-    try {
-        pendientes = VentasOfflineDb::contarPendientes(farmacia);
-    } catch (const std::exception &) {
-        co_return 0;
+    const std::optional<qsizetype> enEspera = ventasOfflineEnEspera();
+    if (_almacenIlegible != !enEspera) {
+        _almacenIlegible = !enEspera;
+        refrescar();
     }
-    if (pendientes == 0)
-        co_return 0;
+    if (!enEspera || *enEspera == 0)
+        co_return enEspera;
+    qsizetype pendientes = *enEspera;
     const QPointer<CorteCajaPage> yo(this);
     _cerrando = true;
     refrescar();
@@ -294,6 +316,18 @@ QCoro::Task<qsizetype> CorteCajaPage::enviarVentasOffline() {
     co_return pendientes;
 }
 
+bool CorteCajaPage::resumenLeido() {
+    if (_cargando) {
+        avisar(QStringLiteral("Espera a que cargue el resumen de hoy antes de cerrar caja."), true);
+        return false;
+    }
+    if (!_error.isEmpty()) {
+        avisar(QStringLiteral("No se pudo leer el resumen de hoy: actualiza antes de cerrar caja."), true);
+        return false;
+    }
+    return true;
+}
+
 QCoro::Task<> CorteCajaPage::confirmarCerrarCaja() {
     const QPointer<CorteCajaPage> yo(this);
     if (!permisos::tienePermisoPc(QStringLiteral("puede_corte_caja"))) {
@@ -302,13 +336,18 @@ QCoro::Task<> CorteCajaPage::confirmarCerrarCaja() {
     }
     if (_cerrando)
         co_return;
+    if (!resumenLeido())
+        co_return;
     if (leer(_resumen).cerrada) {
         avisar(QStringLiteral("La caja de hoy ya fue cerrada."), false);
         co_return;
     }
     // Sales still on this PC would be missing from the day's closing.
-    const qsizetype pendientes = co_await enviarVentasOffline();
+    const std::optional<qsizetype> pendientes = co_await enviarVentasOffline();
     if (!yo)
+        co_return;
+    // The summary may have been read again meanwhile.
+    if (!resumenLeido())
         co_return;
     const Cifras c = leer(_resumen);
     if (c.cerrada) {

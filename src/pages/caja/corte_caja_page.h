@@ -15,6 +15,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+
+#include <optional>
 #include <QString>
 #include <QWidget>
 
@@ -45,8 +47,9 @@ public:
     // Flag test of the summary: a number only when it is 1; a text when it is
     // "true", "1", "si" or "sí" (trimmed, any case).
     static bool _toBool(const Json &valor);
-    // The closing question, naming the offline sales that still wait.
-    static QString textoConfirmacion(qsizetype ventasOfflinePendientes);
+    // The closing question, naming the offline sales that still wait (none:
+    // the store could not be read).
+    static QString textoConfirmacion(std::optional<qsizetype> ventasOfflinePendientes);
 
     bool cargando() const { return _cargando; }
     bool cerrando() const { return _cerrando; }
@@ -74,17 +77,21 @@ private:
     void avisar(const QString &texto, bool error);
     // Sends this pharmacy's offline sales; answers how many still wait
     // (none when the store cannot be read).
-    QCoro::Task<qsizetype> enviarVentasOffline();
+    QCoro::Task<std::optional<qsizetype>> enviarVentasOffline();
+    // Only a summary that was read may lead to a closing; otherwise says why not.
+    bool resumenLeido();
 
     bool _cargando = true;
     bool _cerrando = false;
     Json _resumen = Json::object();
     QString _error;
+    bool _almacenIlegible = false;
     TurnosCarga _turnos;
 
     IndicadorProgreso *_spinner;
     QLabel *_cajaError;
     QWidget *_cuerpo;
+    QLabel *_avisoAlmacen;
     QLabel *_avisoCerrada;
     QList<EtiquetaRecortada *> _valores;
     EtiquetaRecortada *_ganancia;

@@ -90,6 +90,7 @@ QCoro::Task<> VentasPendientesPage::cargarPendientes() {
         co_return;
     Json filas = Json::array();
     int otras = 0;
+    QString errorAlmacen;
     try {
         // The rows a pass under this session sends: this pharmacy's and those
         // stored without one; the others wait for their own pharmacy.
@@ -97,11 +98,13 @@ QCoro::Task<> VentasPendientesPage::cargarPendientes() {
         filas = VentasOfflineDb::listarPendientes(farmacia);
         otras = VentasOfflineDb::contarPendientesDeOtrasFarmacias(farmacia);
     } catch (...) {
-        // The store could not be read: the page says so instead of spinning.
-        avisar(QStringLiteral("No se pudieron leer las ventas guardadas en este equipo: ") +
-                   textoDeFalla(std::current_exception()),
-               paleta::rojo);
+        // The store could not be read: the page says so instead of spinning,
+        // and never as an empty store.
+        errorAlmacen = QStringLiteral("No se pudieron leer las ventas guardadas en este equipo: ") +
+                       textoDeFalla(std::current_exception());
+        avisar(errorAlmacen, paleta::rojo);
     }
+    _errorAlmacen = errorAlmacen;
     _servidorOnline = activo;
     _ventas = filas.is_array() ? filas : Json::array();
     _deOtrasFarmacias = otras;
@@ -187,7 +190,16 @@ void VentasPendientesPage::redibujar() {
 
     piezas << new ZQSectionTitle(QStringLiteral("Pendientes"),
                                  QStringLiteral("Ventas guardadas sin internet que faltan por enviar."));
-    if (!_cargando) {
+    if (!_cargando && !_errorAlmacen.isEmpty()) {
+        QLabel *titulo = texto(QStringLiteral("No se sabe cuántas ventas faltan por enviar"), 15, paleta::rojo, true);
+        QLabel *causa = texto(_errorAlmacen, 13, paleta::rojo);
+        causa->setObjectName(QStringLiteral("errorAlmacen"));
+        Tarjeta *aviso = caja::tarjeta({titulo, causa});
+        aviso->setObjectName(QStringLiteral("almacenIlegible"));
+        aviso->setFondo(QColor(0xFFFEF2F2));
+        aviso->setBorde(QColor::fromRgba(paleta::rojo));
+        piezas << aviso;
+    } else if (!_cargando) {
         Dinero suma;
         for (const Json &fila : _ventas)
             suma += Dinero::leer(json::campo(fila, "total"));
@@ -216,7 +228,7 @@ void VentasPendientesPage::redibujar() {
     }
     if (_cargando) {
         piezas << caja::girando();
-    } else if (_ventas.empty()) {
+    } else if (_ventas.empty() && _errorAlmacen.isEmpty()) {
         auto *vacio = new QWidget;
         auto *fila = new QHBoxLayout(vacio);
         fila->setContentsMargins(0, 0, 0, 0);

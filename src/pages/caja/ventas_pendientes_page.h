@@ -50,5 +50,6 @@ private:
     bool _servidorOnline = false;
     Json _ventas = Json::array();
     int _deOtrasFarmacias = 0;
+    QString _errorAlmacen; // why the last listing could not read the store
     TurnosCarga _turnos;
 };

@@ -10,6 +10,7 @@
 #include "services/api/api_ventas.h"
 #include "services/impresion/ticket_print_service.h"
 #include "services/sesion/permisos_pc.h"
+#include "venta/registro_venta.h"
 #include "widgets/dialogo_impresion_sistema.h"
 #include "widgets/dialogo_modal.h"
 #include "widgets/iconos.h"
@@ -146,7 +147,7 @@ QCoro::Task<> ImpresionPc::imprimirTicketPc(Json lineas, Json venta, qint64 vent
         auto impresion = TicketPrintService::imprimirTicketVenta(*dialogo, cliente, e.configuracionFarmacia,
                                                                  e._configImpresionPcJson(), metodo,
                                                                  lectores::_lista(lineas), ventaId, total,
-                                                                 ventaOffline, fecha);
+                                                                 ventaOffline, fecha, venta::anulacionVenta(registro));
         co_await impresion;
     } catch (...) {
         fallo = std::current_exception();

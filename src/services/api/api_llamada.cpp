@@ -311,6 +311,12 @@ bool _nuncaLlego(const MapaConEstado &envio) {
     return envio.falla == QString::fromUtf8(errorRutaRehusada().what());
 }
 
+bool _resultadoDesconocido(const MapaConEstado &envio) {
+    if (envio.status == 0)
+        return !_nuncaLlego(envio);
+    return envio.status == 502 || envio.status == 504;
+}
+
 bool _esRechazoDelServidor(const MapaConEstado &envio) {
     const int status = envio.status;
     if (status == 0 || status >= 500 || status == 401 || status == 408 || status == 429)

@@ -160,6 +160,10 @@ bool _esRechazoDelServidor(const MapaConEstado &envio);
 // path refused here). A time-out, a closed connection or any reply may mean
 // the server has it.
 bool _nuncaLlego(const MapaConEstado &envio);
+// Whether a write may have been carried out though no answer of the server
+// itself came: no reply (unless it surely never left), or a gateway's 502 or
+// 504, which say the server behind it did not answer.
+bool _resultadoDesconocido(const MapaConEstado &envio);
 QCoro::Task<ListaApi> _solicitarLista(LlamadaLista llamada);
 // What _solicitarLista makes of a reply that came: the list under the
 // call's key, tenant-filtered when asked. Throws when the key holds no list.

@@ -113,7 +113,9 @@ QCoro::Task<Json> obtenerDetalleVenta(qint64 ventaId) {
     });
 }
 
-QCoro::Task<Json> cancelarVenta(QString motivo, QString tipo, qint64 ventaId) {
+namespace {
+
+LlamadaMapa llamadaCancelarVenta(QString motivo, QString tipo, qint64 ventaId) {
     Json cuerpo = Json::object();
     for (const auto &[clave, valor] : queryTenantActual())
         cuerpo[json::clave(clave)] = valor;
@@ -122,13 +124,24 @@ QCoro::Task<Json> cancelarVenta(QString motivo, QString tipo, qint64 ventaId) {
     cuerpo["usuario_id"] = usuarioActualId();
     cuerpo["usuario_nombre"] = nombreUsuarioActual();
     cuerpo["usuario_rol"] = valorUsuarioActual("rol", "usuario");
-    return _solicitarMapa({
+    return {
         .peticion = {.metodo = "POST",
                      .ruta = _ruta(QStringLiteral("/api/ventas/{}/cancelar"), {ventaId}),
-                     .cuerpo = std::move(cuerpo)},
+                     .cuerpo = std::move(cuerpo),
+                     .limite = 12s},
         .textoRechazo = QStringLiteral("No se pudo procesar la cancelacion"),
         .fallo = FormaFallo::TextoConexion,
-    });
+    };
+}
+
+} // namespace
+
+QCoro::Task<Json> cancelarVenta(QString motivo, QString tipo, qint64 ventaId) {
+    return _solicitarMapa(llamadaCancelarVenta(std::move(motivo), std::move(tipo), ventaId));
+}
+
+QCoro::Task<MapaConEstado> _cancelarVentaConEstado(QString motivo, QString tipo, qint64 ventaId) {
+    return _solicitarMapaConEstado(llamadaCancelarVenta(std::move(motivo), std::move(tipo), ventaId));
 }
 
 QCoro::Task<ListaApi> consumirCodigosScannerPc() {

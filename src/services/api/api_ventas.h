@@ -62,6 +62,9 @@ QCoro::Task<ListaApi> obtenerHistorialVentas(int limite);
 QCoro::Task<Json> obtenerDetalleVenta(qint64 ventaId);
 // `tipo` is "cancelacion" or "devolucion".
 QCoro::Task<Json> cancelarVenta(QString motivo, QString tipo, qint64 ventaId);
+// The same, with what came on the wire: a request whose answer never came
+// may have been carried out.
+QCoro::Task<MapaConEstado> _cancelarVentaConEstado(QString motivo, QString tipo, qint64 ventaId);
 QCoro::Task<ListaApi> consumirCodigosScannerPc();
 
 QCoro::Task<Json> obtenerResumenCorteCajaHoy();

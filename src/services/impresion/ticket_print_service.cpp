@@ -288,13 +288,25 @@ QImage TicketPrintService::logoTicket(const Json &config) {
 
 ModeloTicket TicketPrintService::modeloTicketVenta(const QString &cliente, const Json &farmacia, const Json &config,
                                                    const QString &metodoPago, const Json &lineas, qint64 ventaId,
-                                                   Dinero total, bool offline, const QDateTime &fecha) {
+                                                   Dinero total, bool offline, const QDateTime &fecha,
+                                                   const venta::AnulacionVenta &anulacion) {
     ModeloTicket modelo;
     modelo.anchoMm = anchoMm(config);
     modelo.nombreArchivo = ventaId > 0 ? QStringLiteral("ticket_venta_%1.pdf").arg(ventaId)
                                        : QStringLiteral("ticket_offline.pdf");
     QList<FilaTicket> &filas = modelo.filas;
     cabecera(filas, config, farmacia, QStringLiteral("Ticket de venta"));
+    if (!anulacion.estado.isEmpty()) {
+        filas << texto(anulacion.estado, 12, true, true);
+        if (!anulacion.fecha.isEmpty())
+            filas << texto((anulacion.estado == QLatin1String("DEVUELTA") ? QStringLiteral("Devuelta: ")
+                                                                          : QStringLiteral("Cancelada: ")) +
+                               anulacion.fecha,
+                           8, false, true);
+        if (!anulacion.motivo.isEmpty())
+            filas << texto(QStringLiteral("Motivo: ") + anulacion.motivo, 8, false, false, 0);
+        filas << divisor();
+    }
     filas << texto(offline || ventaId < 1 ? QStringLiteral("Venta offline") : QStringLiteral("Venta #%1").arg(ventaId))
           << texto(QStringLiteral("Cliente: ") + cliente) << texto(QStringLiteral("Fecha: ") + fechaTicket(fecha))
           << texto(QStringLiteral("Pago: ") + metodoPago);
@@ -312,7 +324,8 @@ ModeloTicket TicketPrintService::modeloTicketVenta(const QString &cliente, const
         if (cantidad <= 0)
             cantidad = 1;
         const Dinero precio = Dinero::leer(primeroNoNulo(linea, {"precio_venta", "precio_unitario", "precio", "precio_publico"}));
-        Dinero importe = Dinero::leer(primeroNoNulo(linea, {"subtotal", "importe"}));
+        // The keys of the sale's detail, in its order.
+        Dinero importe = Dinero::leer(primeroNoNulo(linea, {"subtotal", "total", "importe"}));
         if (importe <= Dinero())
             importe = precio * cantidad;
         filas << texto(nombre, 8, false, false, 2)
@@ -403,9 +416,10 @@ QByteArray TicketPrintService::pdf(const ModeloTicket &modelo) {
 
 QCoro::Task<> TicketPrintService::imprimirTicketVenta(DialogoImpresionPdf &dialogo, QString cliente, Json farmacia,
                                                       Json config, QString metodoPago, Json lineas, qint64 ventaId,
-                                                      Dinero total, bool offline, QDateTime fecha) {
+                                                      Dinero total, bool offline, QDateTime fecha,
+                                                      venta::AnulacionVenta anulacion) {
     ModeloTicket modelo = modeloTicketVenta(cliente, farmacia, config, metodoPago, lineas, ventaId, total, offline,
-                                            fecha.isValid() ? fecha : reloj::ahora());
+                                            fecha.isValid() ? fecha : reloj::ahora(), anulacion);
     co_await entregar(dialogo, std::move(modelo), config);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/dinero.h"
 #include "core/json.h"
+#include "venta/registro_venta.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -62,9 +63,11 @@ class TicketPrintService final {
 public:
     TicketPrintService() = delete;
 
+    // A cancelled or returned sale says so under the header.
     static ModeloTicket modeloTicketVenta(const QString &cliente, const Json &farmacia, const Json &config,
                                           const QString &metodoPago, const Json &lineas, qint64 ventaId,
-                                          Dinero total, bool offline, const QDateTime &fecha);
+                                          Dinero total, bool offline, const QDateTime &fecha,
+                                          const venta::AnulacionVenta &anulacion = {});
     static ModeloTicket modeloCorteCaja(const Json &farmacia, const Json &config, const QString &observaciones,
                                         const Json &resumen, const Json &ventas, const QDateTime &fecha);
 
@@ -79,7 +82,8 @@ public:
     // local time of `reloj::ahora()`.
     static QCoro::Task<> imprimirTicketVenta(DialogoImpresionPdf &dialogo, QString cliente, Json farmacia,
                                              Json config, QString metodoPago, Json lineas, qint64 ventaId,
-                                             Dinero total, bool offline, QDateTime fecha = {});
+                                             Dinero total, bool offline, QDateTime fecha = {},
+                                             venta::AnulacionVenta anulacion = {});
     static QCoro::Task<> imprimirCorteCaja(DialogoImpresionPdf &dialogo, Json farmacia, Json config,
                                            QString observaciones, Json resumen, Json ventas);
 

@@ -1,6 +1,7 @@
 // The cancellations page on one sale: opened from a sale's detail it shows
 // that sale first (also when it is not among the latest), its reason dialog
-// names the sale it is for, and its buttons wear the program's styles.
+// names the sale it is for, its buttons wear the program's styles, and after
+// a request the sale is drawn as the server has it, answer or no answer.
 
 #include "pages/caja/cancelaciones_page.h"
 #include "pages/caja/detalle_venta_page.h"
@@ -17,6 +18,31 @@ using namespace registrosprueba;
 namespace {
 
 const QString kReglas = QStringLiteral("/api/configuracion/modulo/cancelaciones_devoluciones/1");
+const QString kHistorial = QStringLiteral("/api/ventas/historial");
+
+QString cancelar(qint64 id) {
+    return QStringLiteral("/api/ventas/%1/cancelar").arg(id);
+}
+
+QString detalle(qint64 id) {
+    return QStringLiteral("/api/ventas/detalle/%1").arg(id);
+}
+
+Json detalleVenta(qint64 id, const char *estado) {
+    return Json{{"ok", true},
+                {"venta", Json{{"id", id},
+                               {"cliente_nombre", "Eva"},
+                               {"fecha", "2026-03-05 11:00"},
+                               {"total", 80},
+                               {"farmacia_id", 1},
+                               {"estado", estado}}},
+                {"productos", Json::array()}};
+}
+
+QPushButton *botonDe(const QWidget *pagina, qint64 id, const QString &nombre) {
+    QWidget *carta = pagina->findChild<QWidget *>(QStringLiteral("venta_%1").arg(id));
+    return carta ? carta->findChild<QPushButton *>(nombre) : nullptr;
+}
 
 QDialog *dialogoMotivo() {
     for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -60,7 +86,10 @@ private Q_SLOTS:
         server.on("GET", QStringLiteral("/api/ventas/historial"),
                   ScriptedReply::json(Json{{"ok", true}, {"ventas", lista}}));
     }
-    void cleanup() { ApiService::aplicarUsuarioActual(Json()); }
+    void cleanup() {
+        ApiService::aplicarUsuarioActual(Json());
+        ApiService::_fijarEscalaLimites(1.0);
+    }
 
     void motivoNombraLaVenta() {
         Ventana ventana;
@@ -112,6 +141,118 @@ private Q_SLOTS:
         const QStringList orden = tarjetasEnOrden(pagina);
         QCOMPARE(orden.count(QStringLiteral("venta_%1").arg(venta)), 1);
         QVERIFY(orden.contains(QStringLiteral("venta_11")));
+    }
+
+    // A request whose answer never comes is not taken as refused: the page
+    // says the result is not known, reads the sale again, and offers the
+    // action again only when the server shows the sale still active.
+    void sinRespuesta_data() {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<int>("status");         // of the request's reply; 0: none comes
+        QTest::addColumn<QString>("enServidor"); // "estado" as read again; empty: the read fails
+        QTest::addColumn<bool>("ofrecida");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("tiempo agotado, ya cancelada")
+            << "cancelacion" << 0 << "cancelada" << false << "La venta #12 ya aparece como cancelada en el servidor.";
+        QTest::newRow("tiempo agotado, sigue activa")
+            << "cancelacion" << 0 << "completada" << true
+            << "La venta #12 sigue activa en el servidor: la cancelacion no se registro. Puedes intentarlo de nuevo.";
+        QTest::newRow("pasarela sin respuesta, ya devuelta")
+            << "devolucion" << 504 << "devuelta" << false << "La venta #12 ya aparece como devuelta en el servidor.";
+        QTest::newRow("pasarela sin respuesta, venta ilegible")
+            << "devolucion" << 504 << "" << false
+            << "Sin respuesta del servidor y no se pudo consultar la venta #12: aun no se sabe si la devolucion "
+               "quedo registrada. Actualiza antes de intentarlo de nuevo.";
+    }
+    void sinRespuesta() {
+        QFETCH(QString, tipo);
+        QFETCH(int, status);
+        QFETCH(QString, enServidor);
+        QFETCH(bool, ofrecida);
+        QFETCH(QString, aviso);
+        server.on("GET", kReglas, ScriptedReply::json(Json{{"ok", true}, {"data", Json{{"pedir_motivo", false}}}}));
+        server.on("POST", cancelar(12),
+                  status == 0 ? ScriptedReply::silent()
+                              : ScriptedReply::raw(status, "<html>Gateway Timeout</html>", "text/html"));
+        server.on("GET", detalle(12),
+                  enServidor.isEmpty()
+                      ? ScriptedReply::json(Json{{"ok", false}, {"error", "Error interno"}}, 500)
+                      : ScriptedReply::json(detalleVenta(12, enServidor.toUtf8().constData())));
+        Ventana ventana;
+        auto *pagina = ventana.abrir(new CancelacionesOperacionPage);
+        QTRY_VERIFY_WITH_TIMEOUT(!pagina->cargando(), 10000);
+        const int cargas = server.count(kHistorial);
+        // The 12 s limit passes in 3 s.
+        if (status == 0)
+            ApiService::_fijarEscalaLimites(0.25);
+        const QString nombre = tipo == QLatin1String("cancelacion") ? QStringLiteral("botonCancelar")
+                                                                     : QStringLiteral("botonDevolver");
+        QPushButton *accion = botonDe(pagina, 12, nombre);
+        QVERIFY(accion);
+        accion->click();
+        QTRY_COMPARE(server.count(detalle(12)), 1);
+        QTRY_VERIFY(!pagina->procesando(12));
+        ApiService::_fijarEscalaLimites(1.0);
+        QCOMPARE(snack(pagina), aviso);
+        QCOMPARE(pagina->sinConfirmar(12), enServidor.isEmpty());
+        for (const QString &b : {QStringLiteral("botonCancelar"), QStringLiteral("botonDevolver")}) {
+            QVERIFY(botonDe(pagina, 12, b));
+            QCOMPARE(botonDe(pagina, 12, b)->isEnabled(), ofrecida);
+        }
+        QCOMPARE(pagina->findChild<QWidget *>(QStringLiteral("avisoSinConfirmar")) != nullptr, enServidor.isEmpty());
+        QCOMPARE(server.count(cancelar(12)), 1);
+        QCOMPARE(server.count(kHistorial), cargas);
+        if (!ofrecida) {
+            // Asked again, nothing goes out for a sale the server has not shown active.
+            QCoro::waitFor(pagina->ejecutarAccion(tipo, 12));
+            QCOMPARE(server.count(cancelar(12)), 1);
+        }
+        if (enServidor.isEmpty()) {
+            // Once the server can be read, the sale is drawn as it has it.
+            server.on("GET", detalle(12), ScriptedReply::json(detalleVenta(12, "devuelta")));
+            server.on("GET", kHistorial, ScriptedReply::json(Json{{"ok", true}, {"ventas", Json::array()}}));
+            QPushButton *actualizar = boton(pagina, QStringLiteral("accionActualizar"));
+            QVERIFY(actualizar);
+            actualizar->click();
+            QTRY_VERIFY(!pagina->sinConfirmar(12));
+            QVERIFY(!pagina->cargando());
+            QCOMPARE(server.count(detalle(12)), 2);
+        }
+    }
+
+    // Cancelled from its detail while not among the latest, the sale reads as
+    // cancelled once the server said so, and a second click sends nothing.
+    void canceladaFueraDeLasRecientes() {
+        server.on("GET", kReglas, ScriptedReply::json(Json{{"ok", true}, {"data", Json{{"pedir_motivo", false}}}}));
+        server.on("GET", detalle(40), ScriptedReply::json(detalleVenta(40, "completada")));
+        server.on("POST", cancelar(40), ScriptedReply::json(Json{{"ok", true}, {"message", "Venta cancelada"}}));
+        Ventana ventana;
+        auto *venta = ventana.abrir(new DetalleVentaPage(40));
+        QPushButton *cancelarODevolver = nullptr;
+        QTRY_VERIFY((cancelarODevolver = boton(venta, QStringLiteral("cancelarODevolver"))) != nullptr);
+        cancelarODevolver->click();
+        CancelacionesOperacionPage *pagina = nullptr;
+        QTRY_VERIFY((pagina = qobject_cast<CancelacionesOperacionPage *>(ventana.host->current())) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!pagina->cargando(), 10000);
+        const int cargas = server.count(kHistorial);
+        QPushButton *cancelarla = botonDe(pagina, 40, QStringLiteral("botonCancelar"));
+        QVERIFY(cancelarla);
+        QVERIFY(cancelarla->isEnabled());
+        cancelarla->click();
+        QTRY_COMPARE(snack(pagina), QStringLiteral("Venta cancelada"));
+        QTRY_COMPARE(server.count(kHistorial), cargas + 1);
+        QTRY_VERIFY(!pagina->cargando());
+        QWidget *carta = pagina->findChild<QWidget *>(QStringLiteral("venta_40"));
+        QVERIFY(carta);
+        auto *estado = carta->findChild<QLabel *>(QStringLiteral("estadoVenta"));
+        QVERIFY(estado);
+        QCOMPARE(estado->text(), QStringLiteral("Estado: cancelada"));
+        for (const QString &b : {QStringLiteral("botonCancelar"), QStringLiteral("botonDevolver")}) {
+            QVERIFY(botonDe(pagina, 40, b));
+            QVERIFY(!botonDe(pagina, 40, b)->isEnabled());
+        }
+        QCoro::waitFor(pagina->ejecutarAccion(QStringLiteral("cancelacion"), 40));
+        QCOMPARE(server.count(cancelar(40)), 1);
     }
 };
 

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void initTestCase() { QVERIFY(ventaprueba::usarEntorno(server, carpeta)); }
     void init() {
         LocalDb::cerrarTodas();
+        LocalDb::fijarCarpeta(carpeta.path());
         QFile::remove(carpeta.filePath(QStringLiteral("boticel_offline.db")));
         server.reset();
         resumen = Json::object();
@@ -244,6 +245,72 @@ private Q_SLOTS:
         QCOMPARE(server.count(kCerrar), 0);
         // Sales sent now count in the figures: the summary is read again.
         QCOMPARE(server.count(kResumen), status == 200 ? 2 : 1);
+    }
+
+    // A summary read again after the offline sales went and failed is not
+    // "no sales": nothing is asked and nothing is closed.
+    void resumenReleidoFallido() {
+        VentasOfflineDb::agregarPendiente(pendiente());
+        server.on("GET", QStringLiteral("/api/health"), ScriptedReply::json(Json{{"ok", true}}));
+        server.on("POST", kRegistrar, ScriptedReply::json(Json{{"ok", true}, {"data", {{"venta_id", 90}}}}));
+        server.on("POST", kCerrar, ScriptedReply::json(Json{{"ok", true}}));
+        int lecturas = 0;
+        server.on("GET", kResumen, [&lecturas](const RecordedRequest &) {
+            return ++lecturas == 1 ? ScriptedReply::json(Json{{"ok", true}, {"resumen", Json{{"ventas", 2}}}})
+                                   : ScriptedReply::json(Json{{"ok", false}, {"error", "Error interno"}}, 500);
+        });
+        QStringList preguntas;
+        RespuestaConfirmaciones guardia([&](const PreguntaConfirmacion &q) {
+            preguntas << q.titulo;
+            return true;
+        });
+        QPointer<CorteCajaPage> p;
+        auto host = abrir(p);
+        QTRY_VERIFY(!p->cargando());
+        QVERIFY(p->cuerpo()->isVisible());
+        QCoro::waitFor(p->confirmarCerrarCaja());
+        QCOMPARE(server.count(kRegistrar), 1);
+        QCOMPARE(server.count(kResumen), 2);
+        QVERIFY(p->cajaError()->isVisible());
+        QCOMPARE(preguntas, QStringList{});
+        QCOMPARE(cajaprueba::snack(p), QStringLiteral("No se pudo leer el resumen de hoy: actualiza antes de cerrar caja."));
+        QCOMPARE(cajaprueba::colorSnack(p), QColor(paleta::rojo));
+        QCOMPARE(server.count(kCerrar), 0);
+        cajaprueba::cerrarSnack(p);
+    }
+
+    // An offline store that cannot be read is said in red, and the closing
+    // question says it too.
+    void almacenOfflineIlegible() {
+        QVERIFY(QFile(carpeta.filePath(QStringLiteral("bloqueo"))).open(QIODevice::WriteOnly));
+        LocalDb::fijarCarpeta(carpeta.filePath(QStringLiteral("bloqueo")));
+        resumen = Json{{"ventas", 3}};
+        server.on("POST", kCerrar, ScriptedReply::json(Json{{"ok", true}}));
+        QStringList preguntas;
+        RespuestaConfirmaciones guardia([&](const PreguntaConfirmacion &q) {
+            preguntas << q.texto;
+            return false;
+        });
+        QPointer<CorteCajaPage> p;
+        auto host = abrir(p);
+        QTRY_VERIFY(!p->cargando());
+        const QLabel *enRojo = p->findChild<QLabel *>(QStringLiteral("avisoAlmacenOffline"));
+        QVERIFY(enRojo);
+        QVERIFY(enRojo->isVisible());
+        const QString aviso = QStringLiteral("No se pudieron leer las ventas offline guardadas en este equipo: puede "
+                                             "haber ventas sin enviar que este corte no incluirá.");
+        QCOMPARE(enRojo->text(), aviso);
+        QVERIFY(enRojo->styleSheet().contains(QColor(paleta::rojo).name()));
+        QCoro::waitFor(p->confirmarCerrarCaja());
+        QCOMPARE(preguntas, QStringList{QStringLiteral("¿Seguro que quieres cerrar la caja de hoy? Esta acción "
+                                                       "guardará el corte del día.\n\n") +
+                                        aviso});
+        QCOMPARE(server.count(kCerrar), 0);
+        // Readable again, a reload takes the notice away.
+        LocalDb::cerrarTodas();
+        LocalDb::fijarCarpeta(carpeta.path());
+        QCoro::waitFor(p->cargarResumen());
+        QVERIFY(!enRojo->isVisible());
     }
 
     // A failed load shows only the red box; "Actualizar" retries.

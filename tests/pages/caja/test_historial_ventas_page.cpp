@@ -316,6 +316,61 @@ private Q_SLOTS:
         QCOMPARE(host.current(), p.data());
     }
 
+    // A cancelled or returned sale's ticket says so, with the date and reason
+    // the record has; a line's amount is the one the detail shows.
+    void reimprimirAnulada_data() {
+        QTest::addColumn<QString>("venta");
+        QTest::addColumn<QStringList>("estado"); // the rows under the header; empty: none
+        QTest::newRow("activa") << R"({"estado":"completada"})" << QStringList{};
+        QTest::newRow("cancelada con fecha y motivo")
+            << R"({"estado":"cancelada","cancelada":true,"cancelacion_motivo":"Cobro duplicado",)"
+               R"("fecha_cancelacion":"2026-03-05 12:30:00"})"
+            << QStringList{"CANCELADA", "Cancelada: 05/03/2026 12:30", "Motivo: Cobro duplicado"};
+        QTest::newRow("bandera sin estado") << R"({"cancelada":1})" << QStringList{"CANCELADA"};
+        QTest::newRow("devuelta sin fecha ni motivo")
+            << R"({"estado":"DEVUELTA","cancelacion_motivo":"null"})" << QStringList{"DEVUELTA"};
+    }
+    void reimprimirAnulada() {
+        QFETCH(QString, venta);
+        QFETCH(QStringList, estado);
+        const QString ruta = QStringLiteral("/api/ventas/detalle/5");
+        Json registro = Json::parse(R"({"id":5,"metodo_pago":"Tarjeta","cliente_nombre":"Rosa","total":70,
+            "fecha":"2026-03-05T10:00:00"})");
+        registro.update(Json::parse(venta.toStdString()));
+        servirDetalle(ruta, Json{{"ok", true},
+                                 {"venta", registro},
+                                 {"productos", Json::parse(R"([{"nombre":"Suero oral","cantidad":2,
+                                     "precio_venta":40,"total":70}])")}});
+        PageHost host;
+        auto *tablero = new PcDashboardPage;
+        auto captura = std::make_shared<DialogoCaptura>();
+        tablero->impresion().usarDialogo(captura);
+        host.push(tablero);
+        QPointer<DetalleVentaPage> p = new DetalleVentaPage(5);
+        host.push(p);
+        host.resize(1280, 800);
+        host.show();
+        QTRY_VERIFY(!p->cargando());
+        QCOMPARE(texto(p, "importeLinea"), QStringLiteral("$70.00"));
+        auto *reimprimir = p->findChild<QPushButton *>(QStringLiteral("reimprimirTicket"));
+        QVERIFY(reimprimir);
+        QTest::mouseClick(reimprimir, Qt::LeftButton);
+        QTRY_COMPARE(captura->impresos.size(), 1);
+        const QStringList ticket = captura->impresos.first();
+        const QString todo = ticket.join(QLatin1Char('|'));
+        // Right under the header's title.
+        const qsizetype titulo = ticket.indexOf(QStringLiteral("Ticket de venta"));
+        QVERIFY2(titulo >= 0, qPrintable(todo));
+        QCOMPARE(ticket.mid(titulo + 1, estado.size()), estado);
+        QVERIFY2(ticket.value(titulo + 1 + estado.size()) == QLatin1String("Venta #5"), qPrintable(todo));
+        for (const char *aviso : {"CANCELADA", "DEVUELTA"})
+            QCOMPARE(ticket.contains(QLatin1String(aviso)), estado.contains(QLatin1String(aviso)));
+        const qsizetype linea = ticket.indexOf(QStringLiteral("2 x $40.00"));
+        QVERIFY2(linea >= 0, qPrintable(todo));
+        QCOMPARE(ticket.value(linea + 1), texto(p, "importeLinea"));
+        QCOMPARE(ticket.value(ticket.indexOf(QStringLiteral("TOTAL")) + 1), QStringLiteral("$70.00"));
+    }
+
     // Without the dashboard below there is nothing to print with: it says so.
     void reimprimirSinTablero() {
         servirDetalle(QStringLiteral("/api/ventas/detalle/6"), Json{{"ok", true}, {"venta", Json{{"id", 6}}}});

@@ -298,16 +298,33 @@ private Q_SLOTS:
         QCOMPARE(textoDe(pagina, QStringLiteral("cuentaPendientes")), QStringLiteral("1 venta(s) pendiente(s)"));
     }
 
-    // A store that cannot be read stops the spinner and says so.
+    // A store that cannot be read stops the spinner and says so in red, never
+    // as an empty store.
     void almacenIlegible() {
         QVERIFY(QFile(carpeta->filePath(QStringLiteral("bloqueo"))).open(QIODevice::WriteOnly));
         LocalDb::fijarCarpeta(carpeta->filePath(QStringLiteral("bloqueo")));
         Ventana ventana;
         auto *pagina = ventana.abrir(new VentasPendientesPage);
         QTRY_VERIFY(!pagina->cargando());
-        QVERIFY2(snack(pagina).startsWith(QStringLiteral("No se pudieron leer las ventas guardadas en este equipo: ")),
-                 qPrintable(snack(pagina)));
-        QCOMPARE(textoDe(pagina, QStringLiteral("cuentaPendientes")), QStringLiteral("0 venta(s) pendiente(s)"));
+        const QString causa = QStringLiteral("No se pudieron leer las ventas guardadas en este equipo: ");
+        QVERIFY2(snack(pagina).startsWith(causa), qPrintable(snack(pagina)));
+        const QWidget *aviso = pagina->findChild<QWidget *>(QStringLiteral("almacenIlegible"));
+        QVERIFY(aviso);
+        const QLabel *error = aviso->findChild<QLabel *>(QStringLiteral("errorAlmacen"));
+        QVERIFY(error);
+        QVERIFY2(error->text().startsWith(causa), qPrintable(error->text()));
+        QCOMPARE(error->palette().color(QPalette::WindowText), QColor::fromRgba(paleta::rojo));
+        QVERIFY(!pagina->findChild<QLabel *>(QStringLiteral("cuentaPendientes")));
+        QVERIFY(!muestra(pagina, QStringLiteral("No hay ventas pendientes")));
+        QVERIFY(!boton(pagina, QStringLiteral("botonSincronizar"))->isEnabled());
+        // Readable again, the page lists it as before.
+        LocalDb::cerrarTodas();
+        LocalDb::fijarCarpeta(carpeta->path());
+        QPushButton *actualizar = boton(pagina, QStringLiteral("accionActualizar"));
+        QVERIFY(actualizar);
+        actualizar->click();
+        QTRY_COMPARE(textoDe(pagina, QStringLiteral("cuentaPendientes")), QStringLiteral("0 venta(s) pendiente(s)"));
+        QVERIFY(!pagina->findChild<QWidget *>(QStringLiteral("almacenIlegible")));
     }
 };
 
