@@ -146,8 +146,7 @@ QString LogoFarmaciaCard::titulo() const {
 ImpresorasPage::ImpresorasPage(const Json &farmacia, QWidget *parent)
     : PaginaModulo(OpcionesPagina{.titulo = QStringLiteral("Impresoras"),
                                   .modulo = QStringLiteral("impresoras"),
-                                  .registrarFalloCarga = true,
-                                  .guardarSoloTrasCarga = true},
+                                  .registrarFalloCarga = true},
                    parent),
       _farmacia(farmacia.is_object() ? farmacia : Json::object()) {
     // A new page shows what a module without keys prints.
