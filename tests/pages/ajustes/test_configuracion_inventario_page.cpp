@@ -1,7 +1,8 @@
 // The inventory rules page against the stand-in server: how the record
 // fills it, the summary tiles following the fields, the checks that send
 // nothing, the keys a save sends, saving off after a failed load, the
-// expired-session text, and the dashboard tiles that open it.
+// expired-session text, the fields' hints and units, and the dashboard tiles
+// that open it.
 
 #include "pages/ajustes/ajustes_prueba.h"
 #include "pages/ajustes/configuracion_inventario_page.h"
@@ -323,6 +324,35 @@ private Q_SLOTS:
         QTRY_COMPARE(abiertas, QStringList{"ajustes::ConfiguracionInventarioPage"});
         pagina.reset();
         QCoro::waitFor(PcDashboardCiclo::esperarMarcasFinales());
+    }
+
+    void hintsAndUnits() {
+        registro(server, Json::object());
+        ConfiguracionInventarioPage pagina;
+        QVERIFY(abierta(pagina));
+        const struct {
+            const char *etiqueta, *pista, *unidad;
+        } campos[] = {{"Stock mínimo por defecto", "Ej. 5", nullptr},
+                      {"Días antes de alertar", "Ej. 30", "días"},
+                      {"Alerta crítica", "Ej. 7", "días"},
+                      {"Ubicación por defecto", "Ej. Mostrador, bodega, vitrina", nullptr},
+                      {"Nota", "Ej. Revisar mínimos cada semana.", nullptr}};
+        for (const auto &c : campos) {
+            ajustes::CampoFormal *f = campo(&pagina, QString::fromUtf8(c.etiqueta));
+            QVERIFY2(f, c.etiqueta);
+            QCOMPARE(f->pista(), QString::fromUtf8(c.pista));
+            if (!c.unidad) {
+                QVERIFY2(!f->sufijo(), c.etiqueta);
+                continue;
+            }
+            QVERIFY2(f->sufijo() && f->sufijo()->isVisible(), c.etiqueta);
+            QCOMPARE(f->sufijo()->text(), QString::fromUtf8(c.unidad));
+            // After the field, on its line.
+            const QPoint campoEn = f->linea()->mapTo(&pagina, QPoint());
+            const QPoint unidadEn = f->sufijo()->mapTo(&pagina, QPoint());
+            QVERIFY(unidadEn.x() >= campoEn.x() + f->linea()->width());
+            QVERIFY(unidadEn.y() < campoEn.y() + f->linea()->height());
+        }
     }
 };
 
