@@ -2,11 +2,12 @@
 // fills it, the summary tiles following the fields, the checks that send
 // nothing, the keys a save sends, saving off after a failed load, the
 // expired-session text, the fields' hints and units, and the dashboard tiles
-// that open it.
+// that open it, each testing the right at the tap.
 
 #include "pages/ajustes/ajustes_prueba.h"
 #include "pages/ajustes/configuracion_inventario_page.h"
 #include "pages/dashboard/ciclo.h"
+#include "pages/inventario/acciones_inventario.h"
 #include "support/gui/tablero_prueba.h"
 #include "support/json_compare.h"
 #include "support/principal_pruebas.h"
@@ -294,16 +295,22 @@ private Q_SLOTS:
         QCOMPARE(snack(&pagina), QStringLiteral("Tu sesion vencio. Cierra sesion y vuelve a entrar."));
     }
 
-    // The inventory's "Configurar" and the suppliers' "Reglas de compras".
+    // The inventory's "Configurar" and the suppliers' "Reglas de compras",
+    // built for an administrator: each tests the right at the tap, against
+    // the current user of that moment.
     void openedFromTheDashboard_data() {
         QTest::addColumn<int>("seccion");
         QTest::addColumn<QString>("tarjeta");
-        QTest::newRow("inventory") << int(PcSection::inventario) << "tileConfigurar";
-        QTest::newRow("suppliers") << int(PcSection::proveedores) << "accionReglasCompras";
+        QTest::addColumn<bool>("permitido");
+        QTest::newRow("inventory") << int(PcSection::inventario) << "tileConfigurar" << true;
+        QTest::newRow("suppliers") << int(PcSection::proveedores) << "accionReglasCompras" << true;
+        QTest::newRow("inventory, now a cashier") << int(PcSection::inventario) << "tileConfigurar" << false;
+        QTest::newRow("suppliers, now a cashier") << int(PcSection::proveedores) << "accionReglasCompras" << false;
     }
     void openedFromTheDashboard() {
         QFETCH(int, seccion);
         QFETCH(QString, tarjeta);
+        QFETCH(bool, permitido);
         registro(server, Json::object());
         server.setFallback([](const RecordedRequest &) { return ScriptedReply::json(Json{{"ok", true}}); });
         ApiService::aplicarUsuarioActual(tablero::administrador());
@@ -318,10 +325,20 @@ private Q_SLOTS:
         });
         pagina->cambiarSeccion(static_cast<PcSection>(seccion));
         tablero::asentar();
+        if (!permitido)
+            ApiService::aplicarUsuarioActual(tablero::cajero());
         auto *tile = pagina->findChild<dashboard::ConfigShortcut *>(tarjeta);
         QVERIFY(tile);
         tile->activar();
-        QTRY_COMPARE(abiertas, QStringList{"ajustes::ConfiguracionInventarioPage"});
+        if (permitido) {
+            QTRY_COMPARE(abiertas, QStringList{"ajustes::ConfiguracionInventarioPage"});
+        } else {
+            QCOMPARE(snack(pagina.get()), kSinPermisoReglasInventario);
+            QCOMPARE(colorSnack(pagina.get()), QColor(paleta::rojo));
+            QCOMPARE(abiertas, QStringList());
+            if (SnackBar *s = SnackBar::currentOn(pagina.get()))
+                s->dismiss();
+        }
         pagina.reset();
         QCoro::waitFor(PcDashboardCiclo::esperarMarcasFinales());
     }
