@@ -52,9 +52,12 @@ QWidget *tarjetaEncabezado() {
     return new FormalCard({pieza});
 }
 
-CampoFormal *campoNumero(const QString &etiqueta, iconos::Icono icono, const QString &pista) {
+CampoFormal *campoNumero(const QString &etiqueta, iconos::Icono icono, const QString &pista,
+                         const QString &unidad = QString()) {
     auto *campo = new CampoFormal(etiqueta, icono);
-    campo->linea()->setPlaceholderText(pista);
+    campo->setPista(pista);
+    if (!unidad.isEmpty())
+        campo->setSufijo(unidad);
     campo->linea()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     return campo;
 }
@@ -107,8 +110,10 @@ ConfiguracionInventarioPage::ConfiguracionInventarioPage(QWidget *parent) : QWid
     _stockMinimo = campoNumero(QStringLiteral("Stock mínimo por defecto"), iconos::numeros, QStringLiteral("Ej. 5"));
     _alertasCaducidad = interruptor(inicial.alertasCaducidad, iconos::calendario, "Alertas de caducidad",
                                     "Avísame cuando un producto esté próximo a caducar.");
-    _diasCaducidad = campoNumero(QStringLiteral("Días antes de alertar"), iconos::reloj, QStringLiteral("Ej. 30 días"));
-    _diasCriticos = campoNumero(QStringLiteral("Alerta crítica"), iconos::prioridad, QStringLiteral("Ej. 7 días"));
+    _diasCaducidad = campoNumero(QStringLiteral("Días antes de alertar"), iconos::reloj, QStringLiteral("Ej. 30"),
+                                 QStringLiteral("días"));
+    _diasCriticos = campoNumero(QStringLiteral("Alerta crítica"), iconos::prioridad, QStringLiteral("Ej. 7"),
+                                QStringLiteral("días"));
     _ventaSinStock = interruptor(inicial.ventaSinStock, iconos::ventas, "Permitir venta sin stock",
                                  "Permite vender aunque la existencia sea cero.");
     _stockNegativo = interruptor(inicial.stockNegativo, iconos::minimizar, "Permitir stock negativo",
@@ -126,6 +131,7 @@ ConfiguracionInventarioPage::ConfiguracionInventarioPage(QWidget *parent) : QWid
     _ubicacion = new CampoFormal(QStringLiteral("Ubicación por defecto"), iconos::ubicacion);
     _ubicacion->linea()->setPlaceholderText(QStringLiteral("Ej. Mostrador, bodega, vitrina"));
     _nota = new CampoFormal(QStringLiteral("Nota"), iconos::notas, QString(), 3);
+    _nota->setPista(QStringLiteral("Ej. Revisar mínimos cada semana."));
 
     _resumenStock = new ResumenInventarioCard(iconos::advertencia, QStringLiteral("Stock mínimo"));
     _resumenStock->setObjectName(QStringLiteral("resumenStockMinimo"));

@@ -3,6 +3,7 @@
 #include "core/lectores.h"
 #include "core/tarea_vigilada.h"
 #include "pages/ajustes/piezas_ajustes.h"
+#include "services/ajustes/modulo_impresoras.h"
 #include "services/api/api_configuracion.h"
 #include "services/api/api_respuesta.h"
 #include "widgets/foto_camara.h"
@@ -60,6 +61,16 @@ QWidget *selector(const QString &etiqueta, iconos::Icono icono, const QStringLis
     fila->addWidget(combo, 1);
     columna->addLayout(fila);
     return pieza;
+}
+
+// Shows `valor` in `combo`: one of its choices, or a stored value outside
+// them, added after the choices (a single such entry, replaced by the next).
+void mostrarOpcion(QComboBox *combo, const QStringList &opciones, const QString &valor) {
+    while (combo->count() > opciones.size())
+        combo->removeItem(combo->count() - 1);
+    if (!opciones.contains(valor))
+        combo->addItem(valor);
+    combo->setCurrentIndex(combo->findText(valor));
 }
 
 QPushButton *botonLogo(const QString &texto, iconos::Icono icono, const char *nombre, QWidget *padre) {
@@ -146,12 +157,11 @@ QString LogoFarmaciaCard::titulo() const {
 ImpresorasPage::ImpresorasPage(const Json &farmacia, QWidget *parent)
     : PaginaModulo(OpcionesPagina{.titulo = QStringLiteral("Impresoras"),
                                   .modulo = QStringLiteral("impresoras"),
-                                  .registrarFalloCarga = true,
-                                  .guardarSoloTrasCarga = true},
+                                  .registrarFalloCarga = true},
                    parent),
       _farmacia(farmacia.is_object() ? farmacia : Json::object()) {
     // A new page shows what a module without keys prints.
-    const impresion::ConfiguracionImpresion inicial = impresion::leerConfiguracionImpresion(Json::object(), _farmacia);
+    const impresion::ConfiguracionImpresion inicial = leerModuloImpresoras(Json::object());
     _nombre = new CampoFormal(QStringLiteral("Nombre impresora"), iconos::imprimir, inicial.nombreImpresora);
     _nombre->linea()->setPlaceholderText(QStringLiteral("Se propone en el diálogo de impresión"));
     _encabezado = new CampoFormal(QStringLiteral("Encabezado ticket"), iconos::titulo, inicial.encabezado);
@@ -161,11 +171,10 @@ ImpresorasPage::ImpresorasPage(const Json &farmacia, QWidget *parent)
     _pie->linea()->setPlaceholderText(QStringLiteral("En blanco se imprime: ") + impresion::piePorDefecto(_farmacia));
     QWidget *tamano =
         selector(QStringLiteral("Tamaño ticket"), iconos::recibo, impresion::kTamanosTicket, _tamano, "tamanoTicket");
-    QWidget *conexion = selector(QStringLiteral("Conexión"), iconos::sincronizar,
-                                 {QStringLiteral("Bluetooth"), QStringLiteral("USB"), QStringLiteral("Red")}, _conexion,
-                                 "tipoConexion");
-    _tamano->setCurrentText(inicial.tamano);
-    _conexion->setCurrentText(inicial.conexion);
+    QWidget *conexion =
+        selector(QStringLiteral("Conexión"), iconos::sincronizar, kConexionesImpresora, _conexion, "tipoConexion");
+    mostrarOpcion(_tamano, impresion::kTamanosTicket, inicial.tamano);
+    mostrarOpcion(_conexion, kConexionesImpresora, inicial.conexion);
 
     _logo = new SwitchFormal(inicial.imprimirLogo, iconos::imagen, QStringLiteral("Imprimir logo"),
                              QStringLiteral("Mostrar el logo de la farmacia en ticket."));
@@ -211,12 +220,12 @@ Json ImpresorasPage::toJson() const {
 }
 
 void ImpresorasPage::aplicar(const Json &datos) {
-    const impresion::ConfiguracionImpresion c = impresion::leerConfiguracionImpresion(datos, _farmacia);
+    const impresion::ConfiguracionImpresion c = leerModuloImpresoras(datos);
     _nombre->setTexto(c.nombreImpresora);
     _encabezado->setTexto(c.encabezado);
     _pie->setTexto(c.pie);
-    _tamano->setCurrentText(c.tamano);
-    _conexion->setCurrentText(c.conexion);
+    mostrarOpcion(_tamano, impresion::kTamanosTicket, c.tamano);
+    mostrarOpcion(_conexion, kConexionesImpresora, c.conexion);
     _copias = c.copias;
     _logo->setValor(c.imprimirLogo);
     _logoBase64 = c.logoBase64;

@@ -3,8 +3,10 @@
 // The printer and ticket settings of the pharmacy ("impresoras"): printer
 // name, header and footer, paper, connection, the pharmacy's logo (sent once
 // to the server, which removes its background) and the printing options.
-// It reads the module exactly as the tickets do, so what it shows is what
-// prints; saving is off until a load brought the module.
+// It sends back what it shows: a blank header or footer stays blank (the
+// tickets fill it in when they print, from the pharmacy's name and message,
+// which the fields give as their hint), and a stored paper or connection
+// outside its choices stays until another is picked.
 
 #include "pages/ajustes/pagina_modulo.h"
 #include "services/impresion/configuracion_impresion.h"

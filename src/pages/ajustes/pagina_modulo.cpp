@@ -77,12 +77,16 @@ void PaginaModulo::iniciar(const QList<QWidget *> &piezas) {
         _banner = bannerOffline();
         columna << _banner;
     }
-    if (_opciones.guardarSoloTrasCarga) {
-        _avisoCarga = new AvisoCargaFallida;
-        _avisoCarga->hide();
-        connect(_avisoCarga, &AvisoCargaFallida::reintentar, this, [this] { tareaVigilada(cargar()); });
-        columna << _avisoCarga;
-    }
+    _avisoCarga = new AvisoCargaFallida;
+    _avisoCarga->hide();
+    connect(_avisoCarga, &AvisoCargaFallida::reintentar, this, [this] { tareaVigilada(cargar()); });
+    _avisoCopia = new QLabel(kTextoCopiaLocal);
+    _avisoCopia->setObjectName(QStringLiteral("avisoCopiaLocal"));
+    _avisoCopia->setTextFormat(Qt::PlainText);
+    _avisoCopia->setWordWrap(true);
+    _avisoCopia->setStyleSheet(QStringLiteral("color: #92400E; font-weight: 600;"));
+    _avisoCopia->hide();
+    columna << _avisoCarga << _avisoCopia;
     columna << piezas << _guardar << dashboard::_espacio(40);
     _formulario = dashboard::_pageScroll(columna);
 
@@ -106,10 +110,11 @@ void PaginaModulo::mostrarEstado() {
     _cuerpo->setCurrentIndex(_cargando ? 0 : 1);
     if (_banner)
         _banner->setVisible(_modoOffline);
-    const bool bloqueado = _opciones.guardarSoloTrasCarga && !_cargaValida;
-    if (_avisoCarga)
-        _avisoCarga->setVisible(bloqueado);
-    _guardar->setEnabled(!_guardando && !bloqueado);
+    _avisoCarga->setVisible(!_cargaValida);
+    _avisoCarga->botonReintentar()->setEnabled(!_guardando);
+    _avisoCopia->setVisible(_cargaValida && _desdeCopia);
+    _actualizar->setEnabled(!_guardando);
+    _guardar->setEnabled(!_guardando && !_cargando && _cargaValida);
     _guardar->setText(_guardando ? QStringLiteral("Guardando...") : _opciones.textoGuardar);
     if (_indicadorGuardar) {
         _indicadorGuardar->setVisible(_guardando);
@@ -129,20 +134,21 @@ void PaginaModulo::mostrarRechazo() {
 }
 
 QCoro::Task<> PaginaModulo::cargar() {
+    if (_guardando)
+        co_return;
     QPointer<PaginaModulo> yo(this);
+    const quint64 esta = ++_cargas;
     _cargando = true;
     mostrarEstado();
     Json defaults = toJson();
     QString modulo = _opciones.modulo;
     const Json respuesta = co_await ConfigSyncService::obtenerModulo(std::move(defaults), modulo);
-    if (!yo)
+    if (!yo || esta != _cargas)
         co_return;
-    bool aplicada = false;
     bool valida = ApiService::okVerdadero(respuesta);
     QString detalle = valida ? QString() : json::textoDe(json::campo(respuesta, "error"));
     try {
         aplicar(datosCargados(respuesta));
-        aplicada = true;
         if (_opciones.avisoOffline)
             _modoOffline = esOffline(respuesta);
     } catch (const std::exception &e) {
@@ -153,18 +159,21 @@ QCoro::Task<> PaginaModulo::cargar() {
         if (_opciones.offlineTrasFallo)
             _modoOffline = true;
     }
+    if (valida) {
+        detalle = impideGuardar(respuesta);
+        valida = detalle.isEmpty();
+    }
     _cargaValida = valida;
-    if (_avisoCarga)
-        _avisoCarga->setDetalle(detalle);
+    _desdeCopia = valida && esOffline(respuesta);
+    _avisoCarga->setDetalle(detalle);
     _cargando = false;
-    cargaTerminada(respuesta, aplicada);
     refrescarVista();
     mostrarEstado();
     mostrarRechazo();
 }
 
 QCoro::Task<> PaginaModulo::guardar() {
-    if (_guardando || (_opciones.guardarSoloTrasCarga && !_cargaValida))
+    if (_guardando || _cargando || !_cargaValida)
         co_return;
     if (const QString fallo = revisar(); !fallo.isEmpty()) {
         SnackBar::showOn(this, fallo, QColor(paleta::rojo));
@@ -181,6 +190,9 @@ QCoro::Task<> PaginaModulo::guardar() {
     _guardando = false;
     if (_opciones.avisoOffline)
         _modoOffline = esOffline(respuesta);
+    // What the server took is what the page shows now.
+    if (ApiService::okVerdadero(respuesta) && !esOffline(respuesta))
+        _desdeCopia = false;
     mostrarEstado();
     mostrarRechazo();
     const Reporte reporte = reporteGuardado(respuesta);

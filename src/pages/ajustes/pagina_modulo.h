@@ -6,6 +6,12 @@
 // A page derives from it, builds its pieces in its constructor, hands them to
 // `iniciar` (which starts the first load) and gives its map (`toJson`), how
 // it applies a loaded map (`aplicar`) and its checks (`revisar`).
+// Saving is off until a load brought the module (from the server or the copy
+// kept on this PC, which the page then says): the map of a failed load holds
+// the page's defaults, and saving them would replace what the server keeps.
+// One load runs at a time and the newest wins; no load starts while a save
+// runs, and no save while a load runs, so a reply read before a save never
+// replaces what the save wrote.
 
 #include "core/json.h"
 
@@ -38,9 +44,6 @@ struct OpcionesPagina {
     bool offlineTrasFallo = false;
     // A small spinner takes the save icon's place while saving.
     bool indicadorAlGuardar = false;
-    // Saving is off until a load succeeds (from the server or the local
-    // copy); meanwhile a band says why and offers to load again.
-    bool guardarSoloTrasCarga = false;
 };
 
 class PaginaModulo : public QWidget {
@@ -52,15 +55,19 @@ public:
     bool cargando() const { return _cargando; }
     bool guardando() const { return _guardando; }
     bool modoOffline() const { return _modoOffline; }
-    // Whether the last load that ended brought the module.
+    // Whether the last load that ended brought the module whole: saving
+    // is possible only then.
     bool cargaValida() const { return _cargaValida; }
+    // Whether what it brought is the copy kept on this PC.
+    bool desdeCopiaLocal() const { return _desdeCopia; }
 
     // The module map of what the page shows: every key of the page, in its
     // order, and no other.
     virtual Json toJson() const = 0;
 
     // Loads and applies the module; runs at start and from the refresh
-    // action. Completes also when the page closed meanwhile.
+    // action. Does nothing while a save runs; a newer load drops the reply
+    // of an older one. Completes also when the page closed meanwhile.
     QCoro::Task<> cargar();
     // Checks, saves the whole map and reports the outcome in a snack bar.
     QCoro::Task<> guardar();
@@ -73,8 +80,12 @@ public:
     // The red band that tells of a save made without connection which the
     // server later refused; shown until a save of the module succeeds.
     QWidget *bannerRechazo() const { return _bannerRechazo; }
-    // The band of a failed load, or null on pages that save without one.
+    // The band of a failed load: why, and a button to load again.
     AvisoCargaFallida *avisoCarga() const { return _avisoCarga; }
+    // The line that says the module shown is the copy kept on this PC.
+    QLabel *avisoCopiaLocal() const { return _avisoCopia; }
+    static inline const QString kTextoCopiaLocal =
+        QStringLiteral("Se muestra la copia guardada en este equipo, no la del servidor.");
     // The form (shown when not loading).
     QWidget *formulario() const { return _formulario; }
 
@@ -94,11 +105,11 @@ protected:
     // Brings what depends on the state (enabled fields, grey tiles) up to
     // date; runs after a load and whenever the page asks.
     virtual void refrescarVista() {}
-    // Told at the end of each load: its reply and whether its map was
-    // applied whole.
-    virtual void cargaTerminada(const Json &respuesta, bool aplicada) {
+    // Why a load whose map was applied whole still may not be saved over
+    // (shown in the band of a failed load); empty when it may.
+    virtual QString impideGuardar(const Json &respuesta) const {
         (void)respuesta;
-        (void)aplicada;
+        return QString();
     }
 
 private:
@@ -110,7 +121,11 @@ private:
     bool _guardando = false;
     bool _modoOffline = false;
     bool _cargaValida = false;
+    bool _desdeCopia = false;
+    // Counts the loads started; a reply is applied only by the newest.
+    quint64 _cargas = 0;
     AvisoCargaFallida *_avisoCarga = nullptr;
+    QLabel *_avisoCopia = nullptr;
     ZQFormalPage *_marco = nullptr;
     QToolButton *_actualizar = nullptr;
     QPushButton *_guardar = nullptr;

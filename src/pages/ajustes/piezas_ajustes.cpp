@@ -143,6 +143,37 @@ CampoFormal::CampoFormal(const QString &etiqueta, iconos::Icono icono, const QSt
     }
 }
 
+void CampoFormal::setPista(const QString &pista) {
+    if (_linea)
+        _linea->setPlaceholderText(pista);
+    else
+        _varias->setPlaceholderText(pista);
+}
+
+QString CampoFormal::pista() const {
+    return _linea ? _linea->placeholderText() : _varias->placeholderText();
+}
+
+void CampoFormal::setSufijo(const QString &sufijo) {
+    if (!_linea)
+        return;
+    if (!_sufijo) {
+        auto *columna = static_cast<QVBoxLayout *>(layout());
+        const int i = columna->indexOf(_linea);
+        columna->removeWidget(_linea);
+        auto *fila = new QHBoxLayout;
+        fila->setSpacing(8);
+        fila->addWidget(_linea, 1);
+        _sufijo = new QLabel(this);
+        _sufijo->setObjectName(QStringLiteral("sufijoCampo"));
+        _sufijo->setTextFormat(Qt::PlainText);
+        _sufijo->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(QColor(paleta::textoGris).name()));
+        fila->addWidget(_sufijo);
+        columna->insertLayout(i, fila);
+    }
+    _sufijo->setText(sufijo);
+}
+
 QString CampoFormal::texto() const {
     return _linea ? _linea->text() : _varias->toPlainText();
 }

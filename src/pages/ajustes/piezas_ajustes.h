@@ -87,9 +87,16 @@ public:
     // several lines, a QPlainTextEdit.
     QWidget *editor() const;
     QLineEdit *linea() const { return _linea; }
+    // The grey hint the empty editor shows.
+    void setPista(const QString &pista);
+    QString pista() const;
+    // A unit shown after a one-line field ("días"); null until set.
+    void setSufijo(const QString &sufijo);
+    QLabel *sufijo() const { return _sufijo; }
 
 private:
     QLabel *_etiqueta;
+    QLabel *_sufijo = nullptr;
     QLineEdit *_linea = nullptr;
     QPlainTextEdit *_varias = nullptr;
 };

@@ -144,13 +144,8 @@ void SeguridadPage::aplicar(const Json &datos) {
     _intentos = entero(json::campo(datos, "intentos_permitidos"), IntentosPin::kLimitePredeterminado);
 }
 
-void SeguridadPage::cargaTerminada(const Json &respuesta, bool aplicada) {
-    _cargaValida = aplicada && json::campo(respuesta, "ok") == Json(true) &&
-                   json::campo(respuesta, ConfigSyncService::kClavePinFaltante) != Json(true);
-}
-
-QString SeguridadPage::revisar() const {
-    return _cargaValida ? QString() : kSinCargaValida;
+QString SeguridadPage::impideGuardar(const Json &respuesta) const {
+    return json::campo(respuesta, ConfigSyncService::kClavePinFaltante) == Json(true) ? kPinNoConservado : QString();
 }
 
 void SeguridadPage::refrescarVista() {

@@ -27,13 +27,12 @@ public:
 
     Json toJson() const override;
 
-    static inline const QString kSinCargaValida =
-        QStringLiteral("No se pudo cargar la configuración de seguridad. Actualiza antes de guardar.");
+    static inline const QString kPinNoConservado =
+        QStringLiteral("La copia de este equipo no conserva el PIN crítico: guardarla lo borraría del servidor.");
     static inline const QString kAvisoReglas =
         QStringLiteral("Estas reglas se guardan para la farmacia y las aplican el servidor y otros dispositivos; "
                        "este programa de PC solo aplica el bloqueo tras intentos fallidos de PIN.");
 
-    bool cargaValida() const { return _cargaValida; }
     qint64 minutosInactividad() const { return _minutos; }
     qint64 intentosPermitidos() const { return _intentos; }
     QSlider *deslizadorMinutos() const { return _deslizadorMinutos; }
@@ -42,8 +41,7 @@ public:
 protected:
     void aplicar(const Json &datos) override;
     void refrescarVista() override;
-    void cargaTerminada(const Json &respuesta, bool aplicada) override;
-    QString revisar() const override;
+    QString impideGuardar(const Json &respuesta) const override;
 
 private:
     struct Interruptor {
@@ -53,7 +51,6 @@ private:
     };
     QList<Interruptor> _interruptores;
     QString _pin;
-    bool _cargaValida = false;
     qint64 _minutos = 15;
     qint64 _intentos = IntentosPin::kLimitePredeterminado;
     QSlider *_deslizadorMinutos;

@@ -3,6 +3,7 @@
 #include "core/lectores.h"
 #include "core/productos_pc.h"
 #include "core/tarea_vigilada.h"
+#include "pages/ajustes/configuracion_inventario_page.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/pc_dashboard_page.h"
@@ -536,4 +537,12 @@ void enfocarBusquedaInventario(PcDashboardPage &pagina) {
     pagina.cambiarSeccion(PcSection::inventario);
     pagina.enfocarBusquedaGlobal();
     pagina._snack(QStringLiteral("Escanea o escribe codigo, nombre o principio activo arriba."), false);
+}
+
+void abrirReglasInventarioPc(PcDashboardPage &pagina) {
+    if (!permisos::puedeConfigurarPc()) {
+        pagina._snack(kSinPermisoReglasInventario, true);
+        return;
+    }
+    tareaVigilada(pagina.ciclo().abrirPaginaPc(new ajustes::ConfiguracionInventarioPage));
 }

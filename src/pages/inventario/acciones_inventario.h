@@ -115,3 +115,8 @@ QCoro::Task<> mostrarProductoRapidoPcDialog(PcDashboardPage &pagina, QString cod
 // `digito` draws the internal code's digits (a fresh generator when empty).
 QCoro::Task<> crearProductoConCodigoInternoPc(PcDashboardPage &pagina, productos::DigitoAlAzar digito = {});
 void enfocarBusquedaInventario(PcDashboardPage &pagina);
+// The inventory rules page, from the inventory's "Configurar" and the
+// suppliers' "Reglas de compras": the right is tested at the tap, against the
+// current user of that moment (the tile was built for an earlier one).
+void abrirReglasInventarioPc(PcDashboardPage &pagina);
+inline const QString kSinPermisoReglasInventario = QStringLiteral("No tienes permiso para configurar inventario.");

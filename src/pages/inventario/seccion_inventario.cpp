@@ -3,7 +3,6 @@
 #include "core/lectores.h"
 #include "core/productos_pc.h"
 #include "core/tarea_vigilada.h"
-#include "pages/ajustes/configuracion_inventario_page.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/pc_dashboard_page.h"
@@ -357,9 +356,7 @@ QWidget *SeccionInventario::acciones() {
     if (permisos::puedeConfigurarPc())
         tiles.append({iconos::ajustes, QStringLiteral("Configurar"), QStringLiteral("Stock bajo y caducidades"),
                       QColor(paleta::pizarra),
-                      con([](PcDashboardPage &pg) {
-                          tareaVigilada(pg.ciclo().abrirPaginaPc(new ajustes::ConfiguracionInventarioPage));
-                      }),
+                      con([](PcDashboardPage &pg) { abrirReglasInventarioPc(pg); }),
                       asset("configurar")});
     tiles.append({iconos::notas, QStringLiteral("Solicitar producto"), QStringLiteral("Pedidos de clientes"),
                   QColor(paleta::ambar),

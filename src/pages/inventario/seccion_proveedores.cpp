@@ -3,7 +3,6 @@
 #include "core/lectores.h"
 #include "core/proveedores_pc.h"
 #include "core/tarea_vigilada.h"
-#include "pages/ajustes/configuracion_inventario_page.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/pc_dashboard_page.h"
@@ -104,11 +103,11 @@ QWidget *SeccionProveedores::panelAcciones() {
               QStringLiteral("assets/icons/module_inventario_3d.png")},
              QStringLiteral("accionAgregarStock")});
     if (permisos::puedeConfigurarPc())
-        acciones.append({{iconos::configuracion, QStringLiteral("Reglas de compras"),
-                          QStringLiteral("Costos y caducidades"), QColor(paleta::pizarra),
-                          [&p] { tareaVigilada(p.ciclo().abrirPaginaPc(new ajustes::ConfiguracionInventarioPage)); },
-                          QStringLiteral("assets/icons/module_configurar_3d.png")},
-                         QStringLiteral("accionReglasCompras")});
+        acciones.append(
+            {{iconos::configuracion, QStringLiteral("Reglas de compras"), QStringLiteral("Costos y caducidades"),
+              QColor(paleta::pizarra), [&p] { abrirReglasInventarioPc(p); },
+              QStringLiteral("assets/icons/module_configurar_3d.png")},
+             QStringLiteral("accionReglasCompras")});
     QWidget *rejilla =
         dashboard::_responsiveGrid([&acciones](int i) { return tarjetaAccion(acciones[i].first, acciones[i].second); },
                                    static_cast<int>(acciones.size()), 2.25, dashboard::kCeldaAccesoMinima, 3.6, 4, 12);

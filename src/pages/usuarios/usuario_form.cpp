@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace {
@@ -161,6 +162,7 @@ FormularioUsuarioWidget::FormularioUsuarioWidget(const Json &usuarioEditando, co
         QPushButton *boton =
             botonPlantilla(QString::fromUtf8(b.etiqueta), b.color, QString::fromLatin1(b.nombre), this);
         const QString plantilla = QString::fromLatin1(b.plantilla);
+        boton->setProperty("plantilla", plantilla);
         connect(boton, &QPushButton::clicked, this, [this, plantilla] {
             _f.aplicarPlantilla(plantilla);
             sincronizar();
@@ -220,12 +222,17 @@ FormularioUsuarioWidget::FormularioUsuarioWidget(const Json &usuarioEditando, co
 void FormularioUsuarioWidget::sincronizar() {
     _rol->setCurrentIndex(_rol->findData(_f.rol));
     _rol->setEnabled(!_f.propietario);
+    // Roles this editor may not give stay in the list, greyed.
+    if (auto *modelo = qobject_cast<QStandardItemModel *>(_rol->model())) {
+        for (int i = 0; i < _rol->count(); ++i)
+            modelo->item(i)->setEnabled(_f.puedeElegirRol(_rol->itemData(i).toString()));
+    }
     _sucursal->setCurrentIndex(_f.sucursalId ? _sucursal->findData(QVariant::fromValue(*_f.sucursalId)) : -1);
     _activo->setChecked(_f.activo);
     _propietario->setChecked(_f.propietario);
     _propietario->setEnabled(_f.puedeCambiarPropietario());
     for (QPushButton *boton : std::as_const(_plantillas))
-        boton->setEnabled(_f.plantillasPermitidas());
+        boton->setEnabled(_f.plantillaPermitida(boton->property("plantilla").toString()));
     for (auto it = _permisos.begin(); it != _permisos.end(); ++it) {
         const bool marcado = json::campo(_f.permisos, it.key()) == true;
         it.value()->setChecked(marcado);

@@ -23,7 +23,8 @@ class FormularioUsuarioWidget final : public QWidget {
 public:
     // `sucursales`: the branches offered (already the active ones);
     // `editorPropietario`: the one editing is the pharmacy's owner, the only
-    // one who may grant or remove ownership and the users right.
+    // one who may give what carries user management (ownership, the role
+    // "admin", the configuration and users rights).
     FormularioUsuarioWidget(const Json &usuarioEditando, const Json &sucursales, bool editorPropietario,
                             QWidget *parent = nullptr);
 

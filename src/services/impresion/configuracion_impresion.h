@@ -1,9 +1,9 @@
 #pragma once
 
-// The one reading of the "impresoras" settings module. The printer page
-// shows it and the dashboard lays its tickets out with it, so a key that is
-// absent or holds an odd value reads the same in both places: the page never
-// shows a paper, header or flag that the tickets would not print.
+// The tickets' reading of the "impresoras" settings module: the dashboard
+// lays its tickets out with it. The printer page reads the module its own
+// way (services/ajustes/modulo_impresoras.h); an absent key prints the same
+// either way.
 
 #include "core/json.h"
 

@@ -173,6 +173,21 @@ QString textoPlataforma(const Json &valor) {
     return QStringLiteral("Dispositivo");
 }
 
+namespace {
+
+// The roles `ApiService::esAdmin` takes for an administrator.
+bool rolDeAdministrador(const QString &rol) {
+    const QString r = rol.trimmed().toLower();
+    return r == QLatin1String("admin") || r == QLatin1String("administrador") || r == QLatin1String("propietario");
+}
+
+// Whether a value sent for a right could read as given: all but false.
+bool podriaDarse(const Json &valor) {
+    return valor.is_boolean() ? valor.get<bool>() : !valor.is_null();
+}
+
+} // namespace
+
 FormularioUsuario FormularioUsuario::desde(const Json &editando, const Json &sucursales, bool editorPropietario) {
     FormularioUsuario f;
     f.editorPropietario = editorPropietario;
@@ -202,23 +217,42 @@ FormularioUsuario FormularioUsuario::desde(const Json &editando, const Json &suc
         if (!ofrecida)
             f.sucursalId.reset();
     }
+    f.rolAdminInicial = rolDeAdministrador(f.rol) || rolDeAdministrador(textoDe(editando, "rol"));
+    f.propietarioInicial = f.propietario;
+    f.permisosIniciales = f.permisos;
     return f;
 }
 
+bool esDerechoDeGestion(const QString &clave) {
+    for (const char *derecho : kDerechosDeGestion)
+        if (clave == QLatin1String(derecho))
+            return true;
+    return false;
+}
+
+bool FormularioUsuario::puedeElegirRol(const QString &nuevo) const {
+    return editorPropietario || !rolDeAdministrador(normalizarRol(nuevo)) || rolAdminInicial;
+}
+
+bool FormularioUsuario::plantillaPermitida(const QString &plantilla) const {
+    return plantillasPermitidas() && (plantilla != QLatin1String("admin") || puedeElegirRol(plantilla));
+}
+
 void FormularioUsuario::elegirRol(const QString &nuevo) {
-    rol = normalizarRol(nuevo);
+    if (puedeElegirRol(nuevo))
+        rol = normalizarRol(nuevo);
 }
 
 bool FormularioUsuario::puedeMarcar(const QString &clave) const {
     if (propietario)
         return false;
-    return editorPropietario || clave != QLatin1String("puede_gestionar_usuarios");
+    return editorPropietario || !esDerechoDeGestion(clave);
 }
 
 void FormularioUsuario::aplicarPlantilla(const QString &plantilla) {
-    if (!plantillasPermitidas())
+    if (!plantillaPermitida(plantilla))
         return;
-    const Json gestionar = json::campo(permisos, "puede_gestionar_usuarios");
+    const Json antes = permisos;
     if (plantilla == QLatin1String("admin")) {
         rol = QStringLiteral("admin");
         permisos = plantillaAdmin();
@@ -231,8 +265,12 @@ void FormularioUsuario::aplicarPlantilla(const QString &plantilla) {
         propietario = false;
         permisos = plantillaCajero();
     }
-    if (!editorPropietario)
-        permisos["puede_gestionar_usuarios"] = gestionar.is_boolean() ? gestionar : Json(false);
+    if (!editorPropietario) {
+        for (const char *derecho : kDerechosDeGestion) {
+            const Json &valor = json::campo(antes, derecho);
+            permisos[derecho] = valor.is_boolean() ? valor : Json(false);
+        }
+    }
 }
 
 void FormularioUsuario::cambiarPropietario(bool encendido) {
@@ -266,7 +304,17 @@ QString FormularioUsuario::validar() const {
         return QStringLiteral("El PIN debe tener de 4 a 6 digitos");
     if (!propietario && !sucursalId)
         return QStringLiteral("Selecciona la sucursal asignada del usuario");
-    return QString();
+    return otorgamientoIndebido();
+}
+
+QString FormularioUsuario::otorgamientoIndebido() const {
+    if (editorPropietario)
+        return QString();
+    bool nuevo = (rolDeAdministrador(rol) && !rolAdminInicial) || (propietario && !propietarioInicial);
+    for (const char *derecho : kDerechosDeGestion)
+        nuevo = nuevo ||
+                (podriaDarse(json::campo(permisos, derecho)) && !podriaDarse(json::campo(permisosIniciales, derecho)));
+    return nuevo ? kSoloPropietarioOtorga : QString();
 }
 
 FormularioUsuario::Cuerpo FormularioUsuario::cuerpo() const {

@@ -70,17 +70,32 @@ struct FormularioUsuario {
     bool propietario = false;
     Json permisos = plantillaCajero();
     std::optional<qint64> sucursalId;
-    // Only the pharmacy's owner grants or removes ownership and the users
-    // right ("puede_gestionar_usuarios"); for anyone else both stay as the
-    // edited user had them.
+    // Only the pharmacy's owner gives what, by the program's rules
+    // (`ApiService::esAdmin`, the users page's right), carries user
+    // management: ownership, the role "admin" and the rights
+    // "puede_configuracion" and "puede_gestionar_usuarios". For anyone else
+    // ownership and the two rights stay as the edited user had them, and the
+    // role "admin" is offered only to a user who had it.
     bool editorPropietario = false;
+    // What the edited user had, which a non-owner may keep: an
+    // administrator's role (as `esAdmin` reads the stored one), ownership,
+    // the permissions the form opened with.
+    bool rolAdminInicial = false;
+    bool propietarioInicial = false;
+    Json permisosIniciales = plantillaCajero();
 
     bool editando() const { return usuarioEditando.is_object(); }
     // Whether the templates may change this user: not an owner's, unless
     // the owner edits.
     bool plantillasPermitidas() const { return editorPropietario || !propietario; }
+    // Whether this template is offered ("admin" gives the role "admin").
+    bool plantillaPermitida(const QString &plantilla) const;
     bool puedeCambiarPropietario() const { return editorPropietario; }
+    bool puedeElegirRol(const QString &rol) const;
     bool puedeMarcar(const QString &clave) const;
+    // The first value of the form that carries user management which the
+    // editor may not give; empty when there is none. Checked on save.
+    QString otorgamientoIndebido() const;
 
     // The initial values for `editando` (null: a new user); a branch that is
     // not among `sucursales` (the offered ones) is dropped.
@@ -93,8 +108,9 @@ struct FormularioUsuario {
     void cambiarPropietario(bool encendido);
     void marcarPermiso(const QString &clave, bool valor);
 
-    // The first failing check's message, trimming the three texts first;
-    // the empty text when the form may be saved.
+    // The first failing check's message, trimming the three texts first and
+    // ending with `otorgamientoIndebido`; the empty text when the form may
+    // be saved.
     QString validar() const;
 
     // What the save sends (the API adds the secret-question keys and tenant).
@@ -112,5 +128,13 @@ struct FormularioUsuario {
     // edited user, the reply's "usuario" over it, its id and the form's values.
     Json registroParaPin(const Json &respuesta) const;
 };
+
+// The rights that carry user management.
+inline constexpr const char *kDerechosDeGestion[] = {"puede_configuracion", "puede_gestionar_usuarios"};
+bool esDerechoDeGestion(const QString &clave);
+
+inline const QString kSoloPropietarioOtorga =
+    QStringLiteral("Solo el propietario de la farmacia puede dar el rol Administrador o los permisos de "
+                   "Configuración y de Usuarios y permisos.");
 
 } // namespace usuarios

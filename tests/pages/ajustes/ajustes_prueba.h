@@ -14,9 +14,11 @@
 #include "services/api/api_usuario_actual.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
+#include "widgets/aviso_carga_fallida.h"
 #include "widgets/snack_bar.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +101,12 @@ inline ajustes::CampoFormal *campo(const QWidget *pagina, const QString &etiquet
         if (c->etiqueta() == etiqueta)
             return c;
     return nullptr;
+}
+
+// The reason the band of a failed load gives.
+inline QString detalleAvisoCarga(const ajustes::PaginaModulo &pagina) {
+    auto *detalle = pagina.avisoCarga()->findChild<QLabel *>(QStringLiteral("detalleAvisoCarga"));
+    return detalle && detalle->isVisible() ? detalle->text() : QString();
 }
 
 // Clicks the tile's switch as a user would.

@@ -1,11 +1,13 @@
 // The inventory rules page against the stand-in server: how the record
 // fills it, the summary tiles following the fields, the checks that send
 // nothing, the keys a save sends, saving off after a failed load, the
-// expired-session text, and the dashboard tiles that open it.
+// expired-session text, the fields' hints and units, and the dashboard tiles
+// that open it, each testing the right at the tap.
 
 #include "pages/ajustes/ajustes_prueba.h"
 #include "pages/ajustes/configuracion_inventario_page.h"
 #include "pages/dashboard/ciclo.h"
+#include "pages/inventario/acciones_inventario.h"
 #include "support/gui/tablero_prueba.h"
 #include "support/json_compare.h"
 #include "support/principal_pruebas.h"
@@ -293,16 +295,22 @@ private Q_SLOTS:
         QCOMPARE(snack(&pagina), QStringLiteral("Tu sesion vencio. Cierra sesion y vuelve a entrar."));
     }
 
-    // The inventory's "Configurar" and the suppliers' "Reglas de compras".
+    // The inventory's "Configurar" and the suppliers' "Reglas de compras",
+    // built for an administrator: each tests the right at the tap, against
+    // the current user of that moment.
     void openedFromTheDashboard_data() {
         QTest::addColumn<int>("seccion");
         QTest::addColumn<QString>("tarjeta");
-        QTest::newRow("inventory") << int(PcSection::inventario) << "tileConfigurar";
-        QTest::newRow("suppliers") << int(PcSection::proveedores) << "accionReglasCompras";
+        QTest::addColumn<bool>("permitido");
+        QTest::newRow("inventory") << int(PcSection::inventario) << "tileConfigurar" << true;
+        QTest::newRow("suppliers") << int(PcSection::proveedores) << "accionReglasCompras" << true;
+        QTest::newRow("inventory, now a cashier") << int(PcSection::inventario) << "tileConfigurar" << false;
+        QTest::newRow("suppliers, now a cashier") << int(PcSection::proveedores) << "accionReglasCompras" << false;
     }
     void openedFromTheDashboard() {
         QFETCH(int, seccion);
         QFETCH(QString, tarjeta);
+        QFETCH(bool, permitido);
         registro(server, Json::object());
         server.setFallback([](const RecordedRequest &) { return ScriptedReply::json(Json{{"ok", true}}); });
         ApiService::aplicarUsuarioActual(tablero::administrador());
@@ -317,12 +325,51 @@ private Q_SLOTS:
         });
         pagina->cambiarSeccion(static_cast<PcSection>(seccion));
         tablero::asentar();
+        if (!permitido)
+            ApiService::aplicarUsuarioActual(tablero::cajero());
         auto *tile = pagina->findChild<dashboard::ConfigShortcut *>(tarjeta);
         QVERIFY(tile);
         tile->activar();
-        QTRY_COMPARE(abiertas, QStringList{"ajustes::ConfiguracionInventarioPage"});
+        if (permitido) {
+            QTRY_COMPARE(abiertas, QStringList{"ajustes::ConfiguracionInventarioPage"});
+        } else {
+            QCOMPARE(snack(pagina.get()), kSinPermisoReglasInventario);
+            QCOMPARE(colorSnack(pagina.get()), QColor(paleta::rojo));
+            QCOMPARE(abiertas, QStringList());
+            if (SnackBar *s = SnackBar::currentOn(pagina.get()))
+                s->dismiss();
+        }
         pagina.reset();
         QCoro::waitFor(PcDashboardCiclo::esperarMarcasFinales());
+    }
+
+    void hintsAndUnits() {
+        registro(server, Json::object());
+        ConfiguracionInventarioPage pagina;
+        QVERIFY(abierta(pagina));
+        const struct {
+            const char *etiqueta, *pista, *unidad;
+        } campos[] = {{"Stock mínimo por defecto", "Ej. 5", nullptr},
+                      {"Días antes de alertar", "Ej. 30", "días"},
+                      {"Alerta crítica", "Ej. 7", "días"},
+                      {"Ubicación por defecto", "Ej. Mostrador, bodega, vitrina", nullptr},
+                      {"Nota", "Ej. Revisar mínimos cada semana.", nullptr}};
+        for (const auto &c : campos) {
+            ajustes::CampoFormal *f = campo(&pagina, QString::fromUtf8(c.etiqueta));
+            QVERIFY2(f, c.etiqueta);
+            QCOMPARE(f->pista(), QString::fromUtf8(c.pista));
+            if (!c.unidad) {
+                QVERIFY2(!f->sufijo(), c.etiqueta);
+                continue;
+            }
+            QVERIFY2(f->sufijo() && f->sufijo()->isVisible(), c.etiqueta);
+            QCOMPARE(f->sufijo()->text(), QString::fromUtf8(c.unidad));
+            // After the field, on its line.
+            const QPoint campoEn = f->linea()->mapTo(&pagina, QPoint());
+            const QPoint unidadEn = f->sufijo()->mapTo(&pagina, QPoint());
+            QVERIFY(unidadEn.x() >= campoEn.x() + f->linea()->width());
+            QVERIFY(unidadEn.y() < campoEn.y() + f->linea()->height());
+        }
     }
 };
 

@@ -1,8 +1,9 @@
-// The printer and ticket settings page against the stand-in server: it
-// reads the module as the tickets do (every absent key, the header and
-// footer fallbacks), the logo chosen, checked, uploaded, refused or removed,
-// the options labelled as not acted on here, saving off after a failed load,
-// and a ticket laid out with what the page saved.
+// The printer and ticket settings page against the stand-in server: a
+// module saved untouched prints as before (every absent key), the header and
+// footer saved as typed with the fallback as their hint, stored values kept,
+// the logo chosen, checked, uploaded, refused or removed, the options
+// labelled as not acted on here, saving off after a failed load, and a
+// ticket laid out with what the page saved.
 
 #include "pages/ajustes/ajustes_prueba.h"
 #include "pages/ajustes/impresoras_page.h"
@@ -116,10 +117,10 @@ private Q_SLOTS:
     void init() { entorno.reiniciar(server); }
     void cleanup() { entorno.terminar(); }
 
-    // Whatever key is missing, the page shows and would save what the
-    // tickets print (the stored logo_sin_fondo is not read: the page sends
-    // whether it has a logo).
-    void defaultsMatchTheTickets_data() {
+    // Whatever key is missing or odd, saving the page untouched keeps what
+    // the tickets print (the stored logo_sin_fondo is not read: the page
+    // sends whether it has a logo).
+    void savedUntouchedPrintsTheSame_data() {
         QTest::addColumn<Json>("data");
         QTest::newRow("empty module") << Json::object();
         const Json completo = moduloCompleto();
@@ -135,35 +136,36 @@ private Q_SLOTS:
                                             {"imprimir_logo", "sí"},
                                             {"cortar_papel", "no"}};
     }
-    void defaultsMatchTheTickets() {
+    void savedUntouchedPrintsTheSame() {
         QFETCH(Json, data);
         modulo(server, kImpresoras, data);
         ImpresorasPage pagina(farmaciaSol());
         QVERIFY(abierta(pagina));
         QVERIFY(pagina.cargaValida());
-        QCOMPARE(sin(pagina.toJson(), "logo_sin_fondo"), sin(mapaDelTablero(data, farmaciaSol()), "logo_sin_fondo"));
         guardarYEsperar(pagina);
-        QCOMPARE(sin(ultimoGuardado(server, kImpresoras), "logo_sin_fondo"),
+        QCOMPARE(sin(mapaDelTablero(ultimoGuardado(server, kImpresoras), farmaciaSol()), "logo_sin_fondo"),
                  sin(mapaDelTablero(data, farmaciaSol()), "logo_sin_fondo"));
     }
 
-    void headerAndFooterFallbacks_data() {
+    // The page saves the header and footer as typed: a blank one stays
+    // blank, its hint says what prints instead, and the tickets fill it in
+    // when they print, so a renamed pharmacy prints its new name.
+    void headerAndFooterSavedAsTyped_data() {
         QTest::addColumn<Json>("data");
         QTest::addColumn<Json>("farmacia");
         QTest::addColumn<QString>("encabezado");
         QTest::addColumn<QString>("pie");
-        QTest::newRow("absent, pharmacy") << Json::object() << farmaciaSol() << "Farmacia Sol"
-                                          << "Vuelva pronto";
-        QTest::newRow("blank, pharmacy") << Json{{"encabezado_ticket", ""}, {"pie_ticket", "  "}} << farmaciaSol()
-                                         << "Farmacia Sol"
-                                         << "Vuelva pronto";
-        QTest::newRow("absent, no pharmacy") << Json::object() << Json() << "Boticel"
-                                             << "Gracias por su compra";
+        QTest::newRow("absent, pharmacy") << Json::object() << farmaciaSol() << ""
+                                          << "";
+        QTest::newRow("blank, pharmacy") << Json{{"encabezado_ticket", ""}, {"pie_ticket", "  "}} << farmaciaSol() << ""
+                                         << "";
+        QTest::newRow("absent, no pharmacy") << Json::object() << Json() << ""
+                                             << "";
         QTest::newRow("own texts") << Json{{"encabezado_ticket", "Mi Botica"}, {"pie_ticket", "Adios"}} << farmaciaSol()
                                    << "Mi Botica"
                                    << "Adios";
     }
-    void headerAndFooterFallbacks() {
+    void headerAndFooterSavedAsTyped() {
         QFETCH(Json, data);
         QFETCH(Json, farmacia);
         QFETCH(QString, encabezado);
@@ -173,10 +175,68 @@ private Q_SLOTS:
         QVERIFY(abierta(pagina));
         QCOMPARE(campo(&pagina, "Encabezado ticket")->texto(), encabezado);
         QCOMPARE(campo(&pagina, "Pie de ticket")->texto(), pie);
-        // A field left blank says what prints instead.
-        const QString nombre = farmacia.is_null() ? QStringLiteral("Boticel") : QStringLiteral("Farmacia Sol");
-        QCOMPARE(campo(&pagina, "Encabezado ticket")->linea()->placeholderText(),
-                 QStringLiteral("En blanco se imprime: ") + nombre);
+        const bool conFarmacia = !farmacia.is_null();
+        QCOMPARE(campo(&pagina, "Encabezado ticket")->pista(),
+                 QStringLiteral("En blanco se imprime: ") +
+                     (conFarmacia ? QStringLiteral("Farmacia Sol") : QStringLiteral("Boticel")));
+        QCOMPARE(campo(&pagina, "Pie de ticket")->pista(),
+                 QStringLiteral("En blanco se imprime: ") +
+                     (conFarmacia ? QStringLiteral("Vuelva pronto") : QStringLiteral("Gracias por su compra")));
+        guardarYEsperar(pagina);
+        const Json cuerpo = ultimoGuardado(server, kImpresoras);
+        QCOMPARE(cuerpo["encabezado_ticket"], Json(encabezado));
+        QCOMPARE(cuerpo["pie_ticket"], Json(pie));
+
+        const Json renombrada{{"nombre_farmacia", "Farmacia Luna"}, {"mensaje_ticket", "Hasta la vista"}};
+        const impresion::ModeloTicket ticket = impresion::TicketPrintService::modeloTicketVenta(
+            QStringLiteral("Cliente general"), renombrada, mapaDelTablero(cuerpo, renombrada),
+            QStringLiteral("Efectivo"), Json::array(), 57, Dinero::deCentavos(1250), false,
+            QDateTime(QDate(2026, 3, 2), QTime(10, 5)));
+        QVERIFY(ticket.textos().contains(encabezado.isEmpty() ? QStringLiteral("Farmacia Luna") : encabezado));
+        QVERIFY(ticket.textos().contains(pie.isEmpty() ? QStringLiteral("Hasta la vista") : pie));
+    }
+
+    // A stored paper or connection outside the page's choices is shown and
+    // sent back as stored until another is picked; the flags read as every
+    // settings page reads them.
+    void storedValuesKept_data() {
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<Json>("guardado");
+        QTest::addColumn<Json>("enviado");
+        QTest::newRow("paper in capitals") << "tamano_ticket" << Json("80MM") << Json("80MM");
+        QTest::newRow("paper of 76") << "tamano_ticket" << Json("76mm") << Json("76mm");
+        QTest::newRow("connection in lower case") << "tipo_conexion" << Json("red") << Json("red");
+        QTest::newRow("connection by wifi") << "tipo_conexion" << Json("WiFi") << Json("WiFi");
+        QTest::newRow("flag 2") << "imprimir_logo" << Json(2) << Json(false);
+        QTest::newRow("flag yes") << "imprimir_logo" << Json("yes") << Json(false);
+        QTest::newRow("flag activo") << "cortar_papel" << Json("activo") << Json(false);
+        QTest::newRow("flag SI") << "abrir_cajon" << Json("SI") << Json(true);
+        QTest::newRow("flag 1") << "abrir_cajon" << Json(1) << Json(true);
+        QTest::newRow("flag sí") << "imprimir_codigo_barras" << Json("sí") << Json(true);
+        QTest::newRow("flag blank") << "imprimir_codigo_barras" << Json("") << Json(false);
+    }
+    void storedValuesKept() {
+        QFETCH(QString, clave);
+        QFETCH(Json, guardado);
+        QFETCH(Json, enviado);
+        const std::string k = clave.toStdString();
+        modulo(server, kImpresoras, Json{{k, guardado}});
+        ImpresorasPage pagina;
+        QVERIFY(abierta(pagina));
+        QComboBox *selector = clave == QLatin1String("tamano_ticket")   ? pagina.selectorTamano()
+                              : clave == QLatin1String("tipo_conexion") ? pagina.selectorConexion()
+                                                                        : nullptr;
+        if (selector)
+            QCOMPARE(selector->currentText(), json::texto(guardado));
+        guardarYEsperar(pagina);
+        QCOMPARE(ultimoGuardado(server, kImpresoras)[k], enviado);
+        if (!selector)
+            return;
+        // Picking one of the choices sends it; the stored one stays on offer.
+        selector->setCurrentIndex(0);
+        guardarYEsperar(pagina);
+        QCOMPARE(ultimoGuardado(server, kImpresoras)[k], Json(selector->itemText(0)));
+        QCOMPARE(selector->findText(json::texto(guardado)), selector->count() - 1);
     }
 
     void removingTheLogo() {

@@ -1,11 +1,13 @@
 // The taxes page against the stand-in server and a real local copy: the
 // rate shown with two decimals and saved as a number, its checks, the
 // category list read from what is stored, a load that fails on a category,
-// and the banner of a module that came without server.
+// and the banner of a module that came without server, whose defaults are
+// not saved.
 
 #include "pages/ajustes/ajustes_prueba.h"
 #include "pages/ajustes/impuestos_page.h"
 #include "services/ajustes/modulo_ajustes.h"
+#include "services/almacenes/configuracion_offline_db.h"
 #include "support/json_compare.h"
 #include "support/principal_pruebas.h"
 #include "widgets/paleta.h"
@@ -164,17 +166,21 @@ private Q_SLOTS:
     }
 
     // Kept only locally is amber here too, as on every settings page.
-    void withoutServerShowsDefaultsAndSavesInAmber() {
+    // Without server and without a copy on this PC the page shows its
+    // defaults under the banner but does not save them: kept for later
+    // sending, they would replace the server's module.
+    void withoutServerShowsDefaultsAndDoesNotSaveThem() {
         testenv::usarServidorApagado();
         ImpuestosPage pagina;
         QVERIFY(abierta(pagina));
         QVERIFY(pagina.banner()->isVisible());
         QCOMPARE(switchesCategorias(pagina).size(), 18);
         QCOMPARE(campo(&pagina, "Porcentaje general")->texto(), QStringLiteral("16.00"));
-        guardarYEsperar(pagina);
-        QCOMPARE(snack(&pagina), ajustes::kGuardadoConExito);
-        QCOMPARE(colorSnack(&pagina), QColor(paleta::ambar));
-        QVERIFY(pagina.banner()->isVisible());
+        QVERIFY(!pagina.botonGuardar()->isEnabled());
+        QVERIFY(pagina.avisoCarga()->isVisible());
+        QCoro::waitFor(pagina.guardar());
+        QVERIFY(snack(&pagina).isEmpty());
+        QCOMPARE(ConfiguracionOfflineDb::contarPendientes(), 0);
     }
 };
 

@@ -2,11 +2,20 @@
 // and one number field, against the stand-in server and a real local copy:
 // fallbacks of missing keys, keys the page does not know, a failed check, the
 // three outcomes of a save, a save kept locally and read back without
-// server, a load that fails, and a page closed while its load waits.
+// server, a load that fails, and a page closed while its load waits; loads
+// and saves that overlap; and, on every settings page, saving only what a
+// load brought.
 
 #include "pages/ajustes/ajustes_prueba.h"
+#include "pages/ajustes/descuentos_page.h"
+#include "pages/ajustes/impresoras_page.h"
+#include "pages/ajustes/impuestos_page.h"
+#include "pages/ajustes/metodos_pago_page.h"
+#include "pages/ajustes/seguridad_page.h"
+#include "pages/caja/reglas_cancelacion_page.h"
 #include "services/ajustes/modulo_ajustes.h"
 #include "services/almacenes/config_sync_service.h"
+#include "services/almacenes/configuracion_offline_db.h"
 #include "widgets/paleta.h"
 #include "support/principal_pruebas.h"
 
@@ -50,6 +59,24 @@ protected:
                                                                         : QString();
     }
 };
+
+ajustes::PaginaModulo *nuevaPagina(const QString &modulo) {
+    if (modulo == QLatin1String("impuestos"))
+        return new ajustes::ImpuestosPage;
+    if (modulo == QLatin1String("metodos_pago"))
+        return new ajustes::MetodosPagoPage;
+    if (modulo == QLatin1String("descuentos"))
+        return new ajustes::DescuentosPage;
+    if (modulo == CancelacionesDevolucionesPage::kModulo)
+        return new CancelacionesDevolucionesPage;
+    if (modulo == QLatin1String("impresoras"))
+        return new ajustes::ImpresorasPage;
+    return new ajustes::SeguridadPage;
+}
+
+ScriptedReply conLimite(int limite) {
+    return ScriptedReply::json(Json{{"ok", true}, {"data", Json{{"activo", true}, {"limite", limite}}}});
+}
 
 } // namespace
 
@@ -127,8 +154,8 @@ private Q_SLOTS:
         QVERIFY(pagina.guardando());
         QVERIFY(!pagina.botonGuardar()->isEnabled());
         QCOMPARE(pagina.botonGuardar()->text(), QStringLiteral("Guardando..."));
-        // The refresh action stays available while saving.
-        QVERIFY(pagina.botonActualizar()->isEnabled());
+        // No load while saving: its reply could put back what the save replaces.
+        QVERIFY(!pagina.botonActualizar()->isEnabled());
         if (servidor != QLatin1String("apagado")) {
             QTRY_COMPARE(server.heldCount(ruta(kModulo)), 1);
             server.releaseAll();
@@ -138,6 +165,7 @@ private Q_SLOTS:
         QCOMPARE(colorSnack(&pagina), QColor(color));
         QCOMPARE(pagina.banner()->isVisible(), banda);
         QCOMPARE(pagina.botonGuardar()->text(), QStringLiteral("Guardar"));
+        QVERIFY(pagina.botonActualizar()->isEnabled());
         // The fields keep what was typed; nothing is loaded again.
         QCOMPARE(pagina.limite->texto(), QStringLiteral("12"));
         QCOMPARE(server.requestsTo(ruta(kModulo)).first().method, QByteArray("GET"));
@@ -174,6 +202,10 @@ private Q_SLOTS:
         QCOMPARE(pagina.limite->texto(), QStringLiteral("5"));
         QVERIFY(pagina.banner()->isVisible());
         QVERIFY(snack(&pagina).isEmpty());
+        // Those are the page's defaults, not the module: they are not saved.
+        QVERIFY(!pagina.cargaValida());
+        QVERIFY(!pagina.botonGuardar()->isEnabled());
+        QVERIFY(pagina.avisoCarga()->isVisible());
     }
 
     // The service hands the page a map whatever the server sent; a value
@@ -240,6 +272,138 @@ private Q_SLOTS:
         server.releaseAll();
         QTRY_VERIFY_WITH_TIMEOUT(!pagina.cargando(), 10000);
         QCOMPARE(pagina.limite->texto(), QStringLiteral("2"));
+    }
+
+    // A save and a refresh never overlap: while the save waits for the
+    // server the refresh is off, so no reply read before the server took the
+    // save puts the old value back after the green report.
+    void refreshIsOffWhileSaving() {
+        modulo(server, kModulo, Json{{"activo", true}, {"limite", 20}});
+        PaginaPrueba pagina;
+        QVERIFY(abierta(pagina));
+        pagina.limite->setTexto(QStringLiteral("30"));
+        server.hold(ruta(kModulo));
+        pagina.botonGuardar()->click();
+        QTRY_COMPARE(server.heldCount(ruta(kModulo)), 1);
+        QVERIFY(!pagina.botonActualizar()->isEnabled());
+        pagina.botonActualizar()->click();
+        // Nor does a load asked for some other way start.
+        QCoro::waitFor(pagina.cargar());
+        QVERIFY(!pagina.cargando());
+        QVERIFY(server.release(ruta(kModulo)));
+        QTRY_COMPARE(snack(&pagina), ajustes::kGuardadoConExito);
+        QCOMPARE(colorSnack(&pagina), QColor(paleta::verde));
+        QVERIFY(!pagina.cargando());
+        QCOMPARE(pagina.limite->texto(), QStringLiteral("30"));
+        QCOMPARE(ultimoGuardado(server, kModulo)["limite"], Json(30));
+        QCOMPARE(server.heldCount(ruta(kModulo)), 0);
+        QCOMPARE(server.count(ruta(kModulo)), 2);
+        QVERIFY(pagina.botonActualizar()->isEnabled());
+        // And no save starts while a load runs.
+        pagina.botonActualizar()->click();
+        QVERIFY(pagina.cargando());
+        QVERIFY(!pagina.botonGuardar()->isEnabled());
+        QCoro::waitFor(pagina.guardar());
+        QTRY_VERIFY(!pagina.cargando());
+        QCOMPARE(server.writes().size(), 1);
+    }
+
+    // Of two loads, the one started last is applied, whichever answers
+    // first; the older reply is dropped.
+    void newestLoadWins_data() {
+        QTest::addColumn<bool>("viejaPrimero");
+        QTest::newRow("older reply first") << true;
+        QTest::newRow("older reply last") << false;
+    }
+    void newestLoadWins() {
+        QFETCH(bool, viejaPrimero);
+        modulo(server, kModulo, Json{{"activo", true}, {"limite", 10}});
+        PaginaPrueba pagina;
+        QVERIFY(abierta(pagina));
+        const QString camino = ruta(kModulo);
+        server.hold(camino);
+        QCoro::Task<> vieja = pagina.cargar();
+        QTRY_COMPARE(server.heldCount(camino), 1);
+        if (!viejaPrimero) {
+            server.stopHolding(camino);
+            server.on("GET", camino, conLimite(30));
+        }
+        QCoro::Task<> nueva = pagina.cargar();
+        if (viejaPrimero) {
+            QTRY_COMPARE(server.heldCount(camino), 2);
+            QVERIFY(server.release(camino, conLimite(20)));
+            QCoro::waitFor(vieja);
+            // Still waiting for the newer one, with nothing of the older applied.
+            QVERIFY(pagina.cargando());
+            QCOMPARE(pagina.limite->texto(), QStringLiteral("10"));
+            QVERIFY(server.release(camino, conLimite(30)));
+            QCoro::waitFor(nueva);
+        } else {
+            QCoro::waitFor(nueva);
+            QVERIFY(!pagina.cargando());
+            QCOMPARE(pagina.limite->texto(), QStringLiteral("30"));
+            QVERIFY(server.release(camino, conLimite(20)));
+            QCoro::waitFor(vieja);
+        }
+        QVERIFY(!pagina.cargando());
+        QCOMPARE(pagina.limite->texto(), QStringLiteral("30"));
+        QVERIFY(pagina.botonGuardar()->isEnabled());
+    }
+
+    // Every settings page: a load that brought nothing (the server failing,
+    // no copy on this PC) leaves saving off with the reason and a way to
+    // load again, so the page's defaults never replace the server's module,
+    // neither now nor later from the queue of saves made offline. A load
+    // from the copy on this PC says so and may be saved.
+    void everyPageSavesOnlyAfterALoad_data() {
+        QTest::addColumn<QString>("nombre");
+        for (const char *m :
+             {"impuestos", "metodos_pago", "descuentos", "cancelaciones_devoluciones", "impresoras", "seguridad"})
+            QTest::newRow(m) << QString::fromLatin1(m);
+    }
+    void everyPageSavesOnlyAfterALoad() {
+        QFETCH(QString, nombre);
+        server.on("GET", ruta(nombre), ScriptedReply::json(Json{{"ok", false}, {"error", "Base de datos caida"}}, 500));
+        std::unique_ptr<ajustes::PaginaModulo> pagina(nuevaPagina(nombre));
+        QVERIFY(abierta(*pagina));
+        QVERIFY(!pagina->cargaValida());
+        QVERIFY(!pagina->botonGuardar()->isEnabled());
+        QVERIFY(pagina->avisoCarga()->isVisible());
+        QCOMPARE(pagina->avisoCarga()->texto(), AvisoCargaFallida::kTexto);
+        QCOMPARE(detalleAvisoCarga(*pagina), QStringLiteral("Base de datos caida"));
+        QVERIFY(pagina->avisoCarga()->botonReintentar()->isEnabled());
+        QCoro::waitFor(pagina->guardar());
+        testenv::usarServidorApagado();
+        QCoro::waitFor(pagina->guardar());
+        QVERIFY(server.writes().isEmpty());
+        QCOMPARE(ConfiguracionOfflineDb::contarPendientes(), 0);
+        QVERIFY(snack(pagina.get()).isEmpty());
+
+        // Loaded again with the server back, it saves what it loaded.
+        AppConfig::usarServidorDePruebas(server.origin());
+        modulo(server, nombre, Json::object());
+        pagina->avisoCarga()->botonReintentar()->click();
+        QTRY_VERIFY(!pagina->cargando());
+        QVERIFY(pagina->cargaValida());
+        QVERIFY(!pagina->avisoCarga()->isVisible());
+        QVERIFY(!pagina->avisoCopiaLocal()->isVisible());
+        const Json cargado = pagina->toJson();
+        guardarYEsperar(*pagina);
+        QCOMPARE(colorSnack(pagina.get()), QColor(paleta::verde));
+        QCOMPARE(server.writes().size(), 1);
+
+        // That module is now kept on this PC: a page opened while the
+        // server fails shows it, says so, and saves.
+        server.on("GET", ruta(nombre), ScriptedReply::json(Json{{"ok", false}, {"error", "Base de datos caida"}}, 500));
+        std::unique_ptr<ajustes::PaginaModulo> otra(nuevaPagina(nombre));
+        QVERIFY(abierta(*otra));
+        QVERIFY(otra->cargaValida());
+        QCOMPARE(otra->toJson(), cargado);
+        QVERIFY(otra->avisoCopiaLocal()->isVisible());
+        QCOMPARE(otra->avisoCopiaLocal()->text(), ajustes::PaginaModulo::kTextoCopiaLocal);
+        QVERIFY(!otra->avisoCarga()->isVisible());
+        guardarYEsperar(*otra);
+        QCOMPARE(server.writes().size(), 2);
     }
 
     void pageClosedWhileLoading() {

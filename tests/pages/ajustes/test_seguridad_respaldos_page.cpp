@@ -200,9 +200,12 @@ private Q_SLOTS:
         QVERIFY(abierta(pagina));
         QVERIFY(!pagina.cargaValida());
         QCOMPARE(pagina.minutosInactividad(), copia ? qint64(30) : qint64(15));
-        guardarYEsperar(pagina);
-        QCOMPARE(snack(&pagina), SeguridadPage::kSinCargaValida);
-        QCOMPARE(colorSnack(&pagina), QColor(paleta::rojo));
+        // Saving is off and the band says why; a save asked for anyway sends nothing.
+        QVERIFY(!pagina.botonGuardar()->isEnabled());
+        QVERIFY(pagina.avisoCarga()->isVisible());
+        if (copia)
+            QCOMPARE(detalleAvisoCarga(pagina), SeguridadPage::kPinNoConservado);
+        QCoro::waitFor(pagina.guardar());
         QVERIFY(!pagina.guardando());
         QCOMPARE(ConfiguracionOfflineDb::contarPendientes(), 0);
 

@@ -8,7 +8,9 @@
 #include "pages/usuarios/usuarios_page.h"
 #include "services/almacenes/local_db.h"
 #include "services/api/api_inventario.h"
+#include "services/api/api_usuario_actual.h"
 #include "services/sesion/farmacia_sesion_service.h"
+#include "services/sesion/permisos_pc.h"
 #include "support/almacenes_prueba.h"
 #include "support/json_compare.h"
 #include "support/principal_pruebas.h"
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
 
@@ -312,9 +315,9 @@ private Q_SLOTS:
         QCOMPARE(enFormulario<QComboBox>("campoSucursal")->currentText(), QStringLiteral("Centro"));
         // Choosing a role touches nothing else.
         auto *rol = enFormulario<QComboBox>("campoRol");
-        rol->setCurrentIndex(2);
-        Q_EMIT rol->activated(2);
-        QCOMPARE(formulario()->estado().rol, QStringLiteral("admin"));
+        rol->setCurrentIndex(1);
+        Q_EMIT rol->activated(1);
+        QCOMPARE(formulario()->estado().rol, QStringLiteral("encargado"));
         QVERIFY(!enFormulario<QCheckBox>("switchPropietario")->isChecked());
         QVERIFY(!enFormulario<QCheckBox>("permiso_puede_configuracion")->isChecked());
         QVERIFY(enFormulario<QCheckBox>("permiso_puede_vender")->isChecked());
@@ -362,29 +365,69 @@ private Q_SLOTS:
         QTRY_VERIFY(!formulario());
     }
 
-    // Only the owner grants the owner flag and the users right: for anyone
-    // else the switch and that box are locked, and the "Administrador"
-    // template ticks everything else.
+    // Only the owner gives what carries user management. A manager who may
+    // manage users is offered, for a cashier, neither ownership, nor the
+    // role or template "Administrador", nor the configuration and users
+    // boxes; pressing them anyway changes nothing, and the cashier saved
+    // does not come to manage users.
     void soloElPropietarioDaPropiedad() {
-        abrir(administrador());
+        const Json gestor = J(R"({"id":5,"nombre":"Gil","usuario":"gil","rol":"encargado","farmacia_id":3,
+            "sucursal_id":1,"puede_gestionar_usuarios":true})");
+        abrir(gestor);
         QVERIFY(cargada());
         QTest::mouseClick(tarjetas()[0], Qt::LeftButton);
         QVERIFY(confirmarPassword());
         QTRY_VERIFY(formulario());
-        QVERIFY(!enFormulario<QCheckBox>("switchPropietario")->isEnabled());
-        QVERIFY(!enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios")->isEnabled());
-        QTest::mouseClick(enFormulario<QPushButton>("plantillaAdmin"), Qt::LeftButton);
-        QVERIFY(!enFormulario<QCheckBox>("switchPropietario")->isChecked());
-        QVERIFY(!enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios")->isChecked());
-        QVERIFY(enFormulario<QCheckBox>("permiso_puede_configuracion")->isChecked());
+        auto *propietario = enFormulario<QCheckBox>("switchPropietario");
+        auto *rol = enFormulario<QComboBox>("campoRol");
+        auto *admin = enFormulario<QPushButton>("plantillaAdmin");
+        auto *configuracion = enFormulario<QCheckBox>("permiso_puede_configuracion");
+        auto *gestion = enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios");
+        QVERIFY(propietario && rol && admin && configuracion && gestion);
+        QVERIFY(!propietario->isEnabled());
+        QVERIFY(!admin->isEnabled());
+        QVERIFY(!configuracion->isEnabled());
+        QVERIFY(!gestion->isEnabled());
+        auto *roles = qobject_cast<QStandardItemModel *>(rol->model());
+        QVERIFY(roles);
+        QCOMPARE(rol->itemData(2).toString(), QStringLiteral("admin"));
+        QVERIFY(!roles->item(2)->isEnabled());
+        QVERIFY(roles->item(1)->isEnabled());
+        QVERIFY(enFormulario<QPushButton>("plantillaEncargado")->isEnabled());
+
+        Q_EMIT admin->clicked();
+        rol->setCurrentIndex(2);
+        Q_EMIT rol->activated(2);
+        Q_EMIT configuracion->clicked(true);
+        Q_EMIT gestion->clicked(true);
+        Q_EMIT propietario->clicked(true);
+        QCOMPARE(formulario()->estado().rol, QStringLiteral("cajero"));
+        QCOMPARE(rol->currentText(), QStringLiteral("Cajero"));
+        QVERIFY(!configuracion->isChecked());
+        QVERIFY(!gestion->isChecked());
+        QVERIFY(!propietario->isChecked());
+
+        // The manager's own template gives what it gives, no user management.
+        QTest::mouseClick(enFormulario<QPushButton>("plantillaEncargado"), Qt::LeftButton);
         server.on("POST", kGuardar, ScriptedReply::json(J(R"({"ok":true})")));
         QTest::mouseClick(enFormulario<QPushButton>("guardarUsuario"), Qt::LeftButton);
         QTRY_VERIFY(!formulario());
-        const Json cuerpo = server.requestsTo(kGuardar).first().json();
+        Json cuerpo = server.requestsTo(kGuardar).first().json();
+        QCOMPARE(cuerpo["rol"], Json("encargado"));
         QCOMPARE(cuerpo["es_propietario_farmacia"], Json(false));
-        QCOMPARE(cuerpo["permisos"]["puede_gestionar_usuarios"], Json(false));
-        QCOMPARE(cuerpo["permisos"]["puede_configuracion"], Json(true));
-        QCOMPARE(cuerpo["rol"], Json("admin"));
+        QCOMPARE(cuerpo["permisos"], usuarios::plantillaEncargado());
+
+        // Saved as sent, the cashier may not manage users.
+        Json guardada = J(R"({"id":9,"farmacia_id":3})");
+        guardada["rol"] = cuerpo["rol"];
+        guardada["es_propietario_farmacia"] = cuerpo["es_propietario_farmacia"];
+        for (auto it = cuerpo["permisos"].begin(); it != cuerpo["permisos"].end(); ++it)
+            guardada[it.key()] = it.value();
+        ApiService::aplicarUsuarioActual(guardada);
+        QVERIFY(!ApiService::esAdmin());
+        QVERIFY(!UsuariosPage::puedeGestionarUsuarios());
+        QVERIFY(!permisos::puedeGestionarUsuariosPc());
+        ApiService::aplicarUsuarioActual(gestor);
     }
 
     // The server took the user but the PIN could not be kept on this PC: the

@@ -181,39 +181,110 @@ private Q_SLOTS:
         QCOMPARE(f.permisos.size(), std::size_t(16));
     }
 
-    // Only the owner grants or removes ownership and the users right; anyone
-    // else leaves both as the edited user had them.
+    // Only the owner gives what carries user management: ownership, the
+    // role "admin" and the configuration and users rights. Anyone else leaves
+    // ownership and both rights as the edited user had them, and is offered
+    // the role "admin" (by choice or template) only for a user who had it.
     void soloElPropietarioDaPropiedad_data() {
         QTest::addColumn<Json>("editado");
         QTest::addColumn<bool>("gestionaba");
-        QTest::newRow("nuevo") << Json() << false;
+        QTest::addColumn<bool>("configuraba");
+        QTest::addColumn<bool>("eraAdmin");
+        QTest::newRow("nuevo") << Json() << false << false << false;
         QTest::newRow("con permiso de usuarios")
-            << J(R"({"id":9,"nombre":"Eva","rol":"encargado","puede_gestionar_usuarios":true,"sucursal_id":1})")
-            << true;
+            << J(R"({"id":9,"nombre":"Eva","rol":"encargado","puede_gestionar_usuarios":true,"sucursal_id":1})") << true
+            << false << false;
+        QTest::newRow("con permiso de configuracion")
+            << J(R"({"id":9,"nombre":"Eva","rol":"cajero","puede_configuracion":"1","sucursal_id":1})") << false << true
+            << false;
+        QTest::newRow("administrador") << J(R"({"id":9,"nombre":"Eva","rol":"Administrador","sucursal_id":1})") << false
+                                       << false << true;
         QTest::newRow("sin permiso de usuarios")
-            << J(R"({"id":9,"nombre":"Eva","rol":"cajero","sucursal_id":1})") << false;
+            << J(R"({"id":9,"nombre":"Eva","rol":"cajero","sucursal_id":1})") << false << false << false;
     }
     void soloElPropietarioDaPropiedad() {
         QFETCH(Json, editado);
         QFETCH(bool, gestionaba);
+        QFETCH(bool, configuraba);
+        QFETCH(bool, eraAdmin);
         FormularioUsuario f = FormularioUsuario::desde(editado, kSucursales, false);
         QVERIFY(!f.puedeCambiarPropietario());
-        QVERIFY(!f.puedeMarcar(QStringLiteral("puede_gestionar_usuarios")));
-        QVERIFY(f.puedeMarcar(QStringLiteral("puede_configuracion")));
+        for (const char *derecho : kDerechosDeGestion)
+            QVERIFY(!f.puedeMarcar(QString::fromLatin1(derecho)));
+        QVERIFY(f.puedeMarcar(QStringLiteral("puede_ver_reportes")));
+        QCOMPARE(f.puedeElegirRol(QStringLiteral("admin")), eraAdmin);
+        QCOMPARE(f.plantillaPermitida(QStringLiteral("admin")), eraAdmin);
+        QVERIFY(f.plantillaPermitida(QStringLiteral("encargado")) && f.plantillaPermitida(QStringLiteral("cajero")));
         f.cambiarPropietario(true);
         QVERIFY(!f.propietario);
         f.marcarPermiso(QStringLiteral("puede_gestionar_usuarios"), !gestionaba);
-        QCOMPARE(f.permisos["puede_gestionar_usuarios"], Json(gestionaba));
+        f.marcarPermiso(QStringLiteral("puede_configuracion"), !configuraba);
         for (const char *plantilla : {"admin", "encargado", "cajero"}) {
             f.aplicarPlantilla(QString::fromLatin1(plantilla));
             QVERIFY(!f.propietario);
             QCOMPARE(f.permisos["puede_gestionar_usuarios"], Json(gestionaba));
+            QCOMPARE(f.permisos["puede_configuracion"], Json(configuraba));
         }
-        f.aplicarPlantilla(QStringLiteral("admin"));
-        QCOMPARE(f.rol, QStringLiteral("admin"));
-        QCOMPARE(f.permisos["puede_configuracion"], Json(true));
+        QCOMPARE(f.rol, QStringLiteral("cajero"));
+        f.elegirRol(QStringLiteral("administrador"));
+        QCOMPARE(f.rol, eraAdmin ? QStringLiteral("admin") : QStringLiteral("cajero"));
+        f.sucursalId = 1;
+        QCOMPARE(f.otorgamientoIndebido(), QString());
         QCOMPARE(f.cuerpo().esPropietarioFarmacia, false);
         QCOMPARE(f.cuerpo().permisos["puede_gestionar_usuarios"], Json(gestionaba));
+        QCOMPARE(f.cuerpo().permisos["puede_configuracion"], Json(configuraba));
+
+        // The owner may give each of them.
+        FormularioUsuario delDuenio = FormularioUsuario::desde(editado, kSucursales, true);
+        for (const char *derecho : kDerechosDeGestion)
+            QVERIFY(delDuenio.puedeMarcar(QString::fromLatin1(derecho)));
+        QVERIFY(delDuenio.plantillaPermitida(QStringLiteral("admin")));
+        delDuenio.aplicarPlantilla(QStringLiteral("admin"));
+        QCOMPARE(delDuenio.rol, QStringLiteral("admin"));
+        QCOMPARE(delDuenio.permisos, plantillaAdmin());
+    }
+
+    // The save checks the values it sends, however the form came to hold
+    // them: a non-owner may send what the edited user had, and no more.
+    void soloElPropietarioLoEnvia_data() {
+        QTest::addColumn<QString>("cambio");
+        for (const char *c : {"rol admin", "rol administrador", "rol propietario", "propietario", "puede_configuracion",
+                              "puede_gestionar_usuarios", "puede_configuracion como 1"})
+            QTest::newRow(c) << QString::fromLatin1(c);
+    }
+    void soloElPropietarioLoEnvia() {
+        QFETCH(QString, cambio);
+        const auto aplicar = [&cambio](FormularioUsuario &f) {
+            if (cambio.startsWith(QLatin1String("rol ")))
+                f.rol = cambio.mid(4);
+            else if (cambio == QLatin1String("propietario"))
+                f.propietario = true;
+            else if (cambio.endsWith(QLatin1String("como 1")))
+                f.permisos["puede_configuracion"] = 1;
+            else
+                f.permisos[cambio.toStdString()] = true;
+        };
+        const Json cajera = J(R"({"id":9,"nombre":"Eva","usuario":"eva","rol":"cajero","sucursal_id":1})");
+        FormularioUsuario f = FormularioUsuario::desde(cajera, kSucursales, false);
+        QCOMPARE(f.validar(), QString());
+        aplicar(f);
+        QCOMPARE(f.validar(), kSoloPropietarioOtorga);
+
+        FormularioUsuario delDuenio = FormularioUsuario::desde(cajera, kSucursales, true);
+        aplicar(delDuenio);
+        QCOMPARE(delDuenio.validar(), QString());
+
+        // A user who already had it keeps it.
+        Json loTenia = cajera;
+        if (cambio.startsWith(QLatin1String("rol ")))
+            loTenia["rol"] = cambio.mid(4).toStdString();
+        else if (cambio == QLatin1String("propietario"))
+            loTenia["es_propietario_farmacia"] = true;
+        else
+            loTenia[cambio.section(QLatin1Char(' '), 0, 0).toStdString()] = true;
+        FormularioUsuario mismo = FormularioUsuario::desde(loTenia, kSucursales, false);
+        aplicar(mismo);
+        QCOMPARE(mismo.validar(), QString());
     }
 
     // An owner's record is not another user's to reshape: the templates leave
@@ -283,7 +354,9 @@ private Q_SLOTS:
         QFETCH(bool, propietario);
         QFETCH(bool, sucursal);
         QFETCH(QString, error);
-        FormularioUsuario f = FormularioUsuario::desde(editando ? J(R"({"id":3})") : Json(nullptr), kSucursales);
+        // An owner is made by the owner.
+        FormularioUsuario f =
+            FormularioUsuario::desde(editando ? J(R"({"id":3})") : Json(nullptr), kSucursales, propietario);
         f.nombre = nombre;
         f.usuario = usuario;
         f.pin = pin;
