@@ -21,6 +21,7 @@
 #include "widgets/iconos.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/paleta.h"
+#include "widgets/snack_bar.h"
 #include "widgets/texto_recortado.h"
 
 #include <QAbstractSpinBox>
@@ -124,6 +125,7 @@ SeccionVentas::SeccionVentas(PcDashboardPage &pagina, QWidget *parent)
 
     // The total, the payment and "Cobrar" stay in sight under the scrolling page.
     layout()->addWidget(construirBarraCobro());
+    SnackBar::despejar(_barraCobro);
     if (IaFloatingSurface *ia = pagina.iaFlotante())
         ia->installEventFilter(this);
 

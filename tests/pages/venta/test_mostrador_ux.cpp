@@ -17,6 +17,7 @@
 #include "support/principal_pruebas.h"
 #include "support/widgets_prueba.h"
 #include "widgets/dashboard_kit.h"
+#include "widgets/snack_bar.h"
 #include "widgets/texto_recortado.h"
 
 #include <QDialog>
@@ -25,6 +26,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -267,6 +270,46 @@ private Q_SLOTS:
         }
         QCOMPARE(filas.first()->importe()->text(), QStringLiteral("$35500.00"));
         QCOMPARE(filas.last()->importe()->text(), QStringLiteral("$355.00"));
+    }
+
+    // A scan's message shows above the fixed bar, clear of the total, the
+    // payment chips and "Cobrar"; the next scan's takes its place.
+    void mensajeSobreLaBarra_data() {
+        QTest::addColumn<int>("ancho");
+        QTest::addColumn<int>("alto");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("1366x768") << 1366 << 768;
+        QTest::newRow("1024x700") << 1024 << 700;
+    }
+
+    void mensajeSobreLaBarra() {
+        QFETCH(int, ancho);
+        QFETCH(int, alto);
+        auto pagina = enVentas(ancho, alto);
+        llenar(*pagina, 10);
+        auto *seccion = pagina->findChild<SeccionVentas *>();
+        QVERIFY(seccion);
+        const Json productos = pagina->estado().productosInventario;
+        for (std::size_t i : {10u, 11u}) {
+            pagina->mostrador().carrito.agregarProductoCarritoPc(productos[i]);
+            tablero::asentar();
+            const QList<SnackBar *> mostradas = pagina->findChildren<SnackBar *>();
+            QCOMPARE(std::count_if(mostradas.cbegin(), mostradas.cend(), [](const SnackBar *b) { return b->isVisible(); }),
+                     1);
+            SnackBar *mensaje = SnackBar::currentOn(pagina.get());
+            QVERIFY(mensaje && mensaje->isVisible());
+            QCOMPARE(mensaje->texto(), QStringLiteral("Agregado: Paracetamol 500 mg 10 tabletas %1").arg(i + 1));
+            const QRect donde = pruebagui::rectEn(mensaje, pagina.get());
+            QVERIFY(pagina->rect().contains(donde));
+            for (const char *nombre :
+                 {"totalCarritoVenta", "metodoPagoEfectivo", "metodoPagoTarjeta", "metodoPagoMixto", "cobrarVenta"}) {
+                auto *w = hijo<QWidget>(*seccion, nombre);
+                QVERIFY2(w && w->isVisible(), nombre);
+                QVERIFY2(!donde.intersects(pruebagui::rectEn(w, pagina.get())), nombre);
+            }
+            QVERIFY(donde.bottom() < pruebagui::rectEn(seccion->barraCobro(), pagina.get()).top());
+        }
+        QCOMPARE(pagina->estado().carritoPc.size(), std::size_t(12));
     }
 
     void nombresEntrePalabras() {
