@@ -272,6 +272,8 @@ CarritoFila::CarritoFila(const Json &linea, QWidget *parent)
     : QWidget(parent),
       _nombre(
           etiquetaRecortada(productos::_nombreProducto(linea), 2, 13, QFont::Bold, QColor(paleta::textoOscuro), this)),
+      _precio(etiquetaRecortada(precioLineaCarritoPc(linea).texto() + QStringLiteral(" c/u"), 1, 12, QFont::Normal,
+                                QColor(paleta::textoGris), this)),
       _quitar(botonCantidad(iconos::minimizar, QStringLiteral("Quitar"), QStringLiteral("quitarLineaCarrito"), this)),
       _cantidad(etiquetaPlana(QString::number(cantidadLineaCarritoPc(linea)), 14, QFont::Bold,
                               QColor(paleta::textoOscuro), this)),
@@ -279,24 +281,24 @@ CarritoFila::CarritoFila(const Json &linea, QWidget *parent)
       _importe(etiquetaPlana(importeLineaCarritoPc(linea).texto(), 14, QFont::ExtraBold, QColor(paleta::textoOscuro),
                              this)) {
     setObjectName(QStringLiteral("lineaCarritoVenta"));
-    // The name has the line's whole width for its two lines; the figures sit
-    // under it, each as wide as its text, so a narrow cart column cuts
-    // neither the quantity nor the amount.
+    // The name beside the thumbnail, on two lines; the figures in a row of
+    // the line's whole width under them, each as wide as its text, so a
+    // narrow cart column cuts neither the quantity nor the amount.
     _nombre->setObjectName(QStringLiteral("nombreLineaCarrito"));
     _nombre->setAyudaSiRecorta(true);
-    auto *fila = new QHBoxLayout(this);
-    fila->setContentsMargins(0, 4, 0, 4);
-    fila->setSpacing(8);
-    fila->addWidget(new dashboard::ProductThumb(productos::_imagenProductoUrl(linea), this), 0, Qt::AlignTop);
-    auto *textos = new QVBoxLayout;
-    textos->setSpacing(2);
-    textos->addWidget(_nombre);
+    auto *columna = new QVBoxLayout(this);
+    columna->setContentsMargins(0, 4, 0, 4);
+    columna->setSpacing(2);
+    auto *arriba = new QHBoxLayout;
+    arriba->setSpacing(8);
+    arriba->addWidget(new dashboard::ProductThumb(productos::_imagenProductoUrl(linea), this), 0, Qt::AlignVCenter);
+    arriba->addWidget(_nombre, 1, Qt::AlignVCenter);
+    columna->addLayout(arriba);
     auto *cifras = new QHBoxLayout;
     cifras->setSpacing(6);
-    auto *precio = etiquetaRecortada(precioLineaCarritoPc(linea).texto() + QStringLiteral(" c/u"), 1, 12,
-                                     QFont::Normal, QColor(paleta::textoGris), this);
-    precio->setAyudaSiRecorta(true);
-    cifras->addWidget(precio, 1, Qt::AlignVCenter);
+    _precio->setObjectName(QStringLiteral("precioLineaCarrito"));
+    _precio->setAyudaSiRecorta(true);
+    cifras->addWidget(_precio, 1, Qt::AlignVCenter);
     cifras->addWidget(_quitar, 0, Qt::AlignVCenter);
     _cantidad->setObjectName(QStringLiteral("cantidadLineaCarrito"));
     _cantidad->setAlignment(Qt::AlignCenter);
@@ -305,17 +307,16 @@ CarritoFila::CarritoFila(const Json &linea, QWidget *parent)
     _importe->setObjectName(QStringLiteral("importeLineaCarrito"));
     _importe->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cifras->addWidget(_importe, 0, Qt::AlignVCenter);
-    // At least four digits of quantity and five of amount, so the buttons
-    // hold their places on every line whatever the figures; wider figures
-    // get their width.
-    for (auto [cifra, molde] : {std::pair{_cantidad, QStringLiteral("0000")},
+    // At least three digits of quantity and five of amount, so the buttons
+    // hold their places on every line of a usual sale; wider figures get
+    // their width.
+    for (auto [cifra, molde] : {std::pair{_cantidad, QStringLiteral("000")},
                                 std::pair{_importe, QStringLiteral("$00000.00")}}) {
         const QFontMetrics medidas = cifra->fontMetrics();
         cifra->setMinimumWidth(std::max(medidas.horizontalAdvance(molde), medidas.horizontalAdvance(cifra->text())));
         cifra->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     }
-    textos->addLayout(cifras);
-    fila->addLayout(textos, 1);
+    columna->addLayout(cifras);
 }
 
 ResumenCobroLinea::ResumenCobroLinea(const QString &etiqueta, bool negativo, QWidget *parent)

@@ -146,13 +146,14 @@ QColor colorStockVentaPc(qint64 stock);
 ProductoRapidoCard *_ventaProductoRapidoCardPc(const Json &producto, bool puedeVender);
 
 // One cart line: the thumbnail beside the name (two lines, whole in its
-// tooltip when cut) over the unit price " c/u", the minus and plus buttons
-// around the quantity, and the line's amount.
+// tooltip when cut), and under them the unit price " c/u", the minus and
+// plus buttons around the quantity, and the line's amount.
 class CarritoFila final : public QWidget {
     Q_OBJECT
 public:
     explicit CarritoFila(const Json &linea, QWidget *parent = nullptr);
     EtiquetaRecortada *nombre() const { return _nombre; }
+    EtiquetaRecortada *precio() const { return _precio; }
     QPushButton *quitar() const { return _quitar; }
     QLabel *cantidad() const { return _cantidad; }
     QPushButton *agregar() const { return _agregar; }
@@ -160,6 +161,7 @@ public:
 
 private:
     EtiquetaRecortada *_nombre;
+    EtiquetaRecortada *_precio;
     QPushButton *_quitar;
     QLabel *_cantidad;
     QPushButton *_agregar;

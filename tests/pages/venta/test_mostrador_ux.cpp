@@ -258,6 +258,9 @@ private Q_SLOTS:
                                             .arg(cifra->fontMetrics().horizontalAdvance(t))));
                 QVERIFY2(panel->rect().contains(pruebagui::rectEn(cifra, panel)), qPrintable(t));
             }
+            // The unit price too, beside figures of a usual sale.
+            if (fila->cantidad()->text() != QLatin1String("1000"))
+                QVERIFY2(!fila->precio()->recortado(), qPrintable(fila->precio()->texto()));
             const EtiquetaRecortada *nombre = fila->nombre();
             QVERIFY(nombre);
             QVERIFY(nombre->lineasVisibles().size() <= 2);
