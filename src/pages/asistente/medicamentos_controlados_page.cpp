@@ -399,9 +399,7 @@ void MedicamentosControladosPage::aplicarDisposicion() {
     _disposicion = disposicionPara(width());
     const bool ancha = _disposicion == Disposicion::Ancha;
     const int margen = ancha ? 26 : 16;
-    // Inside the dashboard the assistant's launcher floats over the bottom
-    // right: the page scrolls its last piece clear of it.
-    _columna->setContentsMargins(margen, 20, margen, 24 + (_embebido ? dashboard::PaginaSeccion::kEspacioAsistente : 0));
+    _columna->setContentsMargins(margen, 20, margen, 24);
     _iconoTitulo->setFixedSize(ancha ? 58 : 50, ancha ? 58 : 50);
     // Side by side only while the table's panel holds the columns that never
     // give way; otherwise the right column goes under the table.

@@ -1,7 +1,7 @@
 // Nothing the user can click lies under the assistant's launcher at
-// 1280x800: in every section of the sample pharmacy's dashboard, with each
-// scrolling page at its end, the launcher floats over the room the page
-// leaves below its last piece.
+// 1280x800: in every section of the sample pharmacy's dashboard, at the top
+// of each page and with each scrolling page at its end, the launcher floats
+// over the strip the dashboard leaves under the section.
 
 #include "pages/asistente/medicamentos_controlados_page.h"
 #include "pages/dashboard/ia_flotante.h"
@@ -123,11 +123,15 @@ private Q_SLOTS:
                                      kEspera);
             if (auto *catalogo = pagina->findChild<MedicamentosControladosPage *>(); catalogo && catalogo->isVisible())
                 QTRY_VERIFY_WITH_TIMEOUT(!catalogo->cargando(), kEspera);
-            tablero::asentar();
-            alFinal(pagina);
-            tablero::asentar();
-            QVERIFY2(bajoElLanzador(*pagina).isEmpty(),
-                     qPrintable(tituloSeccion(seccion) + QStringLiteral(": ") + bajoElLanzador(*pagina).join(", ")));
+            for (bool final : {false, true}) {
+                tablero::asentar();
+                if (final)
+                    alFinal(pagina);
+                tablero::asentar();
+                QVERIFY2(bajoElLanzador(*pagina).isEmpty(),
+                         qPrintable(tituloSeccion(seccion) + QString::fromLatin1(final ? " al final: " : " arriba: ") +
+                                    bajoElLanzador(*pagina).join(", ")));
+            }
         }
     }
 };
