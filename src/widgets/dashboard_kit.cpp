@@ -164,7 +164,7 @@ PaginaSeccion::PaginaSeccion(const QList<QWidget *> &piezas, QWidget *parent) : 
     _columna = new QVBoxLayout(contenido);
     _columna->setSpacing(0);
     const int m = margenPagina(width());
-    _columna->setContentsMargins(m, m, m, m + kEspacioAsistente);
+    _columna->setContentsMargins(m, m, m, m);
     _columna->addStretch(1);
     for (QWidget *pieza : piezas)
         agregar(pieza);
@@ -184,7 +184,7 @@ int PaginaSeccion::margen() const {
 void PaginaSeccion::resizeEvent(QResizeEvent *event) {
     const int m = margenPagina(event->size().width());
     if (m != margen())
-        _columna->setContentsMargins(m, m, m, m + kEspacioAsistente);
+        _columna->setContentsMargins(m, m, m, m);
     QScrollArea::resizeEvent(event);
 }
 

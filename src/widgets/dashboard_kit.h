@@ -77,7 +77,7 @@ private:
 class PaginaSeccion final : public QScrollArea {
     Q_OBJECT
 public:
-    // Below the last piece: room to scroll it clear of the assistant's
+    // The strip the dashboard leaves under its sections for the assistant's
     // launcher, which floats over the bottom right corner.
     static constexpr int kEspacioAsistente = 84;
 

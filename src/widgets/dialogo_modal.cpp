@@ -24,6 +24,15 @@ QCoro::Task<int> abrirYEsperar(QDialog *dialogo) {
     co_return resultado;
 }
 
+namespace {
+
+const QString kEstiloPrincipal = QStringLiteral("QPushButton { background: #2563EB; color: white; border: none;"
+                                                " border-radius: 10px; padding: 0 18px; font-weight: 600; }"
+                                                " QPushButton:hover { background: #1D4ED8; }"
+                                                " QPushButton:disabled { background: #93C5FD; }");
+
+} // namespace
+
 QPushButton *botonDialogo(const QString &texto, const QString &nombre, bool principal, QWidget *parent) {
     auto *boton = new QPushButton(texto, parent);
     boton->setObjectName(nombre);
@@ -31,13 +40,18 @@ QPushButton *botonDialogo(const QString &texto, const QString &nombre, bool prin
     boton->setCursor(Qt::PointingHandCursor);
     boton->setMinimumHeight(38);
     boton->setStyleSheet(principal
-                             ? QStringLiteral("QPushButton { background: #2563EB; color: white; border: none;"
-                                              " border-radius: 10px; padding: 0 18px; font-weight: 600; }"
-                                              " QPushButton:disabled { background: #93C5FD; }")
+                             ? kEstiloPrincipal
                              : QStringLiteral("QPushButton { background: transparent; color: #2563EB; border: none;"
                                               " padding: 0 14px; font-weight: 600; }"
                                               " QPushButton:disabled { color: #94A3B8; }"));
     return boton;
+}
+
+void darEstiloPrincipal(QPushButton *boton) {
+    boton->setFlat(false);
+    boton->setCursor(Qt::PointingHandCursor);
+    boton->setMinimumHeight(38);
+    boton->setStyleSheet(kEstiloPrincipal);
 }
 
 void darEstiloSecundario(QPushButton *boton) {

@@ -15,6 +15,8 @@ class QWidget;
 // blue text otherwise; both grey out while disabled.
 QPushButton *botonDialogo(const QString &texto, const QString &nombre, bool principal, QWidget *parent);
 
+// The program's main button: white text filled blue, pale blue while disabled.
+void darEstiloPrincipal(QPushButton *boton);
 // The program's secondary button: blue text in a thin blue outline, grey
 // while disabled. For the page actions that are neither the main action nor
 // a plain text link.

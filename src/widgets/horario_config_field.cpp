@@ -71,7 +71,9 @@ ZQHorarioConfigField::ZQHorarioConfigField(QLineEdit *campo, const QString &etiq
                                            QWidget *parent)
     : QWidget(parent), _campo(campo), _etiqueta(etiqueta) {
     _campo->setReadOnly(true);
-    _campo->addAction(iconos::qicon(icono, QColor(paleta::azul), 18), QLineEdit::LeadingPosition);
+    // A line made by the form's helper comes with its icon already.
+    if (_campo->actions().isEmpty())
+        _campo->addAction(iconos::qicon(icono, QColor(paleta::azul), 18), QLineEdit::LeadingPosition);
     _campo->installEventFilter(this);
     _boton = new QPushButton;
     _boton->setObjectName(QStringLiteral("cambiarHora"));

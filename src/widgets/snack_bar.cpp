@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -13,6 +14,21 @@ namespace {
 constexpr int margen = 16;
 constexpr int anchoMaximo = 760;
 bool retenidas = false;
+
+QList<QPointer<QWidget>> &despejadas() {
+    static QList<QPointer<QWidget>> barras;
+    return barras;
+}
+
+// The bar of `ventana` the messages keep clear of now, if one is shown.
+QWidget *barraDespejada(const QWidget *ventana) {
+    QList<QPointer<QWidget>> &barras = despejadas();
+    barras.removeIf([](const QPointer<QWidget> &b) { return b.isNull(); });
+    for (const QPointer<QWidget> &b : barras)
+        if (b->window() == ventana && b->isVisible())
+            return b;
+    return nullptr;
+}
 } // namespace
 
 SnackBar *SnackBar::showOn(QWidget *ancla, const QString &texto, std::optional<QColor> fondo,
@@ -59,6 +75,9 @@ SnackBar::SnackBar(QWidget *ventana, const QString &texto, const QColor &fondo, 
     fila->addWidget(_texto);
 
     ventana->installEventFilter(this);
+    for (const QPointer<QWidget> &b : despejadas())
+        if (b && b->window() == ventana)
+            b->installEventFilter(this);
     _reloj.setSingleShot(true);
     connect(&_reloj, &QTimer::timeout, this, &SnackBar::dismiss);
     if (!retenidas)
@@ -68,6 +87,11 @@ SnackBar::SnackBar(QWidget *ventana, const QString &texto, const QColor &fondo, 
 
 void SnackBar::retenerHastaReemplazo(bool retener) {
     retenidas = retener;
+}
+
+void SnackBar::despejar(QWidget *barra) {
+    if (barra && !despejadas().contains(barra))
+        despejadas().append(barra);
 }
 
 QString SnackBar::texto() const {
@@ -87,9 +111,14 @@ void SnackBar::colocar() {
     QWidget *ventana = parentWidget();
     if (!ventana)
         return;
-    const int ancho = std::min(anchoMaximo, std::max(120, ventana->width() - 2 * margen));
+    QRect espacio(0, 0, ventana->width(), ventana->height() - margen);
+    if (const QWidget *barra = barraDespejada(ventana)) {
+        const QRect sobre(barra->mapTo(ventana, QPoint(0, 0)), barra->size());
+        espacio = QRect(sobre.left(), 0, sobre.width(), sobre.top() - margen / 2);
+    }
+    const int ancho = std::min(anchoMaximo, std::max(120, espacio.width() - 2 * margen));
     const int alto = layout()->heightForWidth(ancho) > 0 ? layout()->heightForWidth(ancho) : sizeHint().height();
-    setGeometry((ventana->width() - ancho) / 2, ventana->height() - alto - margen, ancho, alto);
+    setGeometry(espacio.left() + (espacio.width() - ancho) / 2, espacio.bottom() + 1 - alto, ancho, alto);
 }
 
 bool SnackBar::eventFilter(QObject *objeto, QEvent *event) {
@@ -98,6 +127,17 @@ bool SnackBar::eventFilter(QObject *objeto, QEvent *event) {
             colocar();
         else if (event->type() == QEvent::ChildAdded)
             raise();
+    } else {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            colocar();
+            break;
+        default:
+            break;
+        }
     }
     return QFrame::eventFilter(objeto, event);
 }

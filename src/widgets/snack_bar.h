@@ -2,6 +2,8 @@
 
 // The message bar at the bottom of a window. One shows at a time per window:
 // a new message replaces the one on display. It hides itself after its time.
+// Over a bar fixed at the bottom of a page (the sale's total and "Cobrar"),
+// it shows above that bar while the bar is shown.
 
 #include <QColor>
 #include <QFrame>
@@ -28,6 +30,10 @@ public:
     // dismissed: tests read messages after waits a busy machine can stretch
     // past any bar's time.
     static void retenerHastaReemplazo(bool retener);
+
+    // The window's messages keep clear of `barra` while it is shown: above
+    // it, centred over it.
+    static void despejar(QWidget *barra);
 
     QString texto() const;
     QColor fondo() const { return _fondo; }

@@ -1,6 +1,7 @@
 // The map widget against tiles served on 127.0.0.1: what it asks for and
 // with which headers, where it places markers and the credit, a click that
-// is a tap and a drag that is not, the wheel zooming around the pointer, and
+// is a tap and a drag that is not, the wheel zooming around the pointer (and
+// scrolling the page around a map inside one), and
 // tiles that leave the view no longer waited for.
 
 #include "core/app_config.h"
@@ -15,7 +16,11 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QSignalSpy>
+#include <QSpontaneKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -211,6 +216,43 @@ private Q_SLOTS:
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(vista.get(), &atras);
         QCOMPARE(vista->camara().zoom(), 14);
+    }
+
+    // Inside a page that scrolls, the wheel scrolls the page and Ctrl+wheel
+    // zooms the map.
+    void ruedaEnUnaPaginaQueDesplaza() {
+        tilesSilenciosos = true;
+        auto fuente = nuevaFuente();
+        QScrollArea pagina;
+        pagina.setWidgetResizable(true);
+        auto *contenido = new QWidget;
+        auto *columna = new QVBoxLayout(contenido);
+        auto *vista = new MapaTiles({{{19.4326, -99.1332}, QString()}}, fuente.get());
+        vista->setFixedHeight(300);
+        columna->addWidget(vista);
+        columna->addSpacing(900);
+        pagina.setWidget(contenido);
+        pagina.resize(420, 400);
+        pagina.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pagina));
+        QScrollBar *barra = pagina.verticalScrollBar();
+        QVERIFY(barra->maximum() > 0);
+        const QPointF cursor(200, 150);
+        const auto rueda = [&](Qt::KeyboardModifiers teclas) {
+            QWheelEvent evento(cursor, vista->mapToGlobal(cursor), QPoint(), QPoint(0, -120), Qt::NoButton, teclas,
+                               Qt::NoScrollPhase, false);
+            // As the mouse sends it (sendEvent would make it synthetic):
+            // only such a wheel goes on to the parents.
+            QSpontaneKeyEvent::setSpontaneous(&evento);
+            qApp->notify(vista, &evento);
+        };
+        rueda(Qt::NoModifier);
+        QCOMPARE(vista->camara().zoom(), 15);
+        QVERIFY(barra->value() > 0);
+        const int desplazada = barra->value();
+        rueda(Qt::ControlModifier);
+        QCOMPARE(vista->camara().zoom(), 14);
+        QCOMPARE(barra->value(), desplazada);
     }
 
     // Tiles of a view the map has left are no longer waited for; two maps

@@ -6,6 +6,7 @@
 #include "services/ajustes/modulo_impresoras.h"
 #include "services/api/api_configuracion.h"
 #include "services/api/api_respuesta.h"
+#include "widgets/dialogo_modal.h"
 #include "widgets/foto_camara.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/paleta.h"
@@ -114,6 +115,7 @@ LogoFarmaciaCard::LogoFarmaciaCard(QWidget *parent) : QFrame(parent) {
     linea->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QColor(paleta::textoGris).name()));
     auto *botones = new QHBoxLayout;
     _elegir = botonLogo(QStringLiteral("Elegir logo"), iconos::buscarImagen, "elegirLogo", this);
+    darEstiloSecundario(_elegir);
     _quitar = botonLogo(QStringLiteral("Quitar"), iconos::borrar, "quitarLogo", this);
     botones->addWidget(_elegir);
     botones->addWidget(_quitar);

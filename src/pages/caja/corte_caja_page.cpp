@@ -191,6 +191,7 @@ CorteCajaPage::CorteCajaPage(QWidget *parent)
 
     auto *verHistorial = new QPushButton(QStringLiteral("Ver historial de cortes"));
     verHistorial->setObjectName(QStringLiteral("verHistorialCortes"));
+    darEstiloSecundario(verHistorial);
     verHistorial->setMinimumHeight(42);
     iconos::ponerEn(verHistorial, iconos::historial, QColor(paleta::azul), 18);
     connect(verHistorial, &QPushButton::clicked, this, &CorteCajaPage::abrirHistorialCortes);
@@ -198,6 +199,8 @@ CorteCajaPage::CorteCajaPage(QWidget *parent)
 
     auto *historial = new QPushButton(QStringLiteral("Historial de cortes"));
     historial->setObjectName(QStringLiteral("accionHistorialCortes"));
+    darEstiloEncabezado(historial);
+    iconos::ponerEn(historial, iconos::historial, Qt::white, 18);
     connect(historial, &QPushButton::clicked, this, &CorteCajaPage::abrirHistorialCortes);
     auto *actualizar = new QPushButton(QStringLiteral("Actualizar"));
     actualizar->setObjectName(QStringLiteral("actualizarCorte"));

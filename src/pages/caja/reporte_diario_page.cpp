@@ -9,6 +9,7 @@
 #include "venta/reporte_pdf.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/dialogo_impresion_sistema.h"
+#include "widgets/dialogo_modal.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/paleta.h"
 #include "widgets/zq_formal_ui.h"
@@ -240,12 +241,15 @@ QWidget *ReportesDiariosPage::tarjetaDia() {
 
     auto *hoy = new QPushButton(QStringLiteral("Hoy"));
     hoy->setObjectName(QStringLiteral("botonHoy"));
+    darEstiloSecundario(hoy);
     connect(hoy, &QPushButton::clicked, this, [this] {
         _fecha = reloj::ahora();
         tareaVigilada(cargar());
     });
     auto *pdf = new QPushButton(QStringLiteral("PDF"));
     pdf->setObjectName(QStringLiteral("botonPdf"));
+    // Filled blue: its icon and spinner are white.
+    darEstiloPrincipal(pdf);
     pdf->setDefault(true);
     auto *dentro = new QHBoxLayout(pdf);
     dentro->setContentsMargins(10, 0, 0, 0);

@@ -355,6 +355,11 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
                 co_await copia;
                 if (!yo || !sigueMostrado())
                     co_return;
+                auto nombre = FarmaciaSesionService::nombreFarmacia();
+                const QString instalada = co_await nombre;
+                if (!yo || !sigueMostrado())
+                    co_return;
+                _estado->nombreFarmaciaInstalada = instalada;
             }
             if (_turnosCarga.esUltimo(turno)) {
                 _estado->cargando = false;

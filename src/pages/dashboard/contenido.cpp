@@ -113,6 +113,11 @@ void PcDashboardContenido::actualizar() {
     }
     _actual = construir();
     _actual->setParent(this);
+    // The assistant's launcher floats over the bottom right: a section
+    // leaves that strip empty, so nothing to click lies under it. The sale
+    // has its fixed bar there, whose right end keeps clear of it.
+    const bool franja = vista == Vista::Seccion && _seccion != PcSection::ventas;
+    _columna->setContentsMargins(0, 0, 0, franja ? dashboard::PaginaSeccion::kEspacioAsistente : 0);
     _columna->addWidget(_actual);
     _actual->show();
 }

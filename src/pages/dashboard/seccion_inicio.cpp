@@ -69,14 +69,23 @@ CajaInicio cajaInicio(const PcDashboardPageState &estado) {
     return caja;
 }
 
+namespace {
+
+// The configured name, else (offline) the installed pharmacy's, else `sinNombre`.
+QString nombreFarmacia(const PcDashboardPageState &estado, const QString &sinNombre) {
+    return lectores::_texto(json::campo(estado.configuracionFarmacia, "nombre_farmacia"),
+                            estado.nombreFarmaciaInstalada.isEmpty() ? sinNombre : estado.nombreFarmaciaInstalada);
+}
+
+} // namespace
+
 QString tituloCabecera(const PcDashboardPageState &estado) {
-    return lectores::_texto(json::campo(estado.configuracionFarmacia, "nombre_farmacia"), QStringLiteral("Boticel"));
+    return nombreFarmacia(estado, QStringLiteral("Boticel"));
 }
 
 QString subtituloCabecera(const PcDashboardPageState &estado) {
     const QString separador = QStringLiteral("  |  ");
-    const QString farmacia = lectores::_texto(json::campo(estado.configuracionFarmacia, "nombre_farmacia"),
-                                              QStringLiteral("Nombre de la farmacia"));
+    const QString farmacia = nombreFarmacia(estado, QStringLiteral("Nombre de la farmacia"));
     const QString usuario =
         lectores::_texto(json::campo(ApiService::usuarioActual(), "rol"), ApiService::nombreUsuarioActual());
     return QStringLiteral("Farmacia: ") + farmacia + separador + QStringLiteral("Sucursal: ") +

@@ -71,6 +71,9 @@ public:
     QString sesionCerrada;
     QString fotoPerfil;
     Json configuracionFarmacia = Json::object();
+    // The name of the pharmacy this PC was installed for, read while the
+    // server is away (the header's name until the configuration loads).
+    QString nombreFarmaciaInstalada;
     Json configuracionImpresion = Json::object();
     Json resumenCorteHoy = Json::object();
     Json productosInventario = Json::array();

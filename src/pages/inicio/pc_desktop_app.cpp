@@ -5,6 +5,7 @@
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/inicio/pc_login_page.h"
 #include "services/actualizacion/pc_update_service.h"
+#include "widgets/idioma_pc.h"
 #include "widgets/page_host.h"
 #include "widgets/paleta.h"
 
@@ -37,8 +38,11 @@ BoticelPcApp::BoticelPcApp(ConstructorDashboard constructorDashboard, LimitesIni
 }
 
 void BoticelPcApp::aplicarTema() {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Every calendar, number and date the window shows is Spanish (Mexico),
+    // whatever the machine's language.
+    const QLocale programa(QString::fromLatin1(idioma::kLocalePrograma));
+    QLocale::setDefault(programa);
+    setLocale(programa);
 
     QPalette colores = palette();
     colores.setColor(QPalette::Window, QColor(paleta::fondoClaro));

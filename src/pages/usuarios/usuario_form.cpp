@@ -187,7 +187,7 @@ FormularioUsuarioWidget::FormularioUsuarioWidget(const Json &usuarioEditando, co
         textos->addWidget(
             etiquetaPlanaAjustada(QString::fromUtf8(p.subtitulo), 12, QFont::Normal, paleta::textoGris, fila));
         linea->addLayout(textos, 1);
-        auto *caja = new QCheckBox(fila);
+        auto *caja = new Interruptor(QString(), fila);
         caja->setObjectName(QStringLiteral("permiso_") + clave);
         caja->setAccessibleName(QString::fromUtf8(p.titulo));
         linea->addWidget(caja);

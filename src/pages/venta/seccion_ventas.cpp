@@ -17,10 +17,12 @@
 #include "services/sesion/permisos_pc.h"
 #include "venta/busqueda_venta.h"
 #include "venta/carrito_venta.h"
+#include "venta/registro_venta.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/iconos.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/paleta.h"
+#include "widgets/snack_bar.h"
 #include "widgets/texto_recortado.h"
 
 #include <QAbstractSpinBox>
@@ -64,6 +66,12 @@ QString campoTexto(const Json &r, std::initializer_list<const char *> claves, co
             return t;
     }
     return fallback;
+}
+
+// The sale's date and time as the sales records show it.
+QString fechaVenta(const Json &v) {
+    const QString fecha = campoTexto(v, {"fecha", "created_at"}, QString());
+    return fecha.isEmpty() ? QStringLiteral("-") : venta::fechaRegistroVenta(Json(fecha.toStdString()));
 }
 
 // Where the user is typing: the focus stays there. An empty line (where Qt
@@ -124,6 +132,7 @@ SeccionVentas::SeccionVentas(PcDashboardPage &pagina, QWidget *parent)
 
     // The total, the payment and "Cobrar" stay in sight under the scrolling page.
     layout()->addWidget(construirBarraCobro());
+    SnackBar::despejar(_barraCobro);
     if (IaFloatingSurface *ia = pagina.iaFlotante())
         ia->installEventFilter(this);
 
@@ -573,7 +582,7 @@ void SeccionVentas::llenarVentasHoy() {
         if (filas.size() == 90)
             break;
         filas.append({texto(QStringLiteral("#") + campoTexto(v, {"id", "folio"}, QStringLiteral("-"))),
-                      texto(campoTexto(v, {"fecha", "created_at"}, QStringLiteral("-"))),
+                      texto(fechaVenta(v)),
                       texto(campoTexto(v, {"cliente_nombre", "cliente"}, QStringLiteral("Publico general"))),
                       texto(campoTexto(v, {"metodo_pago"}, QStringLiteral("No registrado"))),
                       texto(venta::montoVenta(v).texto()),

@@ -270,36 +270,53 @@ QPushButton *botonCantidad(iconos::Icono icono, const QString &texto, const QStr
 
 CarritoFila::CarritoFila(const Json &linea, QWidget *parent)
     : QWidget(parent),
+      _nombre(
+          etiquetaRecortada(productos::_nombreProducto(linea), 2, 13, QFont::Bold, QColor(paleta::textoOscuro), this)),
+      _precio(etiquetaRecortada(precioLineaCarritoPc(linea).texto() + QStringLiteral(" c/u"), 1, 12, QFont::Normal,
+                                QColor(paleta::textoGris), this)),
       _quitar(botonCantidad(iconos::minimizar, QStringLiteral("Quitar"), QStringLiteral("quitarLineaCarrito"), this)),
+      _cantidad(etiquetaPlana(QString::number(cantidadLineaCarritoPc(linea)), 14, QFont::Bold,
+                              QColor(paleta::textoOscuro), this)),
       _agregar(botonCantidad(iconos::agregar, QStringLiteral("Agregar"), QStringLiteral("agregarLineaCarrito"), this)),
       _importe(etiquetaPlana(importeLineaCarritoPc(linea).texto(), 14, QFont::ExtraBold, QColor(paleta::textoOscuro),
                              this)) {
     setObjectName(QStringLiteral("lineaCarritoVenta"));
-    auto *fila = new QHBoxLayout(this);
-    fila->setContentsMargins(0, 4, 0, 4);
-    fila->setSpacing(8);
-    fila->addWidget(new dashboard::ProductThumb(productos::_imagenProductoUrl(linea), this), 0, Qt::AlignVCenter);
-    auto *textos = new QVBoxLayout;
-    textos->setSpacing(2);
-    textos->addWidget(
-        etiquetaRecortada(productos::_nombreProducto(linea), 2, 13, QFont::Bold, QColor(paleta::textoOscuro), this));
-    textos->addWidget(etiquetaPlana(precioLineaCarritoPc(linea).texto() + QStringLiteral(" c/u"), 12, QFont::Normal,
-                                    QColor(paleta::textoGris), this));
-    fila->addLayout(textos, 1);
-    fila->addWidget(_quitar, 0, Qt::AlignVCenter);
-    auto *cantidad = etiquetaPlana(QString::number(cantidadLineaCarritoPc(linea)), 14, QFont::Bold,
-                                   QColor(paleta::textoOscuro), this);
-    cantidad->setObjectName(QStringLiteral("cantidadLineaCarrito"));
-    // Fixed widths for the quantity and the amount, so the buttons hold
-    // their places on every line, whatever the figures.
-    cantidad->setAlignment(Qt::AlignCenter);
-    cantidad->setFixedWidth(cantidad->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
-    fila->addWidget(cantidad, 0, Qt::AlignVCenter);
-    fila->addWidget(_agregar, 0, Qt::AlignVCenter);
+    // The name beside the thumbnail, on two lines; the figures in a row of
+    // the line's whole width under them, each as wide as its text, so a
+    // narrow cart column cuts neither the quantity nor the amount.
+    _nombre->setObjectName(QStringLiteral("nombreLineaCarrito"));
+    _nombre->setAyudaSiRecorta(true);
+    auto *columna = new QVBoxLayout(this);
+    columna->setContentsMargins(0, 4, 0, 4);
+    columna->setSpacing(2);
+    auto *arriba = new QHBoxLayout;
+    arriba->setSpacing(8);
+    arriba->addWidget(new dashboard::ProductThumb(productos::_imagenProductoUrl(linea), this), 0, Qt::AlignVCenter);
+    arriba->addWidget(_nombre, 1, Qt::AlignVCenter);
+    columna->addLayout(arriba);
+    auto *cifras = new QHBoxLayout;
+    cifras->setSpacing(6);
+    _precio->setObjectName(QStringLiteral("precioLineaCarrito"));
+    _precio->setAyudaSiRecorta(true);
+    cifras->addWidget(_precio, 1, Qt::AlignVCenter);
+    cifras->addWidget(_quitar, 0, Qt::AlignVCenter);
+    _cantidad->setObjectName(QStringLiteral("cantidadLineaCarrito"));
+    _cantidad->setAlignment(Qt::AlignCenter);
+    cifras->addWidget(_cantidad, 0, Qt::AlignVCenter);
+    cifras->addWidget(_agregar, 0, Qt::AlignVCenter);
     _importe->setObjectName(QStringLiteral("importeLineaCarrito"));
     _importe->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    _importe->setMinimumWidth(_importe->fontMetrics().horizontalAdvance(QStringLiteral("$00000.00")));
-    fila->addWidget(_importe, 0, Qt::AlignVCenter);
+    cifras->addWidget(_importe, 0, Qt::AlignVCenter);
+    // At least three digits of quantity and five of amount, so the buttons
+    // hold their places on every line of a usual sale; wider figures get
+    // their width.
+    for (auto [cifra, molde] : {std::pair{_cantidad, QStringLiteral("000")},
+                                std::pair{_importe, QStringLiteral("$00000.00")}}) {
+        const QFontMetrics medidas = cifra->fontMetrics();
+        cifra->setMinimumWidth(std::max(medidas.horizontalAdvance(molde), medidas.horizontalAdvance(cifra->text())));
+        cifra->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    }
+    columna->addLayout(cifras);
 }
 
 ResumenCobroLinea::ResumenCobroLinea(const QString &etiqueta, bool negativo, QWidget *parent)

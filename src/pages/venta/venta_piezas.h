@@ -145,18 +145,25 @@ QColor colorStockVentaPc(qint64 stock);
 
 ProductoRapidoCard *_ventaProductoRapidoCardPc(const Json &producto, bool puedeVender);
 
-// One cart line: the thumbnail, the name over the unit price " c/u", the
-// minus and plus buttons around the quantity, and the line's amount.
+// One cart line: the thumbnail beside the name (two lines, whole in its
+// tooltip when cut), and under them the unit price " c/u", the minus and
+// plus buttons around the quantity, and the line's amount.
 class CarritoFila final : public QWidget {
     Q_OBJECT
 public:
     explicit CarritoFila(const Json &linea, QWidget *parent = nullptr);
+    EtiquetaRecortada *nombre() const { return _nombre; }
+    EtiquetaRecortada *precio() const { return _precio; }
     QPushButton *quitar() const { return _quitar; }
+    QLabel *cantidad() const { return _cantidad; }
     QPushButton *agregar() const { return _agregar; }
     QLabel *importe() const { return _importe; }
 
 private:
+    EtiquetaRecortada *_nombre;
+    EtiquetaRecortada *_precio;
     QPushButton *_quitar;
+    QLabel *_cantidad;
     QPushButton *_agregar;
     QLabel *_importe;
 };

@@ -8,8 +8,10 @@
 #include "pages/venta/venta_pc.h"
 #include "services/almacenes/ventas_offline_db.h"
 #include "venta/cobro_venta.h"
+#include "venta/registro_venta.h"
 #include "widgets/dashboard_panels.h"
 #include "widgets/dashboard_piezas.h"
+#include "widgets/dialogo_modal.h"
 #include "widgets/iconos.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/paleta.h"
@@ -25,7 +27,7 @@ namespace {
 QWidget *filaVenta(VentasOfflinePanel *panel, PcDashboardPage &pagina, const Json &fila) {
     const bool rechazada = VentasOfflineDb::esRechazada(fila);
     const QString subtitulo = Dinero::leer(json::campo(fila, "total")).texto() + QStringLiteral(" - ") +
-                              lectores::_texto(json::campo(fila, "fecha"));
+                              venta::fechaRegistroVenta(json::campo(fila, "fecha"));
     auto *actividad = new dashboard::ActivityRow(
         {.titulo = rechazada ? QStringLiteral("Venta rechazada por el servidor") : QStringLiteral("Venta pendiente"),
          .subtitulo = subtitulo,
@@ -67,6 +69,7 @@ VentasOfflinePanel::VentasOfflinePanel(PcDashboardPage &pagina, QWidget *parent)
     setObjectName(QStringLiteral("panelVentasOffline"));
     auto *sincronizar = new QPushButton(QStringLiteral("Sincronizar"));
     sincronizar->setObjectName(QStringLiteral("sincronizarVentasOffline"));
+    darEstiloSecundario(sincronizar);
     iconos::ponerEn(sincronizar, iconos::subirNube, QColor(paleta::azul), 18);
     auto *spinner = new IndicadorProgreso(16);
     spinner->setObjectName(QStringLiteral("sincronizandoVentasOffline"));

@@ -5,12 +5,14 @@
 #include "widgets/iconos.h"
 #include "widgets/paleta.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QVariantList>
 #include <QWheelEvent>
 
@@ -278,7 +280,25 @@ void MapaTiles::zoomEn(int pasos, QPointF posicion) {
     }
 }
 
+namespace {
+
+// Whether a page around `w` scrolls: its wheel is the page's then.
+bool enPaginaQueDesplaza(const QWidget *w) {
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (const auto *area = qobject_cast<const QAbstractScrollArea *>(p);
+            area && area->verticalScrollBar()->maximum() > 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void MapaTiles::wheelEvent(QWheelEvent *event) {
+    // Inside a scrolling page the wheel scrolls it; Ctrl+wheel zooms.
+    if (!(event->modifiers() & Qt::ControlModifier) && enPaginaQueDesplaza(this)) {
+        event->ignore();
+        return;
+    }
     _ruedaAcumulada += event->angleDelta().y();
     const int pasos = _ruedaAcumulada / 120;
     if (pasos != 0) {

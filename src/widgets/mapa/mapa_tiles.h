@@ -1,7 +1,8 @@
 #pragma once
 
 // A pannable, zoomable map of raster tiles with markers: drag to pan, the
-// wheel or a pinch to zoom around the pointer, a click without a drag
+// wheel (Ctrl+wheel inside a page that scrolls, where the wheel scrolls the
+// page) or a pinch to zoom around the pointer, a click without a drag
 // reported as a tap on its coordinates. The tiles' credit is always drawn
 // (their licence asks for it). Points outside the world's range are not
 // placed. Corners are rounded.

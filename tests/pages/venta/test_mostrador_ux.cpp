@@ -17,6 +17,7 @@
 #include "support/principal_pruebas.h"
 #include "support/widgets_prueba.h"
 #include "widgets/dashboard_kit.h"
+#include "widgets/snack_bar.h"
 #include "widgets/texto_recortado.h"
 
 #include <QDialog>
@@ -25,6 +26,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -209,6 +212,107 @@ private Q_SLOTS:
             QVERIFY(pruebagui::rectEn(carrito, seccion).bottom() < pruebagui::rectEn(inferiores, seccion).top());
         else
             QVERIFY(pruebagui::rectEn(carrito, seccion).left() > pruebagui::rectEn(inferiores, seccion).right());
+    }
+
+    // Every line of a full cart shows its quantity and its amount whole, at
+    // the widths where the cart is a column beside the catalogue; a name
+    // gets two lines, and one longer than that shows whole in its tooltip.
+    void lineasDelCarritoEnteras_data() {
+        QTest::addColumn<int>("ancho");
+        QTest::addColumn<int>("alto");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("1366x768") << 1366 << 768;
+        QTest::newRow("1024x700") << 1024 << 700;
+    }
+
+    void lineasDelCarritoEnteras() {
+        QFETCH(int, ancho);
+        QFETCH(int, alto);
+        auto pagina = enVentas(ancho, alto);
+        const QString largo = QStringLiteral("Amoxicilina con acido clavulanico suspension pediatrica 250 mg/62.5 mg "
+                                             "frasco con polvo para 60 ml");
+        Json carrito = Json::array();
+        for (int i = 1; i <= 10; ++i)
+            carrito.push_back(Json{{"id", i},
+                                   {"codigo", std::to_string(7500 + i)},
+                                   {"nombre", i == 10 ? largo.toStdString()
+                                                      : "Paracetamol 500 mg 10 tabletas " + std::to_string(i)},
+                                   {"precio", 35.5},
+                                   {"cantidad", i == 1 ? 1000 : 10}});
+        pagina->estado().carritoPc = carrito;
+        pagina->estado().notificar();
+        tablero::asentar();
+        auto *seccion = pagina->findChild<SeccionVentas *>();
+        QVERIFY(seccion);
+        QVERIFY(seccion->disposicion()->enColumnas() == (ancho >= 1280));
+        const auto *panel = hijo<QWidget>(*seccion, "panelCarritoVenta");
+        QVERIFY(panel);
+        const auto filas = seccion->findChildren<venta::CarritoFila *>();
+        QCOMPARE(filas.size(), 10);
+        for (const venta::CarritoFila *fila : filas) {
+            for (const QLabel *cifra : {fila->cantidad(), fila->importe()}) {
+                const QString t = cifra->text();
+                QVERIFY2(cifra->width() >= cifra->fontMetrics().horizontalAdvance(t),
+                         qPrintable(t + QStringLiteral(" %1 de %2")
+                                            .arg(cifra->width())
+                                            .arg(cifra->fontMetrics().horizontalAdvance(t))));
+                QVERIFY2(panel->rect().contains(pruebagui::rectEn(cifra, panel)), qPrintable(t));
+            }
+            // The unit price too, beside figures of a usual sale.
+            if (fila->cantidad()->text() != QLatin1String("1000"))
+                QVERIFY2(!fila->precio()->recortado(), qPrintable(fila->precio()->texto()));
+            const EtiquetaRecortada *nombre = fila->nombre();
+            QVERIFY(nombre);
+            QVERIFY(nombre->lineasVisibles().size() <= 2);
+            if (nombre->texto() != largo)
+                QVERIFY2(!nombre->recortado(), qPrintable(nombre->lineasVisibles().join(QLatin1Char('|'))));
+            else if (ancho >= 1280)
+                QVERIFY(nombre->recortado());
+            if (nombre->recortado())
+                QVERIFY2(nombre->toolTip().contains(largo), qPrintable(nombre->toolTip()));
+        }
+        QCOMPARE(filas.first()->importe()->text(), QStringLiteral("$35500.00"));
+        QCOMPARE(filas.last()->importe()->text(), QStringLiteral("$355.00"));
+    }
+
+    // A scan's message shows above the fixed bar, clear of the total, the
+    // payment chips and "Cobrar"; the next scan's takes its place.
+    void mensajeSobreLaBarra_data() {
+        QTest::addColumn<int>("ancho");
+        QTest::addColumn<int>("alto");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("1366x768") << 1366 << 768;
+        QTest::newRow("1024x700") << 1024 << 700;
+    }
+
+    void mensajeSobreLaBarra() {
+        QFETCH(int, ancho);
+        QFETCH(int, alto);
+        auto pagina = enVentas(ancho, alto);
+        llenar(*pagina, 10);
+        auto *seccion = pagina->findChild<SeccionVentas *>();
+        QVERIFY(seccion);
+        const Json productos = pagina->estado().productosInventario;
+        for (std::size_t i : {10u, 11u}) {
+            pagina->mostrador().carrito.agregarProductoCarritoPc(productos[i]);
+            tablero::asentar();
+            const QList<SnackBar *> mostradas = pagina->findChildren<SnackBar *>();
+            QCOMPARE(std::count_if(mostradas.cbegin(), mostradas.cend(), [](const SnackBar *b) { return b->isVisible(); }),
+                     1);
+            SnackBar *mensaje = SnackBar::currentOn(pagina.get());
+            QVERIFY(mensaje && mensaje->isVisible());
+            QCOMPARE(mensaje->texto(), QStringLiteral("Agregado: Paracetamol 500 mg 10 tabletas %1").arg(i + 1));
+            const QRect donde = pruebagui::rectEn(mensaje, pagina.get());
+            QVERIFY(pagina->rect().contains(donde));
+            for (const char *nombre :
+                 {"totalCarritoVenta", "metodoPagoEfectivo", "metodoPagoTarjeta", "metodoPagoMixto", "cobrarVenta"}) {
+                auto *w = hijo<QWidget>(*seccion, nombre);
+                QVERIFY2(w && w->isVisible(), nombre);
+                QVERIFY2(!donde.intersects(pruebagui::rectEn(w, pagina.get())), nombre);
+            }
+            QVERIFY(donde.bottom() < pruebagui::rectEn(seccion->barraCobro(), pagina.get()).top());
+        }
+        QCOMPARE(pagina->estado().carritoPc.size(), std::size_t(12));
     }
 
     void nombresEntrePalabras() {
