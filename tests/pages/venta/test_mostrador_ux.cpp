@@ -133,12 +133,12 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), campo);
 
         // A quantity button takes the click, the search gets the focus back.
-        QTest::mouseClick(hijo<QPushButton>(*seccion, "agregarLineaCarrito"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(hijo<QPushButton>(*seccion, "agregarLineaCarrito")), Qt::LeftButton);
         QTRY_COMPARE(pagina->estado().carritoPc[0]["cantidad"].get<int>(), 2);
         QTRY_COMPARE(QApplication::focusWidget(), campo);
 
         // The charge and its ticket question: closed, the next scan goes in.
-        QTest::mouseClick(hijo<QPushButton>(*seccion, "cobrarVenta"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(hijo<QPushButton>(*seccion, "cobrarVenta")), Qt::LeftButton);
         QDialog *pregunta = preguntaAbierta(*pagina);
         QVERIFY(pregunta);
         pregunta->reject();
@@ -194,7 +194,7 @@ private Q_SLOTS:
             QVERIFY2(pagina->rect().contains(donde), nombre);
             QVERIFY2(!donde.intersects(lanzador), nombre);
         }
-        QCOMPARE(hijo<QLabel>(*seccion, "totalCarritoVenta")->text(), QStringLiteral("$50.00"));
+        QCOMPARE(PRESENTE(hijo<QLabel>(*seccion, "totalCarritoVenta"))->text(), QStringLiteral("$50.00"));
         // "Cobrar" is drawn like the program's main buttons, with its icon.
         auto *cobrar = hijo<QPushButton>(*seccion, "cobrarVenta");
         QVERIFY(cobrar->styleSheet().contains(QStringLiteral("#2563EB")));
@@ -232,7 +232,7 @@ private Q_SLOTS:
         venta::CarritoFila grande(Json{{"id", 2}, {"nombre", "Gasas"}, {"precio", 99.5}, {"cantidad", 12}});
         pruebagui::mostrarConAncho(&chica, 360);
         pruebagui::mostrarConAncho(&grande, 360);
-        QCOMPARE(grande.findChild<QLabel *>(QStringLiteral("importeLineaCarrito"))->text(), QStringLiteral("$1194.00"));
+        QCOMPARE(PRESENTE(grande.findChild<QLabel *>(QStringLiteral("importeLineaCarrito")))->text(), QStringLiteral("$1194.00"));
         QCOMPARE(chica.quitar()->x(), grande.quitar()->x());
         QCOMPARE(chica.agregar()->x(), grande.agregar()->x());
     }
@@ -240,12 +240,12 @@ private Q_SLOTS:
     void paginaQuietaTrasCobrar() {
         auto pagina = enVentas(1280, 800);
         llenar(*pagina, 2);
-        auto *desplazable = pagina->findChild<SeccionVentas *>()->findChild<dashboard::PaginaSeccion *>();
+        auto *desplazable = PRESENTE(pagina->findChild<SeccionVentas *>())->findChild<dashboard::PaginaSeccion *>();
         QVERIFY(desplazable);
         QScrollBar *barra = desplazable->verticalScrollBar();
         QTRY_VERIFY(barra->maximum() > 150);
         barra->setValue(150);
-        QTest::mouseClick(hijo<QPushButton>(*pagina, "cobrarVenta"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(hijo<QPushButton>(*pagina, "cobrarVenta")), Qt::LeftButton);
         QDialog *pregunta = preguntaAbierta(*pagina);
         QVERIFY(pregunta);
         pregunta->reject();
