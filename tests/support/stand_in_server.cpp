@@ -255,6 +255,9 @@ void StandInServer::answer(QTcpSocket *socket, const RecordedRequest &request) {
 ScriptedReply StandInServer::sinGuion(const RecordedRequest &request) {
     if (request.path == QLatin1String("/api/health"))
         return ScriptedReply::json(Json{{"ok", true}, {"status", "ok"}});
+    // The mark a dashboard sends as it opens and closes.
+    if (request.path == QLatin1String("/api/usuarios/actividad") && request.method == "POST")
+        return ScriptedReply::json(Json{{"ok", true}});
     const QString ruta = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
     if (!_avisadas.contains(ruta)) {
         _avisadas.insert(ruta);

@@ -7,10 +7,11 @@
 // a request arrived and when a reply went out, so a test waits on those
 // events instead of on the clock.
 //
-// Unscripted, the health check answers as a healthy server does (a test of
-// the offline path scripts its failure), and any other path gets a 404 with
-// a warning naming it, once per path until the next reset: a screen that
-// reloads behind a test's back shows in the log which route it relied on.
+// Unscripted, the health check and the user's activity mark answer as a
+// healthy server does (a test of their failure scripts it), and any other
+// path gets a 404 with a warning naming it, once per path until the next
+// reset: a screen that reloads behind a test's back shows in the log which
+// route it relied on.
 
 #include "core/json.h"
 #include "support/esperas.h"
@@ -80,8 +81,8 @@ public:
     void on(const QByteArray &method, const QString &path, ScriptedReply reply);
     void on(const QByteArray &method, const QString &path, Handler handler);
     void onAny(const QString &path, ScriptedReply reply) { on("*", path, std::move(reply)); }
-    // What unscripted paths get, instead of the healthy health check and the
-    // warned 404 of every other path.
+    // What unscripted paths get, instead of the healthy answers above and
+    // the warned 404 of every other path.
     void setFallback(Handler handler);
 
     // Back to a fresh server: no scripts, the default answers above, no
