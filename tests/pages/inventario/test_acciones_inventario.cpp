@@ -77,6 +77,7 @@ private Q_SLOTS:
     void initTestCase() { QVERIFY(ventaprueba::usarEntorno(server, carpeta)); }
     void init() {
         server.reset();
+        tablero::recargaSinCambios(server);
         server.onAny(QStringLiteral("/api/inventario/buscar-codigo/750100"),
                      ScriptedReply::json(Json{{"ok", true}, {"medicamento", paracetamol()}}));
         server.onAny(QStringLiteral("/api/inventario/buscar-codigo/alias"),

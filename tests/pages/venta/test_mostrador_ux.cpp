@@ -104,6 +104,7 @@ private Q_SLOTS:
     void init() {
         server.reset();
         server.on("GET", QStringLiteral("/api/health"), ScriptedReply::json(Json{{"ok", true}}));
+        tablero::recargaSinCambios(server);
         server.on("POST", kRegistrar, ScriptedReply::json(Json{{"ok", true}, {"venta_id", 61}}));
         server.on("GET", QStringLiteral("/api/sucursales/inventario/2"), [](const RecordedRequest &r) {
             Json filas = Json::array();

@@ -148,6 +148,7 @@ private Q_SLOTS:
         // The close reloads the dashboard: offline, with no products, it
         // would show its error view in place of the section.
         server.on("GET", kSalud, ScriptedReply::json(Json{{"ok", true}}));
+        tablero::recargaSinCambios(server);
         server.on("GET", kResumen,
                   ScriptedReply::json(
                       Json{{"ok", true}, {"resumen", {{"estado", "cerrada"}, {"corte_id", 9}, {"total", 77}}}}));

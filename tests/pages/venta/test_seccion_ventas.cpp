@@ -530,6 +530,7 @@ private Q_SLOTS:
         server.on("GET", QStringLiteral("/api/health"), [](const RecordedRequest &) {
             return ScriptedReply::json(Json{{"ok", true}});
         });
+        tablero::recargaSinCambios(server);
         // Every heartbeat's reply changes the current user, so it does notify
         // (also the one the dashboard sends when it opens, whenever it lands).
         auto latidos = std::make_shared<int>(0);
