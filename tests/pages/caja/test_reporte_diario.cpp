@@ -85,7 +85,8 @@ QString valorDe(const QWidget *pagina, const QString &nombre) {
     const QWidget *linea = pagina->findChild<QWidget *>(nombre);
     if (!linea)
         return QStringLiteral("<sin %1>").arg(nombre);
-    return linea->findChildren<QLabel *>().constLast()->text();
+    const QList<QLabel *> textos = linea->findChildren<QLabel *>();
+    return textos.isEmpty() ? QStringLiteral("<%1 sin textos>").arg(nombre) : textos.constLast()->text();
 }
 
 } // namespace

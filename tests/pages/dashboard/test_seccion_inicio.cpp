@@ -193,9 +193,11 @@ private Q_SLOTS:
         auto *alertas = pieza<QWidget>(*pagina, "panelAlertasInicio");
         QVERIFY(alertas);
         const auto filas = alertas->findChildren<dashboard::ActivityRow *>();
+        QVERIFY(!filas.isEmpty());
         QCOMPARE(filas.last()->titulo()->texto(), QStringLiteral("Caja abierta"));
         QCOMPARE(filas.last()->subtitulo()->texto(), QStringLiteral("Abierta desde 8:30 PM - Carlos"));
         const auto progreso = PRESENTE(pieza<QWidget>(*pagina, "panelCajaIa"))->findChildren<dashboard::ProgressMetric *>();
+        QVERIFY(!progreso.isEmpty());
         QCOMPARE(progreso[0]->datos().fraccion, 1.0);
         QCOMPARE(progreso[0]->datos().valor, QStringLiteral("8:30 PM"));
     }
@@ -208,6 +210,7 @@ private Q_SLOTS:
         });
         QVERIFY(titulosEn(*pagina, "panelAlertasInicio").contains(QStringLiteral("Caja cerrada")));
         const auto filas = PRESENTE(pieza<QWidget>(*pagina, "panelCajaIa"))->findChildren<dashboard::ProgressMetric *>();
+        QVERIFY(filas.size() >= 2);
         QCOMPARE(filas[0]->datos().valor, QStringLiteral("Sin apertura"));
         QCOMPARE(filas[0]->datos().fraccion, 0.0);
         QCOMPARE(filas[1]->datos().valor, QStringLiteral("$50.00"));
