@@ -79,15 +79,7 @@ ScriptedReply ScriptedReply::dropped() {
     return r;
 }
 
-namespace {
-
-ScriptedReply rutaNoEncontrada(const RecordedRequest &) {
-    return ScriptedReply::json(Json{{"ok", false}, {"error", "Ruta no encontrada"}}, 404);
-}
-
-} // namespace
-
-StandInServer::StandInServer(QObject *parent) : QObject(parent), _fallback(&rutaNoEncontrada) {
+StandInServer::StandInServer(QObject *parent) : QObject(parent) {
     connect(&_server, &QTcpServer::newConnection, this, &StandInServer::onNewConnection);
 }
 
@@ -127,7 +119,8 @@ void StandInServer::setFallback(Handler handler) {
 
 void StandInServer::reset() {
     _handlers.clear();
-    _fallback = &rutaNoEncontrada;
+    _fallback = nullptr;
+    _avisadas.clear();
     _requests.clear();
     _holding.clear();
     _held.clear();
@@ -251,12 +244,26 @@ void StandInServer::answer(QTcpSocket *socket, const RecordedRequest &request) {
         handler = _handlers.value(QStringLiteral("* ") + request.path);
     if (!handler)
         handler = _fallback;
-    const ScriptedReply reply = handler(request);
+    const ScriptedReply reply = handler ? handler(request) : sinGuion(request);
     if (_holding.contains(request.path)) {
         _held.append(Held{socket, request, reply});
         return;
     }
     send(socket, request, reply);
+}
+
+ScriptedReply StandInServer::sinGuion(const RecordedRequest &request) {
+    if (request.path == QLatin1String("/api/health"))
+        return ScriptedReply::json(Json{{"ok", true}, {"status", "ok"}});
+    // The mark a dashboard sends as it opens and closes.
+    if (request.path == QLatin1String("/api/usuarios/actividad") && request.method == "POST")
+        return ScriptedReply::json(Json{{"ok", true}});
+    const QString ruta = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
+    if (!_avisadas.contains(ruta)) {
+        _avisadas.insert(ruta);
+        qWarning("stand-in: %s is not scripted; answered 404", qPrintable(ruta));
+    }
+    return ScriptedReply::json(Json{{"ok", false}, {"error", "Ruta no encontrada"}}, 404);
 }
 
 void StandInServer::send(QTcpSocket *socket, const RecordedRequest &request, const ScriptedReply &reply) {

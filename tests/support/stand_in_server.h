@@ -6,6 +6,12 @@
 // replies can be held until the test releases them, and the server says when
 // a request arrived and when a reply went out, so a test waits on those
 // events instead of on the clock.
+//
+// Unscripted, the health check and the user's activity mark answer as a
+// healthy server does (a test of their failure scripts it), and any other
+// path gets a 404 with a warning naming it, once per path until the next
+// reset: a screen that reloads behind a test's back shows in the log which
+// route it relied on.
 
 #include "core/json.h"
 #include "support/esperas.h"
@@ -75,11 +81,12 @@ public:
     void on(const QByteArray &method, const QString &path, ScriptedReply reply);
     void on(const QByteArray &method, const QString &path, Handler handler);
     void onAny(const QString &path, ScriptedReply reply) { on("*", path, std::move(reply)); }
-    // What unscripted paths get (404 JSON by default).
+    // What unscripted paths get, instead of the healthy answers above and
+    // the warned 404 of every other path.
     void setFallback(Handler handler);
 
-    // Back to a fresh server: no scripts, the 404 fallback, no recorded
-    // requests or sent replies, nothing held. Replies still held are
+    // Back to a fresh server: no scripts, the default answers above, no
+    // recorded requests or sent replies, nothing held, no path warned of. Replies still held are
     // forgotten (their requests stay unanswered, as with silent()).
     void reset();
 
@@ -125,10 +132,12 @@ private:
     bool releaseOldest(const QString &path, const ScriptedReply *instead);
     void send(QTcpSocket *socket, const RecordedRequest &request, const ScriptedReply &reply);
     void write(QTcpSocket *socket, const RecordedRequest &request, const ScriptedReply &reply);
+    ScriptedReply sinGuion(const RecordedRequest &request);
 
     QTcpServer _server;
     QHash<QString, Handler> _handlers; // "METHOD path"
-    Handler _fallback;
+    Handler _fallback; // empty: sinGuion()
+    QSet<QString> _avisadas; // unscripted paths already warned of
     QList<RecordedRequest> _requests;
     QHash<QTcpSocket *, QByteArray> _buffers;
     QSet<QString> _holding;

@@ -13,6 +13,18 @@
 
 #include <functional>
 
+// What `expr` found, which the test goes on to use: a missing widget fails
+// the test there, named, instead of crashing it and the slots after it.
+// QVERIFY returns only from the function it is written in, hence a macro
+// (a statement expression, as GCC and Clang give). In a QTRY_ condition,
+// where the widget may come later, wait for it instead.
+#define PRESENTE(expr)                                                                             \
+    (__extension__({                                                                               \
+        auto presente_ = (expr);                                                                   \
+        QVERIFY2(presente_ != nullptr, "not found: " #expr);                                       \
+        presente_;                                                                                 \
+    }))
+
 namespace pruebagui {
 
 // Shows `pieza` as a window `ancho` wide and as tall as its content needs

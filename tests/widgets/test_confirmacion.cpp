@@ -4,6 +4,7 @@
 
 #include "support/esperas.h"
 #include "support/principal_pruebas.h"
+#include "support/widgets_prueba.h"
 #include "widgets/confirmacion.h"
 
 #include <QDialog>
@@ -46,13 +47,13 @@ private slots:
         preguntar(&ventana, pregunta);
         QDialog *dialogo = dialogoAbierto(&ventana);
         QVERIFY(dialogo);
-        QCOMPARE(dialogo->findChild<QPushButton *>(QStringLiteral("confirmarSi"))->text(), QStringLiteral("Eliminar"));
-        QCOMPARE(dialogo->findChild<QPushButton *>(QStringLiteral("confirmarNo"))->text(), QStringLiteral("Cancelar"));
+        QCOMPARE(PRESENTE(dialogo->findChild<QPushButton *>(QStringLiteral("confirmarSi")))->text(), QStringLiteral("Eliminar"));
+        QCOMPARE(PRESENTE(dialogo->findChild<QPushButton *>(QStringLiteral("confirmarNo")))->text(), QStringLiteral("Cancelar"));
         QVERIFY(!resultado);
         if (accion.isEmpty())
             dialogo->reject();
         else
-            dialogo->findChild<QPushButton *>(accion)->click();
+            PRESENTE(dialogo->findChild<QPushButton *>(accion))->click();
         QTRY_COMPARE(resultado, std::optional<bool>(esperado));
     }
 

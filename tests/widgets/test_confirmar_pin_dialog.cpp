@@ -248,8 +248,8 @@ private Q_SLOTS:
         QVERIFY(confirmar()->isEnabled());
         QVERIFY(cancelar()->isEnabled());
         QCOMPARE(confirmar()->text(), QStringLiteral("Confirmar"));
-        QVERIFY(!pieza<IndicadorProgreso>("confirmarSpinner")->isVisible());
-        QVERIFY(hoja()->isVisible());
+        QVERIFY(!PRESENTE(pieza<IndicadorProgreso>("confirmarSpinner"))->isVisible());
+        QVERIFY(PRESENTE(hoja())->isVisible());
         QVERIFY(!resultado);
 
         QTest::keyClick(campo(), Qt::Key_Backspace);
@@ -267,8 +267,8 @@ private Q_SLOTS:
 
     void cancelarResponde_false() {
         abrir();
-        QCOMPARE(pieza<QLabel>("confirmarTitulo")->text(), kTitulo);
-        QCOMPARE(pieza<QLabel>("confirmarMensaje")->text(), kMensaje);
+        QCOMPARE(PRESENTE(pieza<QLabel>("confirmarTitulo"))->text(), kTitulo);
+        QCOMPARE(PRESENTE(pieza<QLabel>("confirmarMensaje"))->text(), kMensaje);
         QCOMPARE(campo()->echoMode(), QLineEdit::Password);
         ojo()->trigger();
         QCOMPARE(campo()->echoMode(), QLineEdit::Normal);
@@ -277,8 +277,8 @@ private Q_SLOTS:
 
         QTest::keyClicks(campo(), QStringLiteral("4821"));
         // Neither Escape nor a click outside the sheet closes it.
-        QTest::keyClick(hoja(), Qt::Key_Escape);
-        QTest::mouseClick(hoja(), Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::keyClick(PRESENTE(hoja()), Qt::Key_Escape);
+        QTest::mouseClick(PRESENTE(hoja()), Qt::LeftButton, {}, QPoint(10, 10));
         QVERIFY(hoja() && hoja()->isVisible());
 
         QTest::mouseClick(cancelar(), Qt::LeftButton);
@@ -301,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(!cancelar()->isEnabled());
         QVERIFY(!confirmar()->isEnabled());
         QCOMPARE(confirmar()->text(), QStringLiteral("Verificando..."));
-        QVERIFY(pieza<IndicadorProgreso>("confirmarSpinner")->isVisible());
+        QVERIFY(PRESENTE(pieza<IndicadorProgreso>("confirmarSpinner"))->isVisible());
         QTest::keyClick(campo(), Qt::Key_Return);
         QTest::mouseClick(confirmar(), Qt::LeftButton);
         confirmar()->click();

@@ -1,6 +1,7 @@
 // The update dialog and the start-up check, against a loopback server that
 // serves the manifest and the package.
 
+#include "support/widgets_prueba.h"
 #include "widgets/pc_update_dialog.h"
 
 #include "support/principal_pruebas.h"
@@ -129,9 +130,9 @@ private Q_SLOTS:
         QCOMPARE(textoDe(&d, "actualizacionNotas"), QStringLiteral("- uno\n- dos\n- tres\n- cuatro\n- cinco"));
         QVERIFY(!visible(&d, "actualizacionProgreso"));
         QVERIFY(!visible(&d, "actualizacionError"));
-        QCOMPARE(boton(&d, "actualizacionAhora")->text(), QStringLiteral("Actualizar ahora"));
+        QCOMPARE(PRESENTE(boton(&d, "actualizacionAhora"))->text(), QStringLiteral("Actualizar ahora"));
         // Manifest text is never read as markup.
-        QCOMPARE(d.findChild<QLabel *>(QStringLiteral("actualizacionNotas"))->textFormat(), Qt::PlainText);
+        QCOMPARE(PRESENTE(d.findChild<QLabel *>(QStringLiteral("actualizacionNotas")))->textFormat(), Qt::PlainText);
     }
 
     void despuesSoloSiPuedeEsperar_data() {
@@ -191,12 +192,12 @@ private Q_SLOTS:
 
         _PcUpdateDialog d(info(sha256(paquete())), false, _pagina.get());
         d.show();
-        QTest::mouseClick(boton(&d, "actualizacionAhora"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(boton(&d, "actualizacionAhora")), Qt::LeftButton);
         QTRY_VERIFY(d.descargando());
         QTRY_COMPARE(textoDe(&d, "actualizacionEstadoDescarga"), texto);
         auto *barra = d.findChild<QProgressBar *>(QStringLiteral("actualizacionProgreso"));
         QTRY_COMPARE(barra->maximum(), maximo);
-        QVERIFY(!boton(&d, "actualizacionAhora")->isEnabled());
+        QVERIFY(!PRESENTE(boton(&d, "actualizacionAhora"))->isEnabled());
         QCOMPARE(boton(&d, "actualizacionAhora")->text(), QStringLiteral("Descargando..."));
         QVERIFY(!visible(&d, "actualizacionDespues"));
 
@@ -204,7 +205,7 @@ private Q_SLOTS:
         QVERIFY2(textoDe(&d, "actualizacionError").startsWith(kNoSePudo + "DescargaFallida: La descarga se detuvo"),
                  qPrintable(textoDe(&d, "actualizacionError")));
         QVERIFY(visible(&d, "actualizacionDespues"));
-        QVERIFY(boton(&d, "actualizacionAhora")->isEnabled());
+        QVERIFY(PRESENTE(boton(&d, "actualizacionAhora"))->isEnabled());
         QCOMPARE(_abiertos, QList<QUrl>{QUrl(_server.origin() + kPaquete)});
     }
 
@@ -247,15 +248,15 @@ private Q_SLOTS:
         _PcUpdateDialog d(info(digest, true), false, _pagina.get());
         d.show();
         QVERIFY(!visible(&d, "actualizacionDespues"));
-        QTest::mouseClick(boton(&d, "actualizacionAhora"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(boton(&d, "actualizacionAhora")), Qt::LeftButton);
         QTRY_VERIFY(!textoDe(&d, "actualizacionError").isEmpty());
         QTEST(textoDe(&d, "actualizacionError"), "error");
-        QCOMPARE(d.findChild<QLabel *>(QStringLiteral("actualizacionError"))->palette().color(QPalette::WindowText),
+        QCOMPARE(PRESENTE(d.findChild<QLabel *>(QStringLiteral("actualizacionError")))->palette().color(QPalette::WindowText),
                  QColor(0xFFDC2626));
         QCOMPARE(_abiertos.size(), ligaAbierta ? 1 : 0);
         QCOMPARE(QDir(_temporal.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
         QVERIFY(visible(&d, "actualizacionDespues"));
-        QTest::mouseClick(boton(&d, "actualizacionDespues"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(boton(&d, "actualizacionDespues")), Qt::LeftButton);
         QVERIFY(!d.isVisible());
         QCOMPARE(_salidas, QList<int>());
     }
@@ -264,7 +265,7 @@ private Q_SLOTS:
         _server.on("GET", kPaquete, ScriptedReply::raw(200, paquete(), "application/zip"));
         _PcUpdateDialog d(info(sha256(paquete()).toUpper()), false, _pagina.get());
         d.show();
-        QTest::mouseClick(boton(&d, "actualizacionAhora"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(boton(&d, "actualizacionAhora")), Qt::LeftButton);
         QTRY_COMPARE(_salidas, QList<int>{0});
         QVERIFY(_abiertos.isEmpty());
     }
@@ -299,7 +300,7 @@ private Q_SLOTS:
 
         QTRY_VERIFY(!d->error().isEmpty());
         QCOMPARE(_server.count(kPaquete), 1);
-        QTest::mouseClick(boton(d, "actualizacionDespues"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(boton(d, "actualizacionDespues")), Qt::LeftButton);
         QTRY_VERIFY(terminada);
         QVERIFY(!PcUpdateService::revisando);
 

@@ -6,6 +6,7 @@
 #include "pages/administracion/version_pc.h"
 #include "pages/venta/venta_prueba.h"
 #include "services/actualizacion/pc_update_service.h"
+#include "support/widgets_prueba.h"
 #include "widgets/config_shortcut.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/page_host.h"
@@ -90,7 +91,8 @@ class TestSeccionConfiguracion final : public QObject {
     }
     static SeccionConfiguracion *seccion(PcDashboardPage &p) { return p.findChild<SeccionConfiguracion *>(); }
     static QPushButton *boton(PcDashboardPage &p, const char *nombre) {
-        return seccion(p)->panelVersion()->findChild<QPushButton *>(QLatin1String(nombre));
+        SeccionConfiguracion *s = seccion(p);
+        return s ? s->panelVersion()->findChild<QPushButton *>(QLatin1String(nombre)) : nullptr;
     }
 
 private Q_SLOTS:
@@ -176,7 +178,7 @@ private Q_SLOTS:
         QString clase;
         pagina->ciclo().setEmpujarPagina([&clase](QWidget *p) { return tomarPagina(&clase, p); });
         ApiService::aplicarUsuarioActual(usuario);
-        auto *tarjeta = seccion(*pagina)->accesos()->findChild<dashboard::ConfigShortcut *>(acceso);
+        auto *tarjeta = PRESENTE(seccion(*pagina))->accesos()->findChild<dashboard::ConfigShortcut *>(acceso);
         QVERIFY(tarjeta);
         tarjeta->activar();
         if (rechazo.isEmpty()) {
@@ -219,7 +221,7 @@ private Q_SLOTS:
         auto pagina = enConfiguracion(tablero::administrador(), host);
         QString abierta;
         pagina->ciclo().setEmpujarPagina([&abierta](QWidget *p) { return tomarPagina(&abierta, p); });
-        auto *tarjeta = seccion(*pagina)->accesos()->findChild<dashboard::ConfigShortcut *>(acceso);
+        auto *tarjeta = PRESENTE(seccion(*pagina))->accesos()->findChild<dashboard::ConfigShortcut *>(acceso);
         QVERIFY(tarjeta);
         tarjeta->activar();
         QTRY_COMPARE(abierta, clase);
@@ -240,7 +242,7 @@ private Q_SLOTS:
             delete p;
             co_return QVariant();
         });
-        seccion(*pagina)->abrirAcceso(AccesoConfiguracion::impresoras);
+        PRESENTE(seccion(*pagina))->abrirAcceso(AccesoConfiguracion::impresoras);
         QTRY_COMPARE(pista, QStringLiteral("En blanco se imprime: Farmacia Sol"));
         pagina.reset();
     }
@@ -273,7 +275,7 @@ private Q_SLOTS:
         PageHost host;
         usuario["puede_configuracion"] = true;
         auto pagina = enConfiguracion(usuario, host);
-        QWidget *datos = seccion(*pagina)->datosUsuario();
+        QWidget *datos = PRESENTE(seccion(*pagina))->datosUsuario();
         QCOMPARE(texto(datos, "datoNombre"), nombre);
         QCOMPARE(texto(datos, "datoRol"), rol);
         QCOMPARE(texto(datos, "datoCorreo"), correo);
@@ -282,7 +284,7 @@ private Q_SLOTS:
         pagina->estado().configuracionFarmacia = Json{{"nombre_farmacia", "Farmacia Sol"}};
         pagina->estado().notificar();
         asentar();
-        QCOMPARE(texto(seccion(*pagina)->datosUsuario(), "datoFarmacia"), QStringLiteral("Farmacia Sol"));
+        QCOMPARE(texto(PRESENTE(seccion(*pagina))->datosUsuario(), "datoFarmacia"), QStringLiteral("Farmacia Sol"));
     }
 
     void version_data() {
@@ -316,11 +318,11 @@ private Q_SLOTS:
         auto pagina = enConfiguracion(tablero::administrador(), host);
         QCoro::waitFor(pagina->version().cargarVersionPcPublicada(false));
         asentar();
-        QWidget *panel = seccion(*pagina)->panelVersion();
+        QWidget *panel = PRESENTE(seccion(*pagina))->panelVersion();
         QCOMPARE(texto(panel, "textoBannerVersion"), banner);
         QCOMPARE(texto(panel, "versionInstalada"), QStringLiteral("1.0.0+87"));
         QCOMPARE(texto(panel, "versionPublicada"), publicada);
-        QCOMPARE(boton(*pagina, "actualizarVersion")->isEnabled(), actualizar);
+        QCOMPARE(PRESENTE(boton(*pagina, "actualizarVersion"))->isEnabled(), actualizar);
         QCOMPARE(texto(panel, "errorVersion"),
                  estado > 0 ? QStringLiteral("<none>")
                             : QStringLiteral("No se pudo leer la version publicada en la pagina."));
@@ -337,7 +339,7 @@ private Q_SLOTS:
         asentar();
         QStringList notas;
         for (auto *n :
-             seccion(*pagina)->panelVersion()->findChildren<EtiquetaRecortada *>(QStringLiteral("notaVersion")))
+             PRESENTE(seccion(*pagina))->panelVersion()->findChildren<EtiquetaRecortada *>(QStringLiteral("notaVersion")))
             notas << n->texto();
         QCOMPARE(notas, (QStringList{"- uno", "- dos", "- tres", "- cuatro"}));
     }
@@ -348,7 +350,7 @@ private Q_SLOTS:
         server.hold(kManifiesto);
         PageHost host;
         auto pagina = enConfiguracion(tablero::administrador(), host);
-        boton(*pagina, "revisarVersion")->click();
+        PRESENTE(boton(*pagina, "revisarVersion"))->click();
         asentar();
         QTRY_COMPARE(server.heldCount(kManifiesto), 1);
         QPushButton *revisar = boton(*pagina, "revisarVersion");
@@ -361,17 +363,17 @@ private Q_SLOTS:
         QCOMPARE(colorSnack(*pagina), QColor(paleta::verde));
         QCOMPARE(server.count(kManifiesto), 1);
         asentar();
-        QCOMPARE(boton(*pagina, "revisarVersion")->text(), QStringLiteral("Revisar"));
+        QCOMPARE(PRESENTE(boton(*pagina, "revisarVersion"))->text(), QStringLiteral("Revisar"));
         cerrarSnack(*pagina);
 
         server.on("GET", kManifiesto, ScriptedReply::json(manifiesto("1.0.0", 87)));
         asentar();
-        boton(*pagina, "revisarVersion")->click();
+        PRESENTE(boton(*pagina, "revisarVersion"))->click();
         QTRY_COMPARE(snack(*pagina), QStringLiteral("Boticel PC ya esta actualizado."));
         cerrarSnack(*pagina);
         server.on("GET", kManifiesto, ScriptedReply::json(Json{{"ok", false}}));
         asentar();
-        boton(*pagina, "revisarVersion")->click();
+        PRESENTE(boton(*pagina, "revisarVersion"))->click();
         QTRY_COMPARE(snack(*pagina), QStringLiteral("No se pudo consultar la version publicada."));
         QCOMPARE(colorSnack(*pagina), QColor(paleta::rojo));
         cerrarSnack(*pagina);

@@ -9,6 +9,7 @@
 #include "pages/venta/venta_prueba.h"
 #include "support/json_compare.h"
 #include "support/principal_pruebas.h"
+#include "support/widgets_prueba.h"
 #include "widgets/confirmacion.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/dashboard_piezas.h"
@@ -70,7 +71,8 @@ class TestSeccionUsuarios final : public QObject {
     }
     static SeccionUsuarios *seccion(PcDashboardPage &pagina) { return pagina.findChild<SeccionUsuarios *>(); }
     static dashboard::TablaDatos *sesiones(PcDashboardPage &pagina) {
-        return seccion(pagina)->panelSesiones()->findChild<dashboard::TablaDatos *>();
+        SeccionUsuarios *s = seccion(pagina);
+        return s ? s->panelSesiones()->findChild<dashboard::TablaDatos *>() : nullptr;
     }
 
 private Q_SLOTS:
@@ -122,12 +124,12 @@ private Q_SLOTS:
         pagina->estado().listaUsuarios = muchos;
         pagina->estado().notificar();
         asentar();
-        QCOMPARE(seccion(*pagina)->tabla()->filas(), 90);
+        QCOMPARE(PRESENTE(seccion(*pagina))->tabla()->filas(), 90);
         QCOMPARE(seccion(*pagina)->textoBadge(), QStringLiteral("120 usuario(s)"));
         pagina->estado().busquedaGlobal = QStringLiteral("usuario 11");
         pagina->estado().notificar();
         asentar();
-        QCOMPARE(seccion(*pagina)->tabla()->filas(), 11); // 11 and 110 to 119
+        QCOMPARE(PRESENTE(seccion(*pagina))->tabla()->filas(), 11); // 11 and 110 to 119
         QCOMPARE(seccion(*pagina)->textoBadge(), QStringLiteral("120 usuario(s)"));
     }
 
@@ -168,12 +170,12 @@ private Q_SLOTS:
         server.hold(kCerrar);
         responder = true;
         server.clearRequests();
-        cerrar = qobject_cast<QPushButton *>(sesiones(*pagina)->celda(1, 5));
+        cerrar = qobject_cast<QPushButton *>(PRESENTE(sesiones(*pagina))->celda(1, 5));
         QTest::mouseClick(cerrar, Qt::LeftButton);
         QTRY_COMPARE(server.count(kCerrar), 1);
         // While it runs, no other session can be closed.
         asentar();
-        QVERIFY(!qobject_cast<QPushButton *>(sesiones(*pagina)->celda(1, 5))->isEnabled());
+        QVERIFY(!qobject_cast<QPushButton *>(PRESENTE(sesiones(*pagina))->celda(1, 5))->isEnabled());
         server.release(kCerrar);
         QTRY_COMPARE(snack(*pagina), QStringLiteral("Sesion cerrada"));
         QTRY_VERIFY(server.count(QStringLiteral("/api/usuarios/listar")) >= 1);
@@ -189,7 +191,7 @@ private Q_SLOTS:
         auto pagina = enUsuarios(Json::array(), J(R"([{"id":"s2","nombre":"Luis"}])"));
         RespuestaConfirmaciones respuestas([](const PreguntaConfirmacion &) { return true; });
         server.on("POST", kCerrar, ScriptedReply::json(J(R"({"ok":false,"error":"Permiso insuficiente"})"), 403));
-        QTest::mouseClick(qobject_cast<QPushButton *>(sesiones(*pagina)->celda(0, 5)), Qt::LeftButton);
+        QTest::mouseClick(qobject_cast<QPushButton *>(PRESENTE(sesiones(*pagina))->celda(0, 5)), Qt::LeftButton);
         QTRY_COMPARE(snack(*pagina), QStringLiteral("Permiso insuficiente"));
         QCOMPARE(SnackBar::currentOn(pagina.get())->fondo(), QColor(paleta::rojo));
         QTRY_VERIFY(server.count(QStringLiteral("/api/usuarios/listar")) >= 1);
@@ -199,7 +201,7 @@ private Q_SLOTS:
         auto pagina = enUsuarios(Json::array(), Json::array());
         QString clase;
         pagina->ciclo().setEmpujarPagina([&clase](QWidget *p) { return tomarPagina(&clase, p); });
-        auto *agregar = seccion(*pagina)->findChild<QPushButton *>(QStringLiteral("agregarUsuarioPc"));
+        auto *agregar = PRESENTE(seccion(*pagina))->findChild<QPushButton *>(QStringLiteral("agregarUsuarioPc"));
         QVERIFY(agregar);
         QTest::mouseClick(agregar, Qt::LeftButton);
         QTRY_COMPARE(clase, QStringLiteral("UsuariosPage"));

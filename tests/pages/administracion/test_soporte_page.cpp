@@ -7,6 +7,7 @@
 #include "services/api/api_usuario_actual.h"
 #include "support/principal_pruebas.h"
 #include "support/test_env.h"
+#include "support/widgets_prueba.h"
 #include "widgets/page_host.h"
 #include "widgets/snack_bar.h"
 
@@ -100,7 +101,7 @@ private Q_SLOTS:
         server.on("GET", kListar, ScriptedReply::json({{"error", "caido"}}, 500));
         abrir();
         QTRY_VERIFY(!pagina->cargando());
-        QCOMPARE(hijo<QLabel>("soporteSinTicketsTexto")->text(),
+        QCOMPARE(PRESENTE(hijo<QLabel>("soporteSinTicketsTexto"))->text(),
                  QStringLiteral("Aun no hay tickets de soporte para esta farmacia."));
     }
 
@@ -108,19 +109,20 @@ private Q_SLOTS:
         server.on("POST", kCrear, ScriptedReply::json({{"ok", true}, {"ticket", {{"id", 55}}}}));
         abrir();
         QTRY_VERIFY(!pagina->cargando());
-        hijo<QPlainTextEdit>("soporteMensaje")->setPlainText(QStringLiteral(" No imprime "));
-        hijo<QLineEdit>("soporteContacto")->setText(QStringLiteral("5551234"));
+        PRESENTE(hijo<QPlainTextEdit>("soporteMensaje"))->setPlainText(QStringLiteral(" No imprime "));
+        PRESENTE(hijo<QLineEdit>("soporteContacto"))->setText(QStringLiteral("5551234"));
         auto *prioridad = hijo<QComboBox>("soportePrioridad");
         QCOMPARE(prioridad->currentText(), QStringLiteral("Media"));
         prioridad->setCurrentIndex(prioridad->findText(QStringLiteral("Urgente")));
         server.hold(kCrear);
         auto *enviar = hijo<QPushButton>("soporteEnviar");
+        QVERIFY(enviar);
         enviar->click();
         QTRY_COMPARE(server.heldCount(kCrear), 1);
         QVERIFY(!enviar->isEnabled());
         QCOMPARE(enviar->text(), QStringLiteral("Enviando..."));
-        QVERIFY(!hijo<QPushButton>("soporteWhatsapp")->isEnabled());
-        QVERIFY(hijo<QPushButton>("soporteIa")->isEnabled());
+        QVERIFY(!PRESENTE(hijo<QPushButton>("soporteWhatsapp"))->isEnabled());
+        QVERIFY(PRESENTE(hijo<QPushButton>("soporteIa"))->isEnabled());
         const int listasAntes = server.count(kListar);
         QVERIFY(server.release(kCrear));
         QTRY_COMPARE(snack(), QStringLiteral("Ticket #55 enviado a soporte"));
@@ -131,9 +133,9 @@ private Q_SLOTS:
         QCOMPARE(cuerpo["categoria"], "soporte");
         QCOMPARE(cuerpo["prioridad"], "urgente");
         QCOMPARE(cuerpo["contacto"], "5551234");
-        QVERIFY(hijo<QPlainTextEdit>("soporteMensaje")->toPlainText().isEmpty());
-        QVERIFY(hijo<QLineEdit>("soporteAsunto")->text().isEmpty());
-        QCOMPARE(hijo<QLineEdit>("soporteContacto")->text(), QStringLiteral("5551234"));
+        QVERIFY(PRESENTE(hijo<QPlainTextEdit>("soporteMensaje"))->toPlainText().isEmpty());
+        QVERIFY(PRESENTE(hijo<QLineEdit>("soporteAsunto"))->text().isEmpty());
+        QCOMPARE(PRESENTE(hijo<QLineEdit>("soporteContacto"))->text(), QStringLiteral("5551234"));
         QCOMPARE(pagina->prioridad(), QStringLiteral("urgente"));
         QTRY_COMPARE(server.count(kListar), listasAntes + 1);
         QVERIFY(enviar->isEnabled());
@@ -142,26 +144,26 @@ private Q_SLOTS:
     void rechazos() {
         abrir();
         QTRY_VERIFY(!pagina->cargando());
-        hijo<QPushButton>("soporteEnviar")->click();
+        PRESENTE(hijo<QPushButton>("soporteEnviar"))->click();
         QCOMPARE(snack(), QStringLiteral("Escribe el problema o mensaje para soporte"));
-        hijo<QPushButton>("soporteWhatsapp")->click();
+        PRESENTE(hijo<QPushButton>("soporteWhatsapp"))->click();
         QCOMPARE(snack(), QStringLiteral("Escribe tu numero de WhatsApp o telefono"));
-        QVERIFY(hijo<QPlainTextEdit>("soporteMensaje")->toPlainText().isEmpty());
+        QVERIFY(PRESENTE(hijo<QPlainTextEdit>("soporteMensaje"))->toPlainText().isEmpty());
         QVERIFY(server.writes().isEmpty());
 
         server.on("POST", kCrear, ScriptedReply::json({{"ok", false}, {"error", "Farmacia suspendida"}}, 403));
         hijo<QPlainTextEdit>("soporteMensaje")->setPlainText(QStringLiteral("algo"));
-        hijo<QPushButton>("soporteEnviar")->click();
+        PRESENTE(hijo<QPushButton>("soporteEnviar"))->click();
         QTRY_COMPARE(snack(), QStringLiteral("Farmacia suspendida"));
-        QCOMPARE(hijo<QPlainTextEdit>("soporteMensaje")->toPlainText(), QStringLiteral("algo"));
+        QCOMPARE(PRESENTE(hijo<QPlainTextEdit>("soporteMensaje"))->toPlainText(), QStringLiteral("algo"));
     }
 
     void whatsapp() {
         server.on("POST", kCrear, ScriptedReply::json({{"ok", true}, {"ticket", Json::object()}}));
         abrir();
         QTRY_VERIFY(!pagina->cargando());
-        hijo<QLineEdit>("soporteContacto")->setText(QStringLiteral("5551234"));
-        hijo<QPushButton>("soporteWhatsapp")->click();
+        PRESENTE(hijo<QLineEdit>("soporteContacto"))->setText(QStringLiteral("5551234"));
+        PRESENTE(hijo<QPushButton>("soporteWhatsapp"))->click();
         QTRY_COMPARE(snack(), QStringLiteral("Ticket # enviado a soporte"));
         const Json cuerpo = server.requestsTo(kCrear).first().json();
         QCOMPARE(cuerpo["mensaje"], "Solicito contacto por WhatsApp para soporte.");
@@ -172,7 +174,7 @@ private Q_SLOTS:
 
     void abreElAsistente() {
         abrir();
-        hijo<QPushButton>("soporteIa")->click();
+        PRESENTE(hijo<QPushButton>("soporteIa"))->click();
         auto *chat = qobject_cast<ChatIaPage *>(host->current());
         QVERIFY(chat);
         QCOMPARE(chat->mensajes()[0]["texto"],
@@ -183,7 +185,7 @@ private Q_SLOTS:
     // the page paints its area and no piece of it skips its background.
     void opacaTrasElAsistente() {
         abrir();
-        hijo<QPushButton>("soporteIa")->click();
+        PRESENTE(hijo<QPushButton>("soporteIa"))->click();
         QVERIFY(qobject_cast<ChatIaPage *>(host->current()));
         QVERIFY(host->pop());
         QCOMPARE(host->current(), pagina);

@@ -23,8 +23,8 @@ namespace {
 const QString kImpuestos = QStringLiteral("impuestos");
 
 QList<QCheckBox *> switchesCategorias(const ImpuestosPage &pagina) {
-    return pagina.findChild<QWidget *>(QStringLiteral("categoriasImpuestos"))
-        ->findChildren<QCheckBox *>(QStringLiteral("interruptor"));
+    const QWidget *categorias = pagina.findChild<QWidget *>(QStringLiteral("categoriasImpuestos"));
+    return categorias ? categorias->findChildren<QCheckBox *>(QStringLiteral("interruptor")) : QList<QCheckBox *>();
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "services/ajustes/modulo_ajustes.h"
 #include "services/almacenes/config_sync_service.h"
 #include "services/almacenes/configuracion_offline_db.h"
+#include "support/widgets_prueba.h"
 #include "widgets/paleta.h"
 #include "support/principal_pruebas.h"
 
@@ -189,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(!otra.activo->valor());
         QCOMPARE(otra.limite->texto(), QStringLiteral("30"));
         QVERIFY(otra.banner()->isVisible());
-        QCOMPARE(otra.banner()->findChild<QLabel *>(QStringLiteral("textoBannerOffline"))->text(),
+        QCOMPARE(PRESENTE(otra.banner()->findChild<QLabel *>(QStringLiteral("textoBannerOffline")))->text(),
                  QStringLiteral("Configuración cargada."));
     }
 

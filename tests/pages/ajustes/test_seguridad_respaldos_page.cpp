@@ -13,6 +13,7 @@
 #include "services/sesion/secure_store.h"
 #include "support/json_compare.h"
 #include "support/principal_pruebas.h"
+#include "support/widgets_prueba.h"
 #include "widgets/paleta.h"
 
 #include <QAbstractButton>
@@ -130,7 +131,7 @@ private Q_SLOTS:
         QCOMPARE(IntentosPin::limiteDeModulo(data), int(intentos));
         QCOMPARE(pagina.intentosPermitidos(), intentos);
         QCOMPARE(pagina.deslizadorIntentos()->value(), int(intentos));
-        QCOMPARE(pagina.findChild<QLabel *>(QStringLiteral("valorIntentos"))->text(), QString::number(intentos));
+        QCOMPARE(PRESENTE(pagina.findChild<QLabel *>(QStringLiteral("valorIntentos")))->text(), QString::number(intentos));
     }
 
     void slidersMoveInTheirSteps() {
@@ -261,8 +262,8 @@ private Q_SLOTS:
         };
         const auto comprobar = [&](bool conInformacion) {
             QCOMPARE(pagina.muestraInformacion(), conInformacion);
-            QCOMPARE(pagina.findChild<QWidget *>(QStringLiteral("informacionRespaldos"))->isVisible(), conInformacion);
-            QCOMPARE(pagina.findChild<QWidget *>(QStringLiteral("sinPermisoRespaldos"))->isVisible(), !conInformacion);
+            QCOMPARE(PRESENTE(pagina.findChild<QWidget *>(QStringLiteral("informacionRespaldos")))->isVisible(), conInformacion);
+            QCOMPARE(PRESENTE(pagina.findChild<QWidget *>(QStringLiteral("sinPermisoRespaldos")))->isVisible(), !conInformacion);
             QCOMPARE(visible(QStringLiteral("Sin permiso para respaldos")), !conInformacion);
             QCOMPARE(visible(QStringLiteral("Protegido en el servidor")), conInformacion);
         };

@@ -6,6 +6,7 @@
 #include "services/api/api_usuario_actual.h"
 #include "support/principal_pruebas.h"
 #include "support/test_env.h"
+#include "support/widgets_prueba.h"
 #include "widgets/chat_piezas.h"
 #include "widgets/page_host.h"
 #include "widgets/texto_recortado.h"
@@ -75,7 +76,7 @@ private Q_SLOTS:
         auto *burbuja = pagina->findChild<EtiquetaRecortada *>("chatIaMensaje");
         QVERIFY(burbuja);
         QCOMPARE(burbuja->texto(), mostrado);
-        QCOMPARE(pagina->findChild<ZQFormalHeader *>()->titulo()->texto(), QStringLiteral("Chat IA"));
+        QCOMPARE(PRESENTE(pagina->findChild<ZQFormalHeader *>())->titulo()->texto(), QStringLiteral("Chat IA"));
     }
 
     void reporteVaAlServidor() {
@@ -149,7 +150,7 @@ private Q_SLOTS:
         QPointer<ChatIaPage> pagina = abrir();
         escribirYEnviar(pagina, QStringLiteral("hola"));
         QTRY_COMPARE(server.heldCount(kChat), 1);
-        QTest::mouseClick(pagina->findChild<ZQFormalHeader *>()->botonVolver(), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(pagina->findChild<ZQFormalHeader *>())->botonVolver(), Qt::LeftButton);
         QTRY_VERIFY(!pagina);
         QCOMPARE(host->count(), 1);
         QVERIFY(server.release(kChat));

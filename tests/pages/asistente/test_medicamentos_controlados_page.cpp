@@ -52,6 +52,8 @@ Json pendiente(int i) {
 QStringList textosPaginador(const MedicamentosControladosPage &p) {
     QStringList textos;
     const auto *paginador = p.findChild<QWidget *>(QStringLiteral("catalogoPaginador"));
+    if (!paginador)
+        return {QStringLiteral("<sin catalogoPaginador>")};
     for (int i = 0; i < paginador->layout()->count(); ++i) {
         const auto *boton = qobject_cast<QPushButton *>(paginador->layout()->itemAt(i)->widget());
         textos << boton->text();
@@ -64,7 +66,8 @@ QPushButton *boton(const QWidget *raiz, const QString &nombre) {
 }
 
 QString mostrando(const MedicamentosControladosPage &p) {
-    return p.findChild<QLabel *>(QStringLiteral("catalogoMostrando"))->text();
+    const QLabel *texto = p.findChild<QLabel *>(QStringLiteral("catalogoMostrando"));
+    return texto ? texto->text() : QStringLiteral("<sin catalogoMostrando>");
 }
 
 QDialog *dialogoAbierto(const QWidget *pagina) {
@@ -78,9 +81,10 @@ QDialog *dialogoAbierto(const QWidget *pagina) {
 QStringList filasDialogo(const QDialog *d) {
     QStringList filas;
     for (const QWidget *fila : d->findChildren<QWidget *>(QStringLiteral("filaDialogo"))) {
-        filas << fila->findChild<EtiquetaRecortada *>(QStringLiteral("filaDialogoEtiqueta"))->texto() +
-                     QStringLiteral(": ") +
-                     fila->findChild<EtiquetaRecortada *>(QStringLiteral("filaDialogoValor"))->texto();
+        const auto *etiqueta = fila->findChild<EtiquetaRecortada *>(QStringLiteral("filaDialogoEtiqueta"));
+        const auto *valor = fila->findChild<EtiquetaRecortada *>(QStringLiteral("filaDialogoValor"));
+        filas << (etiqueta && valor ? etiqueta->texto() + QStringLiteral(": ") + valor->texto()
+                                    : QStringLiteral("<fila sin etiqueta o valor>"));
     }
     return filas;
 }
@@ -140,13 +144,13 @@ private Q_SLOTS:
         pagina.resize(1280, 900);
         pagina.show();
         QVERIFY(pagina.cargando());
-        QVERIFY(pagina.findChild<QWidget *>(QStringLiteral("catalogoCargando"))->isVisible());
-        QVERIFY(pagina.findChild<QWidget *>(QStringLiteral("avisoSeguridad"))->isVisible());
+        QVERIFY(PRESENTE(pagina.findChild<QWidget *>(QStringLiteral("catalogoCargando")))->isVisible());
+        QVERIFY(PRESENTE(pagina.findChild<QWidget *>(QStringLiteral("avisoSeguridad")))->isVisible());
         QVERIFY(!pagina.findChild<QWidget *>(QStringLiteral("catalogoCuerpo")));
         QTRY_COMPARE(server.heldCount(kRutaGlobal), 1);
         server.releaseAll();
         QTRY_VERIFY(!pagina.cargando());
-        QVERIFY(!pagina.findChild<QWidget *>(QStringLiteral("catalogoCargando"))->isVisible());
+        QVERIFY(!PRESENTE(pagina.findChild<QWidget *>(QStringLiteral("catalogoCargando")))->isVisible());
         QCOMPARE(pagina.catalogo().size(), 25);
 
         // A later visit has the catalogue at once, without asking again.
@@ -189,19 +193,19 @@ private Q_SLOTS:
         QVERIFY(pagina);
         QCOMPARE(pagina->paginas(), 3);
         QCOMPARE(pagina->tabla()->filas(), 12);
-        QCOMPARE(pagina->findChild<QLabel *>(QStringLiteral("catalogoFiltrados"))->text(),
+        QCOMPARE(PRESENTE(pagina->findChild<QLabel *>(QStringLiteral("catalogoFiltrados")))->text(),
                  QStringLiteral("25 filtrados"));
         QCOMPARE(mostrando(*pagina), QStringLiteral("Mostrando 1 a 12 de 25 resultados"));
-        QVERIFY(!boton(pagina.get(), QStringLiteral("paginaAnterior"))->isEnabled());
+        QVERIFY(!PRESENTE(boton(pagina.get(), QStringLiteral("paginaAnterior")))->isEnabled());
         QCOMPARE(textosPaginador(*pagina), (QStringList{"<", "1", "2", "3", ">"}));
 
-        QTest::mouseClick(boton(pagina.get(), QStringLiteral("pagina_3")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(boton(pagina.get(), QStringLiteral("pagina_3"))), Qt::LeftButton);
         QApplication::processEvents();
         QCOMPARE(pagina->tabla()->filas(), 1);
         QCOMPARE(pagina->tabla()->modelo()->texto(0, 1), QStringLiteral("Med 25"));
         QCOMPARE(mostrando(*pagina), QStringLiteral("Mostrando 25 a 25 de 25 resultados"));
-        QVERIFY(!boton(pagina.get(), QStringLiteral("paginaSiguiente"))->isEnabled());
-        QTest::mouseClick(boton(pagina.get(), QStringLiteral("paginaAnterior")), Qt::LeftButton);
+        QVERIFY(!PRESENTE(boton(pagina.get(), QStringLiteral("paginaSiguiente")))->isEnabled());
+        QTest::mouseClick(PRESENTE(boton(pagina.get(), QStringLiteral("paginaAnterior"))), Qt::LeftButton);
         QCOMPARE(pagina->paginaActual(), 1);
         QCOMPARE(pagina->tabla()->modelo()->texto(0, 1), QStringLiteral("Med 13"));
     }
@@ -230,12 +234,12 @@ private Q_SLOTS:
         QVERIFY(pagina);
         pagina->actualizarBusqueda(QStringLiteral("no existe"));
         QCOMPARE(mostrando(*pagina), QStringLiteral("Mostrando 0 a 0 de 0 resultados"));
-        QVERIFY(pagina->findChild<QWidget *>(QStringLiteral("catalogoVacio"))->isVisible());
+        QVERIFY(PRESENTE(pagina->findChild<QWidget *>(QStringLiteral("catalogoVacio")))->isVisible());
         QVERIFY(!pagina->tabla()->isVisible());
         QCOMPARE(textosPaginador(*pagina), (QStringList{"<", "1", ">"}));
-        QVERIFY(!boton(pagina.get(), QStringLiteral("paginaAnterior"))->isEnabled());
-        QVERIFY(!boton(pagina.get(), QStringLiteral("paginaSiguiente"))->isEnabled());
-        QVERIFY(boton(pagina.get(), QStringLiteral("pagina_1"))->styleSheet().contains(QStringLiteral("#2563EB")));
+        QVERIFY(!PRESENTE(boton(pagina.get(), QStringLiteral("paginaAnterior")))->isEnabled());
+        QVERIFY(!PRESENTE(boton(pagina.get(), QStringLiteral("paginaSiguiente")))->isEnabled());
+        QVERIFY(PRESENTE(boton(pagina.get(), QStringLiteral("pagina_1")))->styleSheet().contains(QStringLiteral("#2563EB")));
     }
 
     void busquedaGuardaLaPagina() {
@@ -256,13 +260,13 @@ private Q_SLOTS:
         auto pagina = abrir();
         QVERIFY(pagina);
         pagina->irAPagina(1);
-        QTest::mouseClick(boton(pagina.get(), QStringLiteral("fraccion_IV")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(boton(pagina.get(), QStringLiteral("fraccion_IV"))), Qt::LeftButton);
         QCOMPARE(pagina->fraccionSeleccionada(), QStringLiteral("IV"));
         QCOMPARE(pagina->paginaActual(), 0);
         QCOMPARE(pagina->filtrados().size(), 13);
         QVERIFY(boton(pagina.get(), QStringLiteral("fraccion_IV"))->styleSheet().contains(QStringLiteral("#EFF6FF")));
         pagina->irAPagina(1);
-        QTest::mouseClick(boton(pagina.get(), QStringLiteral("chip_Venta libre")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(boton(pagina.get(), QStringLiteral("chip_Venta libre"))), Qt::LeftButton);
         QCOMPARE(pagina->categoriaSeleccionada(), QStringLiteral("Venta libre"));
         QCOMPARE(pagina->paginaActual(), 0);
         // Both filters hold: free sale (no prescription here) and fraction IV.
@@ -270,7 +274,7 @@ private Q_SLOTS:
         QVERIFY(boton(pagina.get(), QStringLiteral("chip_Venta libre"))
                     ->styleSheet()
                     .contains(QStringLiteral("background: #2563EB")));
-        QVERIFY(!boton(pagina.get(), QStringLiteral("chip_Todos"))->styleSheet().contains(QStringLiteral("#2563EB")));
+        QVERIFY(!PRESENTE(boton(pagina.get(), QStringLiteral("chip_Todos")))->styleSheet().contains(QStringLiteral("#2563EB")));
     }
 
     void disposicionPorAncho_data() {
@@ -349,8 +353,8 @@ private Q_SLOTS:
         QVERIFY(filas.contains(QStringLiteral("Controlado: Si")));
         QVERIFY(filas.contains(QStringLiteral("Estado: Pendiente Validacion Sanitaria")));
         QVERIFY(filas.contains(QStringLiteral("Via: Oral")));
-        QVERIFY(!boton(d, QStringLiteral("copiarFuente"))->isEnabled());
-        QTest::mouseClick(boton(d, QStringLiteral("dialogoCerrar")), Qt::LeftButton);
+        QVERIFY(!PRESENTE(boton(d, QStringLiteral("copiarFuente")))->isEnabled());
+        QTest::mouseClick(PRESENTE(boton(d, QStringLiteral("dialogoCerrar"))), Qt::LeftButton);
         QTRY_VERIFY(!dialogoAbierto(pagina.get()));
 
         t->vista()->scrollTo(t->modelo()->index(0, columnaAcciones));
@@ -360,7 +364,7 @@ private Q_SLOTS:
         QCOMPARE(filasDialogo(d).first(), QStringLiteral("Origen: Catalogo global aprobado"));
         QVERIFY(filasDialogo(d).contains(QStringLiteral("Laboratorio: GSK")));
         QVERIFY(filasDialogo(d).contains(QStringLiteral("Via: Por completar")));
-        QTest::mouseClick(boton(d, QStringLiteral("copiarFuente")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(boton(d, QStringLiteral("copiarFuente"))), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Alta de soporte"));
         QCOMPARE(snack(pagina.get()), QStringLiteral("Fuente copiada."));
         QVERIFY(dialogoAbierto(pagina.get()));
@@ -381,28 +385,29 @@ private Q_SLOTS:
         auto pagina = abrir(productos);
         QVERIFY(pagina);
         auto *panel = pagina->findChild<QWidget *>(QStringLiteral("panelPendientes"));
-        QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("pendientesCuenta"))->text(), QString::number(listados));
+        QVERIFY(panel);
+        QCOMPARE(PRESENTE(panel->findChild<QLabel *>(QStringLiteral("pendientesCuenta")))->text(), QString::number(listados));
         QCOMPARE(panel->findChildren<QWidget *>(QStringLiteral("filaPendiente")).size(), listados);
         QCOMPARE(panel->findChild<QWidget *>(QStringLiteral("sinPendientesIa")) != nullptr, listados == 0);
         QCOMPARE(boton(panel, QStringLiteral("pendientesVerTodos")) != nullptr, listados > 0);
         if (listados == 0)
             return;
         const QWidget *fila = panel->findChildren<QWidget *>(QStringLiteral("filaPendiente")).first();
-        QCOMPARE(fila->findChild<EtiquetaRecortada *>(QStringLiteral("pendienteCoincide"))->texto(),
+        QCOMPARE(PRESENTE(fila->findChild<EtiquetaRecortada *>(QStringLiteral("pendienteCoincide")))->texto(),
                  QStringLiteral("Coincide: tramadol"));
-        QCOMPARE(fila->findChild<QLabel *>(QStringLiteral("pendienteConfianza"))->text(), QStringLiteral("90%"));
+        QCOMPARE(PRESENTE(fila->findChild<QLabel *>(QStringLiteral("pendienteConfianza")))->text(), QStringLiteral("90%"));
         // No route takes the decision: the message says it is not recorded,
         // nothing is sent (see cleanup) and the row stays.
-        QTest::mouseClick(boton(fila, QStringLiteral("pendienteAprobar")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(boton(fila, QStringLiteral("pendienteAprobar"))), Qt::LeftButton);
         QCOMPARE(snack(pagina.get()), MedicamentosControladosPage::textoDecisionPendiente());
         QVERIFY(snack(pagina.get()).contains(QStringLiteral("aun no se registra")));
         SnackBar::currentOn(pagina.get())->dismiss();
-        QTest::mouseClick(boton(fila, QStringLiteral("pendienteRechazar")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(boton(fila, QStringLiteral("pendienteRechazar"))), Qt::LeftButton);
         QCOMPARE(snack(pagina.get()), MedicamentosControladosPage::textoDecisionPendiente());
         QCOMPARE(pagina->metricas().pendientesIa.size(), 8);
         QCOMPARE(panel->findChildren<QWidget *>(QStringLiteral("filaPendiente")).size(), listados);
 
-        QTest::mouseClick(boton(panel, QStringLiteral("pendientesVerTodos")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(boton(panel, QStringLiteral("pendientesVerTodos"))), Qt::LeftButton);
         QTRY_VERIFY(dialogoAbierto(pagina.get()));
         QDialog *d = dialogoAbierto(pagina.get());
         QCOMPARE(d->windowTitle(), QStringLiteral("Pendientes de validacion IA"));
@@ -483,8 +488,8 @@ private Q_SLOTS:
         QVERIFY(dona->arcos()[3].barrido > 3.0);
         QStringList leyenda;
         for (const QWidget *linea : pagina->findChildren<QWidget *>(QStringLiteral("leyendaFraccion")))
-            leyenda << linea->findChild<EtiquetaRecortada *>(QStringLiteral("leyendaEtiqueta"))->texto() +
-                           QLatin1Char('=') + linea->findChild<QLabel *>(QStringLiteral("leyendaCantidad"))->text();
+            leyenda << PRESENTE(linea->findChild<EtiquetaRecortada *>(QStringLiteral("leyendaEtiqueta")))->texto() +
+                           QLatin1Char('=') + PRESENTE(linea->findChild<QLabel *>(QStringLiteral("leyendaCantidad")))->text();
         QCOMPARE(leyenda, (QStringList{"Fraccion I=0", "Fraccion II=0", "Fraccion III=0", "Fraccion IV=1",
                                        "Fraccion V=0", "Fraccion VI=1"}));
         QCOMPARE(pagina->metricas().totalVentaLibre, 1);
@@ -493,25 +498,25 @@ private Q_SLOTS:
     void leyYNormativa() {
         auto pagina = abrir();
         QVERIFY(pagina);
-        QTest::mouseClick(boton(pagina.get(), QStringLiteral("verLeyGeneral")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(boton(pagina.get(), QStringLiteral("verLeyGeneral"))), Qt::LeftButton);
         QTRY_VERIFY(dialogoAbierto(pagina.get()));
         QDialog *d = dialogoAbierto(pagina.get());
         QCOMPARE(d->windowTitle(), QStringLiteral("Ley General de Salud"));
-        QTest::mouseClick(boton(d, QStringLiteral("copiarLiga")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(boton(d, QStringLiteral("copiarLiga"))), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(controlados::ligaLeyGeneral));
         QVERIFY(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("/LeyesBiblio/pdf/LGS.pdf")));
         QCOMPARE(snack(pagina.get()), QStringLiteral("Liga de Ley General de Salud copiada."));
         QVERIFY(d->isVisible());
-        QTest::mouseClick(boton(d, QStringLiteral("dialogoCerrar")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(boton(d, QStringLiteral("dialogoCerrar"))), Qt::LeftButton);
         QTRY_VERIFY(!dialogoAbierto(pagina.get()));
 
-        QTest::mouseClick(boton(pagina.get(), QStringLiteral("verNormativa")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(boton(pagina.get(), QStringLiteral("verNormativa"))), Qt::LeftButton);
         QTRY_VERIFY(dialogoAbierto(pagina.get()));
         d = dialogoAbierto(pagina.get());
         QCOMPARE(d->windowTitle(), QStringLiteral("Normativa aplicable"));
         QCOMPARE(filasDialogo(d).size(), 4);
         QVERIFY(filasDialogo(d).at(2).startsWith(QStringLiteral("COFEPRIS: ")));
-        QCOMPARE(pagina->findChild<QWidget *>(QStringLiteral("panelNormativa"))
+        QCOMPARE(PRESENTE(pagina->findChild<QWidget *>(QStringLiteral("panelNormativa")))
                      ->findChildren<QWidget *>(QStringLiteral("entradaNormativa"))
                      .size(),
                  3);

@@ -88,7 +88,7 @@ private Q_SLOTS:
         QTest::mouseClick(elegido, Qt::LeftButton);
         QCOMPARE(host->count(), 3);
         QCOMPARE(QString::fromLatin1(host->current()->metaObject()->className()), clase);
-        auto *volver = host->current()->findChild<ZQFormalHeader *>()->botonVolver();
+        auto *volver = PRESENTE(host->current()->findChild<ZQFormalHeader *>())->botonVolver();
         QVERIFY(volver);
         volver->click();
         QTRY_COMPARE(host->current(), hub.data());

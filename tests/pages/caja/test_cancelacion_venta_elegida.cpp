@@ -8,6 +8,7 @@
 #include "registros_prueba.h"
 #include "support/principal_pruebas.h"
 #include "support/reloj_fijo.h"
+#include "support/widgets_prueba.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -96,17 +97,17 @@ private Q_SLOTS:
         auto *pagina = ventana.abrir(new CancelacionesOperacionPage);
         QTRY_VERIFY_WITH_TIMEOUT(!pagina->cargando(), 10000);
         for (const char *nombre : {"botonDetalle", "botonDevolver"})
-            QVERIFY2(!boton(pagina, QString::fromLatin1(nombre))->styleSheet().isEmpty(), nombre);
+            QVERIFY2(!PRESENTE(boton(pagina, QString::fromLatin1(nombre)))->styleSheet().isEmpty(), nombre);
         QWidget *carta = pagina->findChild<QWidget *>(QStringLiteral("venta_12"));
         QVERIFY(carta);
-        carta->findChild<QPushButton *>(QStringLiteral("botonCancelar"))->click();
+        PRESENTE(carta->findChild<QPushButton *>(QStringLiteral("botonCancelar")))->click();
         QDialog *dialogo = nullptr;
         QTRY_VERIFY((dialogo = dialogoMotivo()) != nullptr);
         auto *cual = dialogo->findChild<QLabel *>(QStringLiteral("motivoVenta"));
         QVERIFY(cual);
         QCOMPARE(cual->text(), QStringLiteral("Venta #12 - $80.00 - Eva"));
         for (const char *nombre : {"motivoCerrar", "motivoContinuar"})
-            QVERIFY2(!dialogo->findChild<QPushButton *>(QString::fromLatin1(nombre))->styleSheet().isEmpty(), nombre);
+            QVERIFY2(!PRESENTE(dialogo->findChild<QPushButton *>(QString::fromLatin1(nombre)))->styleSheet().isEmpty(), nombre);
         dialogo->reject();
         QTRY_VERIFY(!dialogoMotivo());
         QCOMPARE(server.writes().size(), 0);

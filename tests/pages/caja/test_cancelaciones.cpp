@@ -8,6 +8,7 @@
 #include "registros_prueba.h"
 #include "support/principal_pruebas.h"
 #include "support/reloj_fijo.h"
+#include "support/widgets_prueba.h"
 #include "widgets/dialogo_modal.h"
 #include "widgets/paleta.h"
 
@@ -61,7 +62,8 @@ QStringList chips(const QWidget *pagina) {
     QStringList todos;
     for (const QLabel *l : pagina->findChildren<QLabel *>(QStringLiteral("chipRegla")))
         todos << l->text();
-    todos << pagina->findChild<QLabel *>(QStringLiteral("limitesReglas"))->text();
+    const QLabel *limites = pagina->findChild<QLabel *>(QStringLiteral("limitesReglas"));
+    todos << (limites ? limites->text() : QStringLiteral("<sin limitesReglas>"));
     return todos;
 }
 
@@ -117,10 +119,10 @@ private Q_SLOTS:
         QCOMPARE(chips(pagina),
                  (QStringList{"Cancelaciones: activas", "Devoluciones: activas", "Requiere administrador",
                               "Regresa stock automaticamente", "Cancelar hasta 24 h | Devolver hasta 7 dias"}));
-        QVERIFY(tarjeta(pagina, 11)->findChild<QLabel *>(QStringLiteral("avisoAdmin")));
-        QVERIFY(!botonDe(pagina, 11, "botonDevolver")->isEnabled());
-        QVERIFY(!botonDe(pagina, 11, "botonCancelar")->isEnabled());
-        QVERIFY(botonDe(pagina, 11, "botonDetalle")->isEnabled());
+        QVERIFY(PRESENTE(tarjeta(pagina, 11))->findChild<QLabel *>(QStringLiteral("avisoAdmin")));
+        QVERIFY(!PRESENTE(botonDe(pagina, 11, "botonDevolver"))->isEnabled());
+        QVERIFY(!PRESENTE(botonDe(pagina, 11, "botonCancelar"))->isEnabled());
+        QVERIFY(PRESENTE(botonDe(pagina, 11, "botonDetalle"))->isEnabled());
         // Asked directly, the rule stops it before anything is asked or sent.
         QCoro::waitFor(pagina->ejecutarAccion(QStringLiteral("cancelacion"), 11));
         QCOMPARE(snack(pagina), QStringLiteral("Requiere autorizacion de administrador."));
@@ -144,9 +146,9 @@ private Q_SLOTS:
         QCOMPARE(chips(pagina),
                  (QStringList{"Cancelaciones: activas", "Devoluciones: activas", "Permite cajero autorizado",
                               "No regresa stock", "Cancelar hasta 48 h | Devolver hasta 3 dias"}));
-        QVERIFY(!tarjeta(pagina, 11)->findChild<QLabel *>(QStringLiteral("avisoAdmin")));
+        QVERIFY(!PRESENTE(tarjeta(pagina, 11))->findChild<QLabel *>(QStringLiteral("avisoAdmin")));
         const int cargas = server.count(kHistorial);
-        botonDe(pagina, 11, "botonCancelar")->click();
+        PRESENTE(botonDe(pagina, 11, "botonCancelar"))->click();
         QTRY_COMPARE(server.count(cancelar(11)), 1);
         QVERIFY(!dialogoMotivo());
         const Json cuerpo = ultimaEscritura(server).json();
@@ -195,7 +197,7 @@ private Q_SLOTS:
         Ventana ventana;
         auto *pagina = abrir(ventana);
         QVERIFY(pagina);
-        QCOMPARE(pagina->findChild<QLabel *>(QStringLiteral("limitesReglas"))->text(), esperado);
+        QCOMPARE(PRESENTE(pagina->findChild<QLabel *>(QStringLiteral("limitesReglas")))->text(), esperado);
     }
 
     void ventasCanceladas_data() {
@@ -223,12 +225,12 @@ private Q_SLOTS:
         QVERIFY(pagina);
         QWidget *carta = tarjeta(pagina, 21);
         QVERIFY(carta);
-        QCOMPARE(carta->findChild<QLabel *>(QStringLiteral("estadoVenta"))->text(), estado);
+        QCOMPARE(PRESENTE(carta->findChild<QLabel *>(QStringLiteral("estadoVenta")))->text(), estado);
         // Nothing to authorise on a sale already cancelled.
         QVERIFY(!carta->findChild<QLabel *>(QStringLiteral("avisoAdmin")));
-        QVERIFY(!botonDe(pagina, 21, "botonDevolver")->isEnabled());
-        QVERIFY(!botonDe(pagina, 21, "botonCancelar")->isEnabled());
-        QVERIFY(botonDe(pagina, 21, "botonDetalle")->isEnabled());
+        QVERIFY(!PRESENTE(botonDe(pagina, 21, "botonDevolver"))->isEnabled());
+        QVERIFY(!PRESENTE(botonDe(pagina, 21, "botonCancelar"))->isEnabled());
+        QVERIFY(PRESENTE(botonDe(pagina, 21, "botonDetalle"))->isEnabled());
     }
 
     // A sale without a positive id reads as #0, the idle busy id: both actions stay off.
@@ -238,10 +240,10 @@ private Q_SLOTS:
         Ventana ventana;
         auto *pagina = abrir(ventana);
         QVERIFY(pagina);
-        QCOMPARE(tarjeta(pagina, 0)->findChild<QLabel *>(QStringLiteral("tituloVenta"))->text(),
+        QCOMPARE(PRESENTE(tarjeta(pagina, 0))->findChild<QLabel *>(QStringLiteral("tituloVenta"))->text(),
                  QStringLiteral("Venta #0"));
-        QVERIFY(!botonDe(pagina, 0, "botonDevolver")->isEnabled());
-        QVERIFY(!botonDe(pagina, 0, "botonCancelar")->isEnabled());
+        QVERIFY(!PRESENTE(botonDe(pagina, 0, "botonDevolver"))->isEnabled());
+        QVERIFY(!PRESENTE(botonDe(pagina, 0, "botonCancelar"))->isEnabled());
     }
 
     void reglasDesactivadas_data() {
@@ -263,7 +265,7 @@ private Q_SLOTS:
         Ventana ventana;
         auto *pagina = abrir(ventana);
         QVERIFY(pagina);
-        QVERIFY(!botonDe(pagina, 11, tipo == QLatin1String("cancelacion") ? "botonCancelar" : "botonDevolver")
+        QVERIFY(!PRESENTE(botonDe(pagina, 11, tipo == QLatin1String("cancelacion") ? "botonCancelar" : "botonDevolver"))
                      ->isEnabled());
         QCoro::waitFor(pagina->ejecutarAccion(tipo, 11));
         QCOMPARE(snack(pagina), mensaje);
@@ -280,24 +282,24 @@ private Q_SLOTS:
         auto *pagina = abrir(ventana);
         QVERIFY(pagina);
 
-        botonDe(pagina, 11, "botonDevolver")->click();
+        PRESENTE(botonDe(pagina, 11, "botonDevolver"))->click();
         QTRY_VERIFY(dialogoMotivo());
         QVERIFY(textos(dialogoMotivo()).contains(QStringLiteral("Motivo de devolucion")));
-        dialogoMotivo()->findChild<QPushButton *>(QStringLiteral("motivoContinuar"))->click();
+        PRESENTE(dialogoMotivo()->findChild<QPushButton *>(QStringLiteral("motivoContinuar")))->click();
         QTRY_COMPARE(snack(pagina), QStringLiteral("Indica el motivo para continuar."));
         QTRY_VERIFY(!dialogoMotivo());
 
-        botonDe(pagina, 11, "botonCancelar")->click();
+        PRESENTE(botonDe(pagina, 11, "botonCancelar"))->click();
         QTRY_VERIFY(dialogoMotivo());
         QVERIFY(textos(dialogoMotivo()).contains(QStringLiteral("Motivo de cancelacion")));
-        dialogoMotivo()->findChild<QPushButton *>(QStringLiteral("motivoCerrar"))->click();
+        PRESENTE(dialogoMotivo()->findChild<QPushButton *>(QStringLiteral("motivoCerrar")))->click();
         QTRY_VERIFY(!dialogoMotivo());
 
-        botonDe(pagina, 11, "botonCancelar")->click();
+        PRESENTE(botonDe(pagina, 11, "botonCancelar"))->click();
         QTRY_VERIFY(dialogoMotivo());
-        QTest::keyClicks(dialogoMotivo()->findChild<QPlainTextEdit *>(QStringLiteral("campoMotivo")),
+        QTest::keyClicks(PRESENTE(dialogoMotivo()->findChild<QPlainTextEdit *>(QStringLiteral("campoMotivo"))),
                          QStringLiteral("  Cobro duplicado  "));
-        dialogoMotivo()->findChild<QPushButton *>(QStringLiteral("motivoContinuar"))->click();
+        PRESENTE(dialogoMotivo()->findChild<QPushButton *>(QStringLiteral("motivoContinuar")))->click();
         QTRY_COMPARE(server.count(cancelar(11)), 1);
         QCOMPARE(server.writes().size(), 1);
         QCOMPARE(json::texto(ultimaEscritura(server).json()["motivo"]), QStringLiteral("Cobro duplicado"));
@@ -314,16 +316,16 @@ private Q_SLOTS:
         auto *pagina = abrir(ventana);
         QVERIFY(pagina);
         const int cargas = server.count(kHistorial);
-        botonDe(pagina, 11, "botonDevolver")->click();
+        PRESENTE(botonDe(pagina, 11, "botonDevolver"))->click();
         QTRY_COMPARE(server.heldCount(cancelar(11)), 1);
         QVERIFY(pagina->procesando(11));
-        QVERIFY(!botonDe(pagina, 11, "botonDevolver")->isEnabled());
-        QVERIFY(!botonDe(pagina, 11, "botonCancelar")->isEnabled());
+        QVERIFY(!PRESENTE(botonDe(pagina, 11, "botonDevolver"))->isEnabled());
+        QVERIFY(!PRESENTE(botonDe(pagina, 11, "botonCancelar"))->isEnabled());
         server.release(cancelar(11));
         QTRY_VERIFY(!pagina->procesando(11));
         QTRY_COMPARE(snack(pagina), QStringLiteral("Fuera de tiempo"));
         QCOMPARE(SnackBar::currentOn(pagina)->fondo(), QColor::fromRgba(paleta::rojo));
-        QVERIFY(botonDe(pagina, 11, "botonDevolver")->isEnabled());
+        QVERIFY(PRESENTE(botonDe(pagina, 11, "botonDevolver"))->isEnabled());
         QCOMPARE(server.count(kHistorial), cargas);
     }
 
@@ -344,7 +346,7 @@ private Q_SLOTS:
         Ventana ventana;
         auto *pagina = abrir(ventana);
         QVERIFY(pagina);
-        boton(pagina, QStringLiteral("accionConfiguracion"))->click();
+        PRESENTE(boton(pagina, QStringLiteral("accionConfiguracion")))->click();
         auto *ajuste = qobject_cast<CancelacionesDevolucionesPage *>(ventana.host->current());
         QVERIFY(ajuste);
         QTRY_VERIFY(!ajuste->cargando());
@@ -460,23 +462,23 @@ private Q_SLOTS:
         Ventana ventana;
         auto *pagina = abrir(ventana);
         QVERIFY(pagina);
-        botonDe(pagina, 11, "botonCancelar")->click();
+        PRESENTE(botonDe(pagina, 11, "botonCancelar"))->click();
         QTRY_COMPARE(server.heldCount(cancelar(11)), 1);
-        botonDe(pagina, 12, "botonDevolver")->click();
+        PRESENTE(botonDe(pagina, 12, "botonDevolver"))->click();
         QTRY_COMPARE(server.heldCount(cancelar(12)), 1);
         for (qint64 id : {11, 12}) {
             QVERIFY(pagina->procesando(id));
-            QVERIFY(!botonDe(pagina, id, "botonCancelar")->isEnabled());
-            QVERIFY(!botonDe(pagina, id, "botonDevolver")->isEnabled());
+            QVERIFY(!PRESENTE(botonDe(pagina, id, "botonCancelar"))->isEnabled());
+            QVERIFY(!PRESENTE(botonDe(pagina, id, "botonDevolver"))->isEnabled());
         }
         const qint64 primero = primeroTermina ? 11 : 12;
         const qint64 segundo = primeroTermina ? 12 : 11;
         QVERIFY(server.release(cancelar(primero)));
         QTRY_VERIFY(!pagina->procesando(primero));
-        QVERIFY(botonDe(pagina, primero, "botonCancelar")->isEnabled());
+        QVERIFY(PRESENTE(botonDe(pagina, primero, "botonCancelar"))->isEnabled());
         QVERIFY(pagina->procesando(segundo));
-        QVERIFY(!botonDe(pagina, segundo, "botonCancelar")->isEnabled());
-        QVERIFY(!botonDe(pagina, segundo, "botonDevolver")->isEnabled());
+        QVERIFY(!PRESENTE(botonDe(pagina, segundo, "botonCancelar"))->isEnabled());
+        QVERIFY(!PRESENTE(botonDe(pagina, segundo, "botonDevolver"))->isEnabled());
         // Asked again while its request runs, the sale is not sent twice.
         QCoro::waitFor(pagina->ejecutarAccion(QStringLiteral("cancelacion"), segundo));
         QVERIFY(server.release(cancelar(segundo)));
@@ -521,9 +523,9 @@ private Q_SLOTS:
         Ventana ventana;
         auto *pagina = abrir(ventana);
         QVERIFY(pagina);
-        QCOMPARE(botonDe(pagina, 11, "botonCancelar")->isEnabled(), cancela);
-        QCOMPARE(botonDe(pagina, 11, "botonDevolver")->isEnabled(), devuelve);
-        QCOMPARE(tarjeta(pagina, 11)->findChild<QLabel *>(QStringLiteral("avisoPlazo")) != nullptr,
+        QCOMPARE(PRESENTE(botonDe(pagina, 11, "botonCancelar"))->isEnabled(), cancela);
+        QCOMPARE(PRESENTE(botonDe(pagina, 11, "botonDevolver"))->isEnabled(), devuelve);
+        QCOMPARE(PRESENTE(tarjeta(pagina, 11))->findChild<QLabel *>(QStringLiteral("avisoPlazo")) != nullptr,
                  !cancela || !devuelve);
         for (const auto &[tipo, permitido, mensaje] :
              {std::tuple{QStringLiteral("cancelacion"), cancela,
@@ -561,7 +563,7 @@ private Q_SLOTS:
         Ventana ventana;
         auto *pagina = abrir(ventana);
         QVERIFY(pagina);
-        QCOMPARE(boton(pagina, QStringLiteral("accionConfiguracion"))->isVisibleTo(pagina), permitido);
+        QCOMPARE(PRESENTE(boton(pagina, QStringLiteral("accionConfiguracion")))->isVisibleTo(pagina), permitido);
         // Even clicked while hidden, the action opens nothing for others.
         boton(pagina, QStringLiteral("accionConfiguracion"))->click();
         QCOMPARE(ventana.host->current() != pagina, permitido);

@@ -5,6 +5,7 @@
 #include "pages/caja/piezas_registros.h"
 #include "registros_prueba.h"
 #include "services/api/api_ventas.h"
+#include "support/widgets_prueba.h"
 #include "widgets/zq_formal_ui.h"
 #include "support/principal_pruebas.h"
 
@@ -182,9 +183,9 @@ private Q_SLOTS:
         Ventana ventana;
         auto *pagina = ventana.abrir(new HistorialCortesCajaPage);
         QTRY_VERIFY(!pagina->cargando());
-        QTest::mouseClick(pagina->findChild<QWidget *>(QStringLiteral("corte_0")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(pagina->findChild<QWidget *>(QStringLiteral("corte_0"))), Qt::LeftButton);
         QCOMPARE(ventana.host->current(), pagina);
-        QTest::mouseClick(pagina->findChild<QWidget *>(QStringLiteral("corte_5")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(pagina->findChild<QWidget *>(QStringLiteral("corte_5"))), Qt::LeftButton);
         auto *detalle = qobject_cast<DetalleCorteCajaPage *>(ventana.host->current());
         QVERIFY(detalle);
         QCOMPARE(detalle->corteId(), 5);
@@ -205,7 +206,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!pagina->cargando());
         listar(server, Json::parse(R"([{"id":9}])"));
         server.hold(kListar);
-        boton(pagina, QStringLiteral("accionActualizar"))->click();
+        PRESENTE(boton(pagina, QStringLiteral("accionActualizar")))->click();
         QVERIFY(pagina->cargando());
         QVERIFY(pagina->findChild<QWidget *>(QStringLiteral("cargando")));
         QTRY_COMPARE(server.heldCount(kListar), 1);
@@ -286,7 +287,7 @@ private Q_SLOTS:
         QVERIFY(!muestra(pagina, QStringLiteral("Ventas incluidas")));
         QCOMPARE(volcado(pagina->corte()), volcado(Json::object()));
         server.on("GET", ruta, ScriptedReply::json(Json::parse(R"({"ok":true,"corte":{"total":5}})")));
-        boton(pagina, QStringLiteral("accionActualizar"))->click();
+        PRESENTE(boton(pagina, QStringLiteral("accionActualizar")))->click();
         QTRY_VERIFY(!pagina->cargando());
         QVERIFY(!pagina->findChild<QWidget *>(QStringLiteral("errorDetalle")));
         QCOMPARE(textoDe(pagina, QStringLiteral("totalVendido")), QStringLiteral("$5.00"));

@@ -9,6 +9,7 @@
 #include "pages/caja/historial_ventas_page.h"
 #include "pages/dashboard/impresion_acciones.h"
 #include "services/impresion/ticket_print_service.h"
+#include "support/widgets_prueba.h"
 #include "widgets/dashboard_piezas.h"
 #include "widgets/paleta.h"
 #include "widgets/tarjeta.h"
@@ -90,16 +91,16 @@ private Q_SLOTS:
         QCOMPARE(texto(t[0], "tituloVenta"), QStringLiteral("Venta #12"));
         QCOMPARE(texto(t[0], "lineaVenta"), QStringLiteral("05/03/2024 09:07 · Rosa"));
         QCOMPARE(texto(t[0], "montoVenta"), QStringLiteral("$100.00"));
-        QCOMPARE(t[0]->findChild<dashboard::StatusPill *>()->color(), QColor(0xFF2563EB));
+        QCOMPARE(PRESENTE(t[0]->findChild<dashboard::StatusPill *>())->color(), QColor(0xFF2563EB));
         QCOMPARE(texto(t[0], "estadoVenta"), QStringLiteral("<none>"));
         QCOMPARE(texto(t[1], "estadoVenta"), QStringLiteral("Estado: Devuelta"));
         QCOMPARE(texto(t[1], "lineaVenta"), QStringLiteral("Sin fecha · Cliente general"));
-        QCOMPARE(t[1]->findChild<dashboard::StatusPill *>()->color(), QColor(0xFF0F766E));
+        QCOMPARE(PRESENTE(t[1]->findChild<dashboard::StatusPill *>())->color(), QColor(0xFF0F766E));
         // "cancelada" 1 reads as cancelled, as on every page.
         QCOMPARE(texto(t[2], "estadoVenta"), QStringLiteral("Estado: activa"));
         QCOMPARE(texto(t[2], "tituloVenta"), QStringLiteral("Venta #"));
         QCOMPARE(texto(t[2], "lineaVenta"), QStringLiteral("ayer · Cliente general"));
-        QCOMPARE(t[2]->findChild<dashboard::StatusPill *>()->etiqueta()->texto(), QStringLiteral("No registrado"));
+        QCOMPARE(PRESENTE(t[2]->findChild<dashboard::StatusPill *>())->etiqueta()->texto(), QStringLiteral("No registrado"));
         QCOMPARE(t[2]->findChild<dashboard::StatusPill *>()->color(), QColor(0xFF0F172A));
         QCOMPARE(texto(t[3], "estadoVenta"), QStringLiteral("Estado: cancelada"));
 
@@ -163,9 +164,9 @@ private Q_SLOTS:
             return ScriptedReply::json(Json{{"ok", true}, {"ventas", conFarmacia}});
         });
         if (status == 200) {
-            p->findChild<QPushButton *>(QStringLiteral("actualizarHistorialVentas"))->click();
+            PRESENTE(p->findChild<QPushButton *>(QStringLiteral("actualizarHistorialVentas")))->click();
         } else {
-            QCOMPARE(p->fallo()->findChild<QLabel *>(QStringLiteral("motivoFallo"))->text(), QStringLiteral("caido"));
+            QCOMPARE(PRESENTE(p->fallo()->findChild<QLabel *>(QStringLiteral("motivoFallo")))->text(), QStringLiteral("caido"));
             auto *otraVez = p->fallo()->findChild<QPushButton *>(QStringLiteral("actualizarTrasFallo"));
             QCOMPARE(otraVez->text(), QStringLiteral("Actualizar"));
             QTest::mouseClick(otraVez, Qt::LeftButton);
@@ -236,7 +237,7 @@ private Q_SLOTS:
         QPointer<DetalleVentaPage> p = new DetalleVentaPage(77);
         auto host = cajaprueba::enHost(p);
         QTRY_VERIFY(!p->cargando());
-        QCOMPARE(p->findChild<ZQFormalHeader *>()->titulo()->texto(), titulo);
+        QCOMPARE(PRESENTE(p->findChild<ZQFormalHeader *>())->titulo()->texto(), titulo);
         QCOMPARE(filasDe(*p), filas);
         QCOMPARE(texto(p, "totalDetalleVenta"), total);
         QCOMPARE(p->botonCancelar() != nullptr, cancelar);
@@ -306,7 +307,7 @@ private Q_SLOTS:
         host.resize(1280, 800);
         host.show();
         QTRY_VERIFY(!p->cargando());
-        QTest::mouseClick(p->findChild<QPushButton *>(QStringLiteral("reimprimirTicket")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(p->findChild<QPushButton *>(QStringLiteral("reimprimirTicket"))), Qt::LeftButton);
         QTRY_COMPARE(captura->impresos.size(), 1);
         QCOMPARE(server.count(ruta), 2);
         const QStringList ticket = captura->impresos.first();
@@ -377,7 +378,7 @@ private Q_SLOTS:
         QPointer<DetalleVentaPage> p = new DetalleVentaPage(6);
         auto host = cajaprueba::enHost(p);
         QTRY_VERIFY(!p->cargando());
-        p->findChild<QPushButton *>(QStringLiteral("reimprimirTicket"))->click();
+        PRESENTE(p->findChild<QPushButton *>(QStringLiteral("reimprimirTicket")))->click();
         QTRY_COMPARE(cajaprueba::snack(p),
                      QStringLiteral("No se pudo reimprimir: abre la venta desde el panel principal."));
         QCOMPARE(cajaprueba::colorSnack(p), QColor(paleta::rojo));
@@ -433,7 +434,7 @@ private Q_SLOTS:
         QVERIFY(texto(p, "textoErrorDetalle").contains(QStringLiteral("Venta no encontrada")));
         QVERIFY(p->filas().isEmpty());
         servirDetalle(QStringLiteral("/api/ventas/detalle/4"), Json{{"ok", true}, {"venta", Json{{"id", 4}}}});
-        QTest::mouseClick(p->findChild<QPushButton *>(QStringLiteral("reintentarDetalle")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(p->findChild<QPushButton *>(QStringLiteral("reintentarDetalle"))), Qt::LeftButton);
         QTRY_VERIFY(!p->filas().isEmpty());
         QCOMPARE(texto(p, "textoErrorDetalle"), QStringLiteral("<none>"));
         QCOMPARE(server.count(QStringLiteral("/api/ventas/detalle/4")), 2);

@@ -8,6 +8,7 @@
 #include "services/impresion/ticket_print_service.h"
 #include "support/principal_pruebas.h"
 #include "support/reloj_fijo.h"
+#include "support/widgets_prueba.h"
 #include "widgets/dashboard_panels.h"
 #include "widgets/zq_formal_ui.h"
 
@@ -84,7 +85,8 @@ QString valorDe(const QWidget *pagina, const QString &nombre) {
     const QWidget *linea = pagina->findChild<QWidget *>(nombre);
     if (!linea)
         return QStringLiteral("<sin %1>").arg(nombre);
-    return linea->findChildren<QLabel *>().constLast()->text();
+    const QList<QLabel *> textos = linea->findChildren<QLabel *>();
+    return textos.isEmpty() ? QStringLiteral("<%1 sin textos>").arg(nombre) : textos.constLast()->text();
 }
 
 } // namespace
@@ -123,17 +125,17 @@ private Q_SLOTS:
         auto [pagina, dialogo] = abrir(ventana);
         QTRY_VERIFY(!pagina->cargando());
         QCOMPARE(server.last().queryValue(QStringLiteral("fecha")), QStringLiteral("2026-03-05"));
-        QCOMPARE(pagina->findChild<QLabel *>(QStringLiteral("fechaReporte"))->text(), QStringLiteral("2026-03-05"));
-        boton(pagina, QStringLiteral("diaSiguiente"))->click();
+        QCOMPARE(PRESENTE(pagina->findChild<QLabel *>(QStringLiteral("fechaReporte")))->text(), QStringLiteral("2026-03-05"));
+        PRESENTE(boton(pagina, QStringLiteral("diaSiguiente")))->click();
         QTRY_VERIFY(!pagina->cargando());
         QCOMPARE(server.last().queryValue(QStringLiteral("fecha")), QStringLiteral("2026-03-06"));
-        QCOMPARE(pagina->findChild<QLabel *>(QStringLiteral("fechaReporte"))->text(), QStringLiteral("2026-03-06"));
-        boton(pagina, QStringLiteral("diaAnterior"))->click();
+        QCOMPARE(PRESENTE(pagina->findChild<QLabel *>(QStringLiteral("fechaReporte")))->text(), QStringLiteral("2026-03-06"));
+        PRESENTE(boton(pagina, QStringLiteral("diaAnterior")))->click();
         QTRY_VERIFY(!pagina->cargando());
-        boton(pagina, QStringLiteral("diaAnterior"))->click();
+        PRESENTE(boton(pagina, QStringLiteral("diaAnterior")))->click();
         QTRY_VERIFY(!pagina->cargando());
         QCOMPARE(server.last().queryValue(QStringLiteral("fecha")), QStringLiteral("2026-03-04"));
-        boton(pagina, QStringLiteral("botonHoy"))->click();
+        PRESENTE(boton(pagina, QStringLiteral("botonHoy")))->click();
         QTRY_VERIFY(!pagina->cargando());
         QCOMPARE(server.last().queryValue(QStringLiteral("fecha")), QStringLiteral("2026-03-05"));
     }
@@ -164,10 +166,10 @@ private Q_SLOTS:
         auto [pagina, dialogo] = abrir(ventana);
         QTRY_VERIFY(!pagina->cargando());
         QCOMPARE(server.last().queryValue(QStringLiteral("fecha")), ReportesDiariosPage::fechaTexto(desde.date()));
-        registrosprueba::boton(pagina, boton)->click();
+        PRESENTE(registrosprueba::boton(pagina, boton))->click();
         QTRY_VERIFY(!pagina->cargando());
         QCOMPARE(server.last().queryValue(QStringLiteral("fecha")), dia);
-        QCOMPARE(pagina->findChild<QLabel *>(QStringLiteral("fechaReporte"))->text(), dia);
+        QCOMPARE(PRESENTE(pagina->findChild<QLabel *>(QStringLiteral("fechaReporte")))->text(), dia);
     }
 
     // Only the newest load lands: a late reply for a day no longer shown is dropped.
@@ -199,7 +201,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(!pagina->cargando());
         QCOMPARE(server.last().queryValue(QStringLiteral("fecha")), QStringLiteral("2026-03-06"));
-        QCOMPARE(pagina->findChild<QLabel *>(QStringLiteral("fechaReporte"))->text(), QStringLiteral("2026-03-06"));
+        QCOMPARE(PRESENTE(pagina->findChild<QLabel *>(QStringLiteral("fechaReporte")))->text(), QStringLiteral("2026-03-06"));
         QCOMPARE(metricas(pagina).value(0), QStringLiteral("Vendido=$2.00"));
     }
 
@@ -279,9 +281,9 @@ private Q_SLOTS:
         QVERIFY(pagina->findChild<QWidget *>(QStringLiteral("estadoVacio")));
         QVERIFY(!pagina->error().isEmpty());
         QVERIFY(muestra(pagina, pagina->error()));
-        QVERIFY(!boton(pagina, QStringLiteral("botonPdf"))->isEnabled());
-        QVERIFY(!boton(pagina, QStringLiteral("accionExportarPdf"))->isEnabled());
-        QVERIFY(boton(pagina, QStringLiteral("accionActualizar"))->isEnabled());
+        QVERIFY(!PRESENTE(boton(pagina, QStringLiteral("botonPdf")))->isEnabled());
+        QVERIFY(!PRESENTE(boton(pagina, QStringLiteral("accionExportarPdf")))->isEnabled());
+        QVERIFY(PRESENTE(boton(pagina, QStringLiteral("accionActualizar")))->isEnabled());
     }
 
     void botonesDuranteLaCarga() {
@@ -293,11 +295,11 @@ private Q_SLOTS:
         for (const QString &nombre :
              {QStringLiteral("diaAnterior"), QStringLiteral("diaSiguiente"), QStringLiteral("botonHoy"),
               QStringLiteral("botonPdf"), QStringLiteral("accionActualizar"), QStringLiteral("accionExportarPdf")})
-            QVERIFY2(!boton(pagina, nombre)->isEnabled(), qPrintable(nombre));
+            QVERIFY2(!PRESENTE(boton(pagina, nombre))->isEnabled(), qPrintable(nombre));
         server.release(kDiario);
         QTRY_VERIFY(!pagina->cargando());
-        QVERIFY(boton(pagina, QStringLiteral("botonPdf"))->isEnabled());
-        QVERIFY(boton(pagina, QStringLiteral("diaAnterior"))->isEnabled());
+        QVERIFY(PRESENTE(boton(pagina, QStringLiteral("botonPdf")))->isEnabled());
+        QVERIFY(PRESENTE(boton(pagina, QStringLiteral("diaAnterior")))->isEnabled());
     }
 
     // The PDF of the day shown goes to the dialog under the day's name.
@@ -307,9 +309,9 @@ private Q_SLOTS:
         Ventana ventana;
         auto [pagina, dialogo] = abrir(ventana);
         QTRY_VERIFY(!pagina->cargando());
-        boton(pagina, QStringLiteral("diaAnterior"))->click();
+        PRESENTE(boton(pagina, QStringLiteral("diaAnterior")))->click();
         QTRY_VERIFY(!pagina->cargando());
-        boton(pagina, QStringLiteral("botonPdf"))->click();
+        PRESENTE(boton(pagina, QStringLiteral("botonPdf")))->click();
         QTRY_COMPARE(dialogo->veces, 1);
         QCOMPARE(server.last().path, kPdf);
         QCOMPARE(server.last().queryValue(QStringLiteral("fecha")), QStringLiteral("2026-03-04"));
@@ -326,10 +328,10 @@ private Q_SLOTS:
         Ventana ventana;
         auto [pagina, dialogo] = abrir(ventana);
         QTRY_VERIFY(!pagina->cargando());
-        boton(pagina, QStringLiteral("accionExportarPdf"))->click();
+        PRESENTE(boton(pagina, QStringLiteral("accionExportarPdf")))->click();
         QTRY_COMPARE(server.heldCount(kPdf), 1);
         QVERIFY(pagina->exportando());
-        QVERIFY(!boton(pagina, QStringLiteral("botonPdf"))->isEnabled());
+        QVERIFY(!PRESENTE(boton(pagina, QStringLiteral("botonPdf")))->isEnabled());
         QCoro::waitFor(pagina->exportarPdf());
         server.release(kPdf);
         QTRY_VERIFY(!pagina->exportando());
@@ -337,7 +339,7 @@ private Q_SLOTS:
         QTRY_COMPARE(snack(pagina), QStringLiteral("PDF no disponible"));
         QCOMPARE(dialogo->veces, 0);
         QVERIFY(muestra(pagina, QStringLiteral("$10.00")));
-        QVERIFY(boton(pagina, QStringLiteral("botonPdf"))->isEnabled());
+        QVERIFY(PRESENTE(boton(pagina, QStringLiteral("botonPdf")))->isEnabled());
     }
 };
 

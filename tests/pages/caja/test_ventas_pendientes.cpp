@@ -6,6 +6,7 @@
 #include "registros_prueba.h"
 #include "services/almacenes/sincronizador_ventas.h"
 #include "services/almacenes/ventas_offline_db.h"
+#include "support/widgets_prueba.h"
 #include "widgets/paleta.h"
 #include "widgets/texto_recortado.h"
 
@@ -69,7 +70,7 @@ private Q_SLOTS:
         QCOMPARE(textoDe(pagina, QStringLiteral("cuentaPendientes")), QStringLiteral("0 venta(s) pendiente(s)"));
         QCOMPARE(textoDe(pagina, QStringLiteral("totalPendientes")), QStringLiteral("$0.00"));
         QVERIFY(muestra(pagina, QStringLiteral("No hay ventas pendientes")));
-        QVERIFY(!boton(pagina, QStringLiteral("botonSincronizar"))->isEnabled());
+        QVERIFY(!PRESENTE(boton(pagina, QStringLiteral("botonSincronizar")))->isEnabled());
     }
 
     void tarjetasDeVenta() {
@@ -97,7 +98,7 @@ private Q_SLOTS:
         auto *error = pagina->findChild<EtiquetaRecortada *>(QStringLiteral("errorSync"));
         QVERIFY(error);
         QCOMPARE(error->texto(), QStringLiteral("Sin conexion"));
-        QVERIFY(boton(pagina, QStringLiteral("botonSincronizar"))->isEnabled());
+        QVERIFY(PRESENTE(boton(pagina, QStringLiteral("botonSincronizar")))->isEnabled());
     }
 
     void fechas_data() {
@@ -130,7 +131,7 @@ private Q_SLOTS:
         auto *pagina = ventana.abrir(new VentasPendientesPage);
         QTRY_VERIFY(!pagina->cargando());
         server.hold(kRegistrar);
-        boton(pagina, QStringLiteral("botonSincronizar"))->click();
+        PRESENTE(boton(pagina, QStringLiteral("botonSincronizar")))->click();
         QVERIFY(pagina->sincronizando());
         QCOMPARE(boton(pagina, QStringLiteral("botonSincronizar"))->text(), QStringLiteral("Sincronizando..."));
         QVERIFY(!boton(pagina, QStringLiteral("botonSincronizar"))->isEnabled());
@@ -154,7 +155,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!pagina->cargando());
         QCOMPARE(textoDe(pagina, QStringLiteral("estadoServidor")),
                  QStringLiteral("Servidor no disponible. Las ventas seguirán guardadas en este dispositivo."));
-        QVERIFY(boton(pagina, QStringLiteral("botonSincronizar"))->isEnabled());
+        QVERIFY(PRESENTE(boton(pagina, QStringLiteral("botonSincronizar")))->isEnabled());
         boton(pagina, QStringLiteral("botonSincronizar"))->click();
         QTRY_VERIFY(!pagina->sincronizando());
         QTRY_COMPARE(snack(pagina), QStringLiteral("Sincronizadas: 0 • Errores: 1 • Pendientes: 1"));
@@ -173,7 +174,7 @@ private Q_SLOTS:
         server.hold(kRegistrar);
         auto externa = SincronizadorVentas::sincronizarPendientes();
         QTRY_COMPARE(server.heldCount(kRegistrar), 1);
-        boton(pagina, QStringLiteral("botonSincronizar"))->click();
+        PRESENTE(boton(pagina, QStringLiteral("botonSincronizar")))->click();
         QTRY_VERIFY(!pagina->sincronizando());
         QTRY_COMPARE(snack(pagina), QStringLiteral("Ya hay una sincronización en proceso"));
         QCOMPARE(SnackBar::currentOn(pagina)->fondo(), QColor::fromRgba(paleta::rojo));
@@ -251,13 +252,13 @@ private Q_SLOTS:
         Ventana ventana;
         auto *pagina = ventana.abrir(new VentasPendientesPage);
         QTRY_VERIFY(!pagina->cargando());
-        boton(pagina, QStringLiteral("botonSincronizar"))->click();
+        PRESENTE(boton(pagina, QStringLiteral("botonSincronizar")))->click();
         QTRY_VERIFY(!pagina->sincronizando());
         QCOMPARE(server.count(kRegistrar), 2);
         QCOMPARE(SnackBar::currentOn(pagina)->fondo(), QColor::fromRgba(paleta::ambar));
         QCOMPARE(tarjetas(pagina).size(), 1);
         QCOMPARE(textoDe(pagina, QStringLiteral("ventaRechazada")), QStringLiteral("Venta rechazada por el servidor"));
-        QCOMPARE(pagina->findChild<EtiquetaRecortada *>(QStringLiteral("errorSync"))->texto(),
+        QCOMPARE(PRESENTE(pagina->findChild<EtiquetaRecortada *>(QStringLiteral("errorSync")))->texto(),
                  QStringLiteral("Motivo: Producto dado de baja"));
         // A plain pass skips it.
         boton(pagina, QStringLiteral("botonSincronizar"))->click();

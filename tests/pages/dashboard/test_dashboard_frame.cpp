@@ -154,9 +154,9 @@ private Q_SLOTS:
         const auto *panel = vista->findChild<dashboard::Panel *>();
         QVERIFY(panel);
         QCOMPARE(panel->titulo()->texto(), QStringLiteral("Sin permiso"));
-        QCOMPARE(vista->findChild<EtiquetaRecortada *>("mensajeSinPermiso")->texto(),
+        QCOMPARE(PRESENTE(vista->findChild<EtiquetaRecortada *>("mensajeSinPermiso"))->texto(),
                  QStringLiteral("No tienes permiso para abrir Ventas."));
-        QCOMPARE(vista->findChild<EtiquetaRecortada *>("pistaSinPermiso")->texto(),
+        QCOMPARE(PRESENTE(vista->findChild<EtiquetaRecortada *>("pistaSinPermiso"))->texto(),
                  QStringLiteral("Pide al administrador que active el permiso correspondiente para tu usuario."));
         auto *irAInicio = vista->findChild<QPushButton *>("irAInicio");
         QVERIFY(irAInicio && irAInicio->isVisible());
@@ -183,7 +183,7 @@ private Q_SLOTS:
         asentar();
         QCOMPARE(tablero::entradasDelRail(*pagina), (QStringList{"nav_inicio", "nav_ventas", "nav_controlados"}));
         QCOMPARE(pagina->contenido()->vista(), PcDashboardContenido::Vista::SinPermiso);
-        QCOMPARE(pagina->contenido()->actual()->findChild<EtiquetaRecortada *>("mensajeSinPermiso")->texto(),
+        QCOMPARE(PRESENTE(pagina->contenido()->actual()->findChild<EtiquetaRecortada *>("mensajeSinPermiso"))->texto(),
                  QStringLiteral("No tienes permiso para abrir Inventario."));
 
         ApiService::aplicarUsuarioActual(tablero::administrador());
@@ -251,15 +251,15 @@ private Q_SLOTS:
         estado.notificar();
         asentar();
         QCOMPARE(pagina->contenido()->vista(), PcDashboardContenido::Vista::Cargando);
-        QVERIFY(pagina->contenido()->actual()->findChild<IndicadorCarga *>("cargandoDashboard")->isVisible());
+        QVERIFY(PRESENTE(pagina->contenido()->actual()->findChild<IndicadorCarga *>("cargandoDashboard"))->isVisible());
 
         estado.cargando = false;
         estado.notificar();
         asentar();
         QCOMPARE(pagina->contenido()->vista(), PcDashboardContenido::Vista::Error);
         QWidget *error = pagina->contenido()->actual();
-        QCOMPARE(error->findChild<dashboard::Panel *>()->titulo()->texto(), QStringLiteral("No se pudo sincronizar"));
-        QCOMPARE(error->findChild<EtiquetaRecortada *>("mensajeErrorCarga")->texto(),
+        QCOMPARE(PRESENTE(error->findChild<dashboard::Panel *>())->titulo()->texto(), QStringLiteral("No se pudo sincronizar"));
+        QCOMPARE(PRESENTE(error->findChild<EtiquetaRecortada *>("mensajeErrorCarga"))->texto(),
                  QStringLiteral("No se pudo cargar la informacion: fallo"));
         auto *reintentar = error->findChild<QPushButton *>("reintentar");
         QVERIFY(reintentar->text().endsWith(QStringLiteral("Reintentar")));
@@ -278,7 +278,7 @@ private Q_SLOTS:
                                            "sincronizaran cuando vuelva el servidor.");
         estado.notificar();
         asentar();
-        QCOMPARE(pagina->contenido()->actual()->findChild<EtiquetaRecortada *>("mensajeErrorCarga")->texto(),
+        QCOMPARE(PRESENTE(pagina->contenido()->actual()->findChild<EtiquetaRecortada *>("mensajeErrorCarga"))->texto(),
                  estado.errorCarga);
 
         estado.errorCarga.clear();
@@ -581,7 +581,7 @@ private Q_SLOTS:
         pagina->estado().notificar();
         QCOMPARE(ia->mensajesMostrados(), 2);
 
-        QTest::mouseClick(ia->panel()->findChild<QToolButton *>("iaMinimizar"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(ia->panel()->findChild<QToolButton *>("iaMinimizar")), Qt::LeftButton);
         QVERIFY(pagina->estado().chatIaFlotanteMinimizado);
         QVERIFY(ia->lanzador()->isVisible());
         QVERIFY(!ia->panel()->isVisible());

@@ -100,10 +100,10 @@ private Q_SLOTS:
 
         QCOMPARE(rail->marcaAncha()->isVisible(), !compacto);
         QCOMPARE(rail->marcaCompacta()->isVisible(), compacto);
-        QCOMPARE(rail->findChild<QLabel *>("textoEstadoServidor")->isVisible(), !compacto);
-        QVERIFY(rail->findChild<QLabel *>("iconoEstadoServidor")->isVisible());
+        QCOMPARE(PRESENTE(rail->findChild<QLabel *>("textoEstadoServidor"))->isVisible(), !compacto);
+        QVERIFY(PRESENTE(rail->findChild<QLabel *>("iconoEstadoServidor"))->isVisible());
         QCOMPARE(rail->botonDesplazar()->height(), compacto ? 42 : 46);
-        QCOMPARE(rail->findChild<QWidget *>("finMenuInferior")->height(), compacto ? 50 : 56);
+        QCOMPARE(PRESENTE(rail->findChild<QWidget *>("finMenuInferior"))->height(), compacto ? 50 : 56);
         QCOMPARE(rail->menuInferiorScroll()->verticalScrollBarPolicy(),
                  compacto ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn);
         const auto entradas = rail->entradas();
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QCOMPARE(pagina->topbar()->chip()->texto(), texto);
         QCOMPARE(pagina->topbar()->chip()->colorPunto(), punto);
         QCOMPARE(pagina->rail()->textoEstadoServidor(), textoRail);
-        QCOMPARE(pagina->rail()->findChild<QLabel *>("textoEstadoServidor")->palette().color(QPalette::WindowText),
+        QCOMPARE(PRESENTE(pagina->rail()->findChild<QLabel *>("textoEstadoServidor"))->palette().color(QPalette::WindowText),
                  online ? QColor(Qt::white) : QColor(paleta::ambar));
     }
 

@@ -7,6 +7,7 @@
 #include "support/principal_pruebas.h"
 #include "support/test_env.h"
 #include "support/gui/tablero_prueba.h"
+#include "support/widgets_prueba.h"
 #include "widgets/chat_piezas.h"
 #include "widgets/texto_recortado.h"
 
@@ -66,7 +67,7 @@ private Q_SLOTS:
         QCOMPARE(ia->size(), QSize(460, 600));
         QCOMPARE(ia->geometry().bottomRight(), QPoint(1280 - 1 - 22, 800 - 1 - 22));
 
-        QTest::mouseClick(ia->panel()->findChild<QToolButton *>("iaCerrar"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(ia->panel()->findChild<QToolButton *>("iaCerrar")), Qt::LeftButton);
         QVERIFY(!pagina->estado().chatIaFlotanteAbierto);
         QVERIFY(pagina->estado().chatIaFlotanteMinimizado);
         QVERIFY(ia->lanzador()->isVisible());
@@ -147,7 +148,7 @@ private Q_SLOTS:
         QCOMPARE(pagina->estado().mensajesChatIa.size(), std::size_t(2));
 
         // Minimised, the launcher turns while the answer is awaited.
-        QTest::mouseClick(ia->panel()->findChild<QToolButton *>("iaMinimizar"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(ia->panel()->findChild<QToolButton *>("iaMinimizar")), Qt::LeftButton);
         auto *giro = ia->lanzador()->findChild<QWidget *>("iaGiroLanzador");
         QVERIFY(giro && giro->isVisible());
 

@@ -5,6 +5,7 @@
 #include "services/impresion/ticket_print_service.h"
 #include "support/principal_pruebas.h"
 #include "support/stand_in_server.h"
+#include "support/widgets_prueba.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/paleta.h"
 #include "widgets/snack_bar.h"
@@ -123,16 +124,16 @@ private Q_SLOTS:
                     dialogo->isVisible());
         const QString titulo = offline ? QStringLiteral("Venta guardada offline") : QStringLiteral("Venta registrada");
         QCOMPARE(dialogo->windowTitle(), titulo);
-        QCOMPARE(dialogo->findChild<QLabel *>(QStringLiteral("tituloDialogo"))->text(), titulo);
+        QCOMPARE(PRESENTE(dialogo->findChild<QLabel *>(QStringLiteral("tituloDialogo")))->text(), titulo);
         const QString primera = offline ? QStringLiteral("Se guardo en esta PC para sincronizar despues.")
                                         : QStringLiteral("La venta quedo registrada.");
-        QCOMPARE(dialogo->findChild<QLabel *>(QStringLiteral("textoDialogo"))->text().split(QLatin1Char('\n')),
+        QCOMPARE(PRESENTE(dialogo->findChild<QLabel *>(QStringLiteral("textoDialogo")))->text().split(QLatin1Char('\n')),
                  QStringList({primera, QString(), QStringLiteral("Productos: 3"), QStringLiteral("Total: $60.00"),
                               QString(), QStringLiteral("Quieres imprimir el ticket?")}));
         if (respuesta == QLatin1String("cerrar"))
             dialogo->reject();
         else
-            dialogo->findChild<QPushButton *>(respuesta)->click();
+            PRESENTE(dialogo->findChild<QPushButton *>(respuesta))->click();
         QTRY_VERIFY(*listo);
         QCOMPARE(captura->impresos.size(), impresos);
         QVERIFY(!pagina->estado().imprimiendo);
@@ -246,7 +247,7 @@ private Q_SLOTS:
         QTRY_COMPARE(captura->abiertos, 1);
         QVERIFY(pagina->estado().imprimiendo);
         tablero::asentar();
-        QTRY_VERIFY(!pagina->findChild<QPushButton *>(QStringLiteral("reimprimirTicket"))->isEnabled());
+        QTRY_VERIFY(!PRESENTE(pagina->findChild<QPushButton *>(QStringLiteral("reimprimirTicket")))->isEnabled());
 
         auto venta = std::make_shared<bool>(false);
         auto reimpresion = std::make_shared<bool>(false);
@@ -268,7 +269,7 @@ private Q_SLOTS:
         QCOMPARE(captura->impresos[0].nombre.contains(QStringLiteral("41")), true);
         QVERIFY(!pagina->estado().imprimiendo);
         tablero::asentar();
-        QTRY_VERIFY(pagina->findChild<QPushButton *>(QStringLiteral("reimprimirTicket"))->isEnabled());
+        QTRY_VERIFY(PRESENTE(pagina->findChild<QPushButton *>(QStringLiteral("reimprimirTicket")))->isEnabled());
     }
 
     void corteSinPermiso() {

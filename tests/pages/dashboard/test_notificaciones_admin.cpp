@@ -9,6 +9,7 @@
 #include "services/api/api_llamada.h"
 #include "support/principal_pruebas.h"
 #include "support/test_env.h"
+#include "support/widgets_prueba.h"
 #include "widgets/dashboard_piezas.h"
 #include "widgets/paleta.h"
 #include "widgets/snack_bar.h"
@@ -129,7 +130,7 @@ private Q_SLOTS:
 
         QVERIFY(server.release(kTodas));
         QTRY_COMPARE(server.sentCount(kTodas), 1);
-        dialogo(*pagina)->findChild<QPushButton *>(QStringLiteral("aceptarNotificaciones"))->click();
+        PRESENTE(dialogo(*pagina)->findChild<QPushButton *>(QStringLiteral("aceptarNotificaciones")))->click();
         QTRY_VERIFY(!dialogo(*pagina));
         QVERIFY(textoSnack(*pagina).isEmpty());
     }
@@ -215,9 +216,9 @@ private Q_SLOTS:
         const auto filas = filasPanel(*pagina);
         QVERIFY(filas[0]->findChild<QWidget *>(QStringLiteral("insigniaSesion")));
         QVERIFY(filas[1]->findChild<QWidget *>(QStringLiteral("insigniaAviso")));
-        QCOMPARE(filas[0]->findChild<EtiquetaRecortada *>(QStringLiteral("tituloNotificacion"))->texto(),
+        QCOMPARE(PRESENTE(filas[0]->findChild<EtiquetaRecortada *>(QStringLiteral("tituloNotificacion")))->texto(),
                  QStringLiteral("Notificacion"));
-        QCOMPARE(filas[1]->findChild<EtiquetaRecortada *>(QStringLiteral("tituloNotificacion"))->texto(),
+        QCOMPARE(PRESENTE(filas[1]->findChild<EtiquetaRecortada *>(QStringLiteral("tituloNotificacion")))->texto(),
                  QStringLiteral("<b>Nueva</b> sesion"));
         for (const QLabel *etiqueta : pagina->findChildren<QLabel *>())
             QVERIFY2(etiqueta->textFormat() == Qt::PlainText || !etiqueta->text().contains(QLatin1Char('<')),

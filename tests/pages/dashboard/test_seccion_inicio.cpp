@@ -8,6 +8,7 @@
 #include "support/gui/tablero_prueba.h"
 #include "support/principal_pruebas.h"
 #include "support/reloj_fijo.h"
+#include "support/widgets_prueba.h"
 #include "widgets/dashboard_kit.h"
 
 #include <QPushButton>
@@ -102,7 +103,7 @@ private Q_SLOTS:
         QVERIFY(!pieza<QWidget>(*pagina, "inicioReportesGraficas"));
         QVERIFY(pieza<QWidget>(*pagina, "panelCajaIa"));
         QCOMPARE(pieza<QWidget>(*pagina, "panelCajaIa")->findChildren<dashboard::ProgressMetric *>().size(), 1);
-        QCOMPARE(pieza<dashboard::InfoRow>(*pagina, "cajeroActivo")->valor()->texto(), QStringLiteral("Carlos"));
+        QCOMPARE(PRESENTE(pieza<dashboard::InfoRow>(*pagina, "cajeroActivo"))->valor()->texto(), QStringLiteral("Carlos"));
         QVERIFY(!pieza<QWidget>(*pagina, "verMasActividad"));
         QCOMPARE(titulosEn(*pagina, "panelActividadInicio"),
                  (QStringList{"Receta escaneada: R-17", "Usuario activo: Carlos"}));
@@ -118,7 +119,7 @@ private Q_SLOTS:
         QVERIFY(pieza<QWidget>(*pagina, "verTodasAlertas"));
         QVERIFY(pieza<QWidget>(*pagina, "verMasActividad"));
         QVERIFY(pieza<QWidget>(*pagina, "inicioReportesGraficas"));
-        QCOMPARE(pieza<QWidget>(*pagina, "panelCajaIa")->findChildren<dashboard::ProgressMetric *>().size(), 2);
+        QCOMPARE(PRESENTE(pieza<QWidget>(*pagina, "panelCajaIa"))->findChildren<dashboard::ProgressMetric *>().size(), 2);
         // Two sales, the product, the low stock and the prescription: the user falls off the end.
         QCOMPARE(titulosEn(*pagina, "panelActividadInicio"),
                  (QStringList{"Venta realizada: Paracetamol - $50.00", "Venta realizada: Ibuprofeno - $30.00",
@@ -127,7 +128,7 @@ private Q_SLOTS:
         // Without notifications the panel is absent, not empty.
         QVERIFY(!pieza<QWidget>(*pagina, "panelNotificacionesAdmin"));
 
-        pagina->findChild<dashboard::InicioMetricCard *>()->datos().accion();
+        PRESENTE(pagina->findChild<dashboard::InicioMetricCard *>())->datos().accion();
         QCOMPARE(pagina->estado().seccionActual, PcSection::ventas);
     }
 
@@ -190,10 +191,13 @@ private Q_SLOTS:
             e.resumenCorteHoy = Json{{"hora_apertura", "2026-03-05T20:30:00"}, {"cajero", ""}};
         });
         auto *alertas = pieza<QWidget>(*pagina, "panelAlertasInicio");
+        QVERIFY(alertas);
         const auto filas = alertas->findChildren<dashboard::ActivityRow *>();
+        QVERIFY(!filas.isEmpty());
         QCOMPARE(filas.last()->titulo()->texto(), QStringLiteral("Caja abierta"));
         QCOMPARE(filas.last()->subtitulo()->texto(), QStringLiteral("Abierta desde 8:30 PM - Carlos"));
-        const auto progreso = pieza<QWidget>(*pagina, "panelCajaIa")->findChildren<dashboard::ProgressMetric *>();
+        const auto progreso = PRESENTE(pieza<QWidget>(*pagina, "panelCajaIa"))->findChildren<dashboard::ProgressMetric *>();
+        QVERIFY(!progreso.isEmpty());
         QCOMPARE(progreso[0]->datos().fraccion, 1.0);
         QCOMPARE(progreso[0]->datos().valor, QStringLiteral("8:30 PM"));
     }
@@ -205,12 +209,13 @@ private Q_SLOTS:
             e.resumenCorteHoy = Json{{"estado", "Cerrada"}, {"efectivo", 50}, {"cajero", "Luis"}};
         });
         QVERIFY(titulosEn(*pagina, "panelAlertasInicio").contains(QStringLiteral("Caja cerrada")));
-        const auto filas = pieza<QWidget>(*pagina, "panelCajaIa")->findChildren<dashboard::ProgressMetric *>();
+        const auto filas = PRESENTE(pieza<QWidget>(*pagina, "panelCajaIa"))->findChildren<dashboard::ProgressMetric *>();
+        QVERIFY(filas.size() >= 2);
         QCOMPARE(filas[0]->datos().valor, QStringLiteral("Sin apertura"));
         QCOMPARE(filas[0]->datos().fraccion, 0.0);
         QCOMPARE(filas[1]->datos().valor, QStringLiteral("$50.00"));
         QCOMPARE(filas[1]->datos().fraccion, 0.25);
-        QCOMPARE(pieza<dashboard::InfoRow>(*pagina, "cajeroActivo")->valor()->texto(), QStringLiteral("Luis"));
+        QCOMPARE(PRESENTE(pieza<dashboard::InfoRow>(*pagina, "cajeroActivo"))->valor()->texto(), QStringLiteral("Luis"));
     }
 };
 

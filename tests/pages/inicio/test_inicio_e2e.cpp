@@ -21,6 +21,7 @@
 #include "services/almacenes/ventas_offline_db.h"
 #include "services/impresion/ticket_print_service.h"
 #include "support/cliente_crudo.h"
+#include "support/widgets_prueba.h"
 #include "venta/selecciones_venta.h"
 #include "support/principal_pruebas.h"
 #include "support/servidor_demo.h"
@@ -162,9 +163,10 @@ private Q_SLOTS:
         QVERIFY(server.requests().isEmpty());
 
         // A wrong password shows the server's error.
-        QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("correoField")),
+        QTest::keyClicks(PRESENTE(login->findChild<QLineEdit *>(QStringLiteral("correoField"))),
                          ServidorDemo::administrador().correo);
         auto *password = login->findChild<QLineEdit *>(QStringLiteral("passwordField"));
+        QVERIFY(password);
         QTest::keyClicks(password, QStringLiteral("no-es-esta"));
         pulsar(login, "entrarButton");
         QTRY_COMPARE(textoSnack(login), QStringLiteral("Correo o contraseña incorrectos"));
@@ -211,6 +213,7 @@ private Q_SLOTS:
         seleccion = visibleComo<SeleccionUsuarioPage>(ventana);
         QTRY_VERIFY(!seleccion->cargando());
         auto *cambiar = seleccion->findChild<QAction *>(QStringLiteral("cambiarFarmacia"));
+        QVERIFY(cambiar);
         cambiar->trigger();
         pulsarEnDialogo("cambiarFarmaciaDialog", "cambiarCancelar");
         QTRY_VERIFY(!seleccion->ocupado());

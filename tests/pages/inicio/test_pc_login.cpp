@@ -107,8 +107,8 @@ class TestPcLogin final : public QObject {
     }
 
     void escribir(const QString &correo, const QString &password) {
-        QTest::keyClicks(campo("correoField"), correo);
-        QTest::keyClicks(campo("passwordField"), password);
+        QTest::keyClicks(PRESENTE(campo("correoField")), correo);
+        QTest::keyClicks(PRESENTE(campo("passwordField")), password);
     }
 
     QString actual() const { return host && host->current() ? host->current()->objectName() : QString(); }
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         abrir();
         escribir(correo, password);
-        boton("entrarButton")->click();
+        PRESENTE(boton("entrarButton"))->click();
         QCOMPARE(textoSnack(login), QStringLiteral("Escribe correo y contrasena."));
         QCOMPARE(fondoSnack(login), QColor(paleta::rojo));
         // A sign-in marks the page busy the moment it starts.
@@ -219,16 +219,16 @@ private Q_SLOTS:
         abrir();
         escribir(QStringLiteral("admin"),
                  respuesta.isEmpty() ? QStringLiteral("equivocada") : QStringLiteral("admin123"));
-        boton("entrarButton")->click();
+        PRESENTE(boton("entrarButton"))->click();
         QTRY_COMPARE(textoSnack(login), mensaje);
         QCOMPARE(fondoSnack(login), QColor(paleta::rojo));
         // The fields stay and the buttons work again; nothing is stored.
         QVERIFY(!login->cargando());
-        QVERIFY(boton("entrarButton")->isEnabled());
-        QVERIFY(boton("googleButton")->isEnabled());
+        QVERIFY(PRESENTE(boton("entrarButton"))->isEnabled());
+        QVERIFY(PRESENTE(boton("googleButton"))->isEnabled());
         QCOMPARE(boton("entrarButton")->text(), QStringLiteral("Entrar a Boticel PC"));
-        QCOMPARE(campo("correoField")->text(), QStringLiteral("admin"));
-        QVERIFY(!campo("passwordField")->text().isEmpty());
+        QCOMPARE(PRESENTE(campo("correoField"))->text(), QStringLiteral("admin"));
+        QVERIFY(!PRESENTE(campo("passwordField"))->text().isEmpty());
         QVERIFY(!QCoro::waitFor(FarmaciaSesionService::tieneInstalacion()));
         QCOMPARE(actual(), QStringLiteral("pcLoginPage"));
         QCOMPARE(dashboards, 0);
@@ -237,7 +237,7 @@ private Q_SLOTS:
     void entraYGuardaLaInstalacion() {
         abrir();
         escribir(QStringLiteral("  admin@demo.boticel.mx "), QStringLiteral(" admin123  "));
-        QTest::keyClick(campo("passwordField"), Qt::Key_Return);
+        QTest::keyClick(PRESENTE(campo("passwordField")), Qt::Key_Return);
         QTRY_COMPARE(actual(), QStringLiteral("dashboard"));
 
         // Trimmed on the wire.
@@ -261,12 +261,12 @@ private Q_SLOTS:
         server.hold(QStringLiteral("/api/login"));
         abrir();
         escribir(QStringLiteral("admin"), QStringLiteral("admin123"));
-        QTest::keyClick(campo("passwordField"), Qt::Key_Return);
+        QTest::keyClick(PRESENTE(campo("passwordField")), Qt::Key_Return);
         QVERIFY(login->cargando());
-        QVERIFY(!boton("entrarButton")->isEnabled());
-        QVERIFY(!boton("googleButton")->isEnabled());
+        QVERIFY(!PRESENTE(boton("entrarButton"))->isEnabled());
+        QVERIFY(!PRESENTE(boton("googleButton"))->isEnabled());
         QCOMPARE(boton("entrarButton")->text(), QStringLiteral("Conectando..."));
-        QTest::keyClick(campo("passwordField"), Qt::Key_Return);
+        QTest::keyClick(PRESENTE(campo("passwordField")), Qt::Key_Return);
         QCoro::waitFor(login->iniciarSesion());
         QTRY_COMPARE(server.heldCount(QStringLiteral("/api/login")), 1);
         QVERIFY(server.release(QStringLiteral("/api/login")));
@@ -294,7 +294,7 @@ private Q_SLOTS:
     void googleSinServidor() {
         testenv::usarServidorApagado();
         abrir();
-        boton("googleButton")->click();
+        PRESENTE(boton("googleButton"))->click();
         QTRY_COMPARE(textoSnack(login),
                      QStringLiteral("No se pudo iniciar con Google: ") + ApiService::kTextoSinConexion);
         QVERIFY(!dialogoVisible(QStringLiteral("configGooglePcPendiente")));
@@ -306,11 +306,11 @@ private Q_SLOTS:
         server.on("GET", QStringLiteral("/api/config/public"),
                   ScriptedReply::json(Json{{"google_desktop_client_id", ""}}));
         abrir();
-        boton("googleButton")->click();
+        PRESENTE(boton("googleButton"))->click();
         QTRY_VERIFY(dialogoVisible(QStringLiteral("configGooglePcPendiente")));
         QDialog *dialogo = dialogoVisible(QStringLiteral("configGooglePcPendiente"));
         QCOMPARE(dialogo->windowTitle(), QStringLiteral("Google para PC falta por activar"));
-        QCOMPARE(dialogo->findChild<QLabel *>(QStringLiteral("textoDialogo"))->text(),
+        QCOMPARE(PRESENTE(dialogo->findChild<QLabel *>(QStringLiteral("textoDialogo")))->text(),
                  QStringLiteral("Google rechazo el inicio porque el Client ID actual es web/movil. Crea en Google "
                                 "Cloud un OAuth Client ID tipo \"Aplicacion de escritorio\", pegalo en BOTICEL/.env "
                                 "como GOOGLE_DESKTOP_CLIENT_ID y reinicia el servidor."));
@@ -318,8 +318,8 @@ private Q_SLOTS:
         QVERIFY(!login->findChild<InicioGooglePc *>());
         QVERIFY(abiertas.isEmpty());
         QVERIFY(!login->cargando());
-        QVERIFY(boton("googleButton")->isEnabled());
-        dialogo->findChild<QPushButton *>(QStringLiteral("entendidoButton"))->click();
+        QVERIFY(PRESENTE(boton("googleButton"))->isEnabled());
+        PRESENTE(dialogo->findChild<QPushButton *>(QStringLiteral("entendidoButton")))->click();
         QTRY_VERIFY(!dialogoVisible(QStringLiteral("configGooglePcPendiente")));
 
         // A click outside closes it too.
@@ -331,11 +331,11 @@ private Q_SLOTS:
 
     void googleEntraYGuardaLaInstalacion() {
         abrir();
-        boton("googleButton")->click();
+        PRESENTE(boton("googleButton"))->click();
         QTRY_COMPARE(abiertas.size(), 1);
         QVERIFY(login->cargando());
-        QVERIFY(!boton("entrarButton")->isEnabled());
-        QVERIFY(!boton("googleButton")->isEnabled());
+        QVERIFY(!PRESENTE(boton("entrarButton"))->isEnabled());
+        QVERIFY(!PRESENTE(boton("googleButton"))->isEnabled());
         const auto pagina = redirigir("&code=codigo-de-google");
         QVERIFY(pagina && pagina->status == 200);
         QTRY_COMPARE(actual(), QStringLiteral("dashboard"));
@@ -377,7 +377,7 @@ private Q_SLOTS:
         if (!resto.isEmpty())
             o.limiteRespuesta = std::chrono::seconds(120);
         login->fijarOpcionesGoogle(o);
-        boton("googleButton")->click();
+        PRESENTE(boton("googleButton"))->click();
         QTRY_COMPARE(abiertas.size(), 1);
         if (resto.isEmpty())
             mensaje += redirect();
@@ -386,8 +386,8 @@ private Q_SLOTS:
         QTRY_COMPARE(textoSnack(login), mensaje);
         QCOMPARE(fondoSnack(login), QColor(paleta::rojo));
         QVERIFY(!login->cargando());
-        QVERIFY(boton("entrarButton")->isEnabled());
-        QVERIFY(boton("googleButton")->isEnabled());
+        QVERIFY(PRESENTE(boton("entrarButton"))->isEnabled());
+        QVERIFY(PRESENTE(boton("googleButton"))->isEnabled());
         QCOMPARE(actual(), QStringLiteral("pcLoginPage"));
         QCOMPARE(dashboards, 0);
         QVERIFY(!QCoro::waitFor(FarmaciaSesionService::tieneInstalacion()));
@@ -396,7 +396,7 @@ private Q_SLOTS:
 
     void googlePaginaCerrada() {
         abrir();
-        boton("googleButton")->click();
+        PRESENTE(boton("googleButton"))->click();
         QTRY_COMPARE(abiertas.size(), 1);
         host.reset();
         QVERIFY(puertoCerrado());
@@ -405,13 +405,14 @@ private Q_SLOTS:
 
     void verOcultarContrasena() {
         abrir();
-        QCOMPARE(campo("passwordField")->echoMode(), QLineEdit::Password);
+        QCOMPARE(PRESENTE(campo("passwordField"))->echoMode(), QLineEdit::Password);
         auto *ojo = login->findChild<QAction *>(QStringLiteral("verPassword"));
+        QVERIFY(ojo);
         ojo->trigger();
         QVERIFY(!login->ocultarPassword());
-        QCOMPARE(campo("passwordField")->echoMode(), QLineEdit::Normal);
+        QCOMPARE(PRESENTE(campo("passwordField"))->echoMode(), QLineEdit::Normal);
         ojo->trigger();
-        QCOMPARE(campo("passwordField")->echoMode(), QLineEdit::Password);
+        QCOMPARE(PRESENTE(campo("passwordField"))->echoMode(), QLineEdit::Password);
     }
 
     void disposicion_data() {

@@ -172,13 +172,13 @@ private Q_SLOTS:
         QTRY_VERIFY(campoPin());
         QDialog *dialogo = dialogoVisible(QStringLiteral("pinDialog"));
         QCOMPARE(dialogo->windowTitle(), QStringLiteral("Luis Caja"));
-        QCOMPARE(dialogo->findChild<QLabel *>(QStringLiteral("pinRol"))->text(), QStringLiteral("Encargado"));
+        QCOMPARE(PRESENTE(dialogo->findChild<QLabel *>(QStringLiteral("pinRol")))->text(), QStringLiteral("Encargado"));
         QCOMPARE(campoPin()->echoMode(), QLineEdit::Password);
 
-        QTest::keyClicks(campoPin(), tecleado);
+        QTest::keyClicks(PRESENTE(campoPin()), tecleado);
         QCOMPARE(campoPin()->text(), enCampo);
         if (accion == QLatin1String("enter"))
-            QTest::keyClick(campoPin(), Qt::Key_Return);
+            QTest::keyClick(PRESENTE(campoPin()), Qt::Key_Return);
         else
             pulsar(QStringLiteral("pinDialog"),
                    accion == QLatin1String("entrar") ? QStringLiteral("pinEntrar") : QStringLiteral("pinCancelar"));
@@ -192,7 +192,7 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             QVERIFY(!resultado);
             // The error stays until the dialog closes; a valid PIN then closes it.
-            QTest::keyClicks(campoPin(), QStringLiteral("4567"));
+            QTest::keyClicks(PRESENTE(campoPin()), QStringLiteral("4567"));
             QVERIFY(error->isVisible());
             pulsar(QStringLiteral("pinDialog"), QStringLiteral("pinEntrar"));
             QTRY_VERIFY(resultado.has_value());
@@ -240,7 +240,7 @@ private Q_SLOTS:
         QFETCH(QString, insignia);
         QFETCH(bool, administrador);
         _UsuarioCard tarjeta(Json::parse(registro.toStdString()));
-        QCOMPARE(tarjeta.findChild<EtiquetaRecortada *>(QStringLiteral("usuarioRol"))->texto(), rol);
+        QCOMPARE(PRESENTE(tarjeta.findChild<EtiquetaRecortada *>(QStringLiteral("usuarioRol")))->texto(), rol);
         QCOMPARE(tarjeta.textoInsignia(), insignia);
         QCOMPARE(tarjeta.aspectoAdministrador(), administrador);
     }
@@ -388,7 +388,7 @@ private Q_SLOTS:
 
         auto *actualizar = seleccion->findChild<QToolButton *>(QStringLiteral("actualizarUsuarios"));
         QCOMPARE(actualizar->toolTip(), QStringLiteral("Actualizar usuarios"));
-        QCOMPARE(seleccion->findChild<QToolButton *>(QStringLiteral("opcionesSeleccion"))->toolTip(),
+        QCOMPARE(PRESENTE(seleccion->findChild<QToolButton *>(QStringLiteral("opcionesSeleccion")))->toolTip(),
                  QStringLiteral("Opciones"));
         // A reload shows the spinner and keeps the last name meanwhile.
         actualizar->click();
@@ -510,7 +510,7 @@ private Q_SLOTS:
         abrirSeleccion();
         QTRY_VERIFY(!seleccion->cargando());
         FalloAlmacenSeguro falla(FalloAlmacenSeguro::al(SecureStore::Operacion::Borrar, PinesLocales::_prefijo()));
-        seleccion->findChild<QAction *>(QStringLiteral("cambiarFarmacia"))->trigger();
+        PRESENTE(seleccion->findChild<QAction *>(QStringLiteral("cambiarFarmacia")))->trigger();
         QTRY_VERIFY(dialogoVisible(QStringLiteral("cambiarFarmaciaDialog")));
         pulsar(QStringLiteral("cambiarFarmaciaDialog"), QStringLiteral("cambiarContinuar"));
 
@@ -534,7 +534,7 @@ private Q_SLOTS:
         QTest::mouseClick(tarjeta(ServidorDemo::cajero().nombre), Qt::LeftButton);
         QTRY_VERIFY(campoPin());
         QTest::keyClicks(campoPin(), ServidorDemo::cajero().pin);
-        QTest::keyClick(campoPin(), Qt::Key_Return);
+        QTest::keyClick(PRESENTE(campoPin()), Qt::Key_Return);
         QTRY_COMPARE(server.heldCount(QStringLiteral("/api/usuarios/pin/verificar")), 1);
 
         QTest::mouseClick(tarjeta(ServidorDemo::administrador().nombre), Qt::LeftButton);
@@ -563,8 +563,8 @@ private Q_SLOTS:
         QCOMPARE(accion->data().toString(), QStringLiteral("cambiar"));
         accion->trigger();
         QTRY_VERIFY(dialogoVisible(QStringLiteral("cambiarFarmaciaDialog")));
-        QCOMPARE(dialogoVisible(QStringLiteral("cambiarFarmaciaDialog"))
-                     ->findChild<QLabel *>(QStringLiteral("cambiarFarmaciaTexto"))
+        QCOMPARE(PRESENTE(dialogoVisible(QStringLiteral("cambiarFarmaciaDialog"))
+                     ->findChild<QLabel *>(QStringLiteral("cambiarFarmaciaTexto")))
                      ->text(),
                  QStringLiteral("Se pedira correo y contrasena de Tarvessa otra vez en este equipo."));
         pulsar(QStringLiteral("cambiarFarmaciaDialog"),
@@ -614,12 +614,12 @@ private Q_SLOTS:
         instalarDemo();
         abrirSeleccion();
         QTRY_VERIFY(!seleccion->cargando());
-        seleccion->findChild<QAction *>(QStringLiteral("cambiarFarmacia"))->trigger();
+        PRESENTE(seleccion->findChild<QAction *>(QStringLiteral("cambiarFarmacia")))->trigger();
         QTRY_VERIFY(dialogoVisible(QStringLiteral("cambiarFarmaciaDialog")));
         const QString esperado = QStringLiteral("Se pedira correo y contrasena de Tarvessa otra vez en este equipo.") +
                                  (aviso.isEmpty() ? QString() : QStringLiteral("\n\n") + aviso);
-        QCOMPARE(dialogoVisible(QStringLiteral("cambiarFarmaciaDialog"))
-                     ->findChild<QLabel *>(QStringLiteral("cambiarFarmaciaTexto"))
+        QCOMPARE(PRESENTE(dialogoVisible(QStringLiteral("cambiarFarmaciaDialog"))
+                     ->findChild<QLabel *>(QStringLiteral("cambiarFarmaciaTexto")))
                      ->text(),
                  esperado);
         pulsar(QStringLiteral("cambiarFarmaciaDialog"), QStringLiteral("cambiarCancelar"));
@@ -674,7 +674,7 @@ private Q_SLOTS:
         instalarDemo();
         abrirSeleccion();
         QTRY_VERIFY(!seleccion->cargando());
-        seleccion->findChild<QAction *>(QStringLiteral("cambiarFarmacia"))->trigger();
+        PRESENTE(seleccion->findChild<QAction *>(QStringLiteral("cambiarFarmacia")))->trigger();
         QTRY_VERIFY(dialogoVisible(QStringLiteral("cambiarFarmaciaDialog")));
         QVERIFY(!dialogoVisible(QStringLiteral("cambiarFarmaciaDialog"))
                      ->findChild<QPushButton *>(QStringLiteral("cambiarContinuar")));

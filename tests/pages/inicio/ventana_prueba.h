@@ -11,6 +11,7 @@
 #include "pages/inicio/seleccion_usuario_page.h"
 #include "support/servidor_demo.h"
 #include "support/stand_in_server.h"
+#include "support/widgets_prueba.h"
 #include "widgets/page_host.h"
 
 #include <QAbstractButton>
@@ -43,8 +44,8 @@ inline void pulsar(QWidget *raiz, const char *nombre) {
 inline void entrarConPassword(BoticelPcApp &ventana, int espera) {
     QTRY_VERIFY(visibleComo<PcLoginPage>(ventana));
     auto *login = visibleComo<PcLoginPage>(ventana);
-    QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("correoField")), QStringLiteral("admin"));
-    QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("passwordField")),
+    QTest::keyClicks(PRESENTE(login->findChild<QLineEdit *>(QStringLiteral("correoField"))), QStringLiteral("admin"));
+    QTest::keyClicks(PRESENTE(login->findChild<QLineEdit *>(QStringLiteral("passwordField"))),
                      ServidorDemo::administrador().password);
     pulsar(login, "entrarButton");
     QTRY_VERIFY_WITH_TIMEOUT(visibleComo<PcDashboardPage>(ventana), espera);

@@ -9,6 +9,7 @@
 #include "services/api/api_respuesta.h"
 #include "services/inventario/carga_inventario.h"
 #include "services/inventario/producto_por_codigo.h"
+#include "support/widgets_prueba.h"
 #include "venta/sucursal_venta.h"
 #include "widgets/confirmacion.h"
 #include "widgets/selector_caducidad.h"
@@ -64,7 +65,10 @@ class TestAccionesInventario final : public QObject {
 
     // The stock dialog opened from the first catalogue row's button.
     AgregarStockDialog *desdeFila(PcDashboardPage &pagina) {
-        dashboard::TablaLimitada *tabla = seccion(pagina)->tabla();
+        SeccionInventario *vista = seccion(pagina);
+        if (!vista)
+            return nullptr;
+        dashboard::TablaLimitada *tabla = vista->tabla();
         QTest::mouseClick(tabla->vista()->viewport(), Qt::LeftButton, {}, tabla->rectAccion(0, 6, 0).center());
         return dialogoAbierto<AgregarStockDialog>();
     }
@@ -73,6 +77,7 @@ private Q_SLOTS:
     void initTestCase() { QVERIFY(ventaprueba::usarEntorno(server, carpeta)); }
     void init() {
         server.reset();
+        tablero::recargaSinCambios(server);
         server.onAny(QStringLiteral("/api/inventario/buscar-codigo/750100"),
                      ScriptedReply::json(Json{{"ok", true}, {"medicamento", paracetamol()}}));
         server.onAny(QStringLiteral("/api/inventario/buscar-codigo/alias"),
@@ -293,7 +298,7 @@ private Q_SLOTS:
             hecha = p;
             return si;
         });
-        dashboard::TablaLimitada *tabla = seccion(*pagina)->tabla();
+        dashboard::TablaLimitada *tabla = PRESENTE(seccion(*pagina))->tabla();
         QTest::mouseClick(tabla->vista()->viewport(), Qt::LeftButton, {}, tabla->rectAccion(0, 6, 1).center());
         QVERIFY(hecha);
         QCOMPARE(hecha->titulo, QStringLiteral("Eliminar producto"));
@@ -331,7 +336,7 @@ private Q_SLOTS:
             ++preguntas;
             return true;
         });
-        dashboard::TablaLimitada *tabla = seccion(*pagina)->tabla();
+        dashboard::TablaLimitada *tabla = PRESENTE(seccion(*pagina))->tabla();
         QTest::mouseClick(tabla->vista()->viewport(), Qt::LeftButton, {}, tabla->rectAccion(0, 6, 1).center());
         QTRY_COMPARE(server.requestsTo(ruta).size(), qsizetype(1));
         QTest::mouseClick(tabla->vista()->viewport(), Qt::LeftButton, {}, tabla->rectAccion(0, 6, 1).center());

@@ -8,6 +8,7 @@
 #include "pages/inventario/cadena_prueba.h"
 #include "pages/inventario/mapa_sucursales.h"
 #include "pages/inventario/producto_cercano.h"
+#include "support/widgets_prueba.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/mapa/mapa_tiles.h"
@@ -119,7 +120,7 @@ private Q_SLOTS:
         QTest::mouseClick(panel.buscar(), Qt::LeftButton);
         QTRY_COMPARE(server.heldCount(kCercano), 1);
         QVERIFY(!panel.buscar()->isEnabled());
-        QVERIFY(panel.findChild<IndicadorProgreso *>(QStringLiteral("buscandoProductoCercano"))->isVisible());
+        QVERIFY(PRESENTE(panel.findChild<IndicadorProgreso *>(QStringLiteral("buscandoProductoCercano")))->isVisible());
         // A second search while it runs (Enter in the field) ends at once,
         // sending nothing.
         auto otra = buscarProductoCercanoPc(*pagina, QStringLiteral("ibuprofeno"));
@@ -270,7 +271,7 @@ private Q_SLOTS:
         pagina->estado().notificar();
         QCOMPARE(panel.area(), mapa);
         QVERIFY(!panel.actualizar()->isEnabled());
-        QVERIFY(panel.findChild<IndicadorProgreso *>(QStringLiteral("cargandoMapaSucursales"))->isVisible());
+        QVERIFY(PRESENTE(panel.findChild<IndicadorProgreso *>(QStringLiteral("cargandoMapaSucursales")))->isVisible());
         pagina->estado().cargandoMultisucursal = false;
 
         // No located branch: the card, and one green pill per loaded branch.

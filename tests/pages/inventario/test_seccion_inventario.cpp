@@ -9,6 +9,7 @@
 #include "pages/inventario/acciones_inventario.h"
 #include "pages/inventario/inventario_prueba.h"
 #include "pages/inventario/seccion_inventario.h"
+#include "support/widgets_prueba.h"
 #include "venta/sucursal_venta.h"
 #include "widgets/config_shortcut.h"
 #include "widgets/snack_bar.h"
@@ -28,7 +29,10 @@ namespace {
 
 QStringList titulosDeTiles(const PcDashboardPage &pagina) {
     QStringList titulos;
-    for (auto *t : seccion(pagina)->findChildren<dashboard::ConfigShortcut *>())
+    const SeccionInventario *vista = seccion(pagina);
+    if (!vista)
+        return {QStringLiteral("<sin SeccionInventario>")};
+    for (auto *t : vista->findChildren<dashboard::ConfigShortcut *>())
         titulos << t->datos().titulo;
     return titulos;
 }
@@ -67,6 +71,7 @@ private Q_SLOTS:
     void filtroYLimpiar() {
         auto pagina = abrir(tablero::administrador(), catalogo(120));
         SeccionInventario *s = seccion(*pagina);
+        QVERIFY(s);
         const QPointer<dashboard::TablaLimitada> tabla = s->tabla();
         QLineEdit *busqueda = pagina->busquedaGlobalController();
         QTest::keyClicks(busqueda, QStringLiteral("producto 11"));
@@ -106,7 +111,7 @@ private Q_SLOTS:
         QCOMPARE(titulosDeTiles(*pagina),
                  (QStringList{"Buscar / escanear", "Nuevo producto", "Agregar stock", "Codigo interno", "Configurar",
                               "Solicitar producto", "Sincronizar"}));
-        QCOMPARE(seccion(*pagina)->selectorSucursal()->currentText(), QStringLiteral("Centro"));
+        QCOMPARE(PRESENTE(seccion(*pagina))->selectorSucursal()->currentText(), QStringLiteral("Centro"));
     }
 
     void botonesPorPermiso_data() {
@@ -129,7 +134,7 @@ private Q_SLOTS:
                                        {"puede_agregar_stock", agregar},
                                        {"puede_borrar_productos", borrar}});
         auto pagina = abrir(quien, catalogo(2));
-        const dashboard::ModeloTablaLimitada *modelo = seccion(*pagina)->tabla()->modelo();
+        const dashboard::ModeloTablaLimitada *modelo = PRESENTE(seccion(*pagina))->tabla()->modelo();
         QStringList ids;
         for (const dashboard::AccionFila &a : modelo->acciones(0, 6))
             ids << a.id;
@@ -141,7 +146,7 @@ private Q_SLOTS:
     // Choosing another branch makes it the working branch and loads its inventory.
     void elegirSucursal() {
         auto pagina = abrir(tablero::administrador(), catalogo(3));
-        QComboBox *selector = seccion(*pagina)->selectorSucursal();
+        QComboBox *selector = PRESENTE(seccion(*pagina))->selectorSucursal();
         QVERIFY(selector);
         // The general entry first, for an administrator.
         QCOMPARE(selector->count(), 3);
@@ -149,7 +154,7 @@ private Q_SLOTS:
         Q_EMIT selector->activated(2);
         QCOMPARE(venta::sucursalVentaPcId(pagina->estado().sucursalVentaPc), qint64(2));
         asentar();
-        QCOMPARE(seccion(*pagina)->selectorSucursal()->currentText(), QStringLiteral("Norte"));
+        QCOMPARE(PRESENTE(seccion(*pagina))->selectorSucursal()->currentText(), QStringLiteral("Norte"));
         auto *aviso = seccion(*pagina)->findChild<EtiquetaRecortada *>(QStringLiteral("textoAvisoInventario"));
         QVERIFY(aviso);
         QCOMPARE(aviso->texto(),

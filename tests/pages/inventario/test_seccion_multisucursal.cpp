@@ -10,6 +10,7 @@
 #include "pages/inventario/paneles_multisucursal.h"
 #include "pages/inventario/seccion_multisucursal.h"
 #include "pages/venta/venta_prueba.h"
+#include "support/widgets_prueba.h"
 #include "widgets/confirmacion.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/snack_bar.h"
@@ -392,12 +393,12 @@ private Q_SLOTS:
         QFETCH(QString, cantidad);
         abrir(tablero::administrador());
         server.clearRequests();
-        pagina->findChild<QPushButton *>(QStringLiteral("solicitudesSolicitar"))->click();
+        PRESENTE(pagina->findChild<QPushButton *>(QStringLiteral("solicitudesSolicitar")))->click();
         SolicitudProductoDialogo *dialogo = nullptr;
         QTRY_VERIFY((dialogo = pagina->findChild<SolicitudProductoDialogo *>()));
-        dialogo->findChild<QLineEdit *>(QStringLiteral("solicitudProducto"))->setText(QStringLiteral("Suero"));
-        dialogo->findChild<QLineEdit *>(QStringLiteral("solicitudCantidad"))->setText(cantidad);
-        dialogo->findChild<QPushButton *>(QStringLiteral("solicitudEnviar"))->click();
+        PRESENTE(dialogo->findChild<QLineEdit *>(QStringLiteral("solicitudProducto")))->setText(QStringLiteral("Suero"));
+        PRESENTE(dialogo->findChild<QLineEdit *>(QStringLiteral("solicitudCantidad")))->setText(cantidad);
+        PRESENTE(dialogo->findChild<QPushButton *>(QStringLiteral("solicitudEnviar")))->click();
         QCOMPARE(snack(), QStringLiteral("Completa sucursal, producto y cantidad."));
         QVERIFY(dialogo->isVisible());
         QCOMPARE(server.count(kSolicitudes), 0);
@@ -408,7 +409,7 @@ private Q_SLOTS:
     void solicitarSinOrigen() {
         abrir(cajeroDe(2));
         server.clearRequests();
-        pagina->findChild<QPushButton *>(QStringLiteral("solicitudesSolicitar"))->click();
+        PRESENTE(pagina->findChild<QPushButton *>(QStringLiteral("solicitudesSolicitar")))->click();
         QPointer<SolicitudProductoDialogo> dialogo;
         QTRY_VERIFY((dialogo = pagina->findChild<SolicitudProductoDialogo *>()));
         auto *origen = dialogo->findChild<QComboBox *>(QStringLiteral("solicitudOrigen"));
@@ -419,10 +420,10 @@ private Q_SLOTS:
         auto *solicitante = dialogo->findChild<QComboBox *>(QStringLiteral("solicitudSucursal"));
         QCOMPARE(solicitante->currentText(), QStringLiteral("Norte"));
         QCOMPARE(solicitante->count(), 3);
-        dialogo->findChild<QLineEdit *>(QStringLiteral("solicitudProducto"))->setText(QStringLiteral(" Suero oral "));
-        dialogo->findChild<QLineEdit *>(QStringLiteral("solicitudCodigo"))->setText(QStringLiteral(" 750 "));
-        dialogo->findChild<QLineEdit *>(QStringLiteral("solicitudCantidad"))->setText(QStringLiteral("4"));
-        dialogo->findChild<QPushButton *>(QStringLiteral("solicitudEnviar"))->click();
+        PRESENTE(dialogo->findChild<QLineEdit *>(QStringLiteral("solicitudProducto")))->setText(QStringLiteral(" Suero oral "));
+        PRESENTE(dialogo->findChild<QLineEdit *>(QStringLiteral("solicitudCodigo")))->setText(QStringLiteral(" 750 "));
+        PRESENTE(dialogo->findChild<QLineEdit *>(QStringLiteral("solicitudCantidad")))->setText(QStringLiteral("4"));
+        PRESENTE(dialogo->findChild<QPushButton *>(QStringLiteral("solicitudEnviar")))->click();
         QTRY_COMPARE(snack(), QStringLiteral("Solicitud enviada al administrador."));
         QTRY_VERIFY(!dialogo);
         QList<RecordedRequest> posts;
@@ -441,16 +442,17 @@ private Q_SLOTS:
     void enviandoUnaVez() {
         abrir(tablero::administrador());
         server.hold(kSolicitudes);
-        pagina->findChild<QPushButton *>(QStringLiteral("solicitudesSolicitar"))->click();
+        PRESENTE(pagina->findChild<QPushButton *>(QStringLiteral("solicitudesSolicitar")))->click();
         QPointer<SolicitudProductoDialogo> dialogo;
         QTRY_VERIFY((dialogo = pagina->findChild<SolicitudProductoDialogo *>()));
-        dialogo->findChild<QLineEdit *>(QStringLiteral("solicitudProducto"))->setText(QStringLiteral("Suero"));
+        PRESENTE(dialogo->findChild<QLineEdit *>(QStringLiteral("solicitudProducto")))->setText(QStringLiteral("Suero"));
         auto *enviar = dialogo->findChild<QPushButton *>(QStringLiteral("solicitudEnviar"));
+        QVERIFY(enviar);
         enviar->click();
         QTRY_COMPARE(server.heldCount(kSolicitudes), 1);
         QVERIFY(dialogo->enviando());
         QVERIFY(!enviar->isEnabled());
-        QVERIFY(!dialogo->findChild<QPushButton *>(QStringLiteral("solicitudCancelar"))->isEnabled());
+        QVERIFY(!PRESENTE(dialogo->findChild<QPushButton *>(QStringLiteral("solicitudCancelar")))->isEnabled());
         Q_EMIT dialogo->enviarPulsado();
         server.stopHolding(kSolicitudes);
         QVERIFY(server.release(kSolicitudes));
@@ -464,15 +466,15 @@ private Q_SLOTS:
     void solicitudFallidaQuedaAbierta() {
         abrir(tablero::administrador());
         server.on("POST", kSolicitudes, ScriptedReply::json(J(R"({"ok":false})"), 400));
-        pagina->findChild<QPushButton *>(QStringLiteral("solicitudesSolicitar"))->click();
+        PRESENTE(pagina->findChild<QPushButton *>(QStringLiteral("solicitudesSolicitar")))->click();
         SolicitudProductoDialogo *dialogo = nullptr;
         QTRY_VERIFY((dialogo = pagina->findChild<SolicitudProductoDialogo *>()));
-        dialogo->findChild<QLineEdit *>(QStringLiteral("solicitudProducto"))->setText(QStringLiteral("Suero"));
-        dialogo->findChild<QPushButton *>(QStringLiteral("solicitudEnviar"))->click();
+        PRESENTE(dialogo->findChild<QLineEdit *>(QStringLiteral("solicitudProducto")))->setText(QStringLiteral("Suero"));
+        PRESENTE(dialogo->findChild<QPushButton *>(QStringLiteral("solicitudEnviar")))->click();
         // The routine's own text for a refusal without one.
         QTRY_COMPARE(snack(), QStringLiteral("No se pudo crear la solicitud"));
         QVERIFY(dialogo->isVisible());
-        QCOMPARE(dialogo->findChild<QLineEdit *>(QStringLiteral("solicitudProducto"))->text(), QStringLiteral("Suero"));
+        QCOMPARE(PRESENTE(dialogo->findChild<QLineEdit *>(QStringLiteral("solicitudProducto")))->text(), QStringLiteral("Suero"));
         QVERIFY(!dialogo->enviando());
         dialogo->reject();
     }
@@ -511,9 +513,9 @@ private Q_SLOTS:
         auto aprobacion = acciones().aprobarSolicitudMultisucursalPc(solicitud);
         SucursalOrigenDialogo *dialogo = nullptr;
         QTRY_VERIFY((dialogo = pagina->findChild<SucursalOrigenDialogo *>()));
-        QCOMPARE(dialogo->findChild<QComboBox *>(QStringLiteral("origenSucursal"))->count(), 0);
-        QVERIFY(!dialogo->findChild<QPushButton *>(QStringLiteral("origenAceptar"))->isEnabled());
-        dialogo->findChild<QPushButton *>(QStringLiteral("origenCancelar"))->click();
+        QCOMPARE(PRESENTE(dialogo->findChild<QComboBox *>(QStringLiteral("origenSucursal")))->count(), 0);
+        QVERIFY(!PRESENTE(dialogo->findChild<QPushButton *>(QStringLiteral("origenAceptar")))->isEnabled());
+        PRESENTE(dialogo->findChild<QPushButton *>(QStringLiteral("origenCancelar")))->click();
         QCoro::waitFor(std::move(aprobacion));
         QCOMPARE(server.writes().size(), 0);
         QVERIFY(!pagina->estado().procesandoMultisucursal);
@@ -528,10 +530,10 @@ private Q_SLOTS:
         SucursalOrigenDialogo *dialogo = nullptr;
         QTRY_VERIFY((dialogo = pagina->findChild<SucursalOrigenDialogo *>()));
         // Only active branches other than the requesting one.
-        QCOMPARE(dialogo->findChild<QComboBox *>(QStringLiteral("origenSucursal"))->currentText(),
+        QCOMPARE(PRESENTE(dialogo->findChild<QComboBox *>(QStringLiteral("origenSucursal")))->currentText(),
                  QStringLiteral("Matriz"));
         QCOMPARE(dialogo->findChild<QComboBox *>(QStringLiteral("origenSucursal"))->count(), 1);
-        dialogo->findChild<QPushButton *>(QStringLiteral("origenAceptar"))->click();
+        PRESENTE(dialogo->findChild<QPushButton *>(QStringLiteral("origenAceptar")))->click();
         QCoro::waitFor(std::move(aprobacion));
         const auto enviadas = enviadasA(QStringLiteral("/api/multisucursal/solicitudes/42/estado"));
         QCOMPARE(enviadas.size(), 1);
@@ -611,15 +613,16 @@ private Q_SLOTS:
         QCOMPARE(qobject_cast<dashboard::StatusPill *>(tabla->celda(1, 3))->color(), QColor(0xFFDC2626));
         // The search text is sent and kept across the rebuild.
         auto *buscar = pagina->findChild<QLineEdit *>(QStringLiteral("inventarioSucursalController"));
+        QVERIFY(buscar);
         buscar->setText(QStringLiteral("asp"));
         server.clearRequests();
-        pagina->findChild<QPushButton *>(QStringLiteral("inventarioSucursalConsultar"))->click();
+        PRESENTE(pagina->findChild<QPushButton *>(QStringLiteral("inventarioSucursalConsultar")))->click();
         QTRY_COMPARE(server.count(QStringLiteral("/api/sucursales/inventario/2")), 1);
         QCOMPARE(server.requestsTo(QStringLiteral("/api/sucursales/inventario/2")).first().queryValue("buscar"),
                  QStringLiteral("asp"));
         QTRY_VERIFY(!pagina->estado().cargandoInventarioSucursal);
         tablero::asentar();
-        QCOMPARE(pagina->findChild<QLineEdit *>(QStringLiteral("inventarioSucursalController"))->text(),
+        QCOMPARE(PRESENTE(pagina->findChild<QLineEdit *>(QStringLiteral("inventarioSucursalController")))->text(),
                  QStringLiteral("asp"));
     }
 };

@@ -9,6 +9,7 @@
 #include "pages/inventario/seccion_proveedores.h"
 #include "pages/venta/venta_prueba.h"
 #include "services/inventario/entrada_proveedor.h"
+#include "support/widgets_prueba.h"
 #include "widgets/config_shortcut.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/paleta.h"
@@ -96,10 +97,16 @@ class TestSeccionProveedores final : public QObject {
     }
 
     static SeccionProveedores *seccion(PcDashboardPage &pagina) { return pagina.findChild<SeccionProveedores *>(); }
-    static dashboard::TablaLimitada *tabla(PcDashboardPage &pagina) { return seccion(pagina)->tabla(); }
+    static dashboard::TablaLimitada *tabla(PcDashboardPage &pagina) {
+        SeccionProveedores *s = seccion(pagina);
+        return s ? s->tabla() : nullptr;
+    }
     // The row's button `id` ("ver", "entrada", "editar"), -1 when the row has none.
     static int accion(PcDashboardPage &pagina, int fila, const char *id) {
-        const QList<dashboard::AccionFila> botones = tabla(pagina)->modelo()->acciones(fila, 5);
+        dashboard::TablaLimitada *t = tabla(pagina);
+        if (!t)
+            return -1;
+        const QList<dashboard::AccionFila> botones = t->modelo()->acciones(fila, 5);
         for (int i = 0; i < botones.size(); ++i) {
             if (botones[i].id == QLatin1String(id))
                 return i;
@@ -290,7 +297,7 @@ private Q_SLOTS:
 
     void nuevoSinId() {
         auto pagina = enProveedores(tablero::administrador());
-        auto *tile = seccion(*pagina)->acciones()->findChild<dashboard::ConfigShortcut *>(
+        auto *tile = PRESENTE(seccion(*pagina))->acciones()->findChild<dashboard::ConfigShortcut *>(
             QStringLiteral("accionNuevoProveedor"));
         QVERIFY(tile);
         QTest::mouseClick(tile, Qt::LeftButton);
@@ -337,7 +344,7 @@ private Q_SLOTS:
         QCOMPARE(server.count(ruta), 1);
 
         // "Entrada" leads to the purchase entry with this supplier.
-        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("entradaDesdeDetalle")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(d->findChild<QPushButton *>(QStringLiteral("entradaDesdeDetalle"))), Qt::LeftButton);
         QTRY_VERIFY(dialogoAbierto<EntradaProveedorDialog>());
         QCOMPARE(dialogoAbierto<EntradaProveedorDialog>()->entrada().proveedorId(), qint64(1));
     }

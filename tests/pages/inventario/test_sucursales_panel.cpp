@@ -7,6 +7,7 @@
 #include "pages/inventario/cadena_prueba.h"
 #include "pages/inventario/sucursal_dialog.h"
 #include "pages/inventario/sucursales_panel.h"
+#include "support/widgets_prueba.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/mapa/mapa_tiles.h"
@@ -106,7 +107,7 @@ private Q_SLOTS:
         SucursalesPanel panel(*pagina);
         panel.show();
         QCOMPARE(panel.nueva()->isVisibleTo(&panel), administrador);
-        QVERIFY(panel.findChild<QPushButton *>(QStringLiteral("actualizarSucursales"))->isVisibleTo(&panel));
+        QVERIFY(PRESENTE(panel.findChild<QPushButton *>(QStringLiteral("actualizarSucursales")))->isVisibleTo(&panel));
         auto *tabla = qobject_cast<dashboard::TablaDatos *>(panel.tabla());
         QVERIFY(tabla);
         QCOMPARE(tabla->titulos(),
@@ -137,7 +138,7 @@ private Q_SLOTS:
         }
 
         // "Ver inventario" chooses the branch and loads its inventory.
-        QTest::mouseClick(tabla->celda(1, 5)->findChild<QToolButton *>(QStringLiteral("verInventarioSucursal")),
+        QTest::mouseClick(PRESENTE(tabla->celda(1, 5)->findChild<QToolButton *>(QStringLiteral("verInventarioSucursal"))),
                           Qt::LeftButton);
         QCOMPARE(pagina->estado().sucursalInventarioConsultaId, 2);
         QTRY_COMPARE(server.count(QStringLiteral("/api/sucursales/inventario/2")), 1);
@@ -175,9 +176,9 @@ private Q_SLOTS:
         SucursalPcDialog *d = abrirEditor(panel, QStringLiteral("nuevaSucursal"));
         QVERIFY(d);
         QCOMPARE(d->windowTitle(), QStringLiteral("Nueva sucursal"));
-        QVERIFY(d->findChild<SwitchChipPc *>(QStringLiteral("chipActiva"))->valor());
-        QVERIFY(!d->findChild<SwitchChipPc *>(QStringLiteral("chipMatriz"))->valor());
-        QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("nombreSucursal")), QStringLiteral("   "));
+        QVERIFY(PRESENTE(d->findChild<SwitchChipPc *>(QStringLiteral("chipActiva")))->valor());
+        QVERIFY(!PRESENTE(d->findChild<SwitchChipPc *>(QStringLiteral("chipMatriz")))->valor());
+        QTest::keyClicks(PRESENTE(d->findChild<QLineEdit *>(QStringLiteral("nombreSucursal"))), QStringLiteral("   "));
         QTest::mouseClick(d->guardar(), Qt::LeftButton);
         QCOMPARE(snack(*pagina), QStringLiteral("Escribe el nombre de la sucursal."));
         QCOMPARE(colorSnack(*pagina), QColor(paleta::rojo));
@@ -201,8 +202,8 @@ private Q_SLOTS:
         SucursalPcDialog *d = abrirEditor(panel, QStringLiteral("editarSucursal"), 1);
         QVERIFY(d);
         QCOMPARE(d->windowTitle(), QStringLiteral("Editar sucursal"));
-        QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("latitudSucursal"))->text(), QStringLiteral("19.432608"));
-        QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("longitudSucursal"))->text(), QStringLiteral("-99.133209"));
+        QCOMPARE(PRESENTE(d->findChild<QLineEdit *>(QStringLiteral("latitudSucursal")))->text(), QStringLiteral("19.432608"));
+        QCOMPARE(PRESENTE(d->findChild<QLineEdit *>(QStringLiteral("longitudSucursal")))->text(), QStringLiteral("-99.133209"));
         QComboBox *encargado = d->encargado();
         QStringList opciones;
         for (int i = 0; i < encargado->count(); ++i)
@@ -210,10 +211,10 @@ private Q_SLOTS:
         QCOMPARE(opciones, (QStringList{"Zoe", "Ana", "beto", "Nuevo usuario..."}));
         QCOMPARE(encargado->currentText(), QStringLiteral("Zoe"));
         QVERIFY(qobject_cast<MapaTiles *>(d->vistaPrevia()));
-        QVERIFY(!d->findChild<SwitchChipPc *>(QStringLiteral("chipActiva"))->valor());
-        QVERIFY(d->findChild<SwitchChipPc *>(QStringLiteral("chipMatriz"))->valor());
+        QVERIFY(!PRESENTE(d->findChild<SwitchChipPc *>(QStringLiteral("chipActiva")))->valor());
+        QVERIFY(PRESENTE(d->findChild<SwitchChipPc *>(QStringLiteral("chipMatriz")))->valor());
 
-        QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("nombreSucursal")), QStringLiteral(" Sur"));
+        QTest::keyClicks(PRESENTE(d->findChild<QLineEdit *>(QStringLiteral("nombreSucursal"))), QStringLiteral(" Sur"));
         QTest::mouseClick(d->guardar(), Qt::LeftButton);
         QTRY_COMPARE(server.count(kGuardar), 1);
         const Json cuerpo = server.requestsTo(kGuardar).first().json();
@@ -246,7 +247,9 @@ private Q_SLOTS:
         SucursalPcDialog *d = abrirEditor(panel, QStringLiteral("nuevaSucursal"));
         QVERIFY(d);
         auto *lat = d->findChild<QLineEdit *>(QStringLiteral("latitudSucursal"));
+        QVERIFY(lat);
         auto *lng = d->findChild<QLineEdit *>(QStringLiteral("longitudSucursal"));
+        QVERIFY(lng);
         QVERIFY(!d->vistaPrevia());
         QTest::keyClicks(lat, QStringLiteral("19.4"));
         QVERIFY(!d->vistaPrevia());
@@ -259,7 +262,7 @@ private Q_SLOTS:
         lat->setText(QStringLiteral("norte"));
         QVERIFY(!d->vistaPrevia());
 
-        QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("nombreSucursal")), QStringLiteral("Oriente"));
+        QTest::keyClicks(PRESENTE(d->findChild<QLineEdit *>(QStringLiteral("nombreSucursal"))), QStringLiteral("Oriente"));
         QTest::mouseClick(d->guardar(), Qt::LeftButton);
         QTRY_COMPARE(server.count(kGuardar), 1);
         const Json cuerpo = server.requestsTo(kGuardar).first().json();
@@ -289,19 +292,19 @@ private Q_SLOTS:
         panel.show();
         SucursalPcDialog *d = abrirEditor(panel, QStringLiteral("nuevaSucursal"));
         QVERIFY(d);
-        QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("nombreSucursal")), QStringLiteral("Oriente"));
+        QTest::keyClicks(PRESENTE(d->findChild<QLineEdit *>(QStringLiteral("nombreSucursal"))), QStringLiteral("Oriente"));
         QTest::mouseClick(d->guardar(), Qt::LeftButton);
         QTRY_COMPARE(server.heldCount(kGuardar), 1);
         QVERIFY(!d->guardar()->isEnabled());
         QVERIFY(!d->cancelar()->isEnabled());
-        QVERIFY(d->findChild<IndicadorProgreso *>(QStringLiteral("guardandoSucursal"))->isVisible());
+        QVERIFY(PRESENTE(d->findChild<IndicadorProgreso *>(QStringLiteral("guardandoSucursal")))->isVisible());
         QVERIFY(server.release(kGuardar));
         server.stopHolding(kGuardar);
         QTRY_VERIFY(d->guardar()->isEnabled());
         QTEST(snack(*pagina), "mensaje");
         QCOMPARE(colorSnack(*pagina), QColor(paleta::rojo));
         QVERIFY(d->isVisible());
-        QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("nombreSucursal"))->text(), QStringLiteral("Oriente"));
+        QCOMPARE(PRESENTE(d->findChild<QLineEdit *>(QStringLiteral("nombreSucursal")))->text(), QStringLiteral("Oriente"));
     }
 
     void nuevoUsuario() {

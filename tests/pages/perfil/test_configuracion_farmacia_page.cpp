@@ -5,6 +5,7 @@
 #include "pages/asistente/chat_ia_page.h"
 #include "pages/perfil/configuracion_farmacia_page.h"
 #include "pages/venta/venta_prueba.h"
+#include "support/widgets_prueba.h"
 #include "widgets/page_host.h"
 #include "widgets/paleta.h"
 #include "widgets/snack_bar.h"
@@ -114,6 +115,7 @@ private Q_SLOTS:
         QVERIFY(!a.pagina->picker()->seleccionado());
 
         auto *guardar = a.pagina->findChild<QPushButton *>(QStringLiteral("guardarFarmacia"));
+        QVERIFY(guardar);
         QTest::mouseClick(guardar, Qt::LeftButton);
         QTRY_COMPARE(a.host.count(), 1);
         const Json cuerpo = server.requestsTo(kRuta).last().json();
@@ -141,7 +143,7 @@ private Q_SLOTS:
         registro(Json{{"nombre_farmacia", "Botica"}});
         Anfitrion a;
         QTRY_VERIFY(!a.pagina->cargando());
-        QTest::mouseClick(a.pagina->findChild<QPushButton *>(QStringLiteral("ayudaIaFarmacia")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(a.pagina->findChild<QPushButton *>(QStringLiteral("ayudaIaFarmacia"))), Qt::LeftButton);
         QCOMPARE(a.host.count(), 3);
         auto *chat = qobject_cast<ChatIaPage *>(a.host.current());
         QVERIFY(chat);
@@ -160,6 +162,7 @@ private Q_SLOTS:
         a.pagina->picker()->tocarMapa(19.5, -99.2);
         QVERIFY(a.pagina->puntoSeleccionado());
         auto *moneda = a.pagina->findChild<QComboBox *>(QStringLiteral("campoMoneda"));
+        QVERIFY(moneda);
         moneda->setCurrentIndex(1);
         emit moneda->activated(1);
         QCOMPARE(a.pagina->moneda(), QStringLiteral("USD"));
@@ -201,7 +204,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!a.pagina->cargando());
         QCOMPARE(a.campo("campoNombre")->text(), QStringLiteral("Botica Sur"));
         server.on("GET", kRuta, ScriptedReply::json(Json{{"ok", false}, {"error", "Sin farmacia"}}, 500));
-        QTest::mouseClick(a.pagina->findChild<QPushButton *>(QStringLiteral("actualizarFarmacia")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(a.pagina->findChild<QPushButton *>(QStringLiteral("actualizarFarmacia"))), Qt::LeftButton);
         QTRY_COMPARE(server.count(kRuta), 2);
         QTRY_VERIFY(!a.pagina->cargando());
         QTRY_COMPARE(snack(a.pagina), QStringLiteral("Sin farmacia"));
@@ -228,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(server.writes().isEmpty());
 
         registro(Json{{"nombre_farmacia", "Botica Sur"}});
-        QTest::mouseClick(a.pagina->findChild<QPushButton *>(QStringLiteral("actualizarFarmacia")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(a.pagina->findChild<QPushButton *>(QStringLiteral("actualizarFarmacia"))), Qt::LeftButton);
         QTRY_COMPARE(server.count(kRuta), 2);
         QTRY_VERIFY(!a.pagina->cargando());
         QVERIFY(a.pagina->cargaValida());

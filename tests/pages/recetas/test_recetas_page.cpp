@@ -9,6 +9,7 @@
 #include "pages/recetas/recetas_page.h"
 #include "pages/recetas/registrar_solicitud_page.h"
 #include "pages/venta/venta_prueba.h"
+#include "support/widgets_prueba.h"
 #include "widgets/config_shortcut.h"
 #include "widgets/foto_camara.h"
 #include "widgets/page_host.h"
@@ -119,11 +120,11 @@ class TestRecetasPage final : public QObject {
     void capturar(const QString &paciente, const QString &medico, const QString &folio, const QString &notas) {
         QTRY_VERIFY(dialogoReceta());
         QDialog *d = dialogoReceta();
-        hijo<QLineEdit>(d, "campoPaciente")->setText(paciente);
-        hijo<QLineEdit>(d, "campoMedico")->setText(medico);
-        hijo<QLineEdit>(d, "campoFolio")->setText(folio);
-        hijo<QPlainTextEdit>(d, "campoNotas")->setPlainText(notas);
-        QTest::mouseClick(hijo<QPushButton>(d, "guardarReceta"), Qt::LeftButton);
+        PRESENTE(hijo<QLineEdit>(d, "campoPaciente"))->setText(paciente);
+        PRESENTE(hijo<QLineEdit>(d, "campoMedico"))->setText(medico);
+        PRESENTE(hijo<QLineEdit>(d, "campoFolio"))->setText(folio);
+        PRESENTE(hijo<QPlainTextEdit>(d, "campoNotas"))->setPlainText(notas);
+        QTest::mouseClick(PRESENTE(hijo<QPushButton>(d, "guardarReceta")), Qt::LeftButton);
     }
 
 private Q_SLOTS:
@@ -171,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(textosDe(tarjetas[1]), (QStringList{"Receta sin paciente", "Jarabe 5 ml"}));
 
         server.on("GET", kListar, ScriptedReply::json(Json{{"ok", false}, {"error", "caido"}}, 500));
-        QTest::mouseClick(hijo<QPushButton>(pagina, "actualizarRecetas"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(hijo<QPushButton>(pagina, "actualizarRecetas")), Qt::LeftButton);
         QTRY_COMPARE(server.count(kListar), 2);
         QTRY_VERIFY(!pagina->cargando());
         QTRY_COMPARE(pagina->findChildren<Tarjeta *>(QStringLiteral("recetaCard")).size(), 0);
@@ -184,7 +185,7 @@ private Q_SLOTS:
         QTRY_COMPARE(snack(pagina), QString());
 
         server.on("GET", kListar, ScriptedReply::json(Json{{"ok", true}, {"recetas", Json::array()}}));
-        QTest::mouseClick(hijo<QPushButton>(pagina, "actualizarRecetas"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(hijo<QPushButton>(pagina, "actualizarRecetas")), Qt::LeftButton);
         QTRY_COMPARE(server.count(kListar), 3);
         QTRY_VERIFY(!pagina->cargando());
         QVERIFY(!pagina->cargaFallida());
@@ -217,7 +218,7 @@ private Q_SLOTS:
         server.on("GET", kListar,
                   ScriptedReply::json(
                       Json{{"ok", true}, {"recetas", Json::parse(R"([{"paciente":"Ana","folio":"RX-1"}])")}}));
-        QTest::mouseClick(hijo<QPushButton>(pagina, "accionRegistrarReceta"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(hijo<QPushButton>(pagina, "accionRegistrarReceta")), Qt::LeftButton);
         capturar(QStringLiteral("Ana"), QString(), QStringLiteral("RX-1"), QString());
         QTRY_COMPARE(snack(pagina), QStringLiteral("Receta guardada."));
         QTRY_COMPARE(pagina->findChildren<Tarjeta *>(QStringLiteral("recetaCard")).size(), 1);
@@ -235,7 +236,7 @@ private Q_SLOTS:
         Anfitrion a;
         auto *pagina = a.empujar(new RecetasPage);
         QTRY_VERIFY(!pagina->cargando());
-        QTest::mouseClick(hijo<QPushButton>(pagina, "accionRegistrarReceta"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(hijo<QPushButton>(pagina, "accionRegistrarReceta")), Qt::LeftButton);
         capturar(QStringLiteral(" "), QStringLiteral("Dr. Paz"), QString(), QStringLiteral("  "));
         QTRY_COMPARE(snack(pagina), QStringLiteral("Captura paciente, folio o notas de la receta."));
         QCOMPARE(colorSnack(pagina), QColor(paleta::rojo));
@@ -249,8 +250,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!pagina->cargando());
         auto captura = pagina->registrarManual();
         QTRY_VERIFY(dialogoReceta());
-        hijo<QLineEdit>(dialogoReceta(), "campoPaciente")->setText(QStringLiteral("Ana"));
-        QTest::mouseClick(hijo<QPushButton>(dialogoReceta(), "cancelarReceta"), Qt::LeftButton);
+        PRESENTE(hijo<QLineEdit>(dialogoReceta(), "campoPaciente"))->setText(QStringLiteral("Ana"));
+        QTest::mouseClick(PRESENTE(hijo<QPushButton>(dialogoReceta(), "cancelarReceta")), Qt::LeftButton);
         QCoro::waitFor(std::move(captura));
         QVERIFY(server.writes().isEmpty());
         QCOMPARE(snack(pagina), QString());
@@ -276,7 +277,7 @@ private Q_SLOTS:
         Anfitrion a;
         auto *pagina = a.empujar(new RecetasPage);
         QTRY_VERIFY(!pagina->cargando());
-        QTest::mouseClick(hijo<QPushButton>(pagina, "accionRegistrarReceta"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(hijo<QPushButton>(pagina, "accionRegistrarReceta")), Qt::LeftButton);
         capturar(QStringLiteral(" Ana "), QStringLiteral(" Dr. Paz "), QStringLiteral(" RX-1 "), QString());
         QTRY_COMPARE(snack(pagina), mensaje);
         QCOMPARE(colorSnack(pagina), QColor(recarga ? paleta::verde : paleta::rojo));
@@ -311,6 +312,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!pagina->cargando());
         auto *actualizar = hijo<QPushButton>(pagina, "actualizarRecetas");
         auto *escanear = hijo<QPushButton>(pagina, "accionEscanearReceta");
+        QVERIFY(escanear);
         auto *registrar = hijo<QPushButton>(pagina, "accionRegistrarReceta");
         QVERIFY(actualizar->isEnabled() && escanear->isEnabled());
         QTest::mouseClick(escanear, Qt::LeftButton);
@@ -319,13 +321,13 @@ private Q_SLOTS:
         QVERIFY(!actualizar->isEnabled());
         QVERIFY(!escanear->isEnabled());
         QVERIFY(!registrar->isEnabled());
-        QVERIFY(hijo<QProgressBar>(pagina, "progresoRecetas")->isVisible());
+        QVERIFY(PRESENTE(hijo<QProgressBar>(pagina, "progresoRecetas"))->isVisible());
         QVERIFY(server.requestsTo(kAnalizar).last().body.contains("name=\"imagen\""));
         QVERIFY(server.release(kAnalizar));
         QTRY_COMPARE(snack(pagina), QStringLiteral("Receta analizada y guardada."));
         QTRY_COMPARE(server.count(kListar), 2);
         QTRY_VERIFY(actualizar->isEnabled());
-        QVERIFY(!hijo<QProgressBar>(pagina, "progresoRecetas")->isVisible());
+        QVERIFY(!PRESENTE(hijo<QProgressBar>(pagina, "progresoRecetas"))->isVisible());
     }
 
     // The picture exists, so the refusal is the server's own reply.
@@ -359,8 +361,8 @@ private Q_SLOTS:
     void solicitudSinProductoNoEnvia() {
         Anfitrion a;
         auto *pagina = a.empujar(new RegistrarSolicitudPage);
-        hijo<QLineEdit>(pagina, "campoProducto")->setText(QStringLiteral("   "));
-        QTest::mouseClick(hijo<QPushButton>(pagina, "guardarSolicitud"), Qt::LeftButton);
+        PRESENTE(hijo<QLineEdit>(pagina, "campoProducto"))->setText(QStringLiteral("   "));
+        QTest::mouseClick(PRESENTE(hijo<QPushButton>(pagina, "guardarSolicitud")), Qt::LeftButton);
         QTRY_COMPARE(snack(pagina), QStringLiteral("Escribe el producto que pidió el cliente"));
         QCOMPARE(colorSnack(pagina), QColor(paleta::snackNeutro));
         QVERIFY(server.writes().isEmpty());
@@ -390,10 +392,10 @@ private Q_SLOTS:
         server.on("POST", kSolicitud, ScriptedReply::json(Json{{"ok", true}}));
         Anfitrion a;
         auto *pagina = a.empujar(new RegistrarSolicitudPage);
-        QCOMPARE(hijo<QLineEdit>(pagina, "campoCantidad")->text(), QStringLiteral("1"));
-        hijo<QLineEdit>(pagina, "campoProducto")->setText(QStringLiteral(" Suero oral "));
-        hijo<QLineEdit>(pagina, "campoCantidad")->setText(cantidad);
-        QTest::mouseClick(hijo<QPushButton>(pagina, "guardarSolicitud"), Qt::LeftButton);
+        QCOMPARE(PRESENTE(hijo<QLineEdit>(pagina, "campoCantidad"))->text(), QStringLiteral("1"));
+        PRESENTE(hijo<QLineEdit>(pagina, "campoProducto"))->setText(QStringLiteral(" Suero oral "));
+        PRESENTE(hijo<QLineEdit>(pagina, "campoCantidad"))->setText(cantidad);
+        QTest::mouseClick(PRESENTE(hijo<QPushButton>(pagina, "guardarSolicitud")), Qt::LeftButton);
         QTRY_COMPARE(server.count(kSolicitud), 1);
         const Json cuerpo = server.requestsTo(kSolicitud).last().json();
         QCOMPARE(cuerpo["nombre_producto"], Json("Suero oral"));
@@ -411,6 +413,7 @@ private Q_SLOTS:
         auto *pagina = a.empujar(new RegistrarSolicitudPage);
         QCOMPARE(RegistrarSolicitudPage::categorias().size(), 20);
         auto *categoria = hijo<QLineEdit>(pagina, "campoCategoria");
+        QVERIFY(categoria);
         QVERIFY(!pagina->chipMarcado());
         QTest::keyClicks(categoria, QStringLiteral("Higiene "));
         QVERIFY(pagina->chipMarcado());
@@ -427,7 +430,7 @@ private Q_SLOTS:
         QVERIFY(!pagina->chipMarcado());
 
         server.on("POST", kSolicitud, ScriptedReply::json(Json{{"ok", true}}));
-        hijo<QLineEdit>(pagina, "campoProducto")->setText(QStringLiteral("Collar"));
+        PRESENTE(hijo<QLineEdit>(pagina, "campoProducto"))->setText(QStringLiteral("Collar"));
         QCoro::waitFor(pagina->guardarSolicitud());
         QCOMPARE(server.requestsTo(kSolicitud).last().json()["categoria"], Json("Veterinaria"));
     }
@@ -446,9 +449,10 @@ private Q_SLOTS:
         server.hold(kSolicitud);
         Anfitrion a;
         auto *pagina = a.empujar(new RegistrarSolicitudPage);
-        hijo<QLineEdit>(pagina, "campoProducto")->setText(QStringLiteral("Suero oral"));
-        hijo<QLineEdit>(pagina, "campoCliente")->setText(QStringLiteral("Rosa"));
+        PRESENTE(hijo<QLineEdit>(pagina, "campoProducto"))->setText(QStringLiteral("Suero oral"));
+        PRESENTE(hijo<QLineEdit>(pagina, "campoCliente"))->setText(QStringLiteral("Rosa"));
         auto *guardar = hijo<QPushButton>(pagina, "guardarSolicitud");
+        QVERIFY(guardar);
         QTest::mouseClick(guardar, Qt::LeftButton);
         QTRY_COMPARE(server.heldCount(kSolicitud), 1);
         QVERIFY(!guardar->isEnabled());
@@ -461,7 +465,7 @@ private Q_SLOTS:
         QVERIFY(guardar->isEnabled());
         QCOMPARE(guardar->text(), QStringLiteral("Guardar solicitud"));
         QCOMPARE(a.host.current(), pagina);
-        QCOMPARE(hijo<QLineEdit>(pagina, "campoCliente")->text(), QStringLiteral("Rosa"));
+        QCOMPARE(PRESENTE(hijo<QLineEdit>(pagina, "campoCliente"))->text(), QStringLiteral("Rosa"));
     }
 
     // The dashboard's entries.

@@ -16,6 +16,7 @@
 #include "support/principal_pruebas.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
+#include "support/widgets_prueba.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/confirmacion.h"
 #include "widgets/paleta.h"
@@ -90,9 +91,12 @@ class TestUsuariosPage final : public QObject {
         if (!QTest::qWaitFor([this] { return hojaCon("confirmarPasswordField") != nullptr; }, 10000))
             return false;
         BottomSheet *h = hojaCon("confirmarPasswordField");
-        auto *campo = h->findChild<QLineEdit *>(QStringLiteral("confirmarPasswordField"));
+        auto *campo = h ? h->findChild<QLineEdit *>(QStringLiteral("confirmarPasswordField")) : nullptr;
+        auto *confirmar = h ? h->findChild<QPushButton *>(QStringLiteral("confirmarButton")) : nullptr;
+        if (!campo || !confirmar)
+            return false;
         QTest::keyClicks(campo, QStringLiteral("clave-actual"));
-        QTest::mouseClick(h->findChild<QPushButton *>(QStringLiteral("confirmarButton")), Qt::LeftButton);
+        QTest::mouseClick(confirmar, Qt::LeftButton);
         return true;
     }
 
@@ -187,11 +191,12 @@ private Q_SLOTS:
         QVERIFY(cargada());
         QCOMPARE(tarjetas().size(), 3);
         const auto detalle = [](QFrame *t) {
-            return t->findChild<QLabel *>(QStringLiteral("detalleUsuario"))->text().split(QLatin1Char('\n'));
+            const QLabel *etiqueta = t->findChild<QLabel *>(QStringLiteral("detalleUsuario"));
+            return etiqueta ? etiqueta->text().split(QLatin1Char('\n')) : QStringList{"<sin detalleUsuario>"};
         };
         QCOMPARE(detalle(tarjetas()[0]),
                  (QStringList{"Usuario: eva", "Rol: Cajero", "Sucursal: Centro", "Permisos activos: 4", "Activo"}));
-        QCOMPARE(tarjetas()[1]->findChild<QLabel *>(QStringLiteral("tituloUsuario"))->text(), QStringLiteral("dueno"));
+        QCOMPARE(PRESENTE(tarjetas()[1]->findChild<QLabel *>(QStringLiteral("tituloUsuario")))->text(), QStringLiteral("dueno"));
         QCOMPARE(detalle(tarjetas()[1]), (QStringList{"Usuario: dueno", "Rol: Cajero", "Sucursal: Sin asignar",
                                                       "Permisos activos: 0", "Activo"}));
         QVERIFY(tarjetas()[1]->styleSheet().contains(QStringLiteral("#93c5fd")));
@@ -199,7 +204,7 @@ private Q_SLOTS:
 
         auto *card = pagina->findChild<QFrame *>(QStringLiteral("sesionesActivasCard"));
         QVERIFY(card && card->isVisible());
-        QCOMPARE(card->findChild<QLabel *>(QStringLiteral("tituloSesiones"))->text(),
+        QCOMPARE(PRESENTE(card->findChild<QLabel *>(QStringLiteral("tituloSesiones")))->text(),
                  QStringLiteral("Sesiones activas (2)"));
         const QList<EtiquetaRecortada *> detalles =
             card->findChildren<EtiquetaRecortada *>(QStringLiteral("detalleSesion"));
@@ -214,6 +219,7 @@ private Q_SLOTS:
         usuariosDelServidor = Json::array();
         sesionesDelServidor = Json::array();
         auto *buscar = pagina->findChild<QLineEdit *>(QStringLiteral("buscarUsuario"));
+        QVERIFY(buscar);
         QTest::keyClicks(buscar, QStringLiteral("  zoe "));
         QTest::keyClick(buscar, Qt::Key_Return);
         QTRY_COMPARE(server.count(kListar), 2);
@@ -227,12 +233,13 @@ private Q_SLOTS:
     void crearUsuario() {
         abrir(administrador());
         QVERIFY(cargada());
-        QTest::mouseClick(pagina->findChild<QPushButton *>(QStringLiteral("nuevoUsuario")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(pagina->findChild<QPushButton *>(QStringLiteral("nuevoUsuario"))), Qt::LeftButton);
         QVERIFY(confirmarPassword());
         QTRY_VERIFY(formulario());
         QCOMPARE(server.count(kLogin), 1);
         FormularioUsuarioWidget *f = formulario();
-        QCOMPARE(f->findChild<QLabel *>(QStringLiteral("tituloFormularioUsuario"))->text(),
+        QVERIFY(f);
+        QCOMPARE(PRESENTE(f->findChild<QLabel *>(QStringLiteral("tituloFormularioUsuario")))->text(),
                  QStringLiteral("Crear usuario"));
         auto *sucursal = enFormulario<QComboBox>("campoSucursal");
         QCOMPARE(sucursal->count(), 2); // the inactive branch is not offered
@@ -244,9 +251,10 @@ private Q_SLOTS:
         QCOMPARE(pin->text(), QStringLiteral("123456")); // digits only, six at most
         pin->clear();
         QTest::keyClicks(pin, QStringLiteral("12"));
-        QTest::keyClicks(enFormulario<QLineEdit>("campoNombre"), QStringLiteral(" Zoe "));
-        QTest::keyClicks(enFormulario<QLineEdit>("campoUsuario"), QStringLiteral("zoe"));
+        QTest::keyClicks(PRESENTE(enFormulario<QLineEdit>("campoNombre")), QStringLiteral(" Zoe "));
+        QTest::keyClicks(PRESENTE(enFormulario<QLineEdit>("campoUsuario")), QStringLiteral("zoe"));
         auto *guardar = enFormulario<QPushButton>("guardarUsuario");
+        QVERIFY(guardar);
         QTest::mouseClick(guardar, Qt::LeftButton);
         QCOMPARE(SnackBar::currentOn(f)->texto(), QStringLiteral("El PIN debe tener de 4 a 6 digitos"));
         QTest::keyClicks(pin, QStringLiteral("34"));
@@ -258,7 +266,7 @@ private Q_SLOTS:
         server.on("POST", kGuardar, ScriptedReply::json(J(R"({"ok":false,"error":"Ese usuario ya existe"})"), 409));
         sucursal->setCurrentIndex(0);
         Q_EMIT sucursal->activated(0);
-        QTest::mouseClick(enFormulario<QPushButton>("plantillaEncargado"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(enFormulario<QPushButton>("plantillaEncargado")), Qt::LeftButton);
         QTest::mouseClick(guardar, Qt::LeftButton);
         QTRY_COMPARE(SnackBar::currentOn(f)->texto(), QStringLiteral("Ese usuario ya existe"));
         QCOMPARE(SnackBar::currentOn(f)->fondo(), QColor(paleta::rojo));
@@ -301,7 +309,7 @@ private Q_SLOTS:
         // Cancelling the password check opens nothing.
         QTest::mouseClick(tarjetas()[0], Qt::LeftButton);
         QTRY_VERIFY(hojaCon("confirmarPasswordField"));
-        QTest::mouseClick(hojaCon("confirmarPasswordField")->findChild<QPushButton *>(QStringLiteral("cancelarButton")),
+        QTest::mouseClick(PRESENTE(hojaCon("confirmarPasswordField")->findChild<QPushButton *>(QStringLiteral("cancelarButton"))),
                           Qt::LeftButton);
         QTRY_VERIFY(!hojaCon("confirmarPasswordField"));
         asentar();
@@ -310,20 +318,21 @@ private Q_SLOTS:
         QTest::mouseClick(tarjetas()[0], Qt::LeftButton);
         QVERIFY(confirmarPassword());
         QTRY_VERIFY(formulario());
-        QCOMPARE(enFormulario<QLineEdit>("campoPin")->placeholderText(), QStringLiteral("Nuevo PIN (opcional)"));
-        QCOMPARE(enFormulario<QLineEdit>("campoNombre")->text(), QStringLiteral("Eva"));
-        QCOMPARE(enFormulario<QComboBox>("campoSucursal")->currentText(), QStringLiteral("Centro"));
+        QCOMPARE(PRESENTE(enFormulario<QLineEdit>("campoPin"))->placeholderText(), QStringLiteral("Nuevo PIN (opcional)"));
+        QCOMPARE(PRESENTE(enFormulario<QLineEdit>("campoNombre"))->text(), QStringLiteral("Eva"));
+        QCOMPARE(PRESENTE(enFormulario<QComboBox>("campoSucursal"))->currentText(), QStringLiteral("Centro"));
         // Choosing a role touches nothing else.
         auto *rol = enFormulario<QComboBox>("campoRol");
+        QVERIFY(rol);
         rol->setCurrentIndex(1);
         Q_EMIT rol->activated(1);
-        QCOMPARE(formulario()->estado().rol, QStringLiteral("encargado"));
-        QVERIFY(!enFormulario<QCheckBox>("switchPropietario")->isChecked());
-        QVERIFY(!enFormulario<QCheckBox>("permiso_puede_configuracion")->isChecked());
-        QVERIFY(enFormulario<QCheckBox>("permiso_puede_vender")->isChecked());
+        QCOMPARE(PRESENTE(formulario())->estado().rol, QStringLiteral("encargado"));
+        QVERIFY(!PRESENTE(enFormulario<QCheckBox>("switchPropietario"))->isChecked());
+        QVERIFY(!PRESENTE(enFormulario<QCheckBox>("permiso_puede_configuracion"))->isChecked());
+        QVERIFY(PRESENTE(enFormulario<QCheckBox>("permiso_puede_vender"))->isChecked());
 
         server.on("POST", kGuardar, ScriptedReply::json(J(R"({"ok":true})")));
-        QTest::mouseClick(enFormulario<QPushButton>("guardarUsuario"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(enFormulario<QPushButton>("guardarUsuario")), Qt::LeftButton);
         QTRY_VERIFY(!formulario());
         const Json cuerpo = server.requestsTo(kGuardar).first().json();
         QCOMPARE(cuerpo["id"], Json(9));
@@ -339,12 +348,12 @@ private Q_SLOTS:
         QTest::mouseClick(tarjetas()[1], Qt::LeftButton);
         QVERIFY(confirmarPassword());
         QTRY_VERIFY(formulario());
-        QCOMPARE(enFormulario<QComboBox>("campoRol")->currentText(), QStringLiteral("Administrador"));
+        QCOMPARE(PRESENTE(enFormulario<QComboBox>("campoRol"))->currentText(), QStringLiteral("Administrador"));
         QVERIFY(!enFormulario<QComboBox>("campoRol")->isEnabled());
-        QVERIFY(enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios")->isChecked());
+        QVERIFY(PRESENTE(enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios"))->isChecked());
         QVERIFY(!enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios")->isEnabled());
-        QVERIFY(!enFormulario<QCheckBox>("switchPropietario")->isEnabled());
-        QVERIFY(!enFormulario<QPushButton>("plantillaCajero")->isEnabled());
+        QVERIFY(!PRESENTE(enFormulario<QCheckBox>("switchPropietario"))->isEnabled());
+        QVERIFY(!PRESENTE(enFormulario<QPushButton>("plantillaCajero"))->isEnabled());
         hojaCon("formularioUsuario")->dismiss();
         QTRY_VERIFY(!formulario());
 
@@ -355,12 +364,12 @@ private Q_SLOTS:
         QTest::mouseClick(tarjetas()[1], Qt::LeftButton);
         QVERIFY(confirmarPassword());
         QTRY_VERIFY(formulario());
-        QVERIFY(enFormulario<QCheckBox>("switchPropietario")->isEnabled());
-        QTest::mouseClick(enFormulario<QPushButton>("plantillaCajero"), Qt::LeftButton);
-        QVERIFY(enFormulario<QComboBox>("campoRol")->isEnabled());
-        QVERIFY(enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios")->isEnabled());
+        QVERIFY(PRESENTE(enFormulario<QCheckBox>("switchPropietario"))->isEnabled());
+        QTest::mouseClick(PRESENTE(enFormulario<QPushButton>("plantillaCajero")), Qt::LeftButton);
+        QVERIFY(PRESENTE(enFormulario<QComboBox>("campoRol"))->isEnabled());
+        QVERIFY(PRESENTE(enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios"))->isEnabled());
         QVERIFY(!enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios")->isChecked());
-        QVERIFY(!enFormulario<QCheckBox>("switchPropietario")->isChecked());
+        QVERIFY(!PRESENTE(enFormulario<QCheckBox>("switchPropietario"))->isChecked());
         hojaCon("formularioUsuario")->dismiss();
         QTRY_VERIFY(!formulario());
     }
@@ -393,7 +402,7 @@ private Q_SLOTS:
         QCOMPARE(rol->itemData(2).toString(), QStringLiteral("admin"));
         QVERIFY(!roles->item(2)->isEnabled());
         QVERIFY(roles->item(1)->isEnabled());
-        QVERIFY(enFormulario<QPushButton>("plantillaEncargado")->isEnabled());
+        QVERIFY(PRESENTE(enFormulario<QPushButton>("plantillaEncargado"))->isEnabled());
 
         Q_EMIT admin->clicked();
         rol->setCurrentIndex(2);
@@ -401,16 +410,16 @@ private Q_SLOTS:
         Q_EMIT configuracion->clicked(true);
         Q_EMIT gestion->clicked(true);
         Q_EMIT propietario->clicked(true);
-        QCOMPARE(formulario()->estado().rol, QStringLiteral("cajero"));
+        QCOMPARE(PRESENTE(formulario())->estado().rol, QStringLiteral("cajero"));
         QCOMPARE(rol->currentText(), QStringLiteral("Cajero"));
         QVERIFY(!configuracion->isChecked());
         QVERIFY(!gestion->isChecked());
         QVERIFY(!propietario->isChecked());
 
         // The manager's own template gives what it gives, no user management.
-        QTest::mouseClick(enFormulario<QPushButton>("plantillaEncargado"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(enFormulario<QPushButton>("plantillaEncargado")), Qt::LeftButton);
         server.on("POST", kGuardar, ScriptedReply::json(J(R"({"ok":true})")));
-        QTest::mouseClick(enFormulario<QPushButton>("guardarUsuario"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(enFormulario<QPushButton>("guardarUsuario")), Qt::LeftButton);
         QTRY_VERIFY(!formulario());
         Json cuerpo = server.requestsTo(kGuardar).first().json();
         QCOMPARE(cuerpo["rol"], Json("encargado"));
@@ -440,9 +449,9 @@ private Q_SLOTS:
         QTRY_VERIFY(formulario());
         pruebas::FalloAlmacenSeguro falla(
             [](SecureStore::Operacion op, const QString &) { return op == SecureStore::Operacion::Escribir; });
-        QTest::keyClicks(enFormulario<QLineEdit>("campoPin"), QStringLiteral("4321"));
+        QTest::keyClicks(PRESENTE(enFormulario<QLineEdit>("campoPin")), QStringLiteral("4321"));
         server.on("POST", kGuardar, ScriptedReply::json(J(R"({"ok":true})")));
-        QTest::mouseClick(enFormulario<QPushButton>("guardarUsuario"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(enFormulario<QPushButton>("guardarUsuario")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!formulario(), 20000);
         QTRY_COMPARE(snack(), kAvisoPinNoGuardado);
         QCOMPARE(colorSnack(), QColor(paleta::ambar));
@@ -455,6 +464,7 @@ private Q_SLOTS:
         abrir(administrador());
         QVERIFY(cargada());
         auto *buscar = pagina->findChild<QLineEdit *>(QStringLiteral("buscarUsuario"));
+        QVERIFY(buscar);
         server.hold(kListar);
         QTest::keyClicks(buscar, QStringLiteral("e"));
         QTest::keyClick(buscar, Qt::Key_Return);
@@ -474,7 +484,7 @@ private Q_SLOTS:
             QCoro::waitFor(ApiService::listarSucursales());
         asentar();
         QCOMPARE(tarjetas().size(), 1);
-        QCOMPARE(tarjetas()[0]->findChild<QLabel *>(QStringLiteral("tituloUsuario"))->text(), QStringLiteral("Leo"));
+        QCOMPARE(PRESENTE(tarjetas()[0]->findChild<QLabel *>(QStringLiteral("tituloUsuario")))->text(), QStringLiteral("Leo"));
         QCOMPARE(server.count(kSesiones), sesiones);
         QVERIFY(!pagina->cargando());
     }
@@ -568,13 +578,13 @@ private Q_SLOTS:
             return responder;
         });
         const QString cerrar = QStringLiteral("/api/sesiones/s2/cerrar");
-        QTest::mouseClick(pagina->findChild<QPushButton *>(QStringLiteral("cerrarSesion")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(pagina->findChild<QPushButton *>(QStringLiteral("cerrarSesion"))), Qt::LeftButton);
         QTRY_COMPARE(preguntas, QStringList{"Cerrar la sesion activa de Luis?"});
         QCOMPARE(server.writes().size(), 0);
 
         responder = true;
         server.on("POST", cerrar, ScriptedReply::json(J(R"({"ok":true,"message":"Sesion cerrada"})")));
-        QTest::mouseClick(pagina->findChild<QPushButton *>(QStringLiteral("cerrarSesion")), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(pagina->findChild<QPushButton *>(QStringLiteral("cerrarSesion"))), Qt::LeftButton);
         QTRY_COMPARE(snack(), QStringLiteral("Sesion cerrada"));
         QCOMPARE(colorSnack(), QColor(paleta::verde));
         QCOMPARE(server.count(cerrar), 1);

@@ -85,6 +85,7 @@ private Q_SLOTS:
             {"id":3,"email":"  ","correo":null}
         ])"));
         SeccionClientes *s = seccion(*pagina);
+        QVERIFY(s);
         const auto *tabla = qobject_cast<const dashboard::TablaDatos *>(s->tabla());
         QCOMPARE(tabla->titulos(), (QStringList{"Nombre", "Telefono", "Correo", "Credito", "Saldo"}));
         const QList<QStringList> esperadas = {

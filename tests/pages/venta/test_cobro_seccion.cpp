@@ -10,6 +10,7 @@
 #include "pages/venta/venta_prueba.h"
 #include "core/lectores.h"
 #include "services/almacenes/ventas_offline_db.h"
+#include "support/widgets_prueba.h"
 #include "widgets/dashboard_piezas.h"
 #include "widgets/texto_recortado.h"
 #include "support/principal_pruebas.h"
@@ -111,7 +112,7 @@ private Q_SLOTS:
         QCOMPARE(filas.size(), 1);
         QCOMPARE(filas[0]->titulo()->texto(), QStringLiteral("Venta pendiente"));
         QVERIFY(filas[0]->subtitulo()->texto().startsWith(QStringLiteral("$12.50 - ")));
-        QTest::mouseClick(hijo<QPushButton>(*panel, "sincronizarVentasOffline"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(hijo<QPushButton>(*panel, "sincronizarVentasOffline")), Qt::LeftButton);
         QTRY_VERIFY(!panel->isVisible());
         QCOMPARE(uuidsEnviados(server), QStringList{uuid});
         QCOMPARE(VentasOfflineDb::contarPendientes(3), 0);
@@ -122,13 +123,13 @@ private Q_SLOTS:
         auto pagina = ventaprueba::enVentas(admin(), sucursales());
         pagina->estado().servidorOnline = false;
         llenarCarrito(*pagina);
-        QTest::mouseClick(hijo<QPushButton>(*pagina, "cobrarVenta"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(hijo<QPushButton>(*pagina, "cobrarVenta")), Qt::LeftButton);
         QVERIFY(rechazarPregunta(*pagina));
 
         server.on("POST", kRegistrar, ScriptedReply::json(Json{{"ok", false}, {"error", "Sin stock"}}, 409));
         auto *panel = hijo<QWidget>(*pagina, "panelVentasOffline");
         QTRY_VERIFY(panel->isVisible());
-        QTest::mouseClick(hijo<QPushButton>(*panel, "sincronizarVentasOffline"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(hijo<QPushButton>(*panel, "sincronizarVentasOffline")), Qt::LeftButton);
         QLabel *motivo = nullptr;
         QTRY_VERIFY((motivo = hijo<QLabel>(*panel, "motivoVentaOffline")) != nullptr);
         QCOMPARE(motivo->text(), QStringLiteral("Motivo: Sin stock"));
@@ -151,6 +152,7 @@ private Q_SLOTS:
         llenarCarrito(*pagina);
         server.hold(kRegistrar);
         auto *cobrar = hijo<QPushButton>(*pagina, "cobrarVenta");
+        QVERIFY(cobrar);
         QTest::mouseClick(cobrar, Qt::LeftButton);
         QTRY_COMPARE(server.heldCount(kRegistrar), 1);
         QVERIFY(pagina->estado().cobrandoVenta);

@@ -9,6 +9,7 @@
 #include "pages/venta/selectores_venta.h"
 #include "pages/venta/venta_prueba.h"
 #include "services/api/api_sesion.h"
+#include "support/widgets_prueba.h"
 #include "venta/cliente_venta.h"
 #include "venta/selecciones_venta.h"
 #include "venta/sucursal_venta.h"
@@ -116,7 +117,7 @@ private Q_SLOTS:
         auto pagina = ventaprueba::enVentas(tablero::cajero(), sucursalesDelServidor);
         // The selectors offer no button to such a user; the dialogs refuse on their own too.
         const QString boton = sucursal ? QStringLiteral("nuevaSucursal") : QStringLiteral("nuevoCliente");
-        QVERIFY(!pagina->findChild<QPushButton *>(boton)->isVisible());
+        QVERIFY(!PRESENTE(pagina->findChild<QPushButton *>(boton))->isVisible());
         QCoro::waitFor(sucursal ? venta::mostrarSucursalVentaPcDialog(*pagina)
                                 : venta::mostrarClienteVentaPcDialog(*pagina));
         QCOMPARE(snack(*pagina), sucursal ? QStringLiteral("No tienes permiso para crear sucursales.")

@@ -107,6 +107,7 @@ private Q_SLOTS:
     void init() {
         server.reset();
         server.on("GET", QStringLiteral("/api/health"), ScriptedReply::json(Json{{"ok", true}}));
+        tablero::recargaSinCambios(server);
         server.on("POST", kRegistrar, ScriptedReply::json(Json{{"ok", true}, {"venta_id", 61}}));
         server.on("GET", QStringLiteral("/api/sucursales/inventario/2"), [](const RecordedRequest &r) {
             Json filas = Json::array();
@@ -136,12 +137,12 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), campo);
 
         // A quantity button takes the click, the search gets the focus back.
-        QTest::mouseClick(hijo<QPushButton>(*seccion, "agregarLineaCarrito"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(hijo<QPushButton>(*seccion, "agregarLineaCarrito")), Qt::LeftButton);
         QTRY_COMPARE(pagina->estado().carritoPc[0]["cantidad"].get<int>(), 2);
         QTRY_COMPARE(QApplication::focusWidget(), campo);
 
         // The charge and its ticket question: closed, the next scan goes in.
-        QTest::mouseClick(hijo<QPushButton>(*seccion, "cobrarVenta"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(hijo<QPushButton>(*seccion, "cobrarVenta")), Qt::LeftButton);
         QDialog *pregunta = preguntaAbierta(*pagina);
         QVERIFY(pregunta);
         pregunta->reject();
@@ -197,7 +198,7 @@ private Q_SLOTS:
             QVERIFY2(pagina->rect().contains(donde), nombre);
             QVERIFY2(!donde.intersects(lanzador), nombre);
         }
-        QCOMPARE(hijo<QLabel>(*seccion, "totalCarritoVenta")->text(), QStringLiteral("$50.00"));
+        QCOMPARE(PRESENTE(hijo<QLabel>(*seccion, "totalCarritoVenta"))->text(), QStringLiteral("$50.00"));
         // "Cobrar" is drawn like the program's main buttons, with its icon.
         auto *cobrar = hijo<QPushButton>(*seccion, "cobrarVenta");
         QVERIFY(cobrar->styleSheet().contains(QStringLiteral("#2563EB")));
@@ -336,7 +337,7 @@ private Q_SLOTS:
         venta::CarritoFila grande(Json{{"id", 2}, {"nombre", "Gasas"}, {"precio", 99.5}, {"cantidad", 12}});
         pruebagui::mostrarConAncho(&chica, 360);
         pruebagui::mostrarConAncho(&grande, 360);
-        QCOMPARE(grande.findChild<QLabel *>(QStringLiteral("importeLineaCarrito"))->text(), QStringLiteral("$1194.00"));
+        QCOMPARE(PRESENTE(grande.findChild<QLabel *>(QStringLiteral("importeLineaCarrito")))->text(), QStringLiteral("$1194.00"));
         QCOMPARE(chica.quitar()->x(), grande.quitar()->x());
         QCOMPARE(chica.agregar()->x(), grande.agregar()->x());
     }
@@ -344,12 +345,12 @@ private Q_SLOTS:
     void paginaQuietaTrasCobrar() {
         auto pagina = enVentas(1280, 800);
         llenar(*pagina, 2);
-        auto *desplazable = pagina->findChild<SeccionVentas *>()->findChild<dashboard::PaginaSeccion *>();
+        auto *desplazable = PRESENTE(pagina->findChild<SeccionVentas *>())->findChild<dashboard::PaginaSeccion *>();
         QVERIFY(desplazable);
         QScrollBar *barra = desplazable->verticalScrollBar();
         QTRY_VERIFY(barra->maximum() > 150);
         barra->setValue(150);
-        QTest::mouseClick(hijo<QPushButton>(*pagina, "cobrarVenta"), Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(hijo<QPushButton>(*pagina, "cobrarVenta")), Qt::LeftButton);
         QDialog *pregunta = preguntaAbierta(*pagina);
         QVERIFY(pregunta);
         pregunta->reject();

@@ -13,6 +13,7 @@
 #include "pages/venta/venta_pc.h"
 #include "services/almacenes/ventas_offline_db.h"
 #include "services/impresion/ticket_print_service.h"
+#include "support/widgets_prueba.h"
 #include "venta_prueba.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/texto_recortado.h"
@@ -53,6 +54,7 @@ QStringList nombres(const QList<QWidget *> &piezas) {
 
 const QString kResumen = QStringLiteral("/api/corte-caja/resumen-hoy");
 const QString kCerrar = QStringLiteral("/api/corte-caja/cerrar");
+const QString kSalud = QStringLiteral("/api/health");
 
 // The colour a figure's value is painted in, from its style sheet.
 QColor colorVisto(QLabel *valor) {
@@ -95,26 +97,26 @@ private Q_SLOTS:
         QCOMPARE(panel()->valor(QStringLiteral("Pend."))->text(), QStringLiteral("0"));
         QCOMPARE(CorteCajaPanel::colorDe(panel()->valor(QStringLiteral("Pend."))), QColor(0xFF059669));
         QCOMPARE(colorVisto(panel()->valor(QStringLiteral("Pend."))), QColor(0xFF059669));
-        QVERIFY(hijo<QLineEdit>("observacionesCorte")->isEnabled());
-        QVERIFY(hijo<QPushButton>("cerrarCajaPc")->isEnabled());
+        QVERIFY(PRESENTE(hijo<QLineEdit>("observacionesCorte"))->isEnabled());
+        QVERIFY(PRESENTE(hijo<QPushButton>("cerrarCajaPc"))->isEnabled());
         QCOMPARE(hijo<QPushButton>("cerrarCajaPc")->text(), QStringLiteral("Cerrar caja"));
-        QVERIFY(!hijo("avisoCorte")->isVisible());
+        QVERIFY(!PRESENTE(hijo("avisoCorte"))->isVisible());
     }
 
     void resumenCerrado() {
         pagina = ventaprueba::enVentas(conCorte(), sucursales());
         pagina->estado().resumenCorteHoy = Json{{"id", 12}, {"ventas", 3}, {"total", 150.5}, {"efectivo", 50}};
         pagina->estado().notificar(PcDashboardPageState::Parte::caja);
-        QCOMPARE(panel()->valor(QStringLiteral("Ventas"))->text(), QStringLiteral("3"));
+        QCOMPARE(PRESENTE(panel())->valor(QStringLiteral("Ventas"))->text(), QStringLiteral("3"));
         QCOMPARE(panel()->valor(QStringLiteral("Caja"))->text(), QStringLiteral("$150.50"));
         QCOMPARE(panel()->valor(QStringLiteral("Efectivo"))->text(), QStringLiteral("$50.00"));
-        QVERIFY(hijo("avisoCorte")->isVisible());
-        QCOMPARE(hijo<QLabel>("textoAvisoCorte")->text(),
+        QVERIFY(PRESENTE(hijo("avisoCorte"))->isVisible());
+        QCOMPARE(PRESENTE(hijo<QLabel>("textoAvisoCorte"))->text(),
                  QStringLiteral("El corte del dia ya fue guardado. Corte #12"));
-        QCOMPARE(hijo<QPushButton>("cerrarCajaPc")->text(), QStringLiteral("Cerrada"));
+        QCOMPARE(PRESENTE(hijo<QPushButton>("cerrarCajaPc"))->text(), QStringLiteral("Cerrada"));
         QVERIFY(!hijo<QPushButton>("cerrarCajaPc")->isEnabled());
-        QVERIFY(!hijo<QLineEdit>("observacionesCorte")->isEnabled());
-        QVERIFY(hijo<QPushButton>("imprimirCorte")->isEnabled());
+        QVERIFY(!PRESENTE(hijo<QLineEdit>("observacionesCorte"))->isEnabled());
+        QVERIFY(PRESENTE(hijo<QPushButton>("imprimirCorte"))->isEnabled());
     }
 
     void tresPendientesEnRojoYEnLaPregunta() {
@@ -127,22 +129,26 @@ private Q_SLOTS:
         pagina = ventaprueba::enVentas(conCorte(), sucursales());
         pagina->mostrador().cobro.recargarColaVentasOffline();
         pagina->estado().notificar(PcDashboardPageState::Parte::venta);
-        QCOMPARE(panel()->valor(QStringLiteral("Pend."))->text(), QStringLiteral("3"));
+        QCOMPARE(PRESENTE(panel())->valor(QStringLiteral("Pend."))->text(), QStringLiteral("3"));
         QCOMPARE(CorteCajaPanel::colorDe(panel()->valor(QStringLiteral("Pend."))), QColor(0xFFDC2626));
         QCOMPARE(colorVisto(panel()->valor(QStringLiteral("Pend."))), QColor(0xFFDC2626));
 
-        hijo<QPushButton>("cerrarCajaPc")->click();
+        PRESENTE(hijo<QPushButton>("cerrarCajaPc"))->click();
         QDialog *dialogo = nullptr;
         QTRY_VERIFY((dialogo = pagina->findChild<QDialog *>(QStringLiteral("preguntaCerrarCaja"))) &&
                     dialogo->isVisible());
-        const QString texto = dialogo->findChild<QLabel *>(QStringLiteral("textoDialogo"))->text();
+        const QString texto = PRESENTE(dialogo->findChild<QLabel *>(QStringLiteral("textoDialogo")))->text();
         QVERIFY2(texto.contains(QStringLiteral("Hay 3 venta(s) offline sin enviar")), qPrintable(texto));
-        dialogo->findChild<QPushButton *>(QStringLiteral("cancelar"))->click();
-        QTRY_VERIFY(!pagina->estado().cerrandoCaja && hijo<QPushButton>("cerrarCajaPc")->isEnabled());
+        PRESENTE(dialogo->findChild<QPushButton *>(QStringLiteral("cancelar")))->click();
+        QTRY_VERIFY(!pagina->estado().cerrandoCaja && PRESENTE(hijo<QPushButton>("cerrarCajaPc"))->isEnabled());
         QCOMPARE(server.count(kCerrar), 0);
     }
 
     void cerrarDesdeElBoton() {
+        // The close reloads the dashboard: offline, with no products, it
+        // would show its error view in place of the section.
+        server.on("GET", kSalud, ScriptedReply::json(Json{{"ok", true}}));
+        tablero::recargaSinCambios(server);
         server.on("GET", kResumen,
                   ScriptedReply::json(
                       Json{{"ok", true}, {"resumen", {{"estado", "cerrada"}, {"corte_id", 9}, {"total", 77}}}}));
@@ -151,20 +157,22 @@ private Q_SLOTS:
         pagina->ciclo().setSigueMostrado([] { return true; });
         auto captura = std::make_shared<DialogoCaptura>();
         pagina->impresion().usarDialogo(captura);
-        QTest::keyClicks(hijo<QLineEdit>("observacionesCorte"), QStringLiteral("Sin faltantes"));
-        hijo<QPushButton>("cerrarCajaPc")->click();
+        QTest::keyClicks(PRESENTE(hijo<QLineEdit>("observacionesCorte")), QStringLiteral("Sin faltantes"));
+        PRESENTE(hijo<QPushButton>("cerrarCajaPc"))->click();
         QDialog *dialogo = nullptr;
         QTRY_VERIFY((dialogo = pagina->findChild<QDialog *>(QStringLiteral("preguntaCerrarCaja"))) &&
                     dialogo->isVisible());
-        dialogo->findChild<QPushButton *>(QStringLiteral("cerrarCaja"))->click();
+        PRESENTE(dialogo->findChild<QPushButton *>(QStringLiteral("cerrarCaja")))->click();
         QTRY_COMPARE(server.count(kCerrar), 1);
         QTRY_COMPARE(captura->impresos.size(), 1);
         QCOMPARE(json::texto(json::campo(server.requestsTo(kCerrar).first().json(), "observaciones")),
                  QStringLiteral("Sin faltantes"));
         const QStringList textos = captura->impresos.first();
         QVERIFY2(textos.contains(QStringLiteral("$77.00")), qPrintable(textos.join(QLatin1Char('|'))));
-        QTRY_VERIFY(hijo<QLineEdit>("observacionesCorte")->text().isEmpty());
-        QTRY_COMPARE(hijo<QPushButton>("cerrarCajaPc")->text(), QStringLiteral("Cerrada"));
+        // Checked once the reload has landed, however fast it was.
+        QTRY_VERIFY(server.sentCount(kSalud) >= 1 && !pagina->estado().cargando);
+        QTRY_VERIFY(PRESENTE(hijo<QLineEdit>("observacionesCorte"))->text().isEmpty());
+        QTRY_COMPARE(PRESENTE(hijo<QPushButton>("cerrarCajaPc"))->text(), QStringLiteral("Cerrada"));
     }
 
     void panelesPorPermiso_data() {
@@ -204,11 +212,11 @@ private Q_SLOTS:
         pagina->estado().historialVentas = Json::array(
             {Json{{"total", 100}, {"metodo_pago", "Efectivo"}}, Json{{"total", 40}, {"estado", "cancelada"}}});
         pagina->estado().notificar(PcDashboardPageState::Parte::caja);
-        QCOMPARE(hijo<QLabel>("ventasBrutasDia")->text(), QStringLiteral("$100.00"));
-        QCOMPARE(hijo<QLabel>("ventasNetasDia")->text(), QStringLiteral("$100.00"));
-        QCOMPARE(hijo<QLabel>("transaccionesDia")->text(), QStringLiteral("1"));
-        QCOMPARE(hijo<QLabel>("descuentosDia")->text(), QStringLiteral("$0.00"));
-        QCOMPARE(hijo<QLabel>("gananciaEstimadaDia")->text(), QStringLiteral("$26.00"));
+        QCOMPARE(PRESENTE(hijo<QLabel>("ventasBrutasDia"))->text(), QStringLiteral("$100.00"));
+        QCOMPARE(PRESENTE(hijo<QLabel>("ventasNetasDia"))->text(), QStringLiteral("$100.00"));
+        QCOMPARE(PRESENTE(hijo<QLabel>("transaccionesDia"))->text(), QStringLiteral("1"));
+        QCOMPARE(PRESENTE(hijo<QLabel>("descuentosDia"))->text(), QStringLiteral("$0.00"));
+        QCOMPARE(PRESENTE(hijo<QLabel>("gananciaEstimadaDia"))->text(), QStringLiteral("$26.00"));
     }
 
     void enviarAlChatDosVeces() {
@@ -218,14 +226,14 @@ private Q_SLOTS:
         pagina->estado().notificar(PcDashboardPageState::Parte::asistente);
         const auto antes = pagina->estado().mensajesChatIa.size();
         QVERIFY(pagina->iaFlotante()->panelAbierto());
-        hijo<QPushButton>("enviarResumenAlChat")->click();
+        PRESENTE(hijo<QPushButton>("enviarResumenAlChat"))->click();
         tablero::asentar();
-        hijo<QPushButton>("enviarResumenAlChat")->click();
+        PRESENTE(hijo<QPushButton>("enviarResumenAlChat"))->click();
         QCOMPARE(pagina->estado().mensajesChatIa.size(), antes + 2);
         const IaChatMessage &ultimo = pagina->estado().mensajesChatIa.back();
         QVERIFY(!ultimo.esUsuario && !ultimo.esError);
         QVERIFY(ultimo.texto.startsWith(QStringLiteral("Informe diario ")));
-        QCOMPARE(ultimo.texto, hijo<QLabel>("textoResumenIa")->text());
+        QCOMPARE(ultimo.texto, PRESENTE(hijo<QLabel>("textoResumenIa"))->text());
         QTRY_COMPARE(pagina->iaFlotante()->mensajesMostrados(), static_cast<int>(antes + 2));
     }
 

@@ -15,6 +15,7 @@
 #include "pages/venta/venta_pc.h"
 #include "pages/venta/venta_piezas.h"
 #include "pages/venta/venta_prueba.h"
+#include "support/widgets_prueba.h"
 #include "venta/busqueda_venta.h"
 #include "venta/carrito_venta.h"
 #include "widgets/dashboard_kit.h"
@@ -77,7 +78,10 @@ Json producto(int id, const char *nombre, double precio, int existencia) {
 QString catalogoDifiere(const SeccionVentas &seccion, const PcDashboardPageState &estado) {
     const Json esperada =
         venta::_productosVentaRapidaPc(estado.productosInventario, estado.busquedaGlobal, estado.busquedaVenta);
-    const QLayout *cuadricula = seccion.findChild<QWidget *>(QStringLiteral("catalogoVentaRapida"))->layout();
+    const QWidget *catalogo = seccion.findChild<QWidget *>(QStringLiteral("catalogoVentaRapida"));
+    if (!catalogo)
+        return QStringLiteral("no catalogoVentaRapida");
+    const QLayout *cuadricula = catalogo->layout();
     if (cuadricula->count() != static_cast<int>(esperada.size()))
         return QStringLiteral("%1 cards for %2 products").arg(cuadricula->count()).arg(esperada.size());
     for (int i = 0; i < cuadricula->count(); ++i) {
@@ -98,17 +102,21 @@ QString catalogoDifiere(const SeccionVentas &seccion, const PcDashboardPageState
 
 // The cart panel's rows, one per line of the cart, in its order.
 QString carritoDifiere(const SeccionVentas &seccion, const Json &carrito) {
-    const QLayout *columna = seccion.findChild<QWidget *>(QStringLiteral("lineasCarritoVenta"))->layout();
+    const QWidget *lineas = seccion.findChild<QWidget *>(QStringLiteral("lineasCarritoVenta"));
+    if (!lineas)
+        return QStringLiteral("no lineasCarritoVenta");
+    const QLayout *columna = lineas->layout();
     if (columna->count() != static_cast<int>(carrito.size()))
         return QStringLiteral("%1 rows for %2 lines").arg(columna->count()).arg(carrito.size());
     for (int i = 0; i < columna->count(); ++i) {
         const QWidget *fila = columna->itemAt(i)->widget();
         const Json &linea = carrito[static_cast<std::size_t>(i)];
-        if (!fila || fila->findChild<EtiquetaRecortada *>()->texto() != productos::_nombreProducto(linea) ||
-            fila->findChild<QLabel *>(QStringLiteral("cantidadLineaCarrito"))->text() !=
-                QString::number(venta::cantidadLineaCarritoPc(linea)) ||
-            fila->findChild<QLabel *>(QStringLiteral("importeLineaCarrito"))->text() !=
-                venta::importeLineaCarritoPc(linea).texto())
+        const auto *nombre = fila ? fila->findChild<EtiquetaRecortada *>() : nullptr;
+        const auto *cantidad = fila ? fila->findChild<QLabel *>(QStringLiteral("cantidadLineaCarrito")) : nullptr;
+        const auto *importe = fila ? fila->findChild<QLabel *>(QStringLiteral("importeLineaCarrito")) : nullptr;
+        if (!nombre || !cantidad || !importe || nombre->texto() != productos::_nombreProducto(linea) ||
+            cantidad->text() != QString::number(venta::cantidadLineaCarritoPc(linea)) ||
+            importe->text() != venta::importeLineaCarritoPc(linea).texto())
             return QStringLiteral("row %1 is not %2").arg(i).arg(productos::_nombreProducto(linea));
     }
     return QString();
@@ -178,7 +186,7 @@ private Q_SLOTS:
         QCOMPARE(campo->text(), QString());
         auto *cobrar = seccion->findChild<QPushButton *>(QStringLiteral("cobrarVenta"));
         QCOMPARE(cobrar->text(), QStringLiteral("Cobrar  $12.50"));
-        QCOMPARE(seccion->findChild<QLabel *>(QStringLiteral("totalCarritoVenta"))->text(), QStringLiteral("$12.50"));
+        QCOMPARE(PRESENTE(seccion->findChild<QLabel *>(QStringLiteral("totalCarritoVenta")))->text(), QStringLiteral("$12.50"));
 
         auto *cancelar = seccion->findChild<QPushButton *>(QStringLiteral("cancelarVenta"));
         QVERIFY(cancelar->isEnabled());
@@ -225,7 +233,9 @@ private Q_SLOTS:
 
         QVERIFY(anchoDeSeccion(*pagina, *seccion, ancho));
         const QWidget *caja = seccion->findChild<QWidget *>(QStringLiteral("ventasCajaPos"));
+        QVERIFY(caja);
         const QWidget *catalogo = seccion->findChild<QWidget *>(QStringLiteral("columnaCatalogoVenta"));
+        QVERIFY(catalogo);
         const QWidget *carrito = seccion->findChild<QWidget *>(QStringLiteral("panelCarritoVenta"));
         QTRY_COMPARE(seccion->disposicion()->enColumnas(), columnas);
         QCOMPARE(venta::_columnasCajaPosPc(seccion->width(), caja->width()), columnas);
@@ -278,24 +288,24 @@ private Q_SLOTS:
         QCOMPARE(vacio->tituloTexto(), QStringLiteral("Sin productos para vender"));
         QVERIFY(visibleEn(seccion, "carritoVentaVacio"));
         QVERIFY(!visibleEn(seccion, "lineasCarritoVenta"));
-        QCOMPARE(seccion->findChild<dashboard::EmptyState *>(QStringLiteral("carritoVentaVacio"))->tituloTexto(),
+        QCOMPARE(PRESENTE(seccion->findChild<dashboard::EmptyState *>(QStringLiteral("carritoVentaVacio")))->tituloTexto(),
                  QStringLiteral("Carrito vacio"));
-        QCOMPARE(piezas()->etiqueta()->texto(), QStringLiteral("0 pieza(s)"));
+        QCOMPARE(PRESENTE(piezas())->etiqueta()->texto(), QStringLiteral("0 pieza(s)"));
         QCOMPARE(piezas()->color(), QColor(paleta::pizarra));
         // No sale today: the table's empty state.
         const auto *ventasHoy = seccion->findChild<QWidget *>(QStringLiteral("panelVentasHoy"));
         QVERIFY(ventasHoy->isVisibleTo(seccion));
-        QCOMPARE(ventasHoy->findChild<dashboard::EmptyState *>()->tituloTexto(), QStringLiteral("Sin resultados"));
+        QCOMPARE(PRESENTE(ventasHoy->findChild<dashboard::EmptyState *>())->tituloTexto(), QStringLiteral("Sin resultados"));
 
         pagina->estado().productosInventario = Json::array({producto(31, "Gasas", 4.5, 3)});
         pagina->estado().notificar(PcDashboardPageState::Parte::inventario);
         QVERIFY(visibleEn(seccion, "catalogoVentaRapida"));
         QVERIFY(!visibleEn(seccion, "catalogoVentaVacio"));
-        seccion->findChild<venta::ProductoRapidoCard *>()->agregar()->click();
+        PRESENTE(seccion->findChild<venta::ProductoRapidoCard *>())->agregar()->click();
         QCOMPARE(pagina->estado().carritoPc.size(), 1u);
         QVERIFY(visibleEn(seccion, "lineasCarritoVenta"));
         QVERIFY(!visibleEn(seccion, "carritoVentaVacio"));
-        QCOMPARE(piezas()->etiqueta()->texto(), QStringLiteral("1 pieza(s)"));
+        QCOMPARE(PRESENTE(piezas())->etiqueta()->texto(), QStringLiteral("1 pieza(s)"));
         QCOMPARE(piezas()->color(), QColor(paleta::verde));
 
         // A search text no product matches empties the catalogue.
@@ -303,10 +313,10 @@ private Q_SLOTS:
         QVERIFY(visibleEn(seccion, "catalogoVentaVacio"));
         QVERIFY(!visibleEn(seccion, "catalogoVentaRapida"));
 
-        seccion->findChild<QPushButton *>(QStringLiteral("cancelarVenta"))->click();
+        PRESENTE(seccion->findChild<QPushButton *>(QStringLiteral("cancelarVenta")))->click();
         QVERIFY(visibleEn(seccion, "carritoVentaVacio"));
         QVERIFY(!visibleEn(seccion, "lineasCarritoVenta"));
-        QCOMPARE(piezas()->color(), QColor(paleta::pizarra));
+        QCOMPARE(PRESENTE(piezas())->color(), QColor(paleta::pizarra));
     }
 
     // The summary lines show the cart in cents; tax and discount are always $0.00.
@@ -315,19 +325,20 @@ private Q_SLOTS:
         auto *seccion = pagina->findChild<SeccionVentas *>();
         QVERIFY(seccion);
         auto monto = [seccion](const char *nombre) {
-            return seccion->findChild<venta::ResumenCobroLinea *>(QLatin1String(nombre))->monto();
+            auto *linea = seccion->findChild<venta::ResumenCobroLinea *>(QLatin1String(nombre));
+            return linea ? linea->monto() : nullptr;
         };
-        QCOMPARE(monto("subtotalCarritoVenta")->text(), QStringLiteral("$0.00"));
+        QCOMPARE(PRESENTE(monto("subtotalCarritoVenta"))->text(), QStringLiteral("$0.00"));
         venta::CarritoPc &carrito = pagina->mostrador().carrito;
         for (const Json &p : {producto(6, "A", 0.1, 1), producto(6, "A", 0.1, 1), producto(8, "B", 0.2, 1),
                               producto(9, "C", 2.675, 1)})
             carrito.agregarProductoCarritoPc(p);
         QCOMPARE(monto("subtotalCarritoVenta")->text(), QStringLiteral("$3.08"));
-        QCOMPARE(monto("impuestoCarritoVenta")->text(), QStringLiteral("$0.00"));
-        QCOMPARE(monto("descuentoCarritoVenta")->text(), QStringLiteral("$0.00"));
+        QCOMPARE(PRESENTE(monto("impuestoCarritoVenta"))->text(), QStringLiteral("$0.00"));
+        QCOMPARE(PRESENTE(monto("descuentoCarritoVenta"))->text(), QStringLiteral("$0.00"));
         QCOMPARE(monto("descuentoCarritoVenta")->palette().color(QPalette::WindowText), QColor(paleta::rojo));
-        QCOMPARE(seccion->findChild<QLabel *>(QStringLiteral("totalCarritoVenta"))->text(), QStringLiteral("$3.08"));
-        QCOMPARE(seccion->findChild<QPushButton *>(QStringLiteral("cobrarVenta"))->text(),
+        QCOMPARE(PRESENTE(seccion->findChild<QLabel *>(QStringLiteral("totalCarritoVenta")))->text(), QStringLiteral("$3.08"));
+        QCOMPARE(PRESENTE(seccion->findChild<QPushButton *>(QStringLiteral("cobrarVenta")))->text(),
                  QStringLiteral("Cobrar  $3.08"));
         tablero::asentar(); // the lines of earlier refills go
         QStringList importes;
@@ -354,15 +365,15 @@ private Q_SLOTS:
             return seccion->findChild<venta::MetodoPagoTile *>(QStringLiteral("metodoPago") + QLatin1String(etiqueta));
         };
         QCOMPARE(elegidos(), QStringList{"Efectivo"});
-        chip("Tarjeta")->click();
+        PRESENTE(chip("Tarjeta"))->click();
         QCOMPARE(estado.metodoPagoVentaPc, QStringLiteral("Tarjeta"));
         QCOMPARE(elegidos(), QStringList{"Tarjeta"});
         chip("Tarjeta")->click();
         QCOMPARE(elegidos(), QStringList{"Tarjeta"});
         pagina->mostrador().carrito.agregarProductoCarritoPc(producto(31, "Gasas", 4.5, 3));
-        seccion->findChild<QPushButton *>(QStringLiteral("cancelarVenta"))->click();
+        PRESENTE(seccion->findChild<QPushButton *>(QStringLiteral("cancelarVenta")))->click();
         QCOMPARE(estado.metodoPagoVentaPc, QStringLiteral("Tarjeta"));
-        chip("Mixto")->click();
+        PRESENTE(chip("Mixto"))->click();
         QCOMPARE(elegidos(), QStringList{"Mixto"});
         // Set from elsewhere, the chips follow.
         estado.metodoPagoVentaPc = QStringLiteral("Efectivo");
@@ -441,7 +452,7 @@ private Q_SLOTS:
         QCOMPARE(catalogoDifiere(*seccion, estado), QString());
 
         QTest::keyClicks(campo, QStringLiteral("venda"));
-        const QLayout *cuadricula = seccion->findChild<QWidget *>(QStringLiteral("catalogoVentaRapida"))->layout();
+        const QLayout *cuadricula = PRESENTE(seccion->findChild<QWidget *>(QStringLiteral("catalogoVentaRapida")))->layout();
         auto *segunda = qobject_cast<venta::ProductoRapidoCard *>(cuadricula->itemAt(1)->widget());
         const Json elegido = segunda->producto();
         QVERIFY(json::texto(json::campo(elegido, "nombre")).startsWith(QStringLiteral("Venda")));
@@ -463,7 +474,7 @@ private Q_SLOTS:
         auto *seccion = pagina->findChild<SeccionVentas *>();
         QVERIFY(seccion);
         QApplication::setActiveWindow(pagina.get());
-        const QLayout *cuadricula = seccion->findChild<QWidget *>(QStringLiteral("catalogoVentaRapida"))->layout();
+        const QLayout *cuadricula = PRESENTE(seccion->findChild<QWidget *>(QStringLiteral("catalogoVentaRapida")))->layout();
         QCOMPARE(cuadricula->count(), 1);
         QPushButton *agregar = qobject_cast<venta::ProductoRapidoCard *>(cuadricula->itemAt(0)->widget())->agregar();
         agregar->setFocus();
@@ -486,7 +497,7 @@ private Q_SLOTS:
         auto *seccion = pagina->findChild<SeccionVentas *>();
         QVERIFY(seccion);
         venta::CarritoPc &carrito = pagina->mostrador().carrito;
-        const QLayout *columna = seccion->findChild<QWidget *>(QStringLiteral("lineasCarritoVenta"))->layout();
+        const QLayout *columna = PRESENTE(seccion->findChild<QWidget *>(QStringLiteral("lineasCarritoVenta")))->layout();
         auto boton = [&](int fila, const char *nombre) {
             return columna->itemAt(fila)->widget()->findChild<QPushButton *>(QLatin1String(nombre));
         };
@@ -497,7 +508,7 @@ private Q_SLOTS:
         carrito.agregarProductoCarritoPc(producto(52, "Vendas", 9, 9));
         QCOMPARE(carritoDifiere(*seccion, estado.carritoPc), QString());
 
-        boton(2, "agregarLineaCarrito")->click();
+        PRESENTE(boton(2, "agregarLineaCarrito"))->click();
         QCOMPARE(venta::cantidadLineaCarritoPc(estado.carritoPc[2]), qint64(2));
         QCOMPARE(carritoDifiere(*seccion, estado.carritoPc), QString());
         // The first line goes: the rows after it move up and act on their own lines.
@@ -505,13 +516,13 @@ private Q_SLOTS:
         tablero::asentar();
         QCOMPARE(codigos(estado.carritoPc), QStringList({"52 x2", "53 x2"}));
         QCOMPARE(carritoDifiere(*seccion, estado.carritoPc), QString());
-        boton(1, "quitarLineaCarrito")->click();
+        PRESENTE(boton(1, "quitarLineaCarrito"))->click();
         QCOMPARE(codigos(estado.carritoPc), QStringList({"52 x2", "53 x1"}));
         QCOMPARE(carritoDifiere(*seccion, estado.carritoPc), QString());
         carrito.vaciarCarritoPc();
         tablero::asentar();
         QCOMPARE(carritoDifiere(*seccion, estado.carritoPc), QString());
-        QCOMPARE(seccion->findChild<dashboard::StatusPill *>(QStringLiteral("piezasCarritoVenta"))->color(),
+        QCOMPARE(PRESENTE(seccion->findChild<dashboard::StatusPill *>(QStringLiteral("piezasCarritoVenta")))->color(),
                  QColor(paleta::pizarra));
     }
 
@@ -519,6 +530,7 @@ private Q_SLOTS:
         server.on("GET", QStringLiteral("/api/health"), [](const RecordedRequest &) {
             return ScriptedReply::json(Json{{"ok", true}});
         });
+        tablero::recargaSinCambios(server);
         // Every heartbeat's reply changes the current user, so it does notify
         // (also the one the dashboard sends when it opens, whenever it lands).
         auto latidos = std::make_shared<int>(0);
@@ -544,14 +556,14 @@ private Q_SLOTS:
 
         auto *seccion = pagina->findChild<SeccionVentas *>();
         QVERIFY(seccion);
-        QScrollBar *barra = seccion->findChild<QScrollArea *>()->verticalScrollBar();
+        QScrollBar *barra = PRESENTE(seccion->findChild<QScrollArea *>())->verticalScrollBar();
         QTRY_VERIFY(barra->maximum() > 100);
         barra->setValue(barra->maximum() / 2);
         const int desplazado = barra->value();
         const QPointer<QPushButton> agregarCatalogo =
-            seccion->findChild<QWidget *>(QStringLiteral("catalogoVentaRapida"))->findChild<QPushButton *>();
+            PRESENTE(seccion->findChild<QWidget *>(QStringLiteral("catalogoVentaRapida")))->findChild<QPushButton *>();
         const QPointer<QPushButton> lineaCarrito =
-            seccion->findChild<QWidget *>(QStringLiteral("panelCarritoVenta"))
+            PRESENTE(seccion->findChild<QWidget *>(QStringLiteral("panelCarritoVenta")))
                 ->findChild<QPushButton *>(QStringLiteral("quitarLineaCarrito"));
         QVERIFY(agregarCatalogo && lineaCarrito);
 

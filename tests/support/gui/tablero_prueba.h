@@ -9,6 +9,7 @@
 #include "pages/dashboard/rail.h"
 #include "pages/dashboard/state.h"
 #include "services/api/api_usuario_actual.h"
+#include "support/stand_in_server.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -66,6 +67,27 @@ inline std::unique_ptr<PcDashboardPage> enSeccion(PcSection seccion, const Json 
     pagina->cambiarSeccion(seccion);
     asentar();
     return pagina;
+}
+
+// Every read of the dashboard's full load for pharmacy `farmacia`, refused:
+// a reload after a write, or the cycle's, then changes no field (a read that
+// fails leaves its field as it was), whenever it lands. For tests about the
+// screen the test filled, not about the load.
+inline void recargaSinCambios(StandInServer &server, qint64 farmacia = 3) {
+    const ScriptedReply rehusada =
+        ScriptedReply::json(Json{{"ok", false}, {"error", "Sin datos para la recarga"}}, 404);
+    const QString f = QString::number(farmacia);
+    for (const QString &ruta :
+         {QStringLiteral("/api/inicio/resumen-completo/") + f, QStringLiteral("/api/inventario/listar"),
+          QStringLiteral("/api/ventas/historial"), QStringLiteral("/api/clientes/listar"),
+          QStringLiteral("/api/proveedores/listar"), QStringLiteral("/api/usuarios/listar"),
+          QStringLiteral("/api/soporte/tickets/listar"), QStringLiteral("/api/ia/sugerencias-compra"),
+          QStringLiteral("/api/imagenes-producto/pendientes"), QStringLiteral("/api/sucursales/listar"),
+          QStringLiteral("/api/configuracion/farmacia"), QStringLiteral("/api/configuracion/modulo/impresoras/") + f,
+          QStringLiteral("/api/corte-caja/resumen-hoy"), QStringLiteral("/api/recetas/listar"),
+          QStringLiteral("/api/sesiones/activas"), QStringLiteral("/api/notificaciones/admin"),
+          QStringLiteral("/api/multisucursal/solicitudes"), QStringLiteral("/api/multisucursal/tablero")})
+        server.on("GET", ruta, rehusada);
 }
 
 // A closed dashboard tells the server its user is no longer in use; waiting
