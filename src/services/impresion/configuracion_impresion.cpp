@@ -1,5 +1,6 @@
 #include "services/impresion/configuracion_impresion.h"
 
+#include "core/imagen_segura.h"
 #include "core/lectores.h"
 
 #include <QFile>
@@ -80,7 +81,7 @@ ConfiguracionImpresion leerConfiguracionImpresion(const Json &modulo, const Json
     return c;
 }
 
-QImage decodificarLogo(const QString &texto) {
+QImage decodificarLogo(const QString &texto, QSize caja) {
     QString base64 = texto.trimmed();
     const qsizetype coma = base64.lastIndexOf(QLatin1Char(','));
     if (coma >= 0)
@@ -93,7 +94,7 @@ QImage decodificarLogo(const QString &texto) {
         QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decodificado || decodificado.decoded.isEmpty())
         return {};
-    return QImage::fromData(decodificado.decoded);
+    return imagen_segura::decodificar(decodificado.decoded, caja);
 }
 
 QString revisarArchivoLogo(const QString &ruta) {
