@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <algorithm>
 #include <initializer_list>
@@ -106,10 +105,10 @@ QString revisarArchivoLogo(const QString &ruta) {
     QFile archivo(ruta);
     if (!archivo.open(QIODevice::ReadOnly))
         return QStringLiteral("No se pudo leer el archivo del logo.");
-    // Judged by its content, not by its name.
-    QImageReader lector(&archivo);
-    lector.setDecideFormatFromContent(true);
-    if (!lector.canRead())
+    // Judged by decoding it, not by its name or its first bytes: a header
+    // with nothing after it, or a picture cut short, is no logo.
+    constexpr int kLadoPrueba = 64;
+    if (imagen_segura::leer(archivo, QSize(kLadoPrueba, kLadoPrueba)).isNull())
         return QStringLiteral("El archivo elegido no es una imagen.");
     return QString();
 }

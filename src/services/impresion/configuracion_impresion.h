@@ -60,8 +60,8 @@ bool banderaImpresion(const Json &valor, bool respaldo);
 QImage decodificarLogo(const QString &base64, QSize caja = QSize(1024, 1024));
 inline constexpr qsizetype kLogoMaximoBase64 = 1024 * 1024;
 
-// Why a chosen file cannot be sent as the logo (over 5 MiB, unreadable or
-// not a picture); empty when it can.
+// Why a chosen file cannot be sent as the logo (over 5 MiB, unreadable, or
+// a picture that does not decode); empty when it can.
 QString revisarArchivoLogo(const QString &ruta);
 inline constexpr qint64 kLogoMaximoBytes = 5 * 1024 * 1024;
 
