@@ -217,6 +217,13 @@ quint64 nuevoTurnoDePin() {
 
 void soltarPinPorConfirmar() {
     pinPorConfirmar().reset();
+    AuthSessionStorage::retenerToken(false);
+}
+
+// Until the server has the PIN, the turn works as without a server.
+void esperarConfirmacion(PinPorConfirmar pendiente) {
+    pinPorConfirmar() = std::move(pendiente);
+    AuthSessionStorage::retenerToken(true);
 }
 
 qint64 farmaciaDeLaInstalacionDe(const Json &owner) {
@@ -600,7 +607,7 @@ QCoro::Task<Json> FarmaciaSesionService::validarAccesoUsuario(Json usuario, QStr
         const Json aceptado = _conTenantBase(objetoO(owner), usuario);
         co_await soltarTokenAjeno(aceptado);
         // Only the digest said yes: the server is asked as soon as it answers.
-        pinPorConfirmar() = PinPorConfirmar{.usuario = aceptado, .pin = pin, .turno = nuevoTurnoDePin()};
+        esperarConfirmacion(PinPorConfirmar{.usuario = aceptado, .pin = pin, .turno = nuevoTurnoDePin()});
         co_return aceptado;
     }
     IntentosPin::registrarFallo(claveIntentos);
