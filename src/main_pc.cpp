@@ -5,6 +5,9 @@
 #include "widgets/idioma_pc.h"
 
 #include <QApplication>
+#include <QMessageBox>
+
+#include <memory>
 
 int main(int argc, char *argv[]) {
     memoria::ajustarAsignador();
@@ -14,17 +17,32 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationVersion(QStringLiteral("1.0.0+87"));
     idioma::usarEspanol(app);
 
-    // A second start of the same user brings the running window forward and ends.
+    // A second start of the same user brings the running window forward and
+    // ends; a lock nobody answers for is taken over.
     InstanciaUnica instancia(LocalDb::carpeta());
-    if (!instancia.tomar()) {
-        QObject::connect(&instancia, &InstanciaUnica::avisoTerminado, &app, &QCoreApplication::quit,
-                         Qt::QueuedConnection);
-        instancia.avisarALaPrimera();
-        return app.exec();
-    }
-
-    BoticelPcApp window;
-    QObject::connect(&instancia, &InstanciaUnica::mostrarPedido, &window, &BoticelPcApp::traerAlFrente);
-    window.show();
+    std::unique_ptr<BoticelPcApp> window;
+    QObject::connect(&instancia, &InstanciaUnica::decidido, &app, [&](InstanciaUnica::Arranque arranque) {
+        switch (arranque) {
+        case InstanciaUnica::Arranque::propia:
+            window = std::make_unique<BoticelPcApp>();
+            QObject::connect(&instancia, &InstanciaUnica::mostrarPedido, window.get(), &BoticelPcApp::traerAlFrente);
+            window->show();
+            return;
+        case InstanciaUnica::Arranque::otraAvisada:
+            QCoreApplication::exit(0);
+            return;
+        case InstanciaUnica::Arranque::bloqueada: {
+            app.setQuitOnLastWindowClosed(false);
+            auto *aviso = new QMessageBox(QMessageBox::Critical, QStringLiteral("Boticel PC"),
+                                          InstanciaUnica::textoNoArranca(instancia.rutaCandado()), QMessageBox::Ok);
+            aviso->setTextFormat(Qt::PlainText);
+            aviso->setAttribute(Qt::WA_DeleteOnClose);
+            QObject::connect(aviso, &QMessageBox::finished, &app, [] { QCoreApplication::exit(1); });
+            aviso->show();
+            return;
+        }
+        }
+    });
+    instancia.arrancar();
     return app.exec();
 }

@@ -6,6 +6,9 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
+
+class QIODevice;
 
 namespace imagen_segura {
 
@@ -20,5 +23,10 @@ inline constexpr int kLadoMaximo = 1024;
 // most `lado`; null when the bytes are no picture, its size cannot be read
 // from its header, or it declares more than kPixelesMaximos pixels.
 QImage decodificar(const QByteArray &bytes, int lado = kLadoMaximo);
+// The same, scaled down to fit in `caja` (each side at most kLadoMaximo).
+QImage decodificar(const QByteArray &bytes, QSize caja);
+// The same reading from an open device, whatever its length: the caller
+// bounds what it hands over (a file of a size it accepts, for one).
+QImage leer(QIODevice &dispositivo, QSize caja);
 
 } // namespace imagen_segura

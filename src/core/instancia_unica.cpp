@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QTimer>
 
 #if defined(Q_OS_LINUX)
@@ -18,27 +19,53 @@ namespace {
 
 constexpr int kEsperaAviso = 3000;
 const QByteArray kMostrar = "mostrar\n";
+const QByteArray kAtendido = "ok\n";
+
+// One name per data folder, so per user.
+QString nombreDelServidor(const QString &carpeta) {
+    const QString nombre =
+        QStringLiteral("boticel-pc-") +
+        QString::fromLatin1(
+            QCryptographicHash::hash(QDir(carpeta).absolutePath().toUtf8(), QCryptographicHash::Sha256)
+                .toHex()
+                .left(24));
+#if defined(Q_OS_WIN)
+    // A named pipe, private to the user's session.
+    return nombre;
+#else
+    // A plain name would be a socket in the shared temporary folder, where
+    // another user could make it first; the runtime folder is the user's
+    // alone (the data folder when there is none).
+    QString lugar = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (lugar.isEmpty())
+        lugar = carpeta;
+    return QDir(lugar).absoluteFilePath(nombre);
+#endif
+}
 
 } // namespace
 
 InstanciaUnica::InstanciaUnica(const QString &carpeta, QObject *parent)
-    : QObject(parent), _carpeta(carpeta),
-      // One name per data folder, so per user; the socket's own rights and
-      // the peer check keep other users out of it.
-      _nombre(QStringLiteral("boticel-pc-") +
-              QString::fromLatin1(
-                  QCryptographicHash::hash(QDir(carpeta).absolutePath().toUtf8(), QCryptographicHash::Sha256)
-                      .toHex()
-                      .left(24))) {}
+    : QObject(parent), _carpeta(carpeta), _nombre(nombreDelServidor(carpeta)) {}
 
 InstanciaUnica::~InstanciaUnica() {
     if (_servidor)
         _servidor->close();
 }
 
+QString InstanciaUnica::rutaCandado() const {
+    return QDir(_carpeta).absoluteFilePath(QStringLiteral("boticel_pc.lock"));
+}
+
+QString InstanciaUnica::textoNoArranca(const QString &ruta) {
+    return QStringLiteral("Boticel PC no pudo iniciar: otro programa tiene su archivo de bloqueo y no responde.\n\n"
+                          "Si Boticel PC no está abierto, borra este archivo y vuelve a abrirlo:\n") +
+           QDir::toNativeSeparators(ruta);
+}
+
 bool InstanciaUnica::tomar() {
     QDir().mkpath(_carpeta);
-    _candado = std::make_unique<QLockFile>(QDir(_carpeta).filePath(QStringLiteral("boticel_pc.lock")));
+    _candado = std::make_unique<QLockFile>(rutaCandado());
     // Only a live process holds it: a lock left by a program that died is taken over.
     _candado->setStaleLockTime(0);
     if (!_candado->tryLock(0))
@@ -64,6 +91,8 @@ void InstanciaUnica::atenderConexion() {
             if (!socket->canReadLine())
                 return;
             const QByteArray linea = socket->readLine(64);
+            if (linea == kMostrar)
+                socket->write(kAtendido);
             socket->disconnectFromServer();
             if (linea == kMostrar)
                 Q_EMIT mostrarPedido();
@@ -75,21 +104,48 @@ void InstanciaUnica::atenderConexion() {
 
 void InstanciaUnica::avisarALaPrimera() {
     auto *socket = new QLocalSocket(this);
-    connect(socket, &QLocalSocket::connected, this, [socket] {
-        socket->write(kMostrar);
-        socket->disconnectFromServer();
+    connect(socket, &QLocalSocket::connected, this, [socket] { socket->write(kMostrar); });
+    // Only a program that answers counts as running.
+    auto leerRespuesta = [this, socket] {
+        if (socket->canReadLine())
+            terminarAviso(socket->readLine(64) == kAtendido);
+    };
+    connect(socket, &QLocalSocket::readyRead, this, leerRespuesta);
+    connect(socket, &QLocalSocket::disconnected, this, [this, leerRespuesta] {
+        leerRespuesta();
+        terminarAviso(false);
     });
-    connect(socket, &QLocalSocket::disconnected, this, &InstanciaUnica::terminarAviso);
-    connect(socket, &QLocalSocket::errorOccurred, this, &InstanciaUnica::terminarAviso);
-    QTimer::singleShot(kEsperaAviso, this, &InstanciaUnica::terminarAviso);
+    connect(socket, &QLocalSocket::errorOccurred, this, [this] { terminarAviso(false); });
+    QTimer::singleShot(kEsperaAviso, this, [this] { terminarAviso(false); });
     socket->connectToServer(_nombre);
 }
 
-void InstanciaUnica::terminarAviso() {
+void InstanciaUnica::terminarAviso(bool atendido) {
     if (_avisoTerminado)
         return;
     _avisoTerminado = true;
-    Q_EMIT avisoTerminado();
+    Q_EMIT avisoTerminado(atendido);
+}
+
+void InstanciaUnica::arrancar() {
+    if (tomar()) {
+        Q_EMIT decidido(Arranque::propia);
+        return;
+    }
+    connect(this, &InstanciaUnica::avisoTerminado, this, &InstanciaUnica::resolverAviso, Qt::SingleShotConnection);
+    avisarALaPrimera();
+}
+
+void InstanciaUnica::resolverAviso(bool atendido) {
+    if (atendido) {
+        Q_EMIT decidido(Arranque::otraAvisada);
+        return;
+    }
+    // Nobody answers for the lock: what holds it is no running program of
+    // this user. Its file goes, unless a live process still holds it open.
+    if (_candado)
+        _candado->removeStaleLockFile();
+    Q_EMIT decidido(tomar() ? Arranque::propia : Arranque::bloqueada);
 }
 
 bool InstanciaUnica::mismoUsuario(qintptr descriptor) {

@@ -4,6 +4,9 @@
 // program runs, and a local socket that only the same user may use lets a
 // second start ask the running one to bring its window to the front before
 // the second one exits. Two programs would also upload the same queued sales.
+// A lock whose holder does not answer on that socket is no running program
+// of this user (an empty or broken file, or one naming a process that is
+// not this program) and is taken over.
 
 #include <QLockFile>
 #include <QObject>
@@ -17,6 +20,13 @@ class QLocalSocket;
 class InstanciaUnica final : public QObject {
     Q_OBJECT
 public:
+    enum class Arranque {
+        propia,      // this program runs: the lock is held
+        otraAvisada, // another program of this user runs and was asked for its window
+        bloqueada,   // a lock that cannot be taken over, held by a program that does not answer
+    };
+    Q_ENUM(Arranque)
+
     // `carpeta`: the program's data folder (created when missing).
     explicit InstanciaUnica(const QString &carpeta, QObject *parent = nullptr);
     ~InstanciaUnica() override;
@@ -27,8 +37,14 @@ public:
     bool tomar();
 
     // For a second start: asks the running program to show itself; then
-    // avisoTerminado, once the message went out, failed or ran out of time.
+    // avisoTerminado, once it answered, or the message failed or ran out of
+    // time.
     void avisarALaPrimera();
+
+    // The whole start: takes the lock, or asks its holder for its window and
+    // takes the lock over when nobody answers. `decidido` tells the outcome,
+    // once (before this returns when the lock was free).
+    void arrancar();
 
     // Whether the process at the other end of a connected local socket runs
     // as this process's user (where the system tells; elsewhere the socket's
@@ -36,15 +52,21 @@ public:
     static bool mismoUsuario(qintptr descriptor);
 
     QString nombreServidor() const { return _nombre; }
+    QString rutaCandado() const;
+    // What the user is told when the program cannot start for `ruta`'s lock.
+    static QString textoNoArranca(const QString &ruta);
 
 Q_SIGNALS:
     // A second start of this user asked for the window.
     void mostrarPedido();
-    void avisoTerminado();
+    // `atendido`: the running program answered.
+    void avisoTerminado(bool atendido);
+    void decidido(InstanciaUnica::Arranque arranque);
 
 private:
     void atenderConexion();
-    void terminarAviso();
+    void terminarAviso(bool atendido);
+    void resolverAviso(bool atendido);
 
     QString _carpeta;
     QString _nombre;

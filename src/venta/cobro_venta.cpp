@@ -372,6 +372,21 @@ QCoro::Task<> CobroVentaPc::sincronizarVentasOfflinePc(bool silencioso) {
             avisar(QStringLiteral("Servidor desconectado. No se pudo sincronizar."), Tono::error);
         co_return;
     }
+    if (confirmarSesion) {
+        auto confirmacion = confirmarSesion();
+        const bool confirmada = co_await confirmacion;
+        if (!yo || !mostrado())
+            co_return;
+        if (!confirmada) {
+            _campos.servidorOnline = false;
+            _campos.modoOffline = true;
+            rehacer();
+            if (!silencioso)
+                avisar(QStringLiteral("El servidor aun no confirma tu PIN. Las ventas siguen guardadas en este equipo."),
+                       Tono::error);
+            co_return;
+        }
+    }
 
     _campos.sincronizandoVentasOffline = true;
     rehacer();

@@ -70,6 +70,9 @@ public:
     std::function<QCoro::Task<>(Json lineas, Json venta, qint64 ventaId, Dinero total, bool offline)>
         preguntarImprimir;
     std::function<QCoro::Task<>()> cargarTodo; // never raises
+    // Whether the server has taken the user's PIN; until it has, the queue
+    // is not sent. Unset: nothing to confirm.
+    std::function<QCoro::Task<bool>()> confirmarSesion;
 
     QCoro::Task<> cobrarVentaPc();
     // Sends the queue in order; stops when the server cannot be reached.

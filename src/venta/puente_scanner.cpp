@@ -155,9 +155,11 @@ bool PuenteScanner::dentroDelRitmo(const QHostAddress &peer) {
     };
     if (_cubetas.size() >= kCubetasMaximas)
         _cubetas.removeIf([&](QHash<QString, Cubeta>::iterator it) { return llenaA(it.value()) >= ritmo; });
+    // Every loopback address is this machine: one allowance for all of them.
     bool esIpv4 = false;
     const quint32 ipv4 = peer.toIPv4Address(&esIpv4);
-    const QString clave = esIpv4 ? QHostAddress(ipv4).toString() : peer.toString();
+    const QHostAddress propia = esIpv4 ? QHostAddress(ipv4) : peer;
+    const QString clave = propia.isLoopback() ? QStringLiteral("loopback") : propia.toString();
     auto cubeta = _cubetas.find(clave);
     if (cubeta == _cubetas.end())
         cubeta = _cubetas.insert(clave, Cubeta{double(ritmo), ahora});

@@ -6,7 +6,8 @@
 // browser sends on a page's behalf (an Origin or Sec-Fetch-* header, a
 // browser's User-Agent, an Accept asking for a page or a picture), holds
 // every request to small limits, gives each connection a few seconds and
-// each peer a few codes a second, and answers 429 while the queue is full.
+// each peer a few codes a second (all of loopback counting as one peer),
+// and answers 429 while the queue is full.
 // Several connections are served side by side; the codes themselves go one
 // at a time through the queue.
 

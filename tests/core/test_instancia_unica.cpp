@@ -4,8 +4,13 @@
 #include "core/instancia_unica.h"
 #include "support/principal_pruebas.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +26,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+
+namespace {
+
+// A lock as QLockFile writes it for this very process.
+QByteArray candadoDeEsteProceso() {
+#ifdef Q_OS_WIN
+    const QByteArray maquina = qgetenv("COMPUTERNAME");
+#else
+    const QByteArray maquina = QSysInfo::machineHostName().toUtf8();
+#endif
+    return QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+           QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n' + maquina + '\n' +
+           QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
+}
+
+} // namespace
 
 class TestInstanciaUnica final : public QObject {
     Q_OBJECT
@@ -76,6 +97,87 @@ private Q_SLOTS:
         candado.close();
         InstanciaUnica nueva(carpeta.path());
         QVERIFY(nueva.tomar());
+    }
+
+    // A lock that no running program answers for is taken over, however it
+    // reads and however old it is: this program then runs and listens.
+    void candadoSinProgramaQueResponda_data() {
+        QTest::addColumn<QByteArray>("contenido");
+        QTest::addColumn<bool>("viejo");
+        QTest::newRow("vacio") << QByteArray() << false;
+        QTest::newRow("basura") << QByteArray("\x01\xff no es un candado\n") << false;
+        QTest::newRow("basura de hace dos dias") << QByteArray("zzz") << true;
+        // The pid of a live process of the same name: this test's own.
+        QTest::newRow("pid vivo del mismo nombre") << candadoDeEsteProceso() << false;
+    }
+    void candadoSinProgramaQueResponda() {
+        QFETCH(QByteArray, contenido);
+        QFETCH(bool, viejo);
+        QTemporaryDir carpeta;
+        QVERIFY(carpeta.isValid());
+        const QString ruta = carpeta.filePath(QStringLiteral("boticel_pc.lock"));
+        QFile candado(ruta);
+        QVERIFY(candado.open(QIODevice::WriteOnly));
+        candado.write(contenido);
+        candado.close();
+        if (viejo) {
+            QVERIFY(candado.open(QIODevice::ReadWrite));
+            QVERIFY(candado.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+            candado.close();
+        }
+
+        InstanciaUnica nueva(carpeta.path());
+        QSignalSpy decidido(&nueva, &InstanciaUnica::decidido);
+        nueva.arrancar();
+        QTRY_COMPARE_WITH_TIMEOUT(decidido.size(), 1, 10000);
+        QCOMPARE(decidido.first().first().value<InstanciaUnica::Arranque>(), InstanciaUnica::Arranque::propia);
+
+        // It is the one running now: the next start asks it for its window.
+        QSignalSpy pedidos(&nueva, &InstanciaUnica::mostrarPedido);
+        InstanciaUnica otra(carpeta.path());
+        QSignalSpy otraDecidida(&otra, &InstanciaUnica::decidido);
+        otra.arrancar();
+        QTRY_COMPARE_WITH_TIMEOUT(otraDecidida.size(), 1, 10000);
+        QCOMPARE(otraDecidida.first().first().value<InstanciaUnica::Arranque>(), InstanciaUnica::Arranque::otraAvisada);
+        QCOMPARE(pedidos.size(), 1);
+    }
+
+    // A lock still held by a live process that does not answer cannot be
+    // taken: the start says so, naming the file.
+    void candadoTomadoPorQuienNoResponde() {
+        QTemporaryDir carpeta;
+        QVERIFY(carpeta.isValid());
+        QLockFile ajeno(carpeta.filePath(QStringLiteral("boticel_pc.lock")));
+        QVERIFY(ajeno.tryLock(0));
+
+        InstanciaUnica nueva(carpeta.path());
+        QCOMPARE(nueva.rutaCandado(), QDir(carpeta.path()).absoluteFilePath(QStringLiteral("boticel_pc.lock")));
+        QSignalSpy decidido(&nueva, &InstanciaUnica::decidido);
+        nueva.arrancar();
+        QTRY_COMPARE_WITH_TIMEOUT(decidido.size(), 1, 10000);
+        QCOMPARE(decidido.first().first().value<InstanciaUnica::Arranque>(), InstanciaUnica::Arranque::bloqueada);
+        QVERIFY(QFile::exists(nueva.rutaCandado()));
+        QVERIFY(InstanciaUnica::textoNoArranca(nueva.rutaCandado())
+                    .endsWith(QDir::toNativeSeparators(nueva.rutaCandado())));
+    }
+
+    // The socket is the user's own: on Windows a named pipe of the session,
+    // elsewhere a file in the user's runtime folder, never the shared
+    // temporary folder.
+    void socketEnLaCarpetaDelUsuario() {
+        QTemporaryDir carpeta;
+        QVERIFY(carpeta.isValid());
+        InstanciaUnica primera(carpeta.path());
+        QVERIFY(primera.tomar());
+#ifdef Q_OS_WIN
+        QVERIFY(!primera.nombreServidor().contains(QLatin1Char('/')));
+        QVERIFY(!primera.nombreServidor().contains(QLatin1Char('\\')));
+#else
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        QVERIFY(!runtime.isEmpty());
+        QCOMPARE(QFileInfo(primera.nombreServidor()).absolutePath(), QDir(runtime).absolutePath());
+        QVERIFY(QFileInfo::exists(primera.nombreServidor()));
+#endif
     }
 
     // Only a peer of this same user counts; a socket from another user's

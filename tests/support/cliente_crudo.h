@@ -32,8 +32,11 @@ struct Respuesta {
 
 class Cliente final : public QObject {
 public:
-    explicit Cliente(quint16 puerto) {
+    // `desde`: the local address the connection comes from (any when null).
+    explicit Cliente(quint16 puerto, const QHostAddress &desde = QHostAddress()) {
         connect(&socket, &QTcpSocket::readyRead, this, [this] { recibido += socket.readAll(); });
+        if (!desde.isNull())
+            socket.bind(desde);
         socket.connectToHost(QHostAddress(QHostAddress::LocalHost), puerto);
     }
 
@@ -70,10 +73,12 @@ public:
     QByteArray recibido;
 };
 
-// Sends `bytes` to 127.0.0.1:`puerto` on a new connection and waits for the
-// whole reply; none when it did not come within 5 seconds.
-inline std::optional<Respuesta> pedirCrudo(quint16 puerto, const QByteArray &bytes) {
-    Cliente cliente(puerto);
+// Sends `bytes` to 127.0.0.1:`puerto` on a new connection (from `desde` when
+// given) and waits for the whole reply; none when it did not come within 5
+// seconds.
+inline std::optional<Respuesta> pedirCrudo(quint16 puerto, const QByteArray &bytes,
+                                           const QHostAddress &desde = QHostAddress()) {
+    Cliente cliente(puerto, desde);
     if (!QTest::qWaitFor([&] { return cliente.conectado(); }, 5000))
         return std::nullopt;
     cliente.enviar(bytes);

@@ -536,6 +536,37 @@ private Q_SLOTS:
         QCOMPARE(c.cola.size(), size_t(1));
     }
 
+    // The server answers but has not taken the user's PIN yet: the queue
+    // stays on this PC; once it has, the queue goes out.
+    void pinSinConfirmarNoSube() {
+        Caja c;
+        c.servidorOnline = false;
+        c.cobrar();
+        c.eventos.clear();
+        bool confirmada = false;
+        int preguntas = 0;
+        c.cobro.confirmarSesion = [&]() -> QCoro::Task<bool> {
+            ++preguntas;
+            co_return confirmada;
+        };
+        c.servidorOnline = true;
+        c.modoOffline = false;
+        c.sincronizar();
+        QCOMPARE(preguntas, 1);
+        QCOMPARE(server.count(kRegistrar), 0);
+        QVERIFY(!c.servidorOnline);
+        QVERIFY(c.modoOffline);
+        QCOMPARE(c.eventos, QStringList{"error: El servidor aun no confirma tu PIN. Las ventas siguen guardadas en este "
+                                        "equipo."});
+        QCOMPARE(c.cola.size(), size_t(1));
+
+        confirmada = true;
+        c.sincronizar();
+        QCOMPARE(preguntas, 2);
+        QCOMPARE(server.count(kRegistrar), 1);
+        QVERIFY(c.cola.empty());
+    }
+
     // A queued sale goes out as its seller and with its own local time, not
     // as whoever is signed in when it is sent.
     void conservaVendedorYHoraLocal() {

@@ -346,6 +346,26 @@ private Q_SLOTS:
         QCOMPARE(recibidos.size(), 11);
     }
 
+    // Every address of 127/8 is this machine: a program that sends from many
+    // of them gets one allowance, not one per address.
+    void loopbackEsUnSoloPeer() {
+        qint64 ahora = 1000;
+        PuenteScanner::Opciones o = opcionesDePrueba();
+        o.peticionesPorSegundo = 5;
+        o.relojMs = [&ahora] { return ahora; };
+        abrir(o);
+        QList<int> estados;
+        for (int i = 2; i < 12; ++i) {
+            const QHostAddress desde(QStringLiteral("127.0.0.%1").arg(i));
+            const auto r = testenv::pedirCrudo(puente->puerto(), peticion("GET", "/scan?codigo=" + QByteArray::number(i)),
+                                               desde);
+            QVERIFY2(r, qPrintable(desde.toString()));
+            estados << r->status;
+        }
+        QCOMPARE(estados, (QList<int>{200, 200, 200, 200, 200, 429, 429, 429, 429, 429}));
+        QCOMPARE(recibidos, (QStringList{"2", "3", "4", "5", "6"}));
+    }
+
     // A full queue answers 429 for a code, and takes codes again once there
     // is room; a request without a code still gets its ordinary answer.
     void colaLlenaResponde429() {

@@ -6,6 +6,7 @@
 #include "services/ajustes/modulo_impresoras.h"
 #include "services/api/api_configuracion.h"
 #include "services/api/api_respuesta.h"
+#include "services/impresion/ticket_print_service.h"
 #include "widgets/dialogo_modal.h"
 #include "widgets/foto_camara.h"
 #include "widgets/indicador_progreso.h"
@@ -135,11 +136,16 @@ void LogoFarmaciaCard::mostrar(const QString &base64, const QString &nombre, boo
     pila->setCurrentWidget(procesando ? static_cast<QWidget *>(_progreso) : _vista);
     _conImagen = false;
     if (hayLogo) {
-        const QImage imagen = impresion::decodificarLogo(base64);
-        if (imagen.isNull()) {
+        // Decoded once per logo, at the preview's size, however often the card is shown again.
+        if (base64 != _base64Vista) {
+            _imagenVista = impresion::decodificarLogo(base64, QSize(2 * 86, 2 * 64));
+            _base64Vista = base64;
+        }
+        if (_imagenVista.isNull()) {
             _vista->setPixmap(iconos::qicon(iconos::imagenRota, QColor(paleta::pizarra), 32).pixmap(32, 32));
         } else {
-            _vista->setPixmap(QPixmap::fromImage(imagen.scaled(86, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+            _vista->setPixmap(
+                QPixmap::fromImage(_imagenVista.scaled(86, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
             _conImagen = true;
         }
     } else {
@@ -266,7 +272,7 @@ QCoro::Task<> ImpresorasPage::seleccionarLogoFarmacia() {
     if (ApiService::okVerdadero(respuesta)) {
         const QString base64 = _texto(json::campo(respuesta, "logo_base64"));
         // A reply without a picture the ticket can print keeps the old logo.
-        if (impresion::decodificarLogo(base64).isNull()) {
+        if (impresion::decodificarLogo(base64, impresion::TicketPrintService::cajaLogoPx()).isNull()) {
             fallo = QStringLiteral("El servidor no devolvió un logo que se pueda imprimir.");
         } else {
             _logoBase64 = base64;

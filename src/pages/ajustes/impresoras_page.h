@@ -12,6 +12,7 @@
 #include "services/impresion/configuracion_impresion.h"
 
 #include <QFrame>
+#include <QImage>
 
 class QComboBox;
 class QLabel;
@@ -48,6 +49,8 @@ private:
     QPushButton *_elegir;
     QPushButton *_quitar;
     bool _conImagen = false;
+    QString _base64Vista; // the logo text _imagenVista was decoded from
+    QImage _imagenVista;
 };
 
 class ImpresorasPage final : public PaginaModulo {

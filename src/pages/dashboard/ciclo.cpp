@@ -289,17 +289,22 @@ QCoro::Task<> PcDashboardCiclo::verificarServidor() {
     if (!sigueMostrado())
         co_return;
     auto salud = ApiService::servidorActivo();
-    const bool activo = co_await salud;
+    bool activo = co_await salud;
     if (!yo || !sigueMostrado())
         co_return;
+    // A PIN only this PC accepted: the dashboard stays as without a server
+    // until the server has taken it.
+    if (activo) {
+        auto confirmacion = sesionConfirmada();
+        activo = co_await confirmacion;
+        if (!yo || !sigueMostrado())
+            co_return;
+    }
     const bool estabaOffline = !_estado->servidorOnline;
     _estado->servidorOnline = activo;
     _estado->modoOffline = !activo;
     notificar(Parte::conexion);
     if (!activo)
-        co_return;
-    auto confirmacion = sesionConfirmada();
-    if (!co_await confirmacion || !yo || !sigueMostrado())
         co_return;
 
     // Settings saved while the server was away go out before the reload reads them.
@@ -336,9 +341,18 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         notificar(Parte::carga);
 
         auto salud = ApiService::servidorActivo();
-        const bool activo = co_await salud;
+        bool activo = co_await salud;
         if (!yo || !sigueMostrado())
             co_return;
+        // A PIN only this PC accepted goes to the server before anything is
+        // loaded under the user's session; until the server takes it the
+        // load is the one without a server.
+        if (activo) {
+            auto confirmacion = sesionConfirmada();
+            activo = co_await confirmacion;
+            if (!yo || !sigueMostrado())
+                co_return;
+        }
         if (!activo) {
             if (_turnosCarga.aterrizar(turno)) {
                 _estado->servidorOnline = false;
@@ -372,12 +386,6 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
             co_await foto;
             co_return;
         }
-
-        // A PIN only this PC accepted goes to the server before anything is
-        // loaded under the user's session.
-        auto confirmacion = sesionConfirmada();
-        if (!co_await confirmacion || !yo || !sigueMostrado())
-            co_return;
 
         // All sixteen go out at once; each task runs from its call on.
         const qint64 sucursal = _inventario->_sucursalInicialPcId();
@@ -562,8 +570,12 @@ QCoro::Task<bool> PcDashboardCiclo::sesionConfirmada() {
     }
     if (!yo || !sigueMostrado())
         co_return false;
+    // No answer, or a failure of the server's own: still unconfirmed, and
+    // asked again at the next check.
+    if (confirmacion == ConfirmacionPin::sinRespuesta)
+        co_return false;
     if (confirmacion != ConfirmacionPin::rechazada)
-        co_return true;
+        co_return !FarmaciaSesionService::hayPinPorConfirmar();
     // The server refused the PIN the digest took: the turn ends as a
     // refused PIN would have kept it from starting.
     if (enganches.snack)

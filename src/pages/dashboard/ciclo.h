@@ -113,8 +113,9 @@ public:
     // Takes the page; reloads everything when it closes.
     QCoro::Task<> abrirPaginaPc(QWidget *pagina);
     QCoro::Task<> cerrarSesion();
-    // False when the server refused the PIN that only this PC's digests
-    // accepted; the turn is then ended.
+    // True once the server has taken the PIN that only this PC's digests
+    // accepted (at once when there is none). False while it could not
+    // answer, and when it refused the PIN: the turn is then ended.
     QCoro::Task<bool> sesionConfirmada();
 
     // The end of the dashboard: timers cancelled, the user marked as no

@@ -1,6 +1,7 @@
 #include "pages/dashboard/state.h"
 
 #include "services/impresion/configuracion_impresion.h"
+#include "services/impresion/ticket_print_service.h"
 
 void PcDashboardPageState::_aplicarConfigImpresionPc(const Json &config) {
     const impresion::ConfiguracionImpresion leida =
@@ -16,6 +17,8 @@ void PcDashboardPageState::_aplicarConfigImpresionPc(const Json &config) {
     impresionCodigoBarras = leida.codigoBarras;
     impresionCortarPapel = leida.cortarPapel;
     impresionAbrirCajon = leida.abrirCajon;
+    // The logo is decoded here, once for the module, not for each ticket.
+    (void)impresion::TicketPrintService::logoTicket(_configImpresionPcJson());
 }
 
 Json PcDashboardPageState::_configImpresionPcJson() const {

@@ -5,8 +5,8 @@
 // InicioFarmaciaInstalada decides, each time it is built, where the user
 // goes: the login page when this PC holds no installation, the dashboard
 // straight away when the program has just started and its one selectable
-// user is administrator-like and holds the stored token, else the
-// user-selection screen. It reads only local state and never fails: a store
+// user is administrator-like, is the only one on the stored selection list
+// and holds the stored token, else the user-selection screen. It reads only local state and never fails: a store
 // that does not answer in time leads to the login page, a slow user list to
 // the selection screen.
 //

@@ -62,6 +62,7 @@ MostradorVentaPc::MostradorVentaPc(PcDashboardPage &pagina)
         pagina.ciclo().inventario().stockCambiado();
         return pagina.ciclo().cargarTodo();
     };
+    cobro.confirmarSesion = [&pagina] { return pagina.ciclo().sesionConfirmada(); };
     // What the store still holds for this pharmacy, from the first frame on.
     cobro.recargarColaVentasOffline();
     // A scanned code shows in the search field while it is searched.

@@ -5,6 +5,7 @@
 #include "services/api/api_usuario_actual.h"
 #include "services/api/authenticated_http_client.h"
 #include "services/api/aviso_sesion.h"
+#include "services/sesion/auth_session_storage.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QDeadlineTimer>
@@ -105,6 +106,12 @@ ErrorPeticion errorRutaRehusada() {
     return ErrorPeticion("Identificador invalido");
 }
 
+// Said like a network that is down: every caller then takes the road it
+// takes without a server, and nothing was sent.
+ErrorPeticion errorTokenRetenido() {
+    return ErrorPeticion("SocketException: Network is unreachable (el servidor aun no confirma el PIN de esta sesion)");
+}
+
 ErrorPeticion errorTiempo(std::chrono::milliseconds limite) {
     return ErrorPeticion(
         QStringLiteral("TimeoutException: a timeout occurred, no reply within %1 ms").arg(limite.count()).toStdString());
@@ -159,6 +166,8 @@ QCoro::Task<RespuestaHttp> _enviar(Peticion peticion) {
     request.method = peticion.metodo;
     request.request = prepararRequest(peticion);
     const QUrl direccion = request.request.url();
+    if (AuthSessionStorage::tokenRetenido() && !AuthenticatedHttpClient::_isPublicAuthEndpoint(direccion))
+        throw errorTokenRetenido();
     if (!peticion.archivos.empty() || !peticion.camposFormulario.isEmpty())
         request.multipart = armarMultipart(peticion);
     else if (peticion.cuerpo)

@@ -1,10 +1,10 @@
 #include "services/impresion/configuracion_impresion.h"
 
+#include "core/imagen_segura.h"
 #include "core/lectores.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <algorithm>
 #include <initializer_list>
@@ -80,7 +80,7 @@ ConfiguracionImpresion leerConfiguracionImpresion(const Json &modulo, const Json
     return c;
 }
 
-QImage decodificarLogo(const QString &texto) {
+QImage decodificarLogo(const QString &texto, QSize caja) {
     QString base64 = texto.trimmed();
     const qsizetype coma = base64.lastIndexOf(QLatin1Char(','));
     if (coma >= 0)
@@ -93,7 +93,7 @@ QImage decodificarLogo(const QString &texto) {
         QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decodificado || decodificado.decoded.isEmpty())
         return {};
-    return QImage::fromData(decodificado.decoded);
+    return imagen_segura::decodificar(decodificado.decoded, caja);
 }
 
 QString revisarArchivoLogo(const QString &ruta) {
@@ -105,10 +105,10 @@ QString revisarArchivoLogo(const QString &ruta) {
     QFile archivo(ruta);
     if (!archivo.open(QIODevice::ReadOnly))
         return QStringLiteral("No se pudo leer el archivo del logo.");
-    // Judged by its content, not by its name.
-    QImageReader lector(&archivo);
-    lector.setDecideFormatFromContent(true);
-    if (!lector.canRead())
+    // Judged by decoding it, not by its name or its first bytes: a header
+    // with nothing after it, or a picture cut short, is no logo.
+    constexpr int kLadoPrueba = 64;
+    if (imagen_segura::leer(archivo, QSize(kLadoPrueba, kLadoPrueba)).isNull())
         return QStringLiteral("El archivo elegido no es una imagen.");
     return QString();
 }

@@ -8,6 +8,7 @@
 #include "core/json.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -53,13 +54,14 @@ ConfiguracionImpresion leerConfiguracionImpresion(const Json &modulo, const Json
 bool banderaImpresion(const Json &valor, bool respaldo);
 
 // The picture of a logo's Base64 text (the part after its last comma, so a
-// data address is allowed); null when empty, past what a ticket takes, not
-// strict Base64 or not a picture.
-QImage decodificarLogo(const QString &base64);
+// data address is allowed), read within the bounds of every picture from
+// outside (imagen_segura) and scaled down to fit in `caja`; null when empty,
+// past what a ticket takes, not strict Base64 or not a picture.
+QImage decodificarLogo(const QString &base64, QSize caja = QSize(1024, 1024));
 inline constexpr qsizetype kLogoMaximoBase64 = 1024 * 1024;
 
-// Why a chosen file cannot be sent as the logo (over 5 MiB, unreadable or
-// not a picture); empty when it can.
+// Why a chosen file cannot be sent as the logo (over 5 MiB, unreadable, or
+// a picture that does not decode); empty when it can.
 QString revisarArchivoLogo(const QString &ruta);
 inline constexpr qint64 kLogoMaximoBytes = 5 * 1024 * 1024;
 

@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImageReader>
+#include <QMutex>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -46,6 +47,9 @@ constexpr double kGuionColumnasMm = 2.0;
 constexpr double kColumnaDerechaMm = 18.0;
 constexpr double kLogoAnchoMm = 28.0;
 constexpr double kLogoAltoMm = 18.0;
+// The logo is decoded for its box at the finest resolution a ticket is
+// printed at; more pixels would never reach the paper.
+constexpr double kLogoPuntosPorPulgada = 600.0;
 constexpr double kAltoMinimoMm = 130.0;
 constexpr double kAltoRolloMm = 420.0;
 constexpr int kVentasListadas = 12;
@@ -280,10 +284,26 @@ QString TicketPrintService::fechaTicket(const QDateTime &fecha) {
     return fecha.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
 }
 
+QSize TicketPrintService::cajaLogoPx() {
+    const auto px = [](double mm) { return static_cast<int>(std::ceil(mm / 25.4 * kLogoPuntosPorPulgada)); };
+    return QSize(px(kLogoAnchoMm), px(kLogoAltoMm));
+}
+
 QImage TicketPrintService::logoTicket(const Json &config) {
     if (!lectores::_bool(json::campo(config, "imprimir_logo"), false))
         return {};
-    return decodificarLogo(_texto(json::campo(config, "logo_base64")));
+    const QString base64 = _texto(json::campo(config, "logo_base64"));
+    // Every ticket of a loaded module prints the same picture: it is decoded
+    // when its text changes, not for each ticket.
+    static QMutex guarda;
+    static QString texto;
+    static QImage imagen;
+    const QMutexLocker cerrado(&guarda);
+    if (base64 != texto) {
+        imagen = decodificarLogo(base64, cajaLogoPx());
+        texto = base64;
+    }
+    return imagen;
 }
 
 ModeloTicket TicketPrintService::modeloTicketVenta(const QString &cliente, const Json &farmacia, const Json &config,

@@ -87,9 +87,12 @@ public:
     static QCoro::Task<> imprimirCorteCaja(DialogoImpresionPdf &dialogo, Json farmacia, Json config,
                                            QString observaciones, Json resumen, Json ventas);
 
-    // The picture of "logo_base64" when it is to be printed and decodes;
-    // otherwise a null image.
+    // The picture of "logo_base64" when it is to be printed and decodes,
+    // scaled to the ticket's logo box (cajaLogoPx); otherwise a null image.
+    // The same text is decoded once.
     static QImage logoTicket(const Json &config);
+    // The logo's box on the ticket, in pixels of the finest print.
+    static QSize cajaLogoPx();
     static QString fechaTicket(const QDateTime &fecha);
 
     static constexpr double margenSuperiorMm = 3.0;

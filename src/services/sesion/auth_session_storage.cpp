@@ -52,6 +52,11 @@ Recordado &tokenRecordado() {
     return recordado;
 }
 
+bool &retenido() {
+    static bool valor = false;
+    return valor;
+}
+
 Recordado &deviceIdRecordado() {
     static Recordado recordado;
     return recordado;
@@ -174,6 +179,14 @@ QCoro::Task<Json> AuthSessionStorage::sessionPayload() {
         {"session_scope", sessionScope()},
         {"permitir_una_sesion_por_plataforma", true},
     };
+}
+
+void AuthSessionStorage::retenerToken(bool retener) {
+    retenido() = retener;
+}
+
+bool AuthSessionStorage::tokenRetenido() {
+    return retenido();
 }
 
 #include "auth_session_storage.moc"

@@ -33,6 +33,12 @@ public:
     // stored or the record was made for another one.
     static QCoro::Task<QString> usuarioDelToken();
     static QCoro::Task<> olvidarUsuarioDelToken();
+    // While a PIN that only this PC's digests accepted waits for the
+    // server's word, the stored token is held back: no request that would
+    // carry it is sent (the public sign-in and PIN paths still go out).
+    static void retenerToken(bool retener);
+    static bool tokenRetenido();
+
     static QCoro::Task<QString> deviceId();
     static QString sessionScope();
     static QCoro::Task<Json> sessionPayload();

@@ -99,6 +99,21 @@ bool estaActivo(const Json &fila) {
     return activo.is_null() || ApiService::_valorTrue(activo);
 }
 
+// The stored selection list of `farmaciaId` when it is there and every row
+// of it is a record; none when the key, the pharmacy's entry or a row is
+// missing or broken.
+std::optional<Json> listaGuardadaLegible(qint64 farmaciaId) {
+    if (farmaciaId < 1)
+        return std::nullopt;
+    const Json cache = leerObjetoPreferencia(FarmaciaSesionService::_keyUsuariosSeleccion());
+    const Json &entrada = json::campo(cache, QString::number(farmaciaId));
+    if (!entrada.is_array() || entrada.empty())
+        return std::nullopt;
+    if (!std::all_of(entrada.begin(), entrada.end(), [](const Json &fila) { return fila.is_object(); }))
+        return std::nullopt;
+    return entrada;
+}
+
 // The server's active users for `base`'s pharmacy: the selection list, else
 // the full list; empty on any failure.
 QCoro::Task<Json> usuariosActivosDelServidor(Json base) {
@@ -202,6 +217,13 @@ quint64 nuevoTurnoDePin() {
 
 void soltarPinPorConfirmar() {
     pinPorConfirmar().reset();
+    AuthSessionStorage::retenerToken(false);
+}
+
+// Until the server has the PIN, the turn works as without a server.
+void esperarConfirmacion(PinPorConfirmar pendiente) {
+    pinPorConfirmar() = std::move(pendiente);
+    AuthSessionStorage::retenerToken(true);
 }
 
 qint64 farmaciaDeLaInstalacionDe(const Json &owner) {
@@ -506,9 +528,22 @@ QCoro::Task<Json> FarmaciaSesionService::usuariosParaSeleccion(std::chrono::mill
 
 QCoro::Task<Json> FarmaciaSesionService::usuarioParaInicioDirecto(std::chrono::milliseconds limiteServidor) {
     const Json usuarios = co_await usuariosParaSeleccion(limiteServidor);
-    if (usuarios.size() == 1 && _esAdminLike(usuarios.front()))
-        co_return usuarios.front();
-    co_return Json();
+    if (usuarios.size() != 1 || !_esAdminLike(usuarios.front()))
+        co_return Json();
+    // The owner alone is also what a missing or broken list leaves: only a
+    // stored list that names this one administrator, and nobody else, lets
+    // the PIN be skipped.
+    const std::optional<Json> guardada = listaGuardadaLegible(ApiService::farmaciaActualId());
+    if (!guardada)
+        co_return Json();
+    Json activas = Json::array();
+    for (const Json &fila : *guardada) {
+        if (estaActivo(fila))
+            activas.push_back(fila);
+    }
+    if (activas.size() != 1 || usuarioKey(activas.front()) != usuarioKey(usuarios.front()))
+        co_return Json();
+    co_return usuarios.front();
 }
 
 Json FarmaciaSesionService::_usuariosSeleccionCache(qint64 farmaciaId) {
@@ -572,7 +607,7 @@ QCoro::Task<Json> FarmaciaSesionService::validarAccesoUsuario(Json usuario, QStr
         const Json aceptado = _conTenantBase(objetoO(owner), usuario);
         co_await soltarTokenAjeno(aceptado);
         // Only the digest said yes: the server is asked as soon as it answers.
-        pinPorConfirmar() = PinPorConfirmar{.usuario = aceptado, .pin = pin, .turno = nuevoTurnoDePin()};
+        esperarConfirmacion(PinPorConfirmar{.usuario = aceptado, .pin = pin, .turno = nuevoTurnoDePin()});
         co_return aceptado;
     }
     IntentosPin::registrarFallo(claveIntentos);

@@ -63,6 +63,8 @@ public:
     // never answers still leaves someone to pick within the screens' limits.
     static constexpr std::chrono::milliseconds kLimiteUsuariosServidor{5000};
     static QCoro::Task<Json> usuariosParaSeleccion(std::chrono::milliseconds limiteServidor = kLimiteUsuariosServidor);
+    // The one administrator-like user to start with without a PIN: only when
+    // the stored selection list is there, readable and names that user alone.
     static QCoro::Task<Json>
     usuarioParaInicioDirecto(std::chrono::milliseconds limiteServidor = kLimiteUsuariosServidor);
     static QStringList usuarioKeys(const Json &usuario);

@@ -768,6 +768,52 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(AuthSessionStorage::token()), QString());
     }
 
+    // The server answers the health check but cannot check a PIN only this
+    // PC's digest took: nothing goes out under the user's session (the
+    // dashboard works as without a server), the PIN is asked again at every
+    // check, and the full load runs once the server takes it.
+    void pinSinConfirmarNoCargaNada() {
+        const QString verificar = QStringLiteral("/api/usuarios/pin/verificar");
+        testenv::usarServidorApagado();
+        QCoro::waitFor(FarmaciaSesionService::guardarPinUsuarioActualizado(QStringLiteral("4821"), admin()));
+        // The administrator's own token from an earlier sign-in.
+        QCoro::waitFor(AuthSessionStorage::saveToken(QStringLiteral("tok-ana")));
+        QCoro::waitFor(AuthSessionStorage::marcarUsuarioDelToken(QStringLiteral("id:1")));
+        const Json aceptado = QCoro::waitFor(FarmaciaSesionService::validarAccesoUsuario(admin(), "4821"));
+        QVERIFY(aceptado.is_object());
+        QVERIFY(FarmaciaSesionService::hayPinPorConfirmar());
+        ApiService::aplicarUsuarioActual(aceptado);
+        testenv::usarServidor(server);
+        server.on("POST", verificar, ScriptedReply::json(Json::parse(R"({"ok":false,"error":"mantenimiento"})"), 503));
+        server.clearRequests();
+
+        nuevoCiclo();
+        ciclo->iniciar();
+        QTRY_COMPARE(server.count(verificar), 1);
+        QTRY_VERIFY(!estado->cargando);
+        for (int vez = 2; vez <= 3; ++vez) {
+            QCoro::waitFor(ciclo->verificarServidor());
+            QCOMPARE(server.count(verificar), vez);
+            QVERIFY(!estado->servidorOnline);
+            QVERIFY(estado->modoOffline);
+        }
+        for (const RecordedRequest &r : server.requests()) {
+            QVERIFY2(r.path == kSalud || r.path == verificar, qPrintable(r.path));
+            QVERIFY(!r.hasHeader("Authorization"));
+        }
+        QVERIFY(FarmaciaSesionService::hayPinPorConfirmar());
+        QVERIFY(!ciclo->terminado());
+        QCOMPARE(QCoro::waitFor(AuthSessionStorage::token()), QStringLiteral("tok-ana"));
+
+        server.on("POST", verificar,
+                  ScriptedReply::json(Json::parse(R"({"ok":true,"token":"tok-nuevo","usuario":{"id":1}})")));
+        QCoro::waitFor(ciclo->verificarServidor());
+        QVERIFY(!FarmaciaSesionService::hayPinPorConfirmar());
+        QCOMPARE(server.count(kHistorial), 1);
+        QCOMPARE(server.requestsTo(kHistorial).first().header("Authorization"), QByteArray("Bearer tok-nuevo"));
+        QVERIFY(estado->servidorOnline);
+    }
+
     // The secure store cannot delete the token: the turn ends and the gate
     // comes back all the same.
     void cerrarSesionConAlmacenQueFalla() {

@@ -104,18 +104,24 @@ private Q_SLOTS:
     // takes the owner and the cached users within its limit, and so does the
     // selection screen the gate leads to. It runs first: the late lookups of
     // the limit tests below may still write the users' cache after they end.
+    // Without a stored list the owner alone is not enough to skip the PIN.
     void servidorQueNuncaContesta_data() {
-        QTest::addColumn<bool>("cajeroEnCache");
+        QTest::addColumn<QStringList>("enCache");
         QTest::addColumn<QString>("pagina");
-        QTest::newRow("el owner solo") << false << "dashboard";
-        QTest::newRow("owner y cajero en cache") << true << "seleccionUsuarioPage";
+        QTest::addColumn<int>("tarjetas");
+        QTest::newRow("el owner solo, sin cache") << QStringList() << "seleccionUsuarioPage" << 1;
+        QTest::newRow("el owner solo en cache") << QStringList{"admin"} << "dashboard" << 0;
+        QTest::newRow("owner y cajero en cache") << QStringList{"admin", "cajero"} << "seleccionUsuarioPage" << 2;
     }
     void servidorQueNuncaContesta() {
-        QFETCH(bool, cajeroEnCache);
+        QFETCH(QStringList, enCache);
         QFETCH(QString, pagina);
+        QFETCH(int, tarjetas);
         instalarConLogin(admin());
-        if (cajeroEnCache)
-            FarmaciaSesionService::_guardarUsuariosSeleccionCache(7, Json::array({admin(), cajero()}));
+        Json cache = Json::array();
+        for (const QString &nombre : enCache)
+            cache.push_back(nombre == QLatin1String("admin") ? admin() : cajero());
+        FarmaciaSesionService::_guardarUsuariosSeleccionCache(7, cache);
 
         StandInServer mudo;
         mudo.setFallback([](const RecordedRequest &) { return ScriptedReply::silent(); });
@@ -131,11 +137,13 @@ private Q_SLOTS:
             QCOMPARE(ApiService::usuarioActualId(), 1);
         } else {
             auto *seleccion = qobject_cast<SeleccionUsuarioPage *>(g.gate->paginaElegida());
+            QVERIFY(seleccion);
             QTRY_VERIFY_WITH_TIMEOUT(!seleccion->cargando(), 20000);
-            QCOMPARE(seleccion->grid()->tarjetas().size(), 2);
+            QCOMPARE(seleccion->grid()->tarjetas().size(), tarjetas);
         }
         // The late second request of each lookup goes to the silent server too.
-        QTRY_COMPARE_WITH_TIMEOUT(mudo.count(QStringLiteral("/api/usuarios/listar")), cajeroEnCache ? 2 : 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(mudo.count(QStringLiteral("/api/usuarios/listar")),
+                                  pagina == QLatin1String("dashboard") ? 1 : 2, 20000);
     }
 
     void destino_data() {
@@ -160,9 +168,10 @@ private Q_SLOTS:
         QTest::newRow("admin solo tras cerrar sesion") << "admin"
                                                        << "admin"
                                                        << "owner" << false << "seleccionUsuarioPage";
-        QTest::newRow("sin usuarios del servidor: el owner solo") << "admin"
-                                                                  << ""
-                                                                  << "owner" << true << "dashboard";
+        QTest::newRow("sin usuarios del servidor ni lista guardada: el owner solo") << "admin"
+                                                                                     << ""
+                                                                                     << "owner" << true
+                                                                                     << "seleccionUsuarioPage";
         QTest::newRow("cajero solo") << "cajero"
                                      << "cajero"
                                      << "owner" << true << "seleccionUsuarioPage";
@@ -212,6 +221,10 @@ private Q_SLOTS:
         }
         // The gate shows the page in its own place: nothing is pushed.
         QCOMPARE(g.gate->paginaElegida()->parentWidget(), g.gate.get());
+        // The selection screen's own lookup stores the list it gets: it ends
+        // here, not in the next row.
+        if (auto *seleccion = qobject_cast<SeleccionUsuarioPage *>(g.gate->paginaElegida()))
+            QTRY_VERIFY(!seleccion->cargando());
     }
 
     void cargandoMientrasDecide() {

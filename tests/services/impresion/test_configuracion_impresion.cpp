@@ -7,12 +7,31 @@
 #include "support/json_compare.h"
 #include "support/principal_pruebas.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace impresion;
+
+namespace {
+
+// A picture whose pixel data runs over many bytes, so a cut lands inside it.
+QByteArray pngVariado() {
+    QImage imagen(160, 120, QImage::Format_RGB32);
+    for (int y = 0; y < imagen.height(); ++y) {
+        for (int x = 0; x < imagen.width(); ++x)
+            imagen.setPixel(x, y, qRgb((x * 7) & 0xFF, (y * 13) & 0xFF, (x * y) & 0xFF));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    imagen.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
 
 class TestConfiguracionImpresion final : public QObject {
     Q_OBJECT
@@ -138,6 +157,15 @@ private Q_SLOTS:
         QTest::newRow("text named .png") << "texto.png" << QByteArray("no soy una imagen")
                                          << "El archivo elegido no es una imagen.";
         QTest::newRow("empty file") << "vacio.png" << QByteArray() << "El archivo elegido no es una imagen.";
+        // What only looks like a picture from its first bytes.
+        QTest::newRow("gif of 17 bytes") << "falso.gif" << QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00", 17)
+                                         << "El archivo elegido no es una imagen.";
+        QTest::newRow("png header only") << "cabecera.png" << pngPrueba().left(33)
+                                         << "El archivo elegido no es una imagen.";
+        const QByteArray variado = pngVariado();
+        QTest::newRow("png cut short") << "cortado.png" << variado.left(variado.size() * 3 / 5)
+                                       << "El archivo elegido no es una imagen.";
+        QTest::newRow("whole png of many colours") << "variado.png" << variado << "";
     }
     void chosenLogoFile() {
         QFETCH(QString, nombre);

@@ -72,8 +72,8 @@ void verificarEnOrden(const QString &texto, const QStringList &esperados) {
     }
 }
 
-QByteArray pngBase64() {
-    QImage imagen(40, 20, QImage::Format_RGB32);
+QByteArray pngBase64(int ancho = 40, int alto = 20, QImage::Format formato = QImage::Format_RGB32) {
+    QImage imagen(ancho, alto, formato);
     imagen.fill(Qt::red);
     QByteArray png;
     QBuffer b(&png);
@@ -236,6 +236,34 @@ private slots:
         const PdfLeido pdf = leerPdf(TicketPrintService::pdf(m));
         QCOMPARE(pdf.paginas, 1);
         QVERIFY(pdf.texto.contains(QLatin1String("TOTAL")));
+    }
+
+    // The logo is read as every picture from outside is: its declared size
+    // first (past the bound it is not decoded at all), then decoded at the
+    // size of its box on the ticket, once for every ticket of the module.
+    void logoAcotado_data() {
+        QTest::addColumn<QByteArray>("base64");
+        QTest::addColumn<QSize>("tamano");
+        QTest::newRow("mas grande que su caja") << pngBase64(3000, 1500) << QSize(662, 331);
+        QTest::newRow("mas pequeno que su caja") << pngBase64(40, 20) << QSize(40, 20);
+        QTest::newRow("declara demasiados pixeles") << pngBase64(5000, 5000, QImage::Format_Mono) << QSize(0, 0);
+    }
+    void logoAcotado() {
+        QFETCH(QByteArray, base64);
+        QFETCH(QSize, tamano);
+        const Json config{{"imprimir_logo", true}, {"logo_base64", QString::fromLatin1(base64)}};
+        const QImage logo = TicketPrintService::logoTicket(config);
+        QCOMPARE(logo.size(), tamano);
+        if (logo.isNull())
+            return;
+        // Two tickets of the same module share one decoded picture.
+        QCOMPARE(TicketPrintService::logoTicket(config).cacheKey(), logo.cacheKey());
+        FilaTicket fila;
+        for (const FilaTicket &f : venta(config, lineas(1)).filas) {
+            if (f.tipo == FilaTicket::Tipo::Logo)
+                fila = f;
+        }
+        QCOMPARE(fila.logo.cacheKey(), logo.cacheKey());
     }
 
     void paginaDeCorte_data() {

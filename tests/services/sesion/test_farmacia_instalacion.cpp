@@ -206,28 +206,48 @@ private Q_SLOTS:
         QCOMPARE(FarmaciaSesionService::_usuariosSeleccionCache(33), j(R"([{"id":2}])"));
     }
 
+    // Without the PIN only when the list this PC keeps names the one
+    // administrator: the owner alone is also what a lost or broken list
+    // leaves behind.
     void directStart_data() {
         QTest::addColumn<QByteArray>("owner");
-        QTest::addColumn<QByteArray>("servidor");
+        QTest::addColumn<QByteArray>("servidor"); // empty: the server fails
+        QTest::addColumn<QByteArray>("guardada"); // the stored list, as text; empty: none
         QTest::addColumn<bool>("directo");
-        QTest::newRow("solo el dueño administrador")
-            << QByteArray(R"({"id":1,"rol":"administrador"})") << QByteArray("[]") << true;
+        const QByteArray admin = R"({"id":1,"rol":"administrador","farmacia_id":33})";
+        const QByteArray soloAdmin = R"([{"id":1,"rol":"administrador","farmacia_id":33}])";
+        QTest::newRow("el servidor da al administrador solo") << admin << soloAdmin << QByteArray() << true;
+        QTest::newRow("guardado el administrador solo, sin servidor")
+            << admin << QByteArray() << QByteArray(R"({"33":)" + soloAdmin + "}") << true;
+        QTest::newRow("guardado con un inactivo, sin servidor")
+            << admin << QByteArray()
+            << QByteArray(R"({"33":[{"id":1,"rol":"administrador"},{"id":2,"rol":"cajero","activo":false}]})") << true;
+        QTest::newRow("sin lista guardada, sin servidor") << admin << QByteArray() << QByteArray() << false;
+        QTest::newRow("el servidor no da usuarios") << admin << QByteArray("[]") << QByteArray() << false;
+        QTest::newRow("lista guardada ilegible") << admin << QByteArray() << QByteArray("{\"33\":[") << false;
+        QTest::newRow("lista guardada con una fila rota")
+            << admin << QByteArray() << QByteArray(R"({"33":[{"id":1,"rol":"administrador"},"x"]})") << false;
+        QTest::newRow("lista guardada de otra farmacia")
+            << admin << QByteArray() << QByteArray(R"({"34":)" + soloAdmin + "}") << false;
         QTest::newRow("solo el dueño propietario de rol")
             << QByteArray(R"({"id":1,"rol":"propietario","es_propietario_farmacia":false,"puede_configuracion":false,
-                "puede_gestionar_usuarios":false})")
-            << QByteArray("[]") << false;
-        QTest::newRow("solo un cajero") << QByteArray(R"({"id":1,"rol":"cajero","es_propietario_farmacia":0})")
-                                        << QByteArray(R"([{"id":1,"rol":"cajero","puede_configuracion":false}])")
-                                        << false;
-        QTest::newRow("dos usuarios") << QByteArray(R"({"id":1,"rol":"admin"})")
-                                      << QByteArray(R"([{"id":2,"rol":"cajero"}])") << false;
+                "puede_gestionar_usuarios":false,"farmacia_id":33})")
+            << QByteArray(R"([{"id":1,"rol":"propietario"}])") << QByteArray() << false;
+        QTest::newRow("solo un cajero")
+            << QByteArray(R"({"id":1,"rol":"cajero","es_propietario_farmacia":0,"farmacia_id":33})")
+            << QByteArray(R"([{"id":1,"rol":"cajero","puede_configuracion":false}])") << QByteArray() << false;
+        QTest::newRow("dos usuarios") << admin << QByteArray(R"([{"id":2,"rol":"cajero"}])") << QByteArray() << false;
     }
     void directStart() {
         QFETCH(QByteArray, owner);
         QFETCH(QByteArray, servidor);
+        QFETCH(QByteArray, guardada);
         QFETCH(bool, directo);
         instalar(Json::parse(owner.constData()));
-        server.on("GET", kSeleccion, usuarios(Json::parse(servidor.constData())));
+        if (!guardada.isEmpty())
+            Preferencias::abrir()->setValue(FarmaciaSesionService::_keyUsuariosSeleccion(), QString::fromUtf8(guardada));
+        if (!servidor.isEmpty())
+            server.on("GET", kSeleccion, usuarios(Json::parse(servidor.constData())));
         const Json candidato = QCoro::waitFor(FarmaciaSesionService::usuarioParaInicioDirecto());
         QCOMPARE(candidato.is_object(), directo);
         if (directo)

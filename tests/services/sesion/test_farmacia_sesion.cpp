@@ -21,6 +21,7 @@ using namespace prueba;
 namespace {
 
 const QString kVerificar = QStringLiteral("/api/usuarios/pin/verificar");
+const QString kActividad = QStringLiteral("/api/usuarios/actividad");
 
 const Json kOwner = Json::parse(R"({"id":1,"usuario":"duena","correo":"duena@botica.mx","nombre":"Dueña",
     "rol":"admin","es_propietario_farmacia":true,"farmacia_id":33,"tenant_id":33,"farmacia_nombre":"Botica Sol"})");
@@ -599,9 +600,14 @@ private Q_SLOTS:
         testenv::usarServidor(server);
         server.on("POST", kVerificar, ScriptedReply::json(Json::parse(cuerpo.constData()), status));
         server.clearRequests();
+        // Until the server has the PIN, no request goes out under the session.
+        QVERIFY(!ApiService::okVerdadero(QCoro::waitFor(ApiService::marcarUsuarioActualEnUso(true))));
+        QVERIFY(server.requests().isEmpty());
         QCOMPARE(int(QCoro::waitFor(FarmaciaSesionService::confirmarPinPendiente())), resultado);
         QCOMPARE(server.count(kVerificar), 1);
         QCOMPARE(server.last().json().value("pin", ""), std::string("4821"));
+        QCoro::waitFor(ApiService::marcarUsuarioActualEnUso(true));
+        QCOMPARE(server.count(kActividad), sigue ? 0 : 1);
         QCOMPARE(FarmaciaSesionService::hayPinPorConfirmar(), sigue);
         if (resultado == int(ConfirmacionPin::confirmada)) {
             QCOMPARE(token(), QStringLiteral("tok-luis"));
