@@ -13,6 +13,7 @@
 #include "support/json_compare.h"
 #include "support/multipart_prueba.h"
 #include "support/principal_pruebas.h"
+#include "support/widgets_prueba.h"
 #include "widgets/aviso_carga_fallida.h"
 #include "widgets/foto_camara.h"
 #include "widgets/paleta.h"
@@ -176,10 +177,10 @@ private Q_SLOTS:
         QCOMPARE(campo(&pagina, "Encabezado ticket")->texto(), encabezado);
         QCOMPARE(campo(&pagina, "Pie de ticket")->texto(), pie);
         const bool conFarmacia = !farmacia.is_null();
-        QCOMPARE(campo(&pagina, "Encabezado ticket")->pista(),
+        QCOMPARE(PRESENTE(campo(&pagina, "Encabezado ticket"))->pista(),
                  QStringLiteral("En blanco se imprime: ") +
                      (conFarmacia ? QStringLiteral("Farmacia Sol") : QStringLiteral("Boticel")));
-        QCOMPARE(campo(&pagina, "Pie de ticket")->pista(),
+        QCOMPARE(PRESENTE(campo(&pagina, "Pie de ticket"))->pista(),
                  QStringLiteral("En blanco se imprime: ") +
                      (conFarmacia ? QStringLiteral("Vuelva pronto") : QStringLiteral("Gracias por su compra")));
         guardarYEsperar(pagina);

@@ -317,7 +317,7 @@ private Q_SLOTS:
         QCOMPARE(error->palette().color(QPalette::WindowText), QColor::fromRgba(paleta::rojo));
         QVERIFY(!pagina->findChild<QLabel *>(QStringLiteral("cuentaPendientes")));
         QVERIFY(!muestra(pagina, QStringLiteral("No hay ventas pendientes")));
-        QVERIFY(!boton(pagina, QStringLiteral("botonSincronizar"))->isEnabled());
+        QVERIFY(!PRESENTE(boton(pagina, QStringLiteral("botonSincronizar")))->isEnabled());
         // Readable again, the page lists it as before.
         LocalDb::cerrarTodas();
         LocalDb::fijarCarpeta(carpeta->path());

@@ -214,6 +214,7 @@ private Q_SLOTS:
             R"([{"id":1,"tipo":"sesion"},{"id":2,"tipo":"Sesion","titulo":"<b>Nueva</b> sesion","mensaje":"<a href='x'>ver</a>"}])");
         auto pagina = abrirCon(tablero::administrador(), lista);
         const auto filas = filasPanel(*pagina);
+        QVERIFY(filas.size() > 1);
         QVERIFY(filas[0]->findChild<QWidget *>(QStringLiteral("insigniaSesion")));
         QVERIFY(filas[1]->findChild<QWidget *>(QStringLiteral("insigniaAviso")));
         QCOMPARE(PRESENTE(filas[0]->findChild<EtiquetaRecortada *>(QStringLiteral("tituloNotificacion")))->texto(),

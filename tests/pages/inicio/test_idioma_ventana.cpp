@@ -10,6 +10,7 @@
 #include "support/principal_pruebas.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
+#include "support/widgets_prueba.h"
 #include "widgets/idioma_pc.h"
 #include "widgets/selector_caducidad.h"
 
@@ -51,7 +52,7 @@ private Q_SLOTS:
         QTRY_VERIFY(ventana_prueba::visibleComo<PcLoginPage>(ventana));
         const QLocale mexico(QLocale::Spanish, QLocale::Mexico);
         QCOMPARE(ventana.locale(), mexico);
-        QCOMPARE(ventana_prueba::visible(ventana)->locale(), mexico);
+        QCOMPARE(PRESENTE(ventana_prueba::visible(ventana))->locale(), mexico);
         QCOMPARE(QLocale(), mexico);
         QCOMPARE(ventana.locale().toString(QDate(2027, 12, 17), QStringLiteral("dddd d 'de' MMMM")),
                  QStringLiteral("viernes 17 de diciembre"));
@@ -61,6 +62,7 @@ private Q_SLOTS:
         auto eleccion = caducidad::elegirCaducidad(&ventana);
         QTRY_VERIFY(dialogoVisible(QStringLiteral("selectorCaducidad")));
         QDialog *dialogo = dialogoVisible(QStringLiteral("selectorCaducidad"));
+        QVERIFY(dialogo);
         QCOMPARE(dialogo->window()->parentWidget(), &ventana);
         auto *calendario = dialogo->findChild<QCalendarWidget *>(QStringLiteral("calendarioCaducidad"));
         QVERIFY(calendario);
