@@ -43,18 +43,6 @@ bool crearArchivo(const QString &ruta) {
     return archivo.open(QIODevice::WriteOnly) && archivo.write(pngDePrueba()) > 0;
 }
 
-// On Windows a name like \\srv\u1.png is a share on another PC, which a
-// test cannot make: none there. Elsewhere it is a file of the folder by that
-// name, which must not show either.
-QString archivoDeCompartida(const QString &ruta) {
-#ifdef Q_OS_WIN
-    (void)ruta;
-    return {};
-#else
-    return ruta;
-#endif
-}
-
 // Runs a test in a folder of its own, so relative paths stand for this PC's files.
 class CarpetaActual {
 public:
@@ -300,10 +288,10 @@ private Q_SLOTS:
                                                << ""
                                                << "";
         QTest::newRow("carpeta compartida") << "\\\\srv\\fotos\\u1.png"
-                                            << archivoDeCompartida("\\\\srv\\fotos\\u1.png")
+                                            << pruebagui::archivoDeCompartida("\\\\srv\\fotos\\u1.png")
                                             << "";
         QTest::newRow("compartida con barras mezcladas") << "\\/srv/u1.png"
-                                                         << archivoDeCompartida("\\/srv/u1.png")
+                                                         << pruebagui::archivoDeCompartida("\\/srv/u1.png")
                                                          << "";
     }
     void imagenDePerfil() {
@@ -343,7 +331,7 @@ private Q_SLOTS:
         CarpetaActual carpeta;
         QVERIFY(crearArchivo(QStringLiteral("u1.png")));
         const QString compartida = QStringLiteral("\\\\srv\\u1.png");
-        if (!archivoDeCompartida(compartida).isEmpty())
+        if (!pruebagui::archivoDeCompartida(compartida).isEmpty())
             QVERIFY(crearArchivo(compartida));
         ApiService::aplicarUsuarioActual(tablero::usuario({{"rol", "admin"}, {"nombre", "maria"}}));
         auto pagina = abrir();
