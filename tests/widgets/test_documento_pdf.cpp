@@ -172,6 +172,7 @@ private Q_SLOTS:
         QTRY_VERIFY((aviso = ventana.findChild<QMessageBox *>(QStringLiteral("avisoReporteGuardado"))));
         QVERIFY(guardado.open(QIODevice::ReadOnly));
         QCOMPARE(guardado.readAll(), otro);
+        guardado.close(); // Windows removes no open file
         aviso->accept();
         QTRY_COMPARE(fin, std::optional<QString>(QString()));
         QVERIFY(QFile::remove(ruta));
