@@ -21,13 +21,6 @@ mingw_dirs=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-
 export WINEPATH="$(ruta_windows "$prefix/bin");$(ruta_windows "$mingw_dirs");$(ruta_windows /usr/x86_64-w64-mingw32/lib)"
 export QT_PLUGIN_PATH="$(ruta_windows "$prefix/plugins")"
 [ -n "${BOTICEL_WINE_FONTS:-}" ] && export QT_QPA_FONTDIR="$(ruta_windows "$BOTICEL_WINE_FONTS")"
-# Wine's C runtime reads a zone's clock changes once, at the program's
-# first time conversion (its static initialisers make one), from the
-# machine's zone when TZ is unset; a TZ a test sets later then moves the
-# clock's offset but never its daylight saving. Windows' own runtime takes
-# the rules of the TZ given each time. Started in UTC in the runtime's form,
-# a test's zone gets those rules under Wine too.
-export TZ=UTC0
 # Wine keeps the Unix QT_ variables (the test's offscreen platform among
 # them) from Windows programs: it hands them WINEQT_x as QT_x instead.
 for nombre in $(compgen -e); do
