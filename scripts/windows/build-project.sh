@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program for Windows against the cache prefix and writes
 # dist/boticel-pc-windows-x86_64.zip; in the same build, what the Wine run
-# uses: the core test programs and boticel_pc_local (the program pointed at
+# uses: the test programs and boticel_pc_local (the program pointed at
 # the stand-in on loopback).
 #   build-project.sh JOBS
 set -euo pipefail
@@ -32,5 +32,5 @@ echo "build-windows: wrote dist/$zip_name ($(du -h "$dist/$zip_name" | cut -f1))
 rm -rf "$build/smoke" && mkdir -p "$build/smoke"
 desplegar "$build/tools/wine_smoke/boticel_pc_local.exe" "$build/smoke"
 
-echo "build-windows: building the core tests"
+echo "build-windows: building the tests"
 nice -n 19 cmake --build "$build" --parallel "$jobs"

@@ -20,6 +20,12 @@ trap cleanup EXIT
 mingw_dirs=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 export WINEPATH="$(ruta_windows "$prefix/bin");$(ruta_windows "$mingw_dirs");$(ruta_windows /usr/x86_64-w64-mingw32/lib)"
 export QT_PLUGIN_PATH="$(ruta_windows "$prefix/plugins")"
+[ -n "${BOTICEL_WINE_FONTS:-}" ] && export QT_QPA_FONTDIR="$(ruta_windows "$BOTICEL_WINE_FONTS")"
+# Wine keeps the Unix QT_ variables (the test's offscreen platform among
+# them) from Windows programs: it hands them WINEQT_x as QT_x instead.
+for nombre in $(compgen -e); do
+  [[ $nombre == QT_* ]] && export "WINE$nombre=${!nombre}"
+done
 # QtTest on Windows logs to the debugger when it sees no console, as under
 # Wine: its log goes to a file instead, shown once the program ends.
 registro="$scratch/salida.txt"

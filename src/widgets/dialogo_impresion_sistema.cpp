@@ -25,6 +25,7 @@ QCoro::Task<> DialogoImpresionSistema::imprimirPdf(QString nombreArchivo, std::f
         impresoraQt->setPrinterName(impresora);
     impresoraQt->setCopyCount(std::max(1, copias));
     impresoraQt->setPageLayout(TicketPrintService::disposicion(modelo));
+    exigirImpresoraInstalada(*impresoraQt);
     auto *dialogo = new QPrintDialog(impresoraQt.get(), _padre->window());
     dialogo->setWindowTitle(QStringLiteral("Imprimir ticket"));
     const int resultado = co_await abrirYEsperar(dialogo);
@@ -37,6 +38,15 @@ QCoro::Task<> DialogoImpresionSistema::imprimirPdf(QString nombreArchivo, std::f
         throw std::runtime_error("la impresora no acepto el documento");
     TicketPrintService::pintar(modelo, pintor, impresoraQt->resolution());
     pintor.end();
+}
+
+void exigirImpresoraInstalada(const QPrinter &impresora) {
+#ifdef Q_OS_WIN
+    if (impresora.outputFormat() != QPrinter::NativeFormat)
+        throw std::runtime_error("esta PC no tiene impresoras instaladas");
+#else
+    (void)impresora; // Qt's own dialog here also prints to a PDF file
+#endif
 }
 
 QSize tamanoPaginaPdf(const QSizeF &puntos, int ppp, const QSize &area) {

@@ -17,10 +17,16 @@
 
 class QPagedPaintDevice;
 class QPainter;
+class QPrinter;
 
 // The pixels a page of `puntos` (1/72 inch) takes at `ppp` dots per inch,
 // kept inside `area`; with no resolution (0), as large as fits `area`.
 QSize tamanoPaginaPdf(const QSizeF &puntos, int ppp, const QSize &area);
+
+// Windows' print dialog opens only over an installed printer: on a PC with
+// none, Qt's printer falls back to writing a PDF, for which that dialog shows
+// nothing and never closes. Raises there instead, so the user is told.
+void exigirImpresoraInstalada(const QPrinter &impresora);
 
 #if BOTICEL_CON_QTPDF
 // The page count of a readable PDF, else 0.

@@ -97,6 +97,7 @@ QCoro::Task<> DialogoImpresionSistema::imprimirDocumentoPdf(QString nombreArchiv
         throw std::runtime_error("el PDF del servidor no se pudo leer");
     auto impresoraQt = std::make_shared<QPrinter>(QPrinter::HighResolution);
     impresoraQt->setDocName(nombreArchivo);
+    exigirImpresoraInstalada(*impresoraQt);
     auto *dialogo = new QPrintDialog(impresoraQt.get(), _padre->window());
     dialogo->setWindowTitle(QStringLiteral("Imprimir reporte"));
     const int resultado = co_await abrirYEsperar(dialogo);

@@ -6,6 +6,7 @@
 #include "support/esperas.h"
 
 #include <QApplication>
+#include <QString>
 #include <QEvent>
 #include <QLayout>
 #include <QTest>
@@ -26,6 +27,18 @@
     }))
 
 namespace pruebagui {
+
+// The file a test makes for a name like \\srv\u1.png: on Windows that is a
+// share on another PC, which a test cannot make, so none there; elsewhere a
+// file of the folder by that name, which must not show either.
+inline QString archivoDeCompartida(const QString &ruta) {
+#ifdef Q_OS_WIN
+    (void)ruta;
+    return {};
+#else
+    return ruta;
+#endif
+}
 
 // Shows `pieza` as a window `ancho` wide and as tall as its content needs
 // (or `alto` when given), with every layout settled.

@@ -84,6 +84,15 @@ private Q_SLOTS:
         QFETCH(QString, tipo);
         QFETCH(QDateTime, ahora);
         QFETCH(QString, fuera);
+#ifdef Q_OS_WIN
+        // Wine's C runtime keeps the clock changes of the zone it read at the
+        // program's first time conversion (made before initTestCase, from the
+        // machine's zone); a TZ set later moves the offset, never the
+        // daylight saving. Windows' own runtime takes the new zone's rules.
+        if (QTest::currentDataTag() == QByteArrayView("horas reales sobre el cambio de hora") &&
+            !QDateTime(QDate(2026, 7, 1), QTime(12, 0)).isDaylightTime())
+            QSKIP("this C runtime kept the clock changes of the zone it read first");
+#endif
         QCOMPARE(venta::fueraDePlazo(reglas, Json{{"fecha", fecha}}, tipo, ahora), fuera);
     }
 };

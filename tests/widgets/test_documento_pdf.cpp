@@ -1,18 +1,28 @@
-// A finished PDF painted page by page, as the report reaches a printer: at
-// the printer's resolution and true size, away from the window's thread.
+// A finished PDF as the report reaches a printer. With Qt's PDF module:
+// painted page by page at the printer's resolution and true size, away from
+// the window's thread. Without it (Windows): saved in the user's documents,
+// where the message then shown says it is.
 
 #include "widgets/dialogo_impresion_sistema.h"
+#include "support/esperas.h"
 #include "support/principal_pruebas.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMessageBox>
 #include <QPainter>
+#if BOTICEL_CON_QTPDF
 #include <QPdfDocument>
+#endif
 #include <QPdfWriter>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <optional>
 
 namespace {
 
@@ -36,23 +46,20 @@ QByteArray pdfDePaginas(int paginas) {
 
 class TestDocumentoPdf final : public QObject {
     Q_OBJECT
-private Q_SLOTS:
-    void pintaCadaPagina() {
-        const QByteArray pdf = pdfDePaginas(2);
-        QCOMPARE(paginasDocumentoPdf(pdf), 2);
-        QImage hoja(200, 260, QImage::Format_ARGB32);
-        hoja.fill(Qt::white);
-        QPainter pintor(&hoja);
-        int nuevas = 0;
-        QVERIFY(pintarDocumentoPdf(pdf, pintor, hoja.rect(), [&nuevas] {
-            ++nuevas;
-            return true;
-        }));
-        pintor.end();
-        QCOMPARE(nuevas, 1);
-        QCOMPARE(QColor(hoja.pixel(5, 5)), QColor(Qt::black));
-    }
+#if !BOTICEL_CON_QTPDF
+    std::optional<QString> fin; // empty once printed, else the error
 
+    QCoro::Task<> imprimir(DialogoImpresionSistema &dialogo, QString nombre, QByteArray bytes) {
+        try {
+            co_await dialogo.imprimirDocumentoPdf(std::move(nombre), [bytes] { return bytes; });
+            fin = QString();
+        } catch (const std::exception &e) {
+            fin = QString::fromStdString(e.what());
+        }
+    }
+#endif
+
+private Q_SLOTS:
     void tamanoDePagina_data() {
         QTest::addColumn<QSizeF>("puntos");
         QTest::addColumn<int>("ppp");
@@ -70,6 +77,23 @@ private Q_SLOTS:
         QFETCH(QSize, area);
         QFETCH(QSize, esperado);
         QCOMPARE(tamanoPaginaPdf(puntos, ppp, area), esperado);
+    }
+
+#if BOTICEL_CON_QTPDF
+    void pintaCadaPagina() {
+        const QByteArray pdf = pdfDePaginas(2);
+        QCOMPARE(paginasDocumentoPdf(pdf), 2);
+        QImage hoja(200, 260, QImage::Format_ARGB32);
+        hoja.fill(Qt::white);
+        QPainter pintor(&hoja);
+        int nuevas = 0;
+        QVERIFY(pintarDocumentoPdf(pdf, pintor, hoja.rect(), [&nuevas] {
+            ++nuevas;
+            return true;
+        }));
+        pintor.end();
+        QCOMPARE(nuevas, 1);
+        QCOMPARE(QColor(hoja.pixel(5, 5)), QColor(Qt::black));
     }
 
     void pintaAparteASuTamano() {
@@ -115,6 +139,56 @@ private Q_SLOTS:
         QPainter pintor(&hoja);
         QVERIFY(!pintarDocumentoPdf("no es pdf", pintor, hoja.rect(), [] { return true; }));
     }
+#else
+    void guardadoEnDocumentos() {
+        const QString carpeta = carpetaDocumentosImpresos();
+        QCOMPARE(carpeta, QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                              .filePath(QStringLiteral("Boticel PC")));
+        const QString ruta = QDir(carpeta).filePath(QStringLiteral("reporte_2026-03-09.pdf"));
+        QFile::remove(ruta);
+        QWidget ventana;
+        ventana.show();
+        DialogoImpresionSistema dialogo(&ventana);
+        const QByteArray pdf = pdfDePaginas(1);
+        // Only the name's last part counts, in either kind of slash.
+        imprimir(dialogo, QStringLiteral("..\\otra\\reporte_2026-03-09.pdf"), pdf);
+        QMessageBox *aviso = nullptr;
+        QTRY_VERIFY((aviso = ventana.findChild<QMessageBox *>(QStringLiteral("avisoReporteGuardado"))));
+        QVERIFY2(aviso->text().endsWith(QStringLiteral(":\n") + QDir::toNativeSeparators(ruta)),
+                 qPrintable(aviso->text()));
+        QVERIFY(QDir::toNativeSeparators(ruta).contains(QLatin1Char('\\')));
+        QFile guardado(ruta);
+        QVERIFY(guardado.open(QIODevice::ReadOnly));
+        QCOMPARE(guardado.readAll(), pdf);
+        guardado.close();
+        QVERIFY(!fin);
+        aviso->accept();
+        QTRY_COMPARE(fin, std::optional<QString>(QString()));
+        // A second report of the same name replaces the first.
+        QTRY_VERIFY(!ventana.findChild<QMessageBox *>());
+        fin.reset();
+        const QByteArray otro = pdfDePaginas(2);
+        imprimir(dialogo, QStringLiteral("reporte_2026-03-09.pdf"), otro);
+        QTRY_VERIFY((aviso = ventana.findChild<QMessageBox *>(QStringLiteral("avisoReporteGuardado"))));
+        QVERIFY(guardado.open(QIODevice::ReadOnly));
+        QCOMPARE(guardado.readAll(), otro);
+        guardado.close(); // Windows removes no open file
+        aviso->accept();
+        QTRY_COMPARE(fin, std::optional<QString>(QString()));
+        QVERIFY(QFile::remove(ruta));
+    }
+
+    void bytesQueNoSonPdf() {
+        QWidget ventana;
+        ventana.show();
+        DialogoImpresionSistema dialogo(&ventana);
+        const QString ruta = QDir(carpetaDocumentosImpresos()).filePath(QStringLiteral("roto.pdf"));
+        imprimir(dialogo, QStringLiteral("roto.pdf"), QByteArray("{\"ok\":false}"));
+        QTRY_COMPARE(fin, std::optional<QString>(QStringLiteral("el PDF del servidor no se pudo leer")));
+        QVERIFY(!QFile::exists(ruta));
+        QVERIFY(!ventana.findChild<QMessageBox *>());
+    }
+#endif
 };
 
 BOTICEL_PRUEBA_MAIN(TestDocumentoPdf)

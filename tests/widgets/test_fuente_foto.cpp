@@ -8,6 +8,7 @@
 #include "pages/inicio/seleccion_usuario_piezas.h"
 #include "widgets/dashboard_piezas.h"
 #include "support/principal_pruebas.h"
+#include "support/widgets_prueba.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,19 +66,19 @@ private Q_SLOTS:
                                                << ""
                                                << "";
         QTest::newRow("compartida") << "\\\\srv\\fotos\\u1.png"
-                                    << "\\\\srv\\fotos\\u1.png"
+                                    << pruebagui::archivoDeCompartida("\\\\srv\\fotos\\u1.png")
                                     << "";
         QTest::newRow("compartida con barras") << "//srv/fotos/u1.png"
                                                << ""
                                                << "";
         QTest::newRow("barra inversa y barra") << "\\/srv/u1.png"
-                                               << "\\/srv/u1.png"
+                                               << pruebagui::archivoDeCompartida("\\/srv/u1.png")
                                                << "";
         QTest::newRow("barra y barra inversa") << "/\\srv\\u1.png"
                                                << ""
                                                << "";
         QTest::newRow("compartida tras blancos") << "  \\\\srv\\u2.png"
-                                                 << "\\\\srv\\u2.png"
+                                                 << pruebagui::archivoDeCompartida("\\\\srv\\u2.png")
                                                  << "";
         QTest::newRow("file con servidor") << "file://srv/fotos/u1.png"
                                            << ""

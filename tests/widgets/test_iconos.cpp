@@ -232,8 +232,8 @@ private Q_SLOTS:
 
 namespace {
 
-// A PC with no fonts: fontconfig is pointed at an empty folder before the
-// application starts.
+// A PC with no fonts: fontconfig (or, on Windows, the offscreen platform's
+// font folder) is pointed at an empty folder before the application starts.
 int principalIconos(int argc, char **argv) {
     QTemporaryDir carpeta;
     const QString vacia = carpeta.filePath(QStringLiteral("fuentes"));
@@ -248,6 +248,8 @@ int principalIconos(int argc, char **argv) {
                       .toUtf8());
     archivo.close();
     qputenv("FONTCONFIG_FILE", configuracion.toLocal8Bit());
+    // Qt's offscreen platform on Windows reads its fonts from one folder instead.
+    qputenv("QT_QPA_FONTDIR", QDir::toNativeSeparators(vacia).toLocal8Bit());
     QApplication app(argc, argv);
     TestIconos prueba;
     return QTest::qExec(&prueba, argc, argv);

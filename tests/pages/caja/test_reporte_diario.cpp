@@ -107,7 +107,12 @@ private Q_SLOTS:
     void initTestCase() {
         // A zone whose clock changes: on 2026-03-08 and on 2026-11-01 a day
         // is not 24 hours long.
+#ifdef Q_OS_WIN
+        // Qt reads local time through the C runtime, which knows only this form.
+        qputenv("TZ", "PST8PDT");
+#else
         qputenv("TZ", "America/Tijuana");
+#endif
         tzset();
         QVERIFY(usarEntorno(server, carpeta));
     }

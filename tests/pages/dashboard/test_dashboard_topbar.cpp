@@ -288,10 +288,10 @@ private Q_SLOTS:
                                                << ""
                                                << "";
         QTest::newRow("carpeta compartida") << "\\\\srv\\fotos\\u1.png"
-                                            << "\\\\srv\\fotos\\u1.png"
+                                            << pruebagui::archivoDeCompartida("\\\\srv\\fotos\\u1.png")
                                             << "";
         QTest::newRow("compartida con barras mezcladas") << "\\/srv/u1.png"
-                                                         << "\\/srv/u1.png"
+                                                         << pruebagui::archivoDeCompartida("\\/srv/u1.png")
                                                          << "";
     }
     void imagenDePerfil() {
@@ -331,7 +331,8 @@ private Q_SLOTS:
         CarpetaActual carpeta;
         QVERIFY(crearArchivo(QStringLiteral("u1.png")));
         const QString compartida = QStringLiteral("\\\\srv\\u1.png");
-        QVERIFY(crearArchivo(compartida));
+        if (!pruebagui::archivoDeCompartida(compartida).isEmpty())
+            QVERIFY(crearArchivo(compartida));
         ApiService::aplicarUsuarioActual(tablero::usuario({{"rol", "admin"}, {"nombre", "maria"}}));
         auto pagina = abrir();
         pagina->estado().fotoPerfil = QStringLiteral("u1.png");

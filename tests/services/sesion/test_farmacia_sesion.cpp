@@ -641,10 +641,17 @@ private Q_SLOTS:
         QVERIFY(!FarmaciaSesionService::hayPinPorConfirmar());
     }
 
-    // Runs last: the keyring it leaves behind is slow to empty.
+    // Runs last: the keyring it leaves behind is slow to empty. Wine's
+    // credential store takes about a second an entry: there fewer users,
+    // still more than one page of the index.
     void hundredUsersFitTheCredentialStore() {
+#ifdef Q_OS_WIN
+        constexpr int kUsuarios = 20;
+#else
+        constexpr int kUsuarios = 100;
+#endif
         testenv::usarServidorApagado();
-        for (int i = 1; i <= 100; ++i) {
+        for (int i = 1; i <= kUsuarios; ++i) {
             const Json usuario{
                 {"id", 1000 + i},
                 {"correo", QStringLiteral("cajero.turno.vespertino.%1@sucursal-centro.botica.mx").arg(i)}};
@@ -653,14 +660,16 @@ private Q_SLOTS:
         }
 
         const QStringList entradas = QCoro::waitFor(PinesLocales::_entradasSeguras());
-        QVERIFY(entradas.size() > 200);
+        QVERIFY(entradas.size() > 2 * kUsuarios);
         for (const QString &entrada : entradas) {
             const QString valor = QCoro::waitFor(SecureStore::leer(entrada)).value_or("");
             QVERIFY2(valor.toUtf8().size() <= 1200, qPrintable(entrada));
         }
+        const Json ultimo{{"id", 1000 + kUsuarios}};
+        const QString pinUltimo = QStringLiteral("7%1").arg(kUsuarios, 3, 10, QLatin1Char('0'));
         QVERIFY(entrar(j(R"({"id":1001})"), QStringLiteral("7001")).is_object());
-        QVERIFY(entrar(j(R"({"id":1100})"), QStringLiteral("7100")).is_object());
-        QVERIFY(entrar(j(R"({"id":1100})"), QStringLiteral("7001")).is_null());
+        QVERIFY(entrar(ultimo, pinUltimo).is_object());
+        QVERIFY(entrar(ultimo, QStringLiteral("7001")).is_null());
     }
 };
 
