@@ -94,7 +94,7 @@ class TestConfirmarPinDialog final : public QObject {
     QString errorVisible() const { return error() && error()->isVisible() ? error()->text() : QString(); }
 
     void escribirYEnter(const QString &texto) {
-        campo()->clear();
+        PRESENTE(campo())->clear();
         QTest::keyClicks(campo(), texto);
         QTest::keyClick(campo(), Qt::Key_Return);
     }
@@ -244,10 +244,10 @@ private Q_SLOTS:
         escribirYEnter(QStringLiteral(" mal "));
         QTRY_VERIFY(terminoSinPasar());
         QCOMPARE(errorVisible(), mensaje);
-        QCOMPARE(campo()->text(), QStringLiteral(" mal "));
-        QVERIFY(confirmar()->isEnabled());
-        QVERIFY(cancelar()->isEnabled());
-        QCOMPARE(confirmar()->text(), QStringLiteral("Confirmar"));
+        QCOMPARE(PRESENTE(campo())->text(), QStringLiteral(" mal "));
+        QVERIFY(PRESENTE(confirmar())->isEnabled());
+        QVERIFY(PRESENTE(cancelar())->isEnabled());
+        QCOMPARE(PRESENTE(confirmar())->text(), QStringLiteral("Confirmar"));
         QVERIFY(!PRESENTE(pieza<IndicadorProgreso>("confirmarSpinner"))->isVisible());
         QVERIFY(PRESENTE(hoja())->isVisible());
         QVERIFY(!resultado);
@@ -269,11 +269,11 @@ private Q_SLOTS:
         abrir();
         QCOMPARE(PRESENTE(pieza<QLabel>("confirmarTitulo"))->text(), kTitulo);
         QCOMPARE(PRESENTE(pieza<QLabel>("confirmarMensaje"))->text(), kMensaje);
-        QCOMPARE(campo()->echoMode(), QLineEdit::Password);
-        ojo()->trigger();
-        QCOMPARE(campo()->echoMode(), QLineEdit::Normal);
-        ojo()->trigger();
-        QCOMPARE(campo()->echoMode(), QLineEdit::Password);
+        QCOMPARE(PRESENTE(campo())->echoMode(), QLineEdit::Password);
+        PRESENTE(ojo())->trigger();
+        QCOMPARE(PRESENTE(campo())->echoMode(), QLineEdit::Normal);
+        PRESENTE(ojo())->trigger();
+        QCOMPARE(PRESENTE(campo())->echoMode(), QLineEdit::Password);
 
         QTest::keyClicks(campo(), QStringLiteral("4821"));
         // Neither Escape nor a click outside the sheet closes it.
@@ -296,17 +296,17 @@ private Q_SLOTS:
         escribirYEnter(QStringLiteral("clave"));
         QTRY_COMPARE(server.count(kRutaLogin), 1);
 
-        QVERIFY(!campo()->isEnabled());
-        QVERIFY(!ojo()->isEnabled());
-        QVERIFY(!cancelar()->isEnabled());
-        QVERIFY(!confirmar()->isEnabled());
-        QCOMPARE(confirmar()->text(), QStringLiteral("Verificando..."));
+        QVERIFY(!PRESENTE(campo())->isEnabled());
+        QVERIFY(!PRESENTE(ojo())->isEnabled());
+        QVERIFY(!PRESENTE(cancelar())->isEnabled());
+        QVERIFY(!PRESENTE(confirmar())->isEnabled());
+        QCOMPARE(PRESENTE(confirmar())->text(), QStringLiteral("Verificando..."));
         QVERIFY(PRESENTE(pieza<IndicadorProgreso>("confirmarSpinner"))->isVisible());
         QTest::keyClick(campo(), Qt::Key_Return);
         QTest::mouseClick(confirmar(), Qt::LeftButton);
-        confirmar()->click();
-        ojo()->trigger();
-        QCOMPARE(campo()->echoMode(), QLineEdit::Password);
+        PRESENTE(confirmar())->click();
+        PRESENTE(ojo())->trigger();
+        QCOMPARE(PRESENTE(campo())->echoMode(), QLineEdit::Password);
 
         QTRY_VERIFY_WITH_TIMEOUT(terminoSinPasar(), 15000);
         QVERIFY(errorVisible().startsWith(QStringLiteral("No se pudo verificar la contraseña: ")));
@@ -331,8 +331,8 @@ private Q_SLOTS:
             escribirYEnter(QStringLiteral("000%1").arg(i));
             QTRY_VERIFY(terminoSinPasar());
             QTRY_COMPARE(server.count(kRutaLogin), i);
-            QVERIFY(confirmar()->isEnabled());
-            QVERIFY(!aviso()->isVisible());
+            QVERIFY(PRESENTE(confirmar())->isEnabled());
+            QVERIFY(!PRESENTE(aviso())->isVisible());
         }
         QVERIFY(esperas.isEmpty());
 
@@ -340,26 +340,27 @@ private Q_SLOTS:
         QTRY_COMPARE(esperas.size(), 1);
         QTRY_VERIFY(terminoSinPasar());
         QCOMPARE(esperas.first().duracion, std::chrono::milliseconds(30000));
-        QVERIFY(!confirmar()->isEnabled());
-        QVERIFY(aviso()->isVisible());
-        QCOMPARE(aviso()->text(), QStringLiteral("Demasiados intentos fallidos. Espera 30 segundos para volver a "
-                                                 "intentarlo."));
+        QVERIFY(!PRESENTE(confirmar())->isEnabled());
+        QVERIFY(PRESENTE(aviso())->isVisible());
+        QCOMPARE(PRESENTE(aviso())->text(),
+                 QStringLiteral("Demasiados intentos fallidos. Espera 30 segundos para volver a "
+                                "intentarlo."));
         QCOMPARE(errorVisible(), QStringLiteral("Credenciales invalidas"));
 
         // Not even the right PIN is checked while the wait lasts.
         escribirYEnter(QStringLiteral("4821"));
         QVERIFY(hoja() && hoja()->isVisible());
-        QVERIFY(campo()->isEnabled());
+        QVERIFY(PRESENTE(campo())->isEnabled());
 
         terminarEspera();
-        QVERIFY(confirmar()->isEnabled());
-        QVERIFY(!aviso()->isVisible());
+        QVERIFY(PRESENTE(confirmar())->isEnabled());
+        QVERIFY(!PRESENTE(aviso())->isVisible());
 
         // Past five in a row, every wrong answer waits again.
         escribirYEnter(QStringLiteral("0006"));
         QTRY_COMPARE(esperas.size(), 2);
         QTRY_VERIFY(terminoSinPasar());
-        QVERIFY(!confirmar()->isEnabled());
+        QVERIFY(!PRESENTE(confirmar())->isEnabled());
         terminarEspera();
 
         escribirYEnter(QStringLiteral("4821"));

@@ -198,7 +198,7 @@ private Q_SLOTS:
         auto *barra = d.findChild<QProgressBar *>(QStringLiteral("actualizacionProgreso"));
         QTRY_COMPARE(barra->maximum(), maximo);
         QVERIFY(!PRESENTE(boton(&d, "actualizacionAhora"))->isEnabled());
-        QCOMPARE(boton(&d, "actualizacionAhora")->text(), QStringLiteral("Descargando..."));
+        QCOMPARE(PRESENTE(boton(&d, "actualizacionAhora"))->text(), QStringLiteral("Descargando..."));
         QVERIFY(!visible(&d, "actualizacionDespues"));
 
         QTRY_VERIFY(!d.descargando());

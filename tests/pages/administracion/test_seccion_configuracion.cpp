@@ -388,9 +388,9 @@ private Q_SLOTS:
         QVERIFY(!pagina->estado().versionPublicada);
         auto apertura = pagina->version().actualizarPcDesdeConfiguracion();
         QTRY_VERIFY(dialogoAbierto());
-        QCOMPARE(dialogoAbierto()->info().build, 88);
+        QCOMPARE(PRESENTE(dialogoAbierto())->info().build, 88);
         QCOMPARE(server.count(kManifiesto), 1);
-        dialogoAbierto()->done(QDialog::Rejected);
+        PRESENTE(dialogoAbierto())->done(QDialog::Rejected);
         QCoro::waitFor(std::move(apertura));
         QTRY_COMPARE(server.count(kManifiesto), 2);
 

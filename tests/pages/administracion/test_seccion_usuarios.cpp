@@ -125,12 +125,12 @@ private Q_SLOTS:
         pagina->estado().notificar();
         asentar();
         QCOMPARE(PRESENTE(seccion(*pagina))->tabla()->filas(), 90);
-        QCOMPARE(seccion(*pagina)->textoBadge(), QStringLiteral("120 usuario(s)"));
+        QCOMPARE(PRESENTE(seccion(*pagina))->textoBadge(), QStringLiteral("120 usuario(s)"));
         pagina->estado().busquedaGlobal = QStringLiteral("usuario 11");
         pagina->estado().notificar();
         asentar();
         QCOMPARE(PRESENTE(seccion(*pagina))->tabla()->filas(), 11); // 11 and 110 to 119
-        QCOMPARE(seccion(*pagina)->textoBadge(), QStringLiteral("120 usuario(s)"));
+        QCOMPARE(PRESENTE(seccion(*pagina))->textoBadge(), QStringLiteral("120 usuario(s)"));
     }
 
     void sesionesYCierre() {

@@ -152,7 +152,7 @@ private Q_SLOTS:
         QVERIFY(server.writes().isEmpty());
 
         server.on("POST", kCrear, ScriptedReply::json({{"ok", false}, {"error", "Farmacia suspendida"}}, 403));
-        hijo<QPlainTextEdit>("soporteMensaje")->setPlainText(QStringLiteral("algo"));
+        PRESENTE(hijo<QPlainTextEdit>("soporteMensaje"))->setPlainText(QStringLiteral("algo"));
         PRESENTE(hijo<QPushButton>("soporteEnviar"))->click();
         QTRY_COMPARE(snack(), QStringLiteral("Farmacia suspendida"));
         QCOMPARE(PRESENTE(hijo<QPlainTextEdit>("soporteMensaje"))->toPlainText(), QStringLiteral("algo"));

@@ -11,6 +11,7 @@
 #include "support/gui/tablero_prueba.h"
 #include "support/json_compare.h"
 #include "support/principal_pruebas.h"
+#include "support/widgets_prueba.h"
 #include "widgets/aviso_carga_fallida.h"
 #include "widgets/config_shortcut.h"
 #include "widgets/paleta.h"
@@ -87,11 +88,11 @@ private Q_SLOTS:
         QVERIFY(abierta(pagina));
         for (auto *t : pagina.findChildren<ajustes::SwitchFormal *>())
             QVERIFY2(!t->valor(), qPrintable(t->titulo()));
-        QCOMPARE(campo(&pagina, "Stock mínimo por defecto")->texto(), QStringLiteral("5"));
-        QCOMPARE(campo(&pagina, "Días antes de alertar")->texto(), QStringLiteral("30"));
-        QCOMPARE(campo(&pagina, "Alerta crítica")->texto(), QStringLiteral("7"));
-        QCOMPARE(campo(&pagina, "Ubicación por defecto")->texto(), QStringLiteral("Mostrador"));
-        QCOMPARE(campo(&pagina, "Nota")->texto(), QString());
+        QCOMPARE(PRESENTE(campo(&pagina, "Stock mínimo por defecto"))->texto(), QStringLiteral("5"));
+        QCOMPARE(PRESENTE(campo(&pagina, "Días antes de alertar"))->texto(), QStringLiteral("30"));
+        QCOMPARE(PRESENTE(campo(&pagina, "Alerta crítica"))->texto(), QStringLiteral("7"));
+        QCOMPARE(PRESENTE(campo(&pagina, "Ubicación por defecto"))->texto(), QStringLiteral("Mostrador"));
+        QCOMPARE(PRESENTE(campo(&pagina, "Nota"))->texto(), QString());
         QCOMPARE(pagina.resumenCaducidad()->valor(), QStringLiteral("Off"));
         QCOMPARE(pagina.resumenSinStock()->valor(), QStringLiteral("Bloquea"));
         QCOMPARE(pagina.resumenSinStock()->color(), QColor(paleta::verde));
@@ -117,10 +118,11 @@ private Q_SLOTS:
         registro(server, configuracion);
         ConfiguracionInventarioPage pagina;
         QVERIFY(abierta(pagina));
-        QCOMPARE(ajustesprueba::tile(&pagina, tile)->valor(), valor);
+        QCOMPARE(PRESENTE(ajustesprueba::tile(&pagina, tile))->valor(), valor);
         // The negative-stock switch is greyed while sales without stock are off.
         auto *negativo = ajustesprueba::tile(&pagina, "Permitir stock negativo");
-        QCOMPARE(negativo->isEnabled(), ajustesprueba::tile(&pagina, "Permitir venta sin stock")->valor());
+        QVERIFY(negativo);
+        QCOMPARE(negativo->isEnabled(), PRESENTE(ajustesprueba::tile(&pagina, "Permitir venta sin stock"))->valor());
         QCOMPARE(negativo->colorIcono() == QColor(paleta::pizarra), !negativo->isEnabled());
     }
 
@@ -133,15 +135,15 @@ private Q_SLOTS:
                               {"nota_interna", "Revisar"}});
         ConfiguracionInventarioPage pagina;
         QVERIFY(abierta(pagina));
-        QCOMPARE(campo(&pagina, "Stock mínimo por defecto")->texto(), QStringLiteral("5"));
-        QCOMPARE(campo(&pagina, "Ubicación por defecto")->texto(), QStringLiteral("Bodega"));
+        QCOMPARE(PRESENTE(campo(&pagina, "Stock mínimo por defecto"))->texto(), QStringLiteral("5"));
+        QCOMPARE(PRESENTE(campo(&pagina, "Ubicación por defecto"))->texto(), QStringLiteral("Bodega"));
         guardar(pagina);
         Json enviado = reglasEnviadas(server);
         QCOMPARE(enviado["ubicacion_defecto"], Json("Bodega"));
         QCOMPARE(enviado["dias_alerta_caducidad"], Json(12));
 
-        campo(&pagina, "Ubicación por defecto")->setTexto(QStringLiteral("   "));
-        campo(&pagina, "Stock mínimo por defecto")->setTexto(QString());
+        PRESENTE(campo(&pagina, "Ubicación por defecto"))->setTexto(QStringLiteral("   "));
+        PRESENTE(campo(&pagina, "Stock mínimo por defecto"))->setTexto(QString());
         QCOMPARE(pagina.resumenStock()->valor(), QStringLiteral("0"));
         guardar(pagina);
         enviado = reglasEnviadas(server);
@@ -174,8 +176,8 @@ private Q_SLOTS:
 
         // Turning sales without stock off turns negative stock off as well.
         alternar(tile(&pagina, "Permitir venta sin stock"));
-        QVERIFY(!tile(&pagina, "Permitir stock negativo")->valor());
-        QVERIFY(!tile(&pagina, "Permitir stock negativo")->isEnabled());
+        QVERIFY(!PRESENTE(tile(&pagina, "Permitir stock negativo"))->valor());
+        QVERIFY(!PRESENTE(tile(&pagina, "Permitir stock negativo"))->isEnabled());
         QCOMPARE(pagina.resumenSinStock()->valor(), QStringLiteral("Bloquea"));
         guardar(pagina);
         QCOMPARE(reglasEnviadas(server)["permitir_stock_negativo"], Json(false));
@@ -212,9 +214,9 @@ private Q_SLOTS:
         registro(server, Json{{"alertas_caducidad", alertas}});
         ConfiguracionInventarioPage pagina;
         QVERIFY(abierta(pagina));
-        campo(&pagina, "Stock mínimo por defecto")->setTexto(minimo);
-        campo(&pagina, "Días antes de alertar")->setTexto(dias);
-        campo(&pagina, "Alerta crítica")->setTexto(criticos);
+        PRESENTE(campo(&pagina, "Stock mínimo por defecto"))->setTexto(minimo);
+        PRESENTE(campo(&pagina, "Días antes de alertar"))->setTexto(dias);
+        PRESENTE(campo(&pagina, "Alerta crítica"))->setTexto(criticos);
         guardar(pagina);
         if (mensaje.isEmpty()) {
             QCOMPARE(snack(&pagina), QStringLiteral("Configuración guardada en PostgreSQL."));
@@ -232,18 +234,18 @@ private Q_SLOTS:
         QVERIFY(abierta(pagina));
         QCOMPARE(pagina.resumenCaducidad()->valor(), QStringLiteral("30 días"));
         QCOMPARE(pagina.resumenMovimientos()->valor(), QStringLiteral("Activos"));
-        QLineEdit *minimo = campo(&pagina, "Stock mínimo por defecto")->linea();
+        QLineEdit *minimo = PRESENTE(campo(&pagina, "Stock mínimo por defecto"))->linea();
         minimo->clear();
         QTest::keyClicks(minimo, QStringLiteral("12"));
         QCOMPARE(pagina.resumenStock()->valor(), QStringLiteral("12"));
-        QTest::keyClicks(campo(&pagina, "Días antes de alertar")->linea(), QStringLiteral("0"));
+        QTest::keyClicks(PRESENTE(campo(&pagina, "Días antes de alertar"))->linea(), QStringLiteral("0"));
         QCOMPARE(pagina.resumenCaducidad()->valor(), QStringLiteral("300 días"));
         alternar(tile(&pagina, "Alertas de caducidad"));
         QCOMPARE(pagina.resumenCaducidad()->valor(), QStringLiteral("Off"));
         alternar(tile(&pagina, "Permitir venta sin stock"));
         QCOMPARE(pagina.resumenSinStock()->valor(), QStringLiteral("Permite"));
         QCOMPARE(pagina.resumenSinStock()->color(), QColor(paleta::rojo));
-        QVERIFY(tile(&pagina, "Permitir stock negativo")->isEnabled());
+        QVERIFY(PRESENTE(tile(&pagina, "Permitir stock negativo"))->isEnabled());
     }
 
     // A failed load leaves the initial values on screen but saving off, says
@@ -257,14 +259,14 @@ private Q_SLOTS:
         QVERIFY(!pagina.cargaValida());
         QVERIFY(!pagina.botonGuardar()->isEnabled());
         QVERIFY(pagina.avisoCarga()->isVisible());
-        QVERIFY(tile(&pagina, "Alertas de stock bajo")->valor());
+        QVERIFY(PRESENTE(tile(&pagina, "Alertas de stock bajo"))->valor());
         QCoro::waitFor(pagina.guardarConfiguracion());
 
         registro(server, Json{{"stock_minimo_defecto", 9}});
         pagina.avisoCarga()->botonReintentar()->click();
         QTRY_VERIFY_WITH_TIMEOUT(pagina.cargaValida() && !pagina.cargando(), 10000);
         QVERIFY(!pagina.avisoCarga()->isVisible());
-        QCOMPARE(campo(&pagina, "Stock mínimo por defecto")->texto(), QStringLiteral("9"));
+        QCOMPARE(PRESENTE(campo(&pagina, "Stock mínimo por defecto"))->texto(), QStringLiteral("9"));
         guardar(pagina);
         QCOMPARE(server.writes().size(), 1);
         QCOMPARE(reglasEnviadas(server)["stock_minimo_defecto"], Json(9));
@@ -285,7 +287,7 @@ private Q_SLOTS:
         QVERIFY(!pagina.cargaValida());
         QVERIFY(!pagina.botonGuardar()->isEnabled());
         QVERIFY(pagina.avisoCarga()->isVisible());
-        QVERIFY(tile(&pagina, "Pedir lote")->valor());
+        QVERIFY(PRESENTE(tile(&pagina, "Pedir lote"))->valor());
     }
 
     void expiredSession() {

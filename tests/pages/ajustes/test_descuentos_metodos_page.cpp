@@ -8,6 +8,7 @@
 #include "services/ajustes/modulo_ajustes.h"
 #include "support/json_compare.h"
 #include "support/principal_pruebas.h"
+#include "support/widgets_prueba.h"
 #include "widgets/paleta.h"
 
 using namespace ajustesprueba;
@@ -40,29 +41,30 @@ private Q_SLOTS:
             "monto_maximo":100.0,"pedir_motivo":true,"requiere_admin":true,"permitir_monto_fijo":true,
             "permitir_porcentaje":true,"imprimir_descuento_ticket":true,"nota_interna":""})"));
         QVERIFY(abierta(pagina));
-        QVERIFY(!tile(&pagina, "Permitir descuentos")->valor());
-        QCOMPARE(campo(&pagina, "Descuento máximo %")->texto(), QStringLiteral("10"));
-        QCOMPARE(campo(&pagina, "Monto máximo")->texto(), QStringLiteral("100"));
+        QVERIFY(!PRESENTE(tile(&pagina, "Permitir descuentos"))->valor());
+        QCOMPARE(PRESENTE(campo(&pagina, "Descuento máximo %"))->texto(), QStringLiteral("10"));
+        QCOMPARE(PRESENTE(campo(&pagina, "Monto máximo"))->texto(), QStringLiteral("100"));
         for (const QString &titulo : kDependientes) {
             ajustes::SwitchFormal *t = tile(&pagina, titulo);
+            QVERIFY2(t, qPrintable(titulo));
             QVERIFY2(t->valor(), qPrintable(titulo));
             // Off: disabled and grey, values kept.
             QVERIFY(!t->isEnabled());
             QCOMPARE(t->colorIcono(), QColor(paleta::pizarra));
         }
-        QVERIFY(!campo(&pagina, "Descuento máximo %")->isEnabled());
-        QVERIFY(!campo(&pagina, "Monto máximo")->isEnabled());
-        QVERIFY(campo(&pagina, "Nota interna")->isEnabled());
+        QVERIFY(!PRESENTE(campo(&pagina, "Descuento máximo %"))->isEnabled());
+        QVERIFY(!PRESENTE(campo(&pagina, "Monto máximo"))->isEnabled());
+        QVERIFY(PRESENTE(campo(&pagina, "Nota interna"))->isEnabled());
 
-        tile(&pagina, "Requiere autorización")->setValor(false);
+        PRESENTE(tile(&pagina, "Requiere autorización"))->setValor(false);
         alternar(tile(&pagina, "Permitir descuentos"));
         for (const QString &titulo : kDependientes) {
-            QVERIFY(tile(&pagina, titulo)->isEnabled());
-            QCOMPARE(tile(&pagina, titulo)->colorIcono(), QColor(paleta::azul));
+            QVERIFY(PRESENTE(tile(&pagina, titulo))->isEnabled());
+            QCOMPARE(PRESENTE(tile(&pagina, titulo))->colorIcono(), QColor(paleta::azul));
         }
-        QVERIFY(campo(&pagina, "Monto máximo")->isEnabled());
-        QVERIFY(!tile(&pagina, "Requiere autorización")->valor());
-        campo(&pagina, "Nota interna")->setTexto(QStringLiteral("  revisar  "));
+        QVERIFY(PRESENTE(campo(&pagina, "Monto máximo"))->isEnabled());
+        QVERIFY(!PRESENTE(tile(&pagina, "Requiere autorización"))->valor());
+        PRESENTE(campo(&pagina, "Nota interna"))->setTexto(QStringLiteral("  revisar  "));
         guardarYEsperar(pagina);
         QCOMPARE(ultimoGuardado(server, kDescuentos), Json::parse(R"({"descuentos_activos":true,
             "descuento_maximo":10,"monto_maximo":100.0,"pedir_motivo":true,"requiere_admin":false,
@@ -103,9 +105,9 @@ private Q_SLOTS:
                Json{{"descuentos_activos", false}, {"descuento_maximo", 10.0}, {"monto_maximo", 100}});
         DescuentosPage pagina;
         QVERIFY(abierta(pagina));
-        QCOMPARE(campo(&pagina, "Descuento máximo %")->texto(), QStringLiteral("10.0"));
-        campo(&pagina, "Descuento máximo %")->setTexto(maximo);
-        campo(&pagina, "Monto máximo")->setTexto(monto);
+        QCOMPARE(PRESENTE(campo(&pagina, "Descuento máximo %"))->texto(), QStringLiteral("10.0"));
+        PRESENTE(campo(&pagina, "Descuento máximo %"))->setTexto(maximo);
+        PRESENTE(campo(&pagina, "Monto máximo"))->setTexto(monto);
         guardarYEsperar(pagina);
         if (pasa) {
             QCOMPARE(snack(&pagina), ajustes::kGuardadoConExito);
@@ -123,14 +125,14 @@ private Q_SLOTS:
         modulo(server, kMetodos, Json{{"tarjeta", "no"}, {"efectivo", "Sí"}});
         MetodosPagoPage pagina;
         QVERIFY(abierta(pagina));
-        QVERIFY(tile(&pagina, "Efectivo")->valor());
-        QVERIFY(!tile(&pagina, "Tarjeta")->valor());
-        QVERIFY(tile(&pagina, "Transferencia")->valor());
-        QVERIFY(!tile(&pagina, "Mercado Pago / terminal")->valor());
-        QVERIFY(tile(&pagina, "Pedir referencia")->valor());
+        QVERIFY(PRESENTE(tile(&pagina, "Efectivo"))->valor());
+        QVERIFY(!PRESENTE(tile(&pagina, "Tarjeta"))->valor());
+        QVERIFY(PRESENTE(tile(&pagina, "Transferencia"))->valor());
+        QVERIFY(!PRESENTE(tile(&pagina, "Mercado Pago / terminal"))->valor());
+        QVERIFY(PRESENTE(tile(&pagina, "Pedir referencia"))->valor());
         for (const char *metodo : {"Efectivo", "Transferencia", "Pago mixto"})
             alternar(tile(&pagina, metodo));
-        campo(&pagina, "Nombre de terminal")->setTexto(QStringLiteral("   "));
+        PRESENTE(campo(&pagina, "Nombre de terminal"))->setTexto(QStringLiteral("   "));
         QVERIFY(!pagina.banner()->isVisible());
         guardarYEsperar(pagina);
         QCOMPARE(ultimoGuardado(server, kMetodos), Json::parse(R"({"efectivo":false,"tarjeta":false,

@@ -174,8 +174,8 @@ private Q_SLOTS:
         modulo(server, kImpresoras, data);
         ImpresorasPage pagina(farmacia);
         QVERIFY(abierta(pagina));
-        QCOMPARE(campo(&pagina, "Encabezado ticket")->texto(), encabezado);
-        QCOMPARE(campo(&pagina, "Pie de ticket")->texto(), pie);
+        QCOMPARE(PRESENTE(campo(&pagina, "Encabezado ticket"))->texto(), encabezado);
+        QCOMPARE(PRESENTE(campo(&pagina, "Pie de ticket"))->texto(), pie);
         const bool conFarmacia = !farmacia.is_null();
         QCOMPARE(PRESENTE(campo(&pagina, "Encabezado ticket"))->pista(),
                  QStringLiteral("En blanco se imprime: ") +
@@ -256,7 +256,7 @@ private Q_SLOTS:
         QCOMPARE(tarjeta->titulo(), QStringLiteral("Logo de la farmacia"));
         QCOMPARE(tarjeta->botonElegir()->text(), QStringLiteral("Elegir logo"));
         QVERIFY(!tarjeta->botonQuitar()->isVisible());
-        QVERIFY(!tile(&pagina, "Imprimir logo")->valor());
+        QVERIFY(!PRESENTE(tile(&pagina, "Imprimir logo"))->valor());
         QVERIFY(server.writes().isEmpty());
 
         guardarYEsperar(pagina);
@@ -280,7 +280,7 @@ private Q_SLOTS:
         server.hold(kQuitarFondo);
         ImpresorasPage pagina;
         QVERIFY(abierta(pagina));
-        QVERIFY(!tile(&pagina, "Imprimir logo")->valor());
+        QVERIFY(!PRESENTE(tile(&pagina, "Imprimir logo"))->valor());
 
         pagina.tarjetaLogo()->botonElegir()->click();
         QTRY_COMPARE_WITH_TIMEOUT(server.heldCount(kQuitarFondo), 1, 10000);
@@ -295,7 +295,7 @@ private Q_SLOTS:
         const RecordedRequest subida = server.requestsTo(kQuitarFondo).first();
         QCOMPARE(parteMultipart(subida, "farmacia_id")->cuerpo, QByteArray("7"));
         QCOMPARE(parteMultipart(subida, "imagen")->cuerpo, bytes);
-        QVERIFY(tile(&pagina, "Imprimir logo")->valor());
+        QVERIFY(PRESENTE(tile(&pagina, "Imprimir logo"))->valor());
         QCOMPARE(pagina.tarjetaLogo()->titulo(), QStringLiteral("logo.png"));
         QVERIFY(pagina.tarjetaLogo()->muestraImagen());
         QVERIFY(pagina.tarjetaLogo()->botonElegir()->isEnabled());
@@ -373,7 +373,7 @@ private Q_SLOTS:
         QCOMPARE(server.count(kQuitarFondo), 1);
         QCOMPARE(pagina.logoBase64(), anterior);
         QCOMPARE(pagina.logoNombre(), QStringLiteral("Logo viejo"));
-        QVERIFY(!tile(&pagina, "Imprimir logo")->valor());
+        QVERIFY(!PRESENTE(tile(&pagina, "Imprimir logo"))->valor());
         guardarYEsperar(pagina);
         QCOMPARE(ultimoGuardado(server, kImpresoras)["logo_base64"], Json(anterior));
     }
@@ -415,7 +415,7 @@ private Q_SLOTS:
         pagina.avisoCarga()->botonReintentar()->click();
         QTRY_VERIFY_WITH_TIMEOUT(pagina.cargaValida() && !pagina.cargando(), 10000);
         QVERIFY(!pagina.avisoCarga()->isVisible());
-        QCOMPARE(campo(&pagina, "Encabezado ticket")->texto(), QStringLiteral("Guardado"));
+        QCOMPARE(PRESENTE(campo(&pagina, "Encabezado ticket"))->texto(), QStringLiteral("Guardado"));
         guardarYEsperar(pagina);
         // The one write is the save after the good load.
         QCOMPARE(server.writes().size(), 1);
@@ -427,7 +427,7 @@ private Q_SLOTS:
         QVERIFY(abierta(otra));
         QVERIFY(otra.cargaValida());
         QVERIFY(otra.botonGuardar()->isEnabled());
-        QCOMPARE(campo(&otra, "Encabezado ticket")->texto(), QStringLiteral("Guardado"));
+        QCOMPARE(PRESENTE(campo(&otra, "Encabezado ticket"))->texto(), QStringLiteral("Guardado"));
     }
 
     // What the page saved is what the next ticket prints: header, footer,
@@ -439,8 +439,8 @@ private Q_SLOTS:
         server.on("POST", kQuitarFondo, &devolverImagen);
         ImpresorasPage pagina(farmaciaSol());
         QVERIFY(abierta(pagina));
-        campo(&pagina, "Encabezado ticket")->setTexto(QStringLiteral("  Botica Nueva "));
-        campo(&pagina, "Pie de ticket")->setTexto(QStringLiteral("Hasta pronto"));
+        PRESENTE(campo(&pagina, "Encabezado ticket"))->setTexto(QStringLiteral("  Botica Nueva "));
+        PRESENTE(campo(&pagina, "Pie de ticket"))->setTexto(QStringLiteral("Hasta pronto"));
         pagina.selectorTamano()->setCurrentText(QStringLiteral("80mm"));
         pagina.tarjetaLogo()->botonElegir()->click();
         QTRY_COMPARE_WITH_TIMEOUT(snack(&pagina), QStringLiteral("Logo procesado y sin fondo."), 10000);

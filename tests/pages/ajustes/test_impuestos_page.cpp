@@ -10,6 +10,7 @@
 #include "services/almacenes/configuracion_offline_db.h"
 #include "support/json_compare.h"
 #include "support/principal_pruebas.h"
+#include "support/widgets_prueba.h"
 #include "widgets/paleta.h"
 
 #include <QLabel>
@@ -44,15 +45,15 @@ private Q_SLOTS:
         ImpuestosPage pagina;
         QCOMPARE(pagina.botonActualizar()->toolTip(), QStringLiteral("Actualizar"));
         QVERIFY(abierta(pagina));
-        QCOMPARE(campo(&pagina, "Porcentaje general")->texto(), QStringLiteral("16.00"));
-        QCOMPARE(campo(&pagina, "Nombre del impuesto")->texto(), QStringLiteral("ISR"));
-        QVERIFY(!tile(&pagina, "Aplicar impuestos")->valor());
-        QVERIFY(!campo(&pagina, "Porcentaje general")->isEnabled());
+        QCOMPARE(PRESENTE(campo(&pagina, "Porcentaje general"))->texto(), QStringLiteral("16.00"));
+        QCOMPARE(PRESENTE(campo(&pagina, "Nombre del impuesto"))->texto(), QStringLiteral("ISR"));
+        QVERIFY(!PRESENTE(tile(&pagina, "Aplicar impuestos"))->valor());
+        QVERIFY(!PRESENTE(campo(&pagina, "Porcentaje general"))->isEnabled());
         // The sales rules stay enabled.
-        QVERIFY(tile(&pagina, "Mostrar impuesto en ticket")->isEnabled());
+        QVERIFY(PRESENTE(tile(&pagina, "Mostrar impuesto en ticket"))->isEnabled());
         QCOMPARE(switchesCategorias(pagina).size(), 18);
         alternar(tile(&pagina, "Aplicar impuestos"));
-        QVERIFY(campo(&pagina, "Porcentaje general")->isEnabled());
+        QVERIFY(PRESENTE(campo(&pagina, "Porcentaje general"))->isEnabled());
         // The first category is exempt by default; tax it.
         switchesCategorias(pagina).first()->click();
         guardarYEsperar(pagina);
@@ -99,8 +100,8 @@ private Q_SLOTS:
         modulo(server, kImpuestos, Json{{"aplicar_impuestos", false}});
         ImpuestosPage pagina;
         QVERIFY(abierta(pagina));
-        campo(&pagina, "Nombre del impuesto")->setTexto(nombre);
-        campo(&pagina, "Porcentaje general")->setTexto(porcentaje);
+        PRESENTE(campo(&pagina, "Nombre del impuesto"))->setTexto(nombre);
+        PRESENTE(campo(&pagina, "Porcentaje general"))->setTexto(porcentaje);
         guardarYEsperar(pagina);
         if (mensaje.isEmpty()) {
             QCOMPARE(snack(&pagina), ajustes::kGuardadoConExito);
@@ -157,8 +158,8 @@ private Q_SLOTS:
                     {"categorias", Json::array({Json{{"categoria", "A"}}, 5})}});
         ImpuestosPage pagina;
         QVERIFY(abierta(pagina));
-        QCOMPARE(campo(&pagina, "Nombre del impuesto")->texto(), QStringLiteral("IEPS"));
-        QCOMPARE(campo(&pagina, "Porcentaje general")->texto(), QStringLiteral("8.00"));
+        QCOMPARE(PRESENTE(campo(&pagina, "Nombre del impuesto"))->texto(), QStringLiteral("IEPS"));
+        QCOMPARE(PRESENTE(campo(&pagina, "Porcentaje general"))->texto(), QStringLiteral("8.00"));
         QCOMPARE(switchesCategorias(pagina).size(), 18);
         QVERIFY(pagina.modoOffline());
         QVERIFY(pagina.banner()->isVisible());
@@ -175,7 +176,7 @@ private Q_SLOTS:
         QVERIFY(abierta(pagina));
         QVERIFY(pagina.banner()->isVisible());
         QCOMPARE(switchesCategorias(pagina).size(), 18);
-        QCOMPARE(campo(&pagina, "Porcentaje general")->texto(), QStringLiteral("16.00"));
+        QCOMPARE(PRESENTE(campo(&pagina, "Porcentaje general"))->texto(), QStringLiteral("16.00"));
         QVERIFY(!pagina.botonGuardar()->isEnabled());
         QVERIFY(pagina.avisoCarga()->isVisible());
         QCoro::waitFor(pagina.guardar());

@@ -110,8 +110,8 @@ private Q_SLOTS:
         SeguridadPage pagina;
         QVERIFY(abierta(pagina));
         QCOMPARE(pagina.minutosInactividad(), minutos);
-        QCOMPARE(tile(&pagina, "Cerrar sesión automático")->valor(), cerrarSesion);
-        QVERIFY(tile(&pagina, "Cerrar sesión automático")->isEnabled());
+        QCOMPARE(PRESENTE(tile(&pagina, "Cerrar sesión automático"))->valor(), cerrarSesion);
+        QVERIFY(PRESENTE(tile(&pagina, "Cerrar sesión automático"))->isEnabled());
     }
 
     // The page shows the number of failed PINs the lock goes by.

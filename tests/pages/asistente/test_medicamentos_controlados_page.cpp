@@ -264,7 +264,9 @@ private Q_SLOTS:
         QCOMPARE(pagina->fraccionSeleccionada(), QStringLiteral("IV"));
         QCOMPARE(pagina->paginaActual(), 0);
         QCOMPARE(pagina->filtrados().size(), 13);
-        QVERIFY(boton(pagina.get(), QStringLiteral("fraccion_IV"))->styleSheet().contains(QStringLiteral("#EFF6FF")));
+        QVERIFY(PRESENTE(boton(pagina.get(), QStringLiteral("fraccion_IV")))
+                    ->styleSheet()
+                    .contains(QStringLiteral("#EFF6FF")));
         pagina->irAPagina(1);
         QTest::mouseClick(PRESENTE(boton(pagina.get(), QStringLiteral("chip_Venta libre"))), Qt::LeftButton);
         QCOMPARE(pagina->categoriaSeleccionada(), QStringLiteral("Venta libre"));

@@ -198,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(pagina->sinConfirmar(12), enServidor.isEmpty());
         for (const QString &b : {QStringLiteral("botonCancelar"), QStringLiteral("botonDevolver")}) {
             QVERIFY(botonDe(pagina, 12, b));
-            QCOMPARE(botonDe(pagina, 12, b)->isEnabled(), ofrecida);
+            QCOMPARE(PRESENTE(botonDe(pagina, 12, b))->isEnabled(), ofrecida);
         }
         QCOMPARE(pagina->findChild<QWidget *>(QStringLiteral("avisoSinConfirmar")) != nullptr, enServidor.isEmpty());
         QCOMPARE(server.count(cancelar(12)), 1);
@@ -250,7 +250,7 @@ private Q_SLOTS:
         QCOMPARE(estado->text(), QStringLiteral("Estado: cancelada"));
         for (const QString &b : {QStringLiteral("botonCancelar"), QStringLiteral("botonDevolver")}) {
             QVERIFY(botonDe(pagina, 40, b));
-            QVERIFY(!botonDe(pagina, 40, b)->isEnabled());
+            QVERIFY(!PRESENTE(botonDe(pagina, 40, b))->isEnabled());
         }
         QCoro::waitFor(pagina->ejecutarAccion(QStringLiteral("cancelacion"), 40));
         QCOMPARE(server.count(cancelar(40)), 1);

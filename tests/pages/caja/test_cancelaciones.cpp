@@ -565,7 +565,7 @@ private Q_SLOTS:
         QVERIFY(pagina);
         QCOMPARE(PRESENTE(boton(pagina, QStringLiteral("accionConfiguracion")))->isVisibleTo(pagina), permitido);
         // Even clicked while hidden, the action opens nothing for others.
-        boton(pagina, QStringLiteral("accionConfiguracion"))->click();
+        PRESENTE(boton(pagina, QStringLiteral("accionConfiguracion")))->click();
         QCOMPARE(ventana.host->current() != pagina, permitido);
         if (permitido)
             QVERIFY(PageHost::closePageOf(ventana.host->current()));

@@ -101,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(texto(t[2], "tituloVenta"), QStringLiteral("Venta #"));
         QCOMPARE(texto(t[2], "lineaVenta"), QStringLiteral("ayer · Cliente general"));
         QCOMPARE(PRESENTE(t[2]->findChild<dashboard::StatusPill *>())->etiqueta()->texto(), QStringLiteral("No registrado"));
-        QCOMPARE(t[2]->findChild<dashboard::StatusPill *>()->color(), QColor(0xFF0F172A));
+        QCOMPARE(PRESENTE(t[2]->findChild<dashboard::StatusPill *>())->color(), QColor(0xFF0F172A));
         QCOMPARE(texto(t[3], "estadoVenta"), QStringLiteral("Estado: cancelada"));
 
         // A sale without an id cannot be opened; "12" opens sale 12.

@@ -133,8 +133,9 @@ private Q_SLOTS:
         server.hold(kRegistrar);
         PRESENTE(boton(pagina, QStringLiteral("botonSincronizar")))->click();
         QVERIFY(pagina->sincronizando());
-        QCOMPARE(boton(pagina, QStringLiteral("botonSincronizar"))->text(), QStringLiteral("Sincronizando..."));
-        QVERIFY(!boton(pagina, QStringLiteral("botonSincronizar"))->isEnabled());
+        QCOMPARE(PRESENTE(boton(pagina, QStringLiteral("botonSincronizar")))->text(),
+                 QStringLiteral("Sincronizando..."));
+        QVERIFY(!PRESENTE(boton(pagina, QStringLiteral("botonSincronizar")))->isEnabled());
         QTRY_COMPARE(server.heldCount(kRegistrar), 1);
         server.stopHolding(kRegistrar);
         server.release(kRegistrar);
@@ -156,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(textoDe(pagina, QStringLiteral("estadoServidor")),
                  QStringLiteral("Servidor no disponible. Las ventas seguirán guardadas en este dispositivo."));
         QVERIFY(PRESENTE(boton(pagina, QStringLiteral("botonSincronizar")))->isEnabled());
-        boton(pagina, QStringLiteral("botonSincronizar"))->click();
+        PRESENTE(boton(pagina, QStringLiteral("botonSincronizar")))->click();
         QTRY_VERIFY(!pagina->sincronizando());
         QTRY_COMPARE(snack(pagina), QStringLiteral("Sincronizadas: 0 • Errores: 1 • Pendientes: 1"));
         // Nothing could be sent: red.
@@ -261,7 +262,7 @@ private Q_SLOTS:
         QCOMPARE(PRESENTE(pagina->findChild<EtiquetaRecortada *>(QStringLiteral("errorSync")))->texto(),
                  QStringLiteral("Motivo: Producto dado de baja"));
         // A plain pass skips it.
-        boton(pagina, QStringLiteral("botonSincronizar"))->click();
+        PRESENTE(boton(pagina, QStringLiteral("botonSincronizar")))->click();
         QTRY_VERIFY(!pagina->sincronizando());
         QCOMPARE(server.count(kRegistrar), 2);
         // Tried again once the server takes it.

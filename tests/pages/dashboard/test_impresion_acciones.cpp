@@ -238,7 +238,7 @@ private Q_SLOTS:
         auto *tabla = pagina->findChild<dashboard::TablaDatos *>();
         QVERIFY(tabla);
         QTRY_VERIFY(pagina->findChild<QPushButton *>(QStringLiteral("reimprimirTicket")));
-        QVERIFY(pagina->findChild<QPushButton *>(QStringLiteral("reimprimirTicket"))->isEnabled());
+        QVERIFY(PRESENTE(pagina->findChild<QPushButton *>(QStringLiteral("reimprimirTicket")))->isEnabled());
 
         captura->retener = true;
         auto primera = std::make_shared<bool>(false);

@@ -116,8 +116,10 @@ private Q_SLOTS:
         server.hold(kTodas);
         barra->botonNotificaciones()->click();
         QTRY_VERIFY(dialogo(*pagina));
-        QCOMPARE(dialogo(*pagina)->windowTitle(), QStringLiteral("Notificaciones"));
-        QCOMPARE(dialogo(*pagina)->findChildren<dashboard::ActivityRow *>(QStringLiteral("filaDialogoNotificacion")).size(),
+        QCOMPARE(PRESENTE(dialogo(*pagina))->windowTitle(), QStringLiteral("Notificaciones"));
+        QCOMPARE(PRESENTE(dialogo(*pagina))
+                     ->findChildren<dashboard::ActivityRow *>(QStringLiteral("filaDialogoNotificacion"))
+                     .size(),
                  10);
         QTRY_COMPARE(server.heldCount(kTodas), 1);
         asentar();
@@ -153,7 +155,7 @@ private Q_SLOTS:
         QTRY_COMPARE(textoSnack(*pagina), mensajeFalloMarcarTodas());
         QCOMPARE(fondoSnack(*pagina), QColor(paleta::ambar));
         QVERIFY(pagina->estado().notificacionesAdmin.empty());
-        dialogo(*pagina)->reject();
+        PRESENTE(dialogo(*pagina))->reject();
     }
 
     // One successful "Leida" removes every entry of that id.
@@ -227,14 +229,14 @@ private Q_SLOTS:
 
         pagina->topbar()->botonNotificaciones()->click();
         QTRY_VERIFY(dialogo(*pagina));
-        const auto enDialogo =
-            dialogo(*pagina)->findChildren<dashboard::ActivityRow *>(QStringLiteral("filaDialogoNotificacion"));
+        const auto enDialogo = PRESENTE(dialogo(*pagina))
+                                   ->findChildren<dashboard::ActivityRow *>(QStringLiteral("filaDialogoNotificacion"));
         QCOMPARE(enDialogo[1]->titulo()->texto(), QStringLiteral("<b>Nueva</b> sesion"));
         QCOMPARE(enDialogo[1]->subtitulo()->texto(), QStringLiteral("<a href='x'>ver</a>"));
-        for (const QLabel *etiqueta : dialogo(*pagina)->findChildren<QLabel *>())
+        for (const QLabel *etiqueta : PRESENTE(dialogo(*pagina))->findChildren<QLabel *>())
             QVERIFY(etiqueta->textFormat() == Qt::PlainText || !etiqueta->text().contains(QLatin1Char('<')));
         QTRY_COMPARE(server.sentCount(kTodas), 1);
-        dialogo(*pagina)->reject();
+        PRESENTE(dialogo(*pagina))->reject();
     }
 
     // A user who may not see notifications gets neither panel nor bell, and

@@ -102,7 +102,8 @@ private Q_SLOTS:
         QVERIFY(!pieza<QWidget>(*pagina, "verTodasAlertas"));
         QVERIFY(!pieza<QWidget>(*pagina, "inicioReportesGraficas"));
         QVERIFY(pieza<QWidget>(*pagina, "panelCajaIa"));
-        QCOMPARE(pieza<QWidget>(*pagina, "panelCajaIa")->findChildren<dashboard::ProgressMetric *>().size(), 1);
+        QCOMPARE(PRESENTE(pieza<QWidget>(*pagina, "panelCajaIa"))->findChildren<dashboard::ProgressMetric *>().size(),
+                 1);
         QCOMPARE(PRESENTE(pieza<dashboard::InfoRow>(*pagina, "cajeroActivo"))->valor()->texto(), QStringLiteral("Carlos"));
         QVERIFY(!pieza<QWidget>(*pagina, "verMasActividad"));
         QCOMPARE(titulosEn(*pagina, "panelActividadInicio"),

@@ -200,7 +200,8 @@ private Q_SLOTS:
         server.clearRequests();
         QTest::mouseClick(seleccion->grid()->tarjetas().at(1), Qt::LeftButton);
         QTRY_VERIFY(dialogoVisible(QStringLiteral("pinDialog")));
-        auto *pin = dialogoVisible(QStringLiteral("pinDialog"))->findChild<QLineEdit *>(QStringLiteral("pinField"));
+        auto *pin =
+            PRESENTE(dialogoVisible(QStringLiteral("pinDialog")))->findChild<QLineEdit *>(QStringLiteral("pinField"));
         QTest::keyClicks(pin, ServidorDemo::cajero().pin);
         QTest::keyClick(pin, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(visibleComo<PcDashboardPage>(ventana), kEspera);
@@ -379,7 +380,8 @@ private Q_SLOTS:
             if (pagina == QLatin1String("seleccion")) {
                 pulsar(visibleComo<PcDashboardPage>(ventana), "cerrarSesion");
                 QTRY_VERIFY_WITH_TIMEOUT(visibleComo<SeleccionUsuarioPage>(ventana), kEspera);
-                QTRY_VERIFY(!visibleComo<SeleccionUsuarioPage>(ventana)->cargando());
+                QTRY_VERIFY(visibleComo<SeleccionUsuarioPage>(ventana) &&
+                            !visibleComo<SeleccionUsuarioPage>(ventana)->cargando());
                 QCoro::waitFor(PcDashboardCiclo::esperarMarcasFinales());
             }
         }

@@ -101,7 +101,9 @@ private Q_SLOTS:
             // The server checks the PIN once, and this PC keeps it for later.
             pulsar(visibleComo<PcDashboardPage>(ventana), "cerrarSesion");
             entrarConPin(ventana);
-            QTRY_VERIFY_WITH_TIMEOUT(!visibleComo<PcDashboardPage>(ventana)->estado().cargando, kEspera);
+            QTRY_VERIFY_WITH_TIMEOUT(visibleComo<PcDashboardPage>(ventana) &&
+                                         !visibleComo<PcDashboardPage>(ventana)->estado().cargando,
+                                     kEspera);
             ventana.close();
             QTRY_VERIFY_WITH_TIMEOUT(!ventana.isVisible(), kEspera);
         }

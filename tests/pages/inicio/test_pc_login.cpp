@@ -226,7 +226,7 @@ private Q_SLOTS:
         QVERIFY(!login->cargando());
         QVERIFY(PRESENTE(boton("entrarButton"))->isEnabled());
         QVERIFY(PRESENTE(boton("googleButton"))->isEnabled());
-        QCOMPARE(boton("entrarButton")->text(), QStringLiteral("Entrar a Boticel PC"));
+        QCOMPARE(PRESENTE(boton("entrarButton"))->text(), QStringLiteral("Entrar a Boticel PC"));
         QCOMPARE(PRESENTE(campo("correoField"))->text(), QStringLiteral("admin"));
         QVERIFY(!PRESENTE(campo("passwordField"))->text().isEmpty());
         QVERIFY(!QCoro::waitFor(FarmaciaSesionService::tieneInstalacion()));
@@ -265,7 +265,7 @@ private Q_SLOTS:
         QVERIFY(login->cargando());
         QVERIFY(!PRESENTE(boton("entrarButton"))->isEnabled());
         QVERIFY(!PRESENTE(boton("googleButton"))->isEnabled());
-        QCOMPARE(boton("entrarButton")->text(), QStringLiteral("Conectando..."));
+        QCOMPARE(PRESENTE(boton("entrarButton"))->text(), QStringLiteral("Conectando..."));
         QTest::keyClick(PRESENTE(campo("passwordField")), Qt::Key_Return);
         QCoro::waitFor(login->iniciarSesion());
         QTRY_COMPARE(server.heldCount(QStringLiteral("/api/login")), 1);
@@ -323,7 +323,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialogoVisible(QStringLiteral("configGooglePcPendiente")));
 
         // A click outside closes it too.
-        boton("googleButton")->click();
+        PRESENTE(boton("googleButton"))->click();
         QTRY_VERIFY(dialogoVisible(QStringLiteral("configGooglePcPendiente")));
         QTest::mouseClick(login->window()->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(!dialogoVisible(QStringLiteral("configGooglePcPendiente")));

@@ -173,10 +173,10 @@ private Q_SLOTS:
         QDialog *dialogo = dialogoVisible(QStringLiteral("pinDialog"));
         QCOMPARE(dialogo->windowTitle(), QStringLiteral("Luis Caja"));
         QCOMPARE(PRESENTE(dialogo->findChild<QLabel *>(QStringLiteral("pinRol")))->text(), QStringLiteral("Encargado"));
-        QCOMPARE(campoPin()->echoMode(), QLineEdit::Password);
+        QCOMPARE(PRESENTE(campoPin())->echoMode(), QLineEdit::Password);
 
         QTest::keyClicks(PRESENTE(campoPin()), tecleado);
-        QCOMPARE(campoPin()->text(), enCampo);
+        QCOMPARE(PRESENTE(campoPin())->text(), enCampo);
         if (accion == QLatin1String("enter"))
             QTest::keyClick(PRESENTE(campoPin()), Qt::Key_Return);
         else
@@ -559,6 +559,7 @@ private Q_SLOTS:
         abrirSeleccion();
         QTRY_VERIFY(!seleccion->cargando());
         auto *accion = seleccion->findChild<QAction *>(QStringLiteral("cambiarFarmacia"));
+        QVERIFY(accion);
         QCOMPARE(accion->text(), QStringLiteral("Cambiar farmacia"));
         QCOMPARE(accion->data().toString(), QStringLiteral("cambiar"));
         accion->trigger();

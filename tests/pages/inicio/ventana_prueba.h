@@ -59,8 +59,8 @@ inline void entrarConPin(BoticelPcApp &ventana, int tarjeta, const QString &pin,
     QTRY_VERIFY_WITH_TIMEOUT(seleccion->grid() && seleccion->grid()->tarjetas().size() == 2, espera);
     QTest::mouseClick(seleccion->grid()->tarjetas().at(tarjeta), Qt::LeftButton);
     QTRY_VERIFY(inicio_prueba::dialogoVisible(QStringLiteral("pinDialog")));
-    auto *campo =
-        inicio_prueba::dialogoVisible(QStringLiteral("pinDialog"))->findChild<QLineEdit *>(QStringLiteral("pinField"));
+    auto *campo = PRESENTE(inicio_prueba::dialogoVisible(QStringLiteral("pinDialog")))
+                      ->findChild<QLineEdit *>(QStringLiteral("pinField"));
     QTest::keyClicks(campo, pin);
     QTest::keyClick(campo, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(visibleComo<PcDashboardPage>(ventana), espera);

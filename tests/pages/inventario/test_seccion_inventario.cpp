@@ -155,7 +155,8 @@ private Q_SLOTS:
         QCOMPARE(venta::sucursalVentaPcId(pagina->estado().sucursalVentaPc), qint64(2));
         asentar();
         QCOMPARE(PRESENTE(seccion(*pagina))->selectorSucursal()->currentText(), QStringLiteral("Norte"));
-        auto *aviso = seccion(*pagina)->findChild<EtiquetaRecortada *>(QStringLiteral("textoAvisoInventario"));
+        auto *aviso =
+            PRESENTE(seccion(*pagina))->findChild<EtiquetaRecortada *>(QStringLiteral("textoAvisoInventario"));
         QVERIFY(aviso);
         QCOMPARE(aviso->texto(),
                  QStringLiteral("Mostrando productos de Norte. Los cajeros solo ven su sucursal asignada."));

@@ -237,9 +237,9 @@ private Q_SLOTS:
         responderTablero(Json{{"balanceador", lista}});
         abrir(tablero::administrador());
         QTRY_VERIFY(fila(QStringLiteral("Paracetamol")));
-        QCOMPARE(fila(QStringLiteral("Paracetamol"))->subtitulo(), QStringLiteral("10 de Matriz a Norte"));
+        QCOMPARE(PRESENTE(fila(QStringLiteral("Paracetamol")))->subtitulo(), QStringLiteral("10 de Matriz a Norte"));
         server.clearRequests();
-        fila(QStringLiteral("Paracetamol"))->peligro()->click();
+        PRESENTE(fila(QStringLiteral("Paracetamol")))->peligro()->click();
         tablero::asentar();
         QCOMPARE(snack(), QStringLiteral("Recomendacion eliminada."));
         QCOMPARE(server.writes().size(), 0);
@@ -279,7 +279,7 @@ private Q_SLOTS:
         abrir(tablero::administrador());
         server.clearRequests();
         QTRY_VERIFY(fila(QStringLiteral("Paracetamol")));
-        fila(QStringLiteral("Paracetamol"))->primaria()->click();
+        PRESENTE(fila(QStringLiteral("Paracetamol")))->primaria()->click();
         QTRY_COMPARE(snack(), QStringLiteral("Transferencia preparada. Se aplicara al confirmar la recepcion fisica."));
         QCOMPARE(enviadasA(kBalanceador).size(), 1);
         QCOMPARE(d(enviadasA(kBalanceador).first().json()), cuerpo);
@@ -532,7 +532,7 @@ private Q_SLOTS:
         // Only active branches other than the requesting one.
         QCOMPARE(PRESENTE(dialogo->findChild<QComboBox *>(QStringLiteral("origenSucursal")))->currentText(),
                  QStringLiteral("Matriz"));
-        QCOMPARE(dialogo->findChild<QComboBox *>(QStringLiteral("origenSucursal"))->count(), 1);
+        QCOMPARE(PRESENTE(dialogo->findChild<QComboBox *>(QStringLiteral("origenSucursal")))->count(), 1);
         PRESENTE(dialogo->findChild<QPushButton *>(QStringLiteral("origenAceptar")))->click();
         QCoro::waitFor(std::move(aprobacion));
         const auto enviadas = enviadasA(QStringLiteral("/api/multisucursal/solicitudes/42/estado"));
@@ -582,7 +582,7 @@ private Q_SLOTS:
         pagina->estado().notificar(PcDashboardPageState::Parte::inventario);
         tablero::asentar();
         QTRY_VERIFY(botonVisible(QStringLiteral("solicitudAceptar")));
-        QVERIFY(!botonVisible(QStringLiteral("solicitudAceptar"))->isEnabled());
+        QVERIFY(!PRESENTE(botonVisible(QStringLiteral("solicitudAceptar")))->isEnabled());
         pagina.reset();
         tablero::asentar();
         abrir(cajeroDe(2));

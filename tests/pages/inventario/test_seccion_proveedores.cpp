@@ -190,7 +190,7 @@ private Q_SLOTS:
         pagina->estado().busquedaGlobal = QStringLiteral("proveedor 14");
         pagina->estado().notificar();
         asentar();
-        QCOMPARE(tabla(*pagina)->filas(), 11); // 14 and 140 to 149
+        QCOMPARE(PRESENTE(tabla(*pagina))->filas(), 11); // 14 and 140 to 149
         QCOMPARE(s->textoBadge(), QStringLiteral("150 proveedor(es)"));
     }
 
@@ -346,7 +346,7 @@ private Q_SLOTS:
         // "Entrada" leads to the purchase entry with this supplier.
         QTest::mouseClick(PRESENTE(d->findChild<QPushButton *>(QStringLiteral("entradaDesdeDetalle"))), Qt::LeftButton);
         QTRY_VERIFY(dialogoAbierto<EntradaProveedorDialog>());
-        QCOMPARE(dialogoAbierto<EntradaProveedorDialog>()->entrada().proveedorId(), qint64(1));
+        QCOMPARE(PRESENTE(dialogoAbierto<EntradaProveedorDialog>())->entrada().proveedorId(), qint64(1));
     }
 
     void historialFallidoSinResultados() {
@@ -367,9 +367,9 @@ private Q_SLOTS:
         auto pagina = enProveedores(tablero::administrador());
         auto espera = mostrarEntradaProveedorPcDialog(*pagina);
         QTRY_VERIFY(dialogoAbierto<ProveedorDialog>());
-        QCOMPARE(dialogoAbierto<ProveedorDialog>()->windowTitle(), QStringLiteral("Nuevo proveedor"));
+        QCOMPARE(PRESENTE(dialogoAbierto<ProveedorDialog>())->windowTitle(), QStringLiteral("Nuevo proveedor"));
         QCOMPARE(snack(*pagina), QStringLiteral("Primero registra un proveedor."));
-        dialogoAbierto<ProveedorDialog>()->reject();
+        PRESENTE(dialogoAbierto<ProveedorDialog>())->reject();
         QCoro::waitFor(std::move(espera));
     }
 

@@ -105,12 +105,12 @@ private Q_SLOTS:
         server.on("POST", kRuta, ScriptedReply::json(Json{{"ok", true}}));
         Anfitrion a;
         QTRY_VERIFY(!a.pagina->cargando());
-        QCOMPARE(a.campo("campoNombre")->text(), QStringLiteral("Botica Sur"));
-        QCOMPARE(a.campo("campoSucursal")->text(), QStringLiteral("Norte"));
-        QCOMPARE(a.campo("campoTelefono")->text(), QStringLiteral("5512345678"));
-        QCOMPARE(a.campo("campoResponsable")->text(), QStringLiteral("Rosa"));
-        QCOMPARE(a.campo("campoApertura")->text(), QStringLiteral("08:00"));
-        QCOMPARE(a.campo("campoCierre")->text(), QStringLiteral("22:00"));
+        QCOMPARE(PRESENTE(a.campo("campoNombre"))->text(), QStringLiteral("Botica Sur"));
+        QCOMPARE(PRESENTE(a.campo("campoSucursal"))->text(), QStringLiteral("Norte"));
+        QCOMPARE(PRESENTE(a.campo("campoTelefono"))->text(), QStringLiteral("5512345678"));
+        QCOMPARE(PRESENTE(a.campo("campoResponsable"))->text(), QStringLiteral("Rosa"));
+        QCOMPARE(PRESENTE(a.campo("campoApertura"))->text(), QStringLiteral("08:00"));
+        QCOMPARE(PRESENTE(a.campo("campoCierre"))->text(), QStringLiteral("22:00"));
         QVERIFY(!a.pagina->puntoSeleccionado());
         QVERIFY(!a.pagina->picker()->seleccionado());
 
@@ -166,6 +166,7 @@ private Q_SLOTS:
         moneda->setCurrentIndex(1);
         emit moneda->activated(1);
         QCOMPARE(a.pagina->moneda(), QStringLiteral("USD"));
+        QVERIFY(a.campo("campoDireccion"));
         QTRY_COMPARE(a.campo("campoDireccion")->text(), QStringLiteral("Calle 5"));
         QCoro::waitFor(a.pagina->guardarConfiguracion());
         const Json cuerpo = server.requestsTo(kRuta).last().json();
@@ -178,7 +179,7 @@ private Q_SLOTS:
     void nombreEnBlancoNoEnvia() {
         Anfitrion a;
         QTRY_VERIFY(!a.pagina->cargando());
-        a.campo("campoNombre")->setText(QStringLiteral("   "));
+        PRESENTE(a.campo("campoNombre"))->setText(QStringLiteral("   "));
         QCoro::waitFor(a.pagina->guardarConfiguracion());
         QCOMPARE(snack(a.pagina), QStringLiteral("El nombre de la farmacia es obligatorio."));
         QVERIFY(server.writes().isEmpty());
@@ -188,13 +189,13 @@ private Q_SLOTS:
         server.on("POST", kRuta, ScriptedReply::json(Json{{"ok", false}, {"error", "RFC invalido"}}, 400));
         Anfitrion a;
         QTRY_VERIFY(!a.pagina->cargando());
-        a.campo("campoNombre")->setText(QStringLiteral("Botica"));
-        a.campo("campoRfc")->setText(QStringLiteral("XX"));
+        PRESENTE(a.campo("campoNombre"))->setText(QStringLiteral("Botica"));
+        PRESENTE(a.campo("campoRfc"))->setText(QStringLiteral("XX"));
         QCoro::waitFor(a.pagina->guardarConfiguracion());
         QCOMPARE(snack(a.pagina), QStringLiteral("RFC invalido"));
         QCOMPARE(SnackBar::currentOn(a.pagina)->fondo(), QColor(paleta::rojo));
         QCOMPARE(a.host.current(), a.pagina);
-        QCOMPARE(a.campo("campoRfc")->text(), QStringLiteral("XX"));
+        QCOMPARE(PRESENTE(a.campo("campoRfc"))->text(), QStringLiteral("XX"));
         QVERIFY(!a.pagina->guardando());
     }
 
@@ -202,16 +203,16 @@ private Q_SLOTS:
         registro(Json{{"nombre_farmacia", "Botica Sur"}, {"horario_apertura", "07:30"}, {"rfc", "BSU010101AAA"}});
         Anfitrion a;
         QTRY_VERIFY(!a.pagina->cargando());
-        QCOMPARE(a.campo("campoNombre")->text(), QStringLiteral("Botica Sur"));
+        QCOMPARE(PRESENTE(a.campo("campoNombre"))->text(), QStringLiteral("Botica Sur"));
         server.on("GET", kRuta, ScriptedReply::json(Json{{"ok", false}, {"error", "Sin farmacia"}}, 500));
         QTest::mouseClick(PRESENTE(a.pagina->findChild<QPushButton *>(QStringLiteral("actualizarFarmacia"))), Qt::LeftButton);
         QTRY_COMPARE(server.count(kRuta), 2);
         QTRY_VERIFY(!a.pagina->cargando());
         QTRY_COMPARE(snack(a.pagina), QStringLiteral("Sin farmacia"));
         QCOMPARE(SnackBar::currentOn(a.pagina)->fondo(), QColor(paleta::rojo));
-        QCOMPARE(a.campo("campoNombre")->text(), QStringLiteral("Botica Sur"));
-        QCOMPARE(a.campo("campoApertura")->text(), QStringLiteral("07:30"));
-        QCOMPARE(a.campo("campoRfc")->text(), QStringLiteral("BSU010101AAA"));
+        QCOMPARE(PRESENTE(a.campo("campoNombre"))->text(), QStringLiteral("Botica Sur"));
+        QCOMPARE(PRESENTE(a.campo("campoApertura"))->text(), QStringLiteral("07:30"));
+        QCOMPARE(PRESENTE(a.campo("campoRfc"))->text(), QStringLiteral("BSU010101AAA"));
         // The earlier load's values are real: they may still be saved.
         QVERIFY(a.pagina->cargaValida());
     }
@@ -224,7 +225,7 @@ private Q_SLOTS:
         Anfitrion a;
         QTRY_VERIFY(!a.pagina->cargando());
         QVERIFY(!a.pagina->cargaValida());
-        a.campo("campoNombre")->setText(QStringLiteral("Botica"));
+        PRESENTE(a.campo("campoNombre"))->setText(QStringLiteral("Botica"));
         QCoro::waitFor(a.pagina->guardarConfiguracion());
         QCOMPARE(snack(a.pagina), ConfiguracionFarmaciaPage::kSinCargaValida);
         QCOMPARE(SnackBar::currentOn(a.pagina)->fondo(), QColor(paleta::rojo));

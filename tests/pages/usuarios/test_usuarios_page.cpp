@@ -113,6 +113,15 @@ class TestUsuariosPage final : public QObject {
         asentar();
         return pagina->findChildren<QFrame *>(QStringLiteral("tarjetaUsuario"));
     }
+    // Card `i` on screen now, or null when there are fewer.
+    QFrame *tarjeta(int i) {
+        const QList<QFrame *> t = tarjetas();
+        return i < t.size() ? t[i] : nullptr;
+    }
+    QToolButton *interruptor(int i) {
+        QFrame *t = tarjeta(i);
+        return t ? t->findChild<QToolButton *>(QStringLiteral("interruptorUsuario")) : nullptr;
+    }
     void asentar() {
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -307,7 +316,7 @@ private Q_SLOTS:
         abrir(administrador());
         QVERIFY(cargada());
         // Cancelling the password check opens nothing.
-        QTest::mouseClick(tarjetas()[0], Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(tarjeta(0)), Qt::LeftButton);
         QTRY_VERIFY(hojaCon("confirmarPasswordField"));
         QTest::mouseClick(PRESENTE(hojaCon("confirmarPasswordField")->findChild<QPushButton *>(QStringLiteral("cancelarButton"))),
                           Qt::LeftButton);
@@ -315,7 +324,7 @@ private Q_SLOTS:
         asentar();
         QVERIFY(!formulario());
 
-        QTest::mouseClick(tarjetas()[0], Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(tarjeta(0)), Qt::LeftButton);
         QVERIFY(confirmarPassword());
         QTRY_VERIFY(formulario());
         QCOMPARE(PRESENTE(enFormulario<QLineEdit>("campoPin"))->placeholderText(), QStringLiteral("Nuevo PIN (opcional)"));
@@ -345,32 +354,32 @@ private Q_SLOTS:
 
         // The owner opens as administrator with everything ticked and locked;
         // an administrator who is not the owner cannot reshape it.
-        QTest::mouseClick(tarjetas()[1], Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(tarjeta(1)), Qt::LeftButton);
         QVERIFY(confirmarPassword());
         QTRY_VERIFY(formulario());
         QCOMPARE(PRESENTE(enFormulario<QComboBox>("campoRol"))->currentText(), QStringLiteral("Administrador"));
-        QVERIFY(!enFormulario<QComboBox>("campoRol")->isEnabled());
+        QVERIFY(!PRESENTE(enFormulario<QComboBox>("campoRol"))->isEnabled());
         QVERIFY(PRESENTE(enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios"))->isChecked());
-        QVERIFY(!enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios")->isEnabled());
+        QVERIFY(!PRESENTE(enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios"))->isEnabled());
         QVERIFY(!PRESENTE(enFormulario<QCheckBox>("switchPropietario"))->isEnabled());
         QVERIFY(!PRESENTE(enFormulario<QPushButton>("plantillaCajero"))->isEnabled());
-        hojaCon("formularioUsuario")->dismiss();
+        PRESENTE(hojaCon("formularioUsuario"))->dismiss();
         QTRY_VERIFY(!formulario());
 
         // The owner may.
         Json duenio = administrador();
         duenio["es_propietario_farmacia"] = true;
         ApiService::aplicarUsuarioActual(duenio);
-        QTest::mouseClick(tarjetas()[1], Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(tarjeta(1)), Qt::LeftButton);
         QVERIFY(confirmarPassword());
         QTRY_VERIFY(formulario());
         QVERIFY(PRESENTE(enFormulario<QCheckBox>("switchPropietario"))->isEnabled());
         QTest::mouseClick(PRESENTE(enFormulario<QPushButton>("plantillaCajero")), Qt::LeftButton);
         QVERIFY(PRESENTE(enFormulario<QComboBox>("campoRol"))->isEnabled());
         QVERIFY(PRESENTE(enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios"))->isEnabled());
-        QVERIFY(!enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios")->isChecked());
+        QVERIFY(!PRESENTE(enFormulario<QCheckBox>("permiso_puede_gestionar_usuarios"))->isChecked());
         QVERIFY(!PRESENTE(enFormulario<QCheckBox>("switchPropietario"))->isChecked());
-        hojaCon("formularioUsuario")->dismiss();
+        PRESENTE(hojaCon("formularioUsuario"))->dismiss();
         QTRY_VERIFY(!formulario());
     }
 
@@ -384,7 +393,7 @@ private Q_SLOTS:
             "sucursal_id":1,"puede_gestionar_usuarios":true})");
         abrir(gestor);
         QVERIFY(cargada());
-        QTest::mouseClick(tarjetas()[0], Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(tarjeta(0)), Qt::LeftButton);
         QVERIFY(confirmarPassword());
         QTRY_VERIFY(formulario());
         auto *propietario = enFormulario<QCheckBox>("switchPropietario");
@@ -444,7 +453,7 @@ private Q_SLOTS:
     void pinQueNoSeGuardaSeAvisa() {
         abrir(administrador());
         QVERIFY(cargada());
-        QTest::mouseClick(tarjetas()[0], Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(tarjeta(0)), Qt::LeftButton);
         QVERIFY(confirmarPassword());
         QTRY_VERIFY(formulario());
         pruebas::FalloAlmacenSeguro falla(
@@ -500,10 +509,7 @@ private Q_SLOTS:
         });
         const QString desactivar = QStringLiteral("/api/usuarios/desactivar/9");
         server.on("POST", desactivar, ScriptedReply::json(J(R"({"ok":true})")));
-        auto pulsar = [this](int i) {
-            QTest::mouseClick(tarjetas()[i]->findChild<QToolButton *>(QStringLiteral("interruptorUsuario")),
-                              Qt::LeftButton);
-        };
+        auto pulsar = [this](int i) { QTest::mouseClick(PRESENTE(interruptor(i)), Qt::LeftButton); };
         pulsar(0);
         QTRY_COMPARE(preguntas, 1);
         QTRY_VERIFY(hojaCon("confirmarPasswordField"));
@@ -534,16 +540,14 @@ private Q_SLOTS:
             return true;
         });
         // An active owner cannot be switched off: nothing is asked.
-        QTest::mouseClick(tarjetas()[1]->findChild<QToolButton *>(QStringLiteral("interruptorUsuario")),
-                          Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(interruptor(1)), Qt::LeftButton);
         QCOMPARE(snack(), QStringLiteral("No puedes desactivar al propietario de la farmacia"));
         QCOMPARE(colorSnack(), QColor(paleta::ambar));
         QCOMPARE(preguntas, 0);
 
         const QString desactivar = QStringLiteral("/api/usuarios/desactivar/9");
         server.on("POST", desactivar, ScriptedReply::json(J(R"({"ok":false,"error":"Sin conexion al servidor"})")));
-        QTest::mouseClick(tarjetas()[0]->findChild<QToolButton *>(QStringLiteral("interruptorUsuario")),
-                          Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(interruptor(0)), Qt::LeftButton);
         QTRY_COMPARE(preguntas, 1);
         QCOMPARE(pregunta, QStringLiteral("¿Seguro que quieres desactivar a Eva?"));
         QVERIFY(confirmarPassword());
@@ -552,16 +556,14 @@ private Q_SLOTS:
         QCOMPARE(server.count(kListar), 1);
 
         server.on("POST", desactivar, ScriptedReply::json(J(R"({"ok":true})")));
-        QTest::mouseClick(tarjetas()[0]->findChild<QToolButton *>(QStringLiteral("interruptorUsuario")),
-                          Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(interruptor(0)), Qt::LeftButton);
         QVERIFY(confirmarPassword());
         QTRY_COMPARE(snack(), QStringLiteral("Usuario desactivado"));
         QCOMPARE(server.count(kListar), 2);
 
         // An inactive user is switched on.
         const QString activar = QStringLiteral("/api/usuarios/activar/4");
-        QTest::mouseClick(tarjetas()[2]->findChild<QToolButton *>(QStringLiteral("interruptorUsuario")),
-                          Qt::LeftButton);
+        QTest::mouseClick(PRESENTE(interruptor(2)), Qt::LeftButton);
         QTRY_COMPARE(pregunta, QStringLiteral("¿Seguro que quieres activar a Leo?"));
         QVERIFY(confirmarPassword());
         QTRY_COMPARE(snack(), QStringLiteral("Usuario activado"));

@@ -91,15 +91,15 @@ private Q_SLOTS:
     void resumenVacio() {
         pagina = ventaprueba::enVentas(conCorte(), sucursales());
         QVERIFY(panel());
-        QCOMPARE(panel()->valor(QStringLiteral("Ventas"))->text(), QStringLiteral("0"));
-        QCOMPARE(panel()->valor(QStringLiteral("Caja"))->text(), QStringLiteral("$0.00"));
-        QCOMPARE(panel()->valor(QStringLiteral("Efectivo"))->text(), QStringLiteral("$0.00"));
-        QCOMPARE(panel()->valor(QStringLiteral("Pend."))->text(), QStringLiteral("0"));
-        QCOMPARE(CorteCajaPanel::colorDe(panel()->valor(QStringLiteral("Pend."))), QColor(0xFF059669));
-        QCOMPARE(colorVisto(panel()->valor(QStringLiteral("Pend."))), QColor(0xFF059669));
+        QCOMPARE(PRESENTE(panel())->valor(QStringLiteral("Ventas"))->text(), QStringLiteral("0"));
+        QCOMPARE(PRESENTE(panel())->valor(QStringLiteral("Caja"))->text(), QStringLiteral("$0.00"));
+        QCOMPARE(PRESENTE(panel())->valor(QStringLiteral("Efectivo"))->text(), QStringLiteral("$0.00"));
+        QCOMPARE(PRESENTE(panel())->valor(QStringLiteral("Pend."))->text(), QStringLiteral("0"));
+        QCOMPARE(CorteCajaPanel::colorDe(PRESENTE(panel())->valor(QStringLiteral("Pend."))), QColor(0xFF059669));
+        QCOMPARE(colorVisto(PRESENTE(panel())->valor(QStringLiteral("Pend."))), QColor(0xFF059669));
         QVERIFY(PRESENTE(hijo<QLineEdit>("observacionesCorte"))->isEnabled());
         QVERIFY(PRESENTE(hijo<QPushButton>("cerrarCajaPc"))->isEnabled());
-        QCOMPARE(hijo<QPushButton>("cerrarCajaPc")->text(), QStringLiteral("Cerrar caja"));
+        QCOMPARE(PRESENTE(hijo<QPushButton>("cerrarCajaPc"))->text(), QStringLiteral("Cerrar caja"));
         QVERIFY(!PRESENTE(hijo("avisoCorte"))->isVisible());
     }
 
@@ -108,13 +108,13 @@ private Q_SLOTS:
         pagina->estado().resumenCorteHoy = Json{{"id", 12}, {"ventas", 3}, {"total", 150.5}, {"efectivo", 50}};
         pagina->estado().notificar(PcDashboardPageState::Parte::caja);
         QCOMPARE(PRESENTE(panel())->valor(QStringLiteral("Ventas"))->text(), QStringLiteral("3"));
-        QCOMPARE(panel()->valor(QStringLiteral("Caja"))->text(), QStringLiteral("$150.50"));
-        QCOMPARE(panel()->valor(QStringLiteral("Efectivo"))->text(), QStringLiteral("$50.00"));
+        QCOMPARE(PRESENTE(panel())->valor(QStringLiteral("Caja"))->text(), QStringLiteral("$150.50"));
+        QCOMPARE(PRESENTE(panel())->valor(QStringLiteral("Efectivo"))->text(), QStringLiteral("$50.00"));
         QVERIFY(PRESENTE(hijo("avisoCorte"))->isVisible());
         QCOMPARE(PRESENTE(hijo<QLabel>("textoAvisoCorte"))->text(),
                  QStringLiteral("El corte del dia ya fue guardado. Corte #12"));
         QCOMPARE(PRESENTE(hijo<QPushButton>("cerrarCajaPc"))->text(), QStringLiteral("Cerrada"));
-        QVERIFY(!hijo<QPushButton>("cerrarCajaPc")->isEnabled());
+        QVERIFY(!PRESENTE(hijo<QPushButton>("cerrarCajaPc"))->isEnabled());
         QVERIFY(!PRESENTE(hijo<QLineEdit>("observacionesCorte"))->isEnabled());
         QVERIFY(PRESENTE(hijo<QPushButton>("imprimirCorte"))->isEnabled());
     }
@@ -130,8 +130,8 @@ private Q_SLOTS:
         pagina->mostrador().cobro.recargarColaVentasOffline();
         pagina->estado().notificar(PcDashboardPageState::Parte::venta);
         QCOMPARE(PRESENTE(panel())->valor(QStringLiteral("Pend."))->text(), QStringLiteral("3"));
-        QCOMPARE(CorteCajaPanel::colorDe(panel()->valor(QStringLiteral("Pend."))), QColor(0xFFDC2626));
-        QCOMPARE(colorVisto(panel()->valor(QStringLiteral("Pend."))), QColor(0xFFDC2626));
+        QCOMPARE(CorteCajaPanel::colorDe(PRESENTE(panel())->valor(QStringLiteral("Pend."))), QColor(0xFFDC2626));
+        QCOMPARE(colorVisto(PRESENTE(panel())->valor(QStringLiteral("Pend."))), QColor(0xFFDC2626));
 
         PRESENTE(hijo<QPushButton>("cerrarCajaPc"))->click();
         QDialog *dialogo = nullptr;

@@ -512,7 +512,7 @@ private Q_SLOTS:
         QCOMPARE(venta::cantidadLineaCarritoPc(estado.carritoPc[2]), qint64(2));
         QCOMPARE(carritoDifiere(*seccion, estado.carritoPc), QString());
         // The first line goes: the rows after it move up and act on their own lines.
-        boton(0, "quitarLineaCarrito")->click();
+        PRESENTE(boton(0, "quitarLineaCarrito"))->click();
         tablero::asentar();
         QCOMPARE(codigos(estado.carritoPc), QStringList({"52 x2", "53 x2"}));
         QCOMPARE(carritoDifiere(*seccion, estado.carritoPc), QString());
