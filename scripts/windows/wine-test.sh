@@ -27,9 +27,17 @@ for nombre in $(compgen -e); do
   [[ $nombre == QT_* ]] && export "WINE$nombre=${!nombre}"
 done
 # QtTest on Windows logs to the debugger when it sees no console, as under
-# Wine: its log goes to a file instead, shown once the program ends.
+# Wine: its log goes to a file instead (written line by line), shown once the
+# program ends. A program still running after BOTICEL_WINE_TEST_TIMEOUT
+# seconds (below CTest's 300) is stopped here, so its log shows where.
 registro="$scratch/salida.txt"
-"$WINE64" "$@" -o "$(ruta_windows "$scratch")\\salida.txt,txt" >/dev/null
+limite=${BOTICEL_WINE_TEST_TIMEOUT:-270}
+timeout -k 10 "$limite" "$WINE64" "$@" -o "$(ruta_windows "$scratch")\\salida.txt,txt" >/dev/null
 codigo=$?
 cat "$registro" 2>/dev/null
+if [ "$codigo" -eq 124 ] || [ "$codigo" -eq 137 ]; then
+  echo "wine-test: stopped after $limite s, still running" >&2
+elif [ "$codigo" -ne 0 ]; then
+  echo "wine-test: the program exited with code $codigo" >&2
+fi
 exit $codigo

@@ -19,7 +19,7 @@ namespace {
 using demoprueba::Firmado;
 
 // A sale of one line at branch 1, as the checkout sends it.
-Json venta(qint64 producto, qint64 cantidad, double precio, const char *metodo, const char *uuid) {
+Json cuerpoVenta(qint64 producto, qint64 cantidad, double precio, const char *metodo, const char *uuid) {
     return Json{
         {"items", Json::array({Json{{"medicamento_id", producto}, {"cantidad", cantidad}, {"precio_venta", precio}}})},
         {"metodo_pago", metodo},
@@ -79,8 +79,8 @@ private Q_SLOTS:
 
         // Two sales charged in the trial: 2 Paracetamol and 3 Suero oral,
         // bought at 60 % of their price.
-        QVERIFY(registrar(sesion, venta(1, 2, 35.5, "Efectivo", "u-ganancia-1")) > 0);
-        QVERIFY(registrar(sesion, venta(4, 3, 22.0, "Mixto", "u-ganancia-2")) > 0);
+        QVERIFY(registrar(sesion, cuerpoVenta(1, 2, 35.5, "Efectivo", "u-ganancia-1")) > 0);
+        QVERIFY(registrar(sesion, cuerpoVenta(4, 3, 22.0, "Mixto", "u-ganancia-2")) > 0);
         const Ganancias despues = ganancias(sesion);
         QCOMPARE(despues.enInicio, antes.enInicio + Dinero::deCentavos(2840 + 2640));
         QCOMPARE(despues.corte, despues.enInicio);
@@ -90,7 +90,7 @@ private Q_SLOTS:
         QCOMPARE(Dinero::leer(historial[0]["costo_total"]), Dinero::deCentavos(3960));
 
         // A cancelled sale leaves all three alike.
-        const qint64 id = registrar(sesion, venta(2, 1, 48.0, "Tarjeta", "u-ganancia-3"));
+        const qint64 id = registrar(sesion, cuerpoVenta(2, 1, 48.0, "Tarjeta", "u-ganancia-3"));
         QCOMPARE(sesion
                      .pedir("POST", QStringLiteral("/api/ventas/%1/cancelar").arg(id),
                             Json{{"tipo", "cancelacion"}, {"motivo", "Error"}})
@@ -116,7 +116,7 @@ private Q_SLOTS:
         QFETCH(QString, tarjeta);
         Firmado sesion(server);
         const Json antes = resumenHoy(sesion);
-        Json cuerpo = venta(1, 2, 35.5, "", "u-metodo");
+        Json cuerpo = cuerpoVenta(1, 2, 35.5, "", "u-metodo");
         cuerpo["metodo_pago"] = metodo;
         QVERIFY(registrar(sesion, cuerpo) > 0);
         const Json despues = resumenHoy(sesion);
@@ -149,7 +149,7 @@ private Q_SLOTS:
                          .status,
                      200);
         const qint64 inicial = existencia(sesion, 1);
-        const qint64 id = registrar(sesion, venta(1, 3, 35.5, "Efectivo", "u-anular"));
+        const qint64 id = registrar(sesion, cuerpoVenta(1, 3, 35.5, "Efectivo", "u-anular"));
         QCOMPARE(existencia(sesion, 1), inicial - 3);
         QCOMPARE(sesion
                      .pedir("POST", QStringLiteral("/api/ventas/%1/cancelar").arg(id),
@@ -185,7 +185,7 @@ private Q_SLOTS:
         Firmado sesion(server);
         // Suero oral reaches 2 + 3 units, against at most 2 of any other
         // (Ibuprofeno, alphabetically first, sold 1).
-        QVERIFY(registrar(sesion, venta(4, 3, 22.0, "Efectivo", "u-mas-vendido")) > 0);
+        QVERIFY(registrar(sesion, cuerpoVenta(4, 3, 22.0, "Efectivo", "u-mas-vendido")) > 0);
         const Json reporte = reporteHoy(sesion);
         const Json productos = reporte["productos"];
         QVERIFY(productos.size() >= 2);

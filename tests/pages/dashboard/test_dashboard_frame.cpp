@@ -293,10 +293,16 @@ private Q_SLOTS:
         auto pagina = abrir();
         pagina->estado().notificacionesAdmin = Json::array({{{"id", 1}}});
         pagina->estado().notificar();
-        // Hooks left empty do nothing.
+        // The page's own hooks reload, end the turn and open the notices. The turn's end clears
+        // the current user once the secure store has forgotten the token:
+        // waited for, so it lands in no later test (under Wine the store
+        // takes long enough for it to land in one).
         QTest::mouseClick(pagina->topbar()->botonRecargar(), Qt::LeftButton);
         QTest::mouseClick(pagina->topbar()->botonCerrarSesion(), Qt::LeftButton);
         QTest::mouseClick(pagina->topbar()->botonNotificaciones(), Qt::LeftButton);
+        QTRY_VERIFY(ApiService::usuarioActual().is_null());
+        ApiService::aplicarUsuarioActual(tablero::administrador());
+        pagina->estado().notificar();
 
         QStringList llamadas;
         pagina->alRecargar = [&llamadas] { llamadas << "recargar"; };
@@ -407,6 +413,11 @@ private Q_SLOTS:
         ApiService::aplicarUsuarioActual(tablero::administrador());
         auto pagina = abrir();
         pagina->cambiarSeccion(seccion);
+        const SnackBar *rechazo = SnackBar::currentOn(pagina.get());
+        QVERIFY2(!rechazo, rechazo ? qPrintable(rechazo->texto() + QLatin1Char(' ') +
+                                                QString::fromStdString(ApiService::usuarioActual().dump()))
+                                   : "");
+        QCOMPARE(pagina->estado().seccionActual, seccion);
         QCOMPARE(pagina->busquedaGlobalController()->placeholderText(), sugerencia);
     }
 

@@ -4,6 +4,7 @@
 
 #include "services/almacenes/configuracion_offline_db.h"
 #include "services/almacenes/local_db.h"
+#include "services/api/api_sesion.h"
 #include "services/sesion/farmacia_prueba.h"
 #include "services/sesion/intentos_pin.h"
 #include "support/digest_prueba.h"

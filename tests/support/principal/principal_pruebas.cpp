@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 std::map<std::string, pruebas::Principal> &registradas() {
@@ -49,5 +53,14 @@ int main(int argc, char **argv) {
     std::vector<char *> argumentos{argv[0]};
     argumentos.insert(argumentos.end(), argv + 2, argv + argc);
     argumentos.push_back(nullptr);
-    return prueba->second(argc - 1, argumentos.data());
+    const int resultado = prueba->second(argc - 1, argumentos.data());
+#ifdef Q_OS_WIN
+    // The test, its application and its windows are gone, their teardown
+    // checked. Under Wine the libraries' own unloading that follows
+    // (libstdc++'s) at times never returns: the program ends here with the
+    // result instead.
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(resultado));
+#endif
+    return resultado;
 }
