@@ -71,4 +71,8 @@ AnulacionVenta anulacionVenta(const Json &venta) {
     return anulacion;
 }
 
+const Json &importeLineaVenta(const Json &linea) {
+    return json::primeroNoNulo(linea, {"subtotal", "total", "importe"});
+}
+
 } // namespace venta

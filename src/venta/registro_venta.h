@@ -41,4 +41,8 @@ struct AnulacionVenta {
 };
 AnulacionVenta anulacionVenta(const Json &venta);
 
+// The stored amount of a sale's line, read the one way the sale's detail and
+// its ticket both read it: "subtotal", "total", "importe", the first not null.
+const Json &importeLineaVenta(const Json &linea);
+
 } // namespace venta

@@ -88,7 +88,7 @@ DetalleVentaPage::Linea DetalleVentaPage::leerLinea(const Json &linea) {
                       QStringLiteral("Producto"));
     l.cantidad = convertirInt(json::campo(linea, "cantidad"));
     l.precio = numero(json::primeroNoNulo(linea, {"precio", "precio_unitario", "precio_venta"}));
-    const Dinero importe = numero(json::primeroNoNulo(linea, {"subtotal", "total", "importe"}));
+    const Dinero importe = numero(venta::importeLineaVenta(linea));
     l.importe = importe > Dinero() ? importe : l.precio * l.cantidad;
     return l;
 }

@@ -344,8 +344,7 @@ ModeloTicket TicketPrintService::modeloTicketVenta(const QString &cliente, const
         if (cantidad <= 0)
             cantidad = 1;
         const Dinero precio = Dinero::leer(primeroNoNulo(linea, {"precio_venta", "precio_unitario", "precio", "precio_publico"}));
-        // The keys of the sale's detail, in its order.
-        Dinero importe = Dinero::leer(primeroNoNulo(linea, {"subtotal", "total", "importe"}));
+        Dinero importe = Dinero::leer(venta::importeLineaVenta(linea));
         if (importe <= Dinero())
             importe = precio * cantidad;
         filas << texto(nombre, 8, false, false, 2)
