@@ -287,28 +287,26 @@ QCoro::Task<std::optional<Json>> CancelacionesOperacionPage::consultarVenta(qint
     co_return venta;
 }
 
-void CancelacionesOperacionPage::ponerVenta(qint64 ventaId, const Json &venta) {
+void CancelacionesOperacionPage::cadaCopia(qint64 ventaId, const std::function<void(Json &)> &cambio) {
     for (Json &v : _ventas) {
         if (v.is_object() && lectores::_entero(json::campo(v, "id")) == ventaId)
-            v = venta;
+            cambio(v);
     }
     if (ventaEnfocadaId() == ventaId)
-        _ventaEnfocada = venta;
+        cambio(_ventaEnfocada);
+}
+
+void CancelacionesOperacionPage::ponerVenta(qint64 ventaId, const Json &venta) {
+    cadaCopia(ventaId, [&venta](Json &v) { v = venta; });
 }
 
 void CancelacionesOperacionPage::marcarAnulada(qint64 ventaId, const QString &tipo, const QString &motivo) {
-    auto marcar = [&](Json &v) {
+    cadaCopia(ventaId, [&](Json &v) {
         v["cancelada"] = true;
         v["estado"] = tipo == QLatin1String("devolucion") ? "devuelta" : "cancelada";
         if (!motivo.trimmed().isEmpty())
             v["cancelacion_motivo"] = motivo;
-    };
-    for (Json &v : _ventas) {
-        if (v.is_object() && lectores::_entero(json::campo(v, "id")) == ventaId)
-            marcar(v);
-    }
-    if (ventaEnfocadaId() == ventaId)
-        marcar(_ventaEnfocada);
+    });
 }
 
 QCoro::Task<> CancelacionesOperacionPage::abrirReglas() {

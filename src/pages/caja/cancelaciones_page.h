@@ -13,6 +13,7 @@
 #include <QCoro/QCoroTask>
 #include <QSet>
 
+#include <functional>
 #include <optional>
 
 class CancelacionesOperacionPage final : public caja::PaginaRegistros {
@@ -60,6 +61,8 @@ private:
     void ponerVenta(qint64 ventaId, const Json &venta);
     // The server said it is done: every copy held reads so.
     void marcarAnulada(qint64 ventaId, const QString &tipo, const QString &motivo);
+    // Every copy the page holds of that sale: its list entry and the one the detail handed over.
+    void cadaCopia(qint64 ventaId, const std::function<void(Json &)> &cambio);
     // Reads the sale from the server and holds it as read; none when it
     // could not be read.
     QCoro::Task<std::optional<Json>> consultarVenta(qint64 ventaId);
