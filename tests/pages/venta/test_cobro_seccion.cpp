@@ -11,7 +11,6 @@
 #include "pages/venta/venta_prueba.h"
 #include "core/lectores.h"
 #include "services/almacenes/ventas_offline_db.h"
-#include "services/impresion/ticket_print_service.h"
 #include "support/widgets_prueba.h"
 #include "widgets/dashboard_piezas.h"
 #include "widgets/texto_recortado.h"
@@ -66,17 +65,6 @@ bool rechazarPregunta(PcDashboardPage &pagina) {
     dialogo->reject();
     return true;
 }
-
-// Keeps the texts of what would have gone to the printer.
-class DialogoCaptura final : public impresion::DialogoImpresionPdf {
-public:
-    QList<QStringList> impresos;
-    QCoro::Task<> imprimirPdf(QString, std::function<QByteArray()>, impresion::ModeloTicket modelo, QString,
-                              int) override {
-        impresos.append(modelo.textos());
-        co_return;
-    }
-};
 
 QStringList uuidsEnviados(const StandInServer &server) {
     QStringList uuids;
@@ -184,7 +172,7 @@ private Q_SLOTS:
         QFETCH(QString, lineas);
         QFETCH(qint64, centavos);
         auto pagina = ventaprueba::enVentas(admin(), sucursales());
-        auto captura = std::make_shared<DialogoCaptura>();
+        auto captura = std::make_shared<ventaprueba::DialogoCaptura>();
         pagina->impresion().usarDialogo(captura);
         Json carrito = Json::array();
         int id = 0;
