@@ -28,6 +28,7 @@ QString claveLineaCarritoPc(const Json &linea);
 qint64 cantidadLineaCarritoPc(const Json &linea);
 // The line's unit price times its quantity.
 Dinero importeLineaCarritoPc(const Json &linea);
+// The line's unit price in cents: what the line is charged at and sent as.
 Dinero precioLineaCarritoPc(const Json &linea);
 // "Cobrar", or "Guardar offline" without server, two blanks and the total.
 QString etiquetaCobroPc(bool modoOffline, Dinero total);

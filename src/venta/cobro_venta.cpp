@@ -117,8 +117,10 @@ Json _ventaPendientePc(const Json &carrito, const QString &metodoPago, const Sel
     Json items = Json::array();
     Dinero total;
     for (const Json &linea : lectores::_lista(carrito)) {
-        const qint64 cantidad = _entero(json::campo(linea, "cantidad"));
-        const double precio = productos::_precioProducto(linea);
+        // The item carries the cents price the line is charged at, so the
+        // items add up to the total sent.
+        const qint64 cantidad = cantidadLineaCarritoPc(linea);
+        const double precio = precioLineaCarritoPc(linea).monto();
         items.push_back(Json{{"medicamento_id", productos::_productoId(linea)},
                              {"cantidad", cantidad},
                              {"cantidad_venta", cantidad},
@@ -152,7 +154,7 @@ Json _productosTicketCarritoPc(const Json &carrito) {
                               {"codigo", codigo.is_null() ? json::campo(linea, "codigo_barras") : codigo},
                               {"nombre", productos::_nombreProducto(linea)},
                               {"cantidad", cantidadLineaCarritoPc(linea)},
-                              {"precio_venta", productos::_precioProducto(linea)},
+                              {"precio_venta", precioLineaCarritoPc(linea).monto()},
                               {"subtotal", importeLineaCarritoPc(linea).monto()}});
     }
     return lineas;

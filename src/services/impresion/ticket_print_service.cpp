@@ -53,6 +53,8 @@ constexpr double kLogoPuntosPorPulgada = 600.0;
 constexpr double kAltoMinimoMm = 130.0;
 constexpr double kAltoRolloMm = 420.0;
 constexpr int kVentasListadas = 12;
+// A line width no ticket text reaches (in layout units).
+constexpr double kSinLimite = 1e6;
 
 const QString &familiaTicket() {
     static const QString familia = [] {
@@ -173,6 +175,20 @@ double componerTexto(QTextLayout &layout, const QString &t, const QFont &f, doub
     return std::max(y, fm.lineSpacing());
 }
 
+// The width of `t` on one line, uncut.
+double anchoNatural(const QString &t, const QFont &f) {
+    QTextLayout layout(t, f);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    double ancho = 0;
+    for (QTextLine linea = layout.createLine(); linea.isValid(); linea = layout.createLine()) {
+        linea.setLineWidth(kSinLimite);
+        ancho += linea.naturalTextWidth();
+    }
+    layout.endLayout();
+    return ancho;
+}
+
 void dibujarLineas(const QTextLayout &layout, QPainter *painter, QPointF en) {
     for (int i = 0; i < layout.lineCount(); ++i)
         layout.lineAt(i).draw(painter, en);
@@ -219,20 +235,28 @@ double recorrer(const ModeloTicket &modelo, QPainter *painter) {
             break;
         }
         case FilaTicket::Tipo::DosColumnas: {
+            // The amount is never cut: its column widens to hold it, and when
+            // the left text then no longer fits beside it, the amount takes
+            // the row below.
             const QFont f = fuente(fila.puntos, fila.negrita);
-            const double anchoDerecha = mmAUnidades(kColumnaDerechaMm);
+            const double anchoDerecha =
+                std::min(ancho, std::max(mmAUnidades(kColumnaDerechaMm), anchoNatural(fila.derecha, f)));
             const double anchoIzquierda = std::max(0.0, ancho - anchoDerecha - mmAUnidades(kGuionColumnasMm));
+            const bool juntas = anchoNatural(fila.texto, f) <= anchoIzquierda;
             QTextLayout izquierda;
             QTextLayout derecha;
-            const double alto = componerTexto(izquierda, fila.texto, f, anchoIzquierda, false, 1);
-            componerTexto(derecha, fila.derecha, f, anchoDerecha, false, 1);
+            const double alto = componerTexto(izquierda, fila.texto, f, juntas ? anchoIzquierda : ancho, false, 1);
+            const double altoDerecha = componerTexto(derecha, fila.derecha, f, ancho, false, 0);
+            const double yDerecha = juntas ? y : y + alto;
             if (painter) {
                 dibujarLineas(izquierda, painter, QPointF(0, y));
-                // Right-aligned by hand: the cut line keeps its own width.
-                const double anchoTexto = derecha.lineCount() > 0 ? derecha.lineAt(0).naturalTextWidth() : 0.0;
-                dibujarLineas(derecha, painter, QPointF(ancho - std::min(anchoTexto, anchoDerecha), y));
+                // Right-aligned by hand, each line by its own width.
+                for (int i = 0; i < derecha.lineCount(); ++i) {
+                    const QTextLine linea = derecha.lineAt(i);
+                    linea.draw(painter, QPointF(ancho - linea.naturalTextWidth(), yDerecha));
+                }
             }
-            y += alto;
+            y = juntas ? y + std::max(alto, altoDerecha) : yDerecha + altoDerecha;
             break;
         }
         }

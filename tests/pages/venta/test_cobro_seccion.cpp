@@ -5,6 +5,7 @@
 
 #include "pages/venta/seccion_ventas.h"
 
+#include "pages/dashboard/impresion_acciones.h"
 #include "pages/dashboard/state.h"
 #include "pages/venta/venta_pc.h"
 #include "pages/venta/venta_prueba.h"
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -43,13 +46,21 @@ T *hijo(const QObject &padre, const char *nombre) {
     return padre.findChild<T *>(QString::fromLatin1(nombre));
 }
 
-// Answers "No" to the print question once it shows.
-bool rechazarPregunta(PcDashboardPage &pagina) {
+// The print question once it shows, else null.
+QDialog *preguntaImprimir(PcDashboardPage &pagina) {
     QDialog *dialogo = nullptr;
     if (!QTest::qWaitFor([&] {
             dialogo = hijo<QDialog>(pagina, "preguntaImprimirTicket");
             return dialogo && dialogo->isVisible();
         }))
+        return nullptr;
+    return dialogo;
+}
+
+// Answers "No" to the print question once it shows.
+bool rechazarPregunta(PcDashboardPage &pagina) {
+    QDialog *dialogo = preguntaImprimir(pagina);
+    if (!dialogo)
         return false;
     dialogo->reject();
     return true;
@@ -143,6 +154,64 @@ private Q_SLOTS:
         const QStringList uuids = uuidsEnviados(server);
         QCOMPARE(uuids.size(), 2);
         QCOMPARE(uuids.at(1), uuids.at(0));
+    }
+
+    // The total shown, the total sent and the total printed are the sum of
+    // the items sent, to the cent, whatever the prices' decimals.
+    void totalIgualALosItems_data() {
+        QTest::addColumn<QString>("lineas"); // [precio_venta, cantidad] per line
+        QTest::addColumn<qint64>("centavos");
+        QTest::newRow("10.4583 x 12") << R"([[10.4583, 12]])" << qint64(12552);
+        QTest::newRow("0.333 x 3") << R"([[0.333, 3]])" << qint64(99);
+        QTest::newRow("2.675 x 7") << R"([[2.675, 7]])" << qint64(1876);
+        QTest::newRow("1.005 x 100") << R"([[1.005, 100]])" << qint64(10100);
+        QTest::newRow("whole cents") << R"([[12.5, 2]])" << qint64(2500);
+        QTest::newRow("several lines") << R"([[10.4583, 12], [0.125, 3], [19.999, 1]])" << qint64(14591);
+    }
+    void totalIgualALosItems() {
+        QFETCH(QString, lineas);
+        QFETCH(qint64, centavos);
+        auto pagina = ventaprueba::enVentas(admin(), sucursales());
+        auto captura = std::make_shared<ventaprueba::DialogoCaptura>();
+        pagina->impresion().usarDialogo(captura);
+        Json carrito = Json::array();
+        int id = 0;
+        for (const Json &l : Json::parse(lineas.toStdString())) {
+            ++id;
+            carrito.push_back(Json{
+                {"id", id}, {"nombre", "Producto " + std::to_string(id)}, {"precio_venta", l[0]}, {"cantidad", l[1]}});
+        }
+        pagina->estado().carritoPc = carrito;
+        pagina->estado().notificar(PcDashboardPageState::Parte::venta);
+        const QString total = Dinero::deCentavos(centavos).texto();
+        QTRY_COMPARE(PRESENTE(hijo<QLabel>(*pagina, "totalCarritoVenta"))->text(), total);
+
+        auto *cobrar = hijo<QPushButton>(*pagina, "cobrarVenta");
+        QVERIFY(cobrar);
+        QCOMPARE(cobrar->text(), QStringLiteral("Cobrar  ") + total);
+        QTest::mouseClick(cobrar, Qt::LeftButton);
+        QDialog *pregunta = preguntaImprimir(*pagina);
+        QVERIFY(pregunta);
+        PRESENTE(pregunta->findChild<QPushButton *>(QStringLiteral("imprimir")))->click();
+        QTRY_COMPARE(captura->impresos.size(), 1);
+
+        const QList<RecordedRequest> envios = server.requestsTo(kRegistrar);
+        QCOMPARE(envios.size(), 1);
+        const Json cuerpo = envios[0].json();
+        double suma = 0;
+        for (const Json &item : lectores::_lista(json::campo(cuerpo, "items"))) {
+            const double precio = lectores::_numero(json::campo(item, "precio_venta"));
+            QCOMPARE(lectores::_numero(json::campo(item, "precio_unitario")), precio);
+            suma += precio * static_cast<double>(lectores::_entero(json::campo(item, "cantidad")));
+        }
+        QCOMPARE(std::llround(suma * 100), centavos);
+        QCOMPARE(Dinero::leer(json::campo(cuerpo, "total_con_impuesto")).centavos(), centavos);
+        QCOMPARE(Dinero::leer(json::campo(cuerpo, "subtotal_sin_impuesto")).centavos(), centavos);
+
+        const QStringList ticket = captura->impresos[0];
+        const qsizetype enTotal = ticket.indexOf(QStringLiteral("TOTAL"));
+        QVERIFY(enTotal >= 0 && enTotal + 1 < ticket.size());
+        QCOMPARE(ticket.at(enTotal + 1), total);
     }
 
     // While the first checkout waits on the server the button is off, and a

@@ -26,16 +26,6 @@
 
 namespace {
 
-class DialogoCaptura final : public impresion::DialogoImpresionPdf {
-public:
-    QList<QStringList> impresos;
-    QCoro::Task<> imprimirPdf(QString, std::function<QByteArray()>, impresion::ModeloTicket modelo, QString,
-                              int) override {
-        impresos.append(modelo.textos());
-        co_return;
-    }
-};
-
 Json sucursales() {
     return Json::array({Json{{"id", 2}, {"nombre", "Centro"}}});
 }
@@ -155,7 +145,7 @@ private Q_SLOTS:
         server.on("POST", kCerrar, ScriptedReply::json(Json{{"ok", true}}));
         pagina = ventaprueba::enVentas(conCorte(), sucursales());
         pagina->ciclo().setSigueMostrado([] { return true; });
-        auto captura = std::make_shared<DialogoCaptura>();
+        auto captura = std::make_shared<ventaprueba::DialogoCaptura>();
         pagina->impresion().usarDialogo(captura);
         QTest::keyClicks(PRESENTE(hijo<QLineEdit>("observacionesCorte")), QStringLiteral("Sin faltantes"));
         PRESENTE(hijo<QPushButton>("cerrarCajaPc"))->click();

@@ -8,6 +8,7 @@
 #include "services/api/api_llamada.h"
 #include "services/almacenes/local_db.h"
 #include "services/almacenes/preferencias.h"
+#include "services/impresion/ticket_print_service.h"
 #include "support/test_env.h"
 
 #include <QTemporaryDir>
@@ -24,6 +25,17 @@ inline bool usarEntorno(StandInServer &server, const QTemporaryDir &carpeta) {
     ApiService::_fijarSalidaLog([](const QString &) {});
     return true;
 }
+
+// Keeps the texts of what would have gone to the printer.
+class DialogoCaptura final : public impresion::DialogoImpresionPdf {
+public:
+    QList<QStringList> impresos;
+    QCoro::Task<> imprimirPdf(QString, std::function<QByteArray()>, impresion::ModeloTicket modelo, QString,
+                              int) override {
+        impresos.append(modelo.textos());
+        co_return;
+    }
+};
 
 // The dashboard of `quien` on the sales section, with `sucursales` loaded and
 // the first of them as the working branch.

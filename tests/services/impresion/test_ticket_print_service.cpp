@@ -304,6 +304,68 @@ private slots:
         QVERIFY(!pdf.texto.contains(QLatin1String("Obs:")));
     }
 
+    // Every amount prints whole, on both papers, up to $999,999.99: its
+    // column widens, or the amount takes a row of its own.
+    void montosEnteros_data() {
+        QTest::addColumn<QString>("tamano");
+        QTest::addColumn<qint64>("precio");
+        QTest::addColumn<qint64>("cantidad");
+        for (const char *tamano : {"58mm", "80mm"}) {
+            const auto fila = [tamano](const char *caso) -> QTestData & {
+                return QTest::newRow(
+                           qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(tamano), QLatin1String(caso))))
+                       << QString::fromLatin1(tamano);
+            };
+            fila("$7.50") << qint64(250) << qint64(3);
+            fila("$12,345.67") << qint64(1234567) << qint64(1);
+            fila("$123,456.78") << qint64(12345678) << qint64(1);
+            fila("$999,999.99") << qint64(99999999) << qint64(1);
+            fila("12 x $83,333.33") << qint64(8333333) << qint64(12);
+        }
+    }
+    void montosEnteros() {
+        QFETCH(QString, tamano);
+        QFETCH(qint64, precio);
+        QFETCH(qint64, cantidad);
+        const Json config{{"tamano_ticket", tamano}};
+        const Dinero unitario = Dinero::deCentavos(precio);
+        const Dinero total = unitario * cantidad;
+        const QString texto = total.texto();
+
+        Json l = Json::array();
+        l.push_back(Json{{"nombre", "Insulina"},
+                         {"cantidad", cantidad},
+                         {"precio_venta", unitario.monto()},
+                         {"subtotal", total.monto()}});
+        const ModeloTicket m = TicketPrintService::modeloTicketVenta(
+            QStringLiteral("Ana"), Json::object(), config, QStringLiteral("Efectivo"), l, 57, total, false, kFecha);
+        const PdfLeido ticket = leerPdf(TicketPrintService::pdf(m));
+        QCOMPARE(ticket.paginas, 1);
+        const QString linea = QStringLiteral("%1 x %2").arg(cantidad).arg(unitario.texto());
+        verificarEnOrden(ticket.texto, {QStringLiteral("Insulina"), linea, texto, QStringLiteral("TOTAL"), texto,
+                                        QStringLiteral("Gracias por su compra")});
+        // The line's unit price, its amount and the total.
+        QCOMPARE(ticket.texto.count(texto), cantidad == 1 ? 3 : 2);
+
+        Json v = Json::array();
+        v.push_back(Json{{"id", 101}, {"metodo_pago", "Efectivo"}, {"total_con_impuesto", total.monto()}});
+        v.push_back(Json{{"id", 102}, {"metodo_pago", "Transferencia"}, {"total", total.monto()}});
+        const Json resumen{{"ventas", 2},
+                           {"total", total.monto()},
+                           {"efectivo", total.monto()},
+                           {"tarjeta", total.monto()},
+                           {"transferencia", total.monto()}};
+        const ModeloTicket corte =
+            TicketPrintService::modeloCorteCaja(Json::object(), config, QString(), resumen, v, kFecha);
+        const PdfLeido cortePdf = leerPdf(TicketPrintService::pdf(corte));
+        QCOMPARE(cortePdf.paginas, 1);
+        verificarEnOrden(cortePdf.texto, {QStringLiteral("Total ventas"), texto, QStringLiteral("Efectivo"), texto,
+                                          QStringLiteral("Tarjeta"), texto, QStringLiteral("Transferencia"), texto,
+                                          QStringLiteral("#101 Efectivo"), texto, QStringLiteral("#102 Transferencia"),
+                                          texto, QStringLiteral("Gracias por su compra")});
+        QCOMPARE(cortePdf.texto.count(texto), 6);
+    }
+
     void corteConObservaciones() {
         Json v = Json::array();
         v.push_back(Json{{"folio", "F-9"}, {"total_con_impuesto", 3}});
