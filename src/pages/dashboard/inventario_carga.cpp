@@ -395,17 +395,21 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarMultisucursalPc(bool silencioso)
                 _estado->listaSucursales = std::move(unicas);
             // A list that did not come keeps what was shown, and says so.
             QStringList fallos;
-            if (solicitudes.ok)
+            if (solicitudes.ok) {
                 _estado->solicitudesMultisucursal = std::move(solicitudes.filas);
-            else
+                _estado->solicitudesEnEspera.cargaAterrizada(turno);
+            } else
                 fallos << (solicitudes.error.isEmpty() ? QStringLiteral("solicitudes sin respuesta")
                                                        : solicitudes.error);
-            if (conTablero && tableroFallido(tablero))
+            if (conTablero && tableroFallido(tablero)) {
                 fallos << lectores::_texto(json::campo(tablero, "error"), QStringLiteral("tablero sin respuesta"));
-            else if (administrador)
-                _estado->tableroMultisucursal = lectores::_map(tablero);
-            else
-                _estado->tableroMultisucursal = multisucursal::tableroDeOperador(tablero, propia);
+            } else {
+                if (administrador)
+                    _estado->tableroMultisucursal = lectores::_map(tablero);
+                else
+                    _estado->tableroMultisucursal = multisucursal::tableroDeOperador(tablero, propia);
+                _estado->filasTableroEnEspera.cargaAterrizada(turno);
+            }
             _estado->servidorOnline = true;
             _estado->modoOffline = false;
             _estado->mensajeMultisucursal =

@@ -69,6 +69,9 @@ public:
     // and nothing has replaced them since, instead of asking again.
     QCoro::Task<> cargarInventarioPc(bool silencioso = false, bool trasCargaCompleta = false);
     QCoro::Task<> cargarMultisucursalPc(bool silencioso = false);
+    // The turn of the next board load: a row whose write the server took
+    // now waits for it (FilasEnEspera).
+    quint64 siguienteCargaMultisucursal() const { return _turnosMultisucursal.siguiente(); }
     // The inventory of the board's branch (else the base branch) into
     // inventarioSucursalConsulta; `buscar` is the panel's search text, which
     // the server applies. A silent load without a search, of the branch

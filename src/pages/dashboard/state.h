@@ -14,6 +14,7 @@
 #include "asistente/mensaje_ia.h"
 #include "asistente/reportes_ventas_ia.h"
 #include "core/dinero.h"
+#include "core/filas_en_espera.h"
 #include "core/inventario_derivado.h"
 #include "core/json.h"
 #include "core/pc_section.h"
@@ -179,6 +180,10 @@ public:
     Json inventarioSucursalConsulta = Json::array();
     Json tableroMultisucursal = Json::object();
     QSet<QString> recomendacionesDescartadas;
+    // The board's rows (transfers, recommendations) and the requests whose
+    // write went out; the board load frees them as it replaces them.
+    FilasEnEspera filasTableroEnEspera;
+    FilasEnEspera solicitudesEnEspera;
 
     // Administration and settings.
     bool cerrandoSesionActiva = false;

@@ -9,6 +9,8 @@
 class TurnosCarga final {
 public:
     quint64 tomar() { return ++_iniciado; }
+    // The ticket the next run will take.
+    quint64 siguiente() const { return _iniciado + 1; }
     // Lands the run's result; false when a newer run already landed.
     bool aterrizar(quint64 turno) {
         if (turno <= _aterrizado)

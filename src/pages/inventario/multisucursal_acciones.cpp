@@ -35,6 +35,20 @@ qint64 sucursalPropia() {
     return propia > 0 ? propia : ApiService::sucursalActualId();
 }
 
+// The rows' keys in their FilasEnEspera. Receiving and cancelling share the
+// transfer's, approving and rejecting the request's.
+QString llaveRecomendacion(const Json &recomendacion) {
+    return QStringLiteral("recomendacion|") + multisucursal::llaveRecomendacionBalancePc(recomendacion);
+}
+
+QString llaveTransferencia(qint64 id) {
+    return QStringLiteral("transferencia|") + QString::number(id);
+}
+
+QString llaveSolicitud(qint64 id) {
+    return QString::number(id);
+}
+
 } // namespace
 
 AccionesMultisucursalPc::AccionesMultisucursalPc(PcDashboardPage &pagina) : QObject(&pagina), _pagina(&pagina) {
@@ -71,13 +85,40 @@ QCoro::Task<> AccionesMultisucursalPc::recargarTablero() {
     co_await carga;
 }
 
+bool AccionesMultisucursalPc::recomendacionEnEspera(const Json &recomendacion) const {
+    return estado().filasTableroEnEspera.detenida(llaveRecomendacion(recomendacion));
+}
+
+bool AccionesMultisucursalPc::transferenciaEnEspera(const Json &transferencia) const {
+    return estado().filasTableroEnEspera.detenida(
+        llaveTransferencia(multisucursal::leerTransferencia(transferencia).id));
+}
+
+bool AccionesMultisucursalPc::solicitudEnEspera(const Json &solicitud) const {
+    return estado().solicitudesEnEspera.detenida(llaveSolicitud(multisucursal::leerSolicitud(solicitud).id));
+}
+
+FilasEnEspera &AccionesMultisucursalPc::enEspera(const FilaEnviada &fila) const {
+    return fila.solicitud ? estado().solicitudesEnEspera : estado().filasTableroEnEspera;
+}
+
 // Waits for one board write under the busy flag and says how it ended; true
-// when the server took it and the board is still shown.
-QCoro::Task<bool> AccionesMultisucursalPc::enviarConProcesando(QCoro::Task<Json> pedido, QString fallo, QString hecho) {
+// when the server took it and the board is still shown. The busy flag ends
+// with the reply, the row's wait only when a later board load replaced it.
+QCoro::Task<bool> AccionesMultisucursalPc::enviarConProcesando(QCoro::Task<Json> pedido, FilaEnviada fila,
+                                                               QString fallo, QString hecho) {
     const QPointer<AccionesMultisucursalPc> yo(this);
+    enEspera(fila).enviando(fila.llave);
     ponerProcesando(true);
     const Json respuesta = co_await pedido;
-    if (!yo || !sigue())
+    if (!yo || !_pagina)
+        co_return false;
+    FilasEnEspera &filas = enEspera(fila);
+    if (okDe(respuesta))
+        filas.esperarCarga(fila.llave, _pagina->ciclo().inventario().siguienteCargaMultisucursal());
+    else
+        filas.liberar(fila.llave);
+    if (!sigue())
         co_return false;
     ponerProcesando(false);
     if (!okDe(respuesta)) {
@@ -90,7 +131,8 @@ QCoro::Task<bool> AccionesMultisucursalPc::enviarConProcesando(QCoro::Task<Json>
 
 QCoro::Task<> AccionesMultisucursalPc::prepararTransferenciaBalancePc(Json recomendacion) {
     const QPointer<AccionesMultisucursalPc> yo(this);
-    if (!sigue() || !permisos::puedeAdministrarCadenaPc() || estado().procesandoMultisucursal)
+    if (!sigue() || !permisos::puedeAdministrarCadenaPc() || estado().procesandoMultisucursal ||
+        recomendacionEnEspera(recomendacion))
         co_return;
     const multisucursal::Recomendacion r = multisucursal::leerRecomendacion(recomendacion);
     if (r.sucursalOrigenId < 1 || r.sucursalDestinoId < 1 || r.medicamentoId < 1 || r.cantidad < 1) {
@@ -103,9 +145,9 @@ QCoro::Task<> AccionesMultisucursalPc::prepararTransferenciaBalancePc(Json recom
                                                        .sucursalDestinoId = r.sucursalDestinoId,
                                                        .sucursalOrigenId = r.sucursalOrigenId};
     auto pedido = ApiService::crearTransferenciaBalanceador(std::move(transferencia));
-    auto envio =
-        enviarConProcesando(std::move(pedido), QStringLiteral("No se pudo preparar."),
-                            QStringLiteral("Transferencia preparada. Se aplicara al confirmar la recepcion fisica."));
+    auto envio = enviarConProcesando(
+        std::move(pedido), {false, llaveRecomendacion(recomendacion)}, QStringLiteral("No se pudo preparar."),
+        QStringLiteral("Transferencia preparada. Se aplicara al confirmar la recepcion fisica."));
     if (!co_await envio || !yo)
         co_return;
     co_await recargarTablero();
@@ -128,15 +170,17 @@ bool AccionesMultisucursalPc::puedeRecibir(const Json &transferencia) {
 
 QCoro::Task<> AccionesMultisucursalPc::recibirTransferenciaMultisucursalPc(Json transferencia) {
     const QPointer<AccionesMultisucursalPc> yo(this);
-    if (!sigue() || !puedeRecibir(transferencia) || estado().procesandoMultisucursal)
+    if (!sigue() || !puedeRecibir(transferencia) || estado().procesandoMultisucursal ||
+        transferenciaEnEspera(transferencia))
         co_return;
     const multisucursal::Transferencia t = multisucursal::leerTransferencia(transferencia);
     if (t.id <= 0)
         co_return;
     auto pedido = ApiService::actualizarEstadoTransferenciaSucursal(
         QStringLiteral("recibido"), QStringLiteral("Recibido desde Boticel PC"), t.id, static_cast<int>(t.cantidad));
-    auto envio = enviarConProcesando(std::move(pedido), QStringLiteral("No se pudo recibir."),
-                                     QStringLiteral("Transferencia recibida y agregada al inventario."));
+    auto envio =
+        enviarConProcesando(std::move(pedido), {false, llaveTransferencia(t.id)}, QStringLiteral("No se pudo recibir."),
+                            QStringLiteral("Transferencia recibida y agregada al inventario."));
     if (!co_await envio || !yo)
         co_return;
     auto todo = _pagina->ciclo().cargarTodo();
@@ -148,7 +192,8 @@ QCoro::Task<> AccionesMultisucursalPc::recibirTransferenciaMultisucursalPc(Json 
 
 QCoro::Task<> AccionesMultisucursalPc::eliminarTransferenciaMultisucursalPc(Json transferencia) {
     const QPointer<AccionesMultisucursalPc> yo(this);
-    if (!sigue() || !permisos::puedeAdministrarCadenaPc() || estado().procesandoMultisucursal)
+    if (!sigue() || !permisos::puedeAdministrarCadenaPc() || estado().procesandoMultisucursal ||
+        transferenciaEnEspera(transferencia))
         co_return;
     const multisucursal::Transferencia t = multisucursal::leerTransferencia(transferencia);
     if (t.id <= 0)
@@ -162,12 +207,13 @@ QCoro::Task<> AccionesMultisucursalPc::eliminarTransferenciaMultisucursalPc(Json
     auto pregunta_ = preguntarConfirmacion(_pagina, std::move(pregunta));
     const bool si = co_await pregunta_;
     // Another action may have started while the question was open.
-    if (!si || !yo || !sigue() || estado().procesandoMultisucursal)
+    if (!si || !yo || !sigue() || estado().procesandoMultisucursal || transferenciaEnEspera(transferencia))
         co_return;
     auto pedido = ApiService::actualizarEstadoTransferenciaSucursal(QStringLiteral("cancelado"),
                                                                     QStringLiteral("Cancelada desde Boticel PC"), t.id);
-    auto envio = enviarConProcesando(std::move(pedido), QStringLiteral("No se pudo eliminar."),
-                                     QStringLiteral("Transferencia eliminada."));
+    auto envio =
+        enviarConProcesando(std::move(pedido), {false, llaveTransferencia(t.id)},
+                            QStringLiteral("No se pudo eliminar."), QStringLiteral("Transferencia eliminada."));
     if (!co_await envio || !yo)
         co_return;
     co_await recargarTablero();
@@ -234,11 +280,12 @@ QCoro::Task<qint64> AccionesMultisucursalPc::seleccionarSucursalOrigenSolicitudP
 
 QCoro::Task<> AccionesMultisucursalPc::aprobarSolicitudMultisucursalPc(Json solicitud) {
     const QPointer<AccionesMultisucursalPc> yo(this);
-    if (!sigue() || !permisos::puedeAdministrarCadenaPc() || estado().procesandoMultisucursal)
+    if (!sigue() || !permisos::puedeAdministrarCadenaPc() || estado().procesandoMultisucursal ||
+        solicitudEnEspera(solicitud))
         co_return;
     auto eleccion = seleccionarSucursalOrigenSolicitudPc(solicitud);
     const qint64 origen = co_await eleccion;
-    if (origen <= 0 || !yo || !sigue() || estado().procesandoMultisucursal)
+    if (origen <= 0 || !yo || !sigue() || estado().procesandoMultisucursal || solicitudEnEspera(solicitud))
         co_return;
     const multisucursal::Solicitud s = multisucursal::leerSolicitud(solicitud);
     ApiService::CambioEstadoSolicitud cambio{.crearTransferencia = true,
@@ -248,8 +295,9 @@ QCoro::Task<> AccionesMultisucursalPc::aprobarSolicitudMultisucursalPc(Json soli
                                              .cantidadAprobada = static_cast<int>(s.cantidad),
                                              .sucursalOrigenId = origen};
     auto pedido = ApiService::cambiarEstadoSolicitudMultisucursal(std::move(cambio));
-    auto envio = enviarConProcesando(std::move(pedido), QStringLiteral("No se pudo aprobar."),
-                                     QStringLiteral("Solicitud aprobada. La transferencia quedo preparada."));
+    auto envio =
+        enviarConProcesando(std::move(pedido), {true, llaveSolicitud(s.id)}, QStringLiteral("No se pudo aprobar."),
+                            QStringLiteral("Solicitud aprobada. La transferencia quedo preparada."));
     if (!co_await envio || !yo)
         co_return;
     co_await recargarTablero();
@@ -257,7 +305,8 @@ QCoro::Task<> AccionesMultisucursalPc::aprobarSolicitudMultisucursalPc(Json soli
 
 QCoro::Task<> AccionesMultisucursalPc::rechazarSolicitudMultisucursalPc(Json solicitud) {
     const QPointer<AccionesMultisucursalPc> yo(this);
-    if (!sigue() || !permisos::puedeAdministrarCadenaPc() || estado().procesandoMultisucursal)
+    if (!sigue() || !permisos::puedeAdministrarCadenaPc() || estado().procesandoMultisucursal ||
+        solicitudEnEspera(solicitud))
         co_return;
     const multisucursal::Solicitud s = multisucursal::leerSolicitud(solicitud);
     ApiService::CambioEstadoSolicitud cambio{.crearTransferencia = false,
@@ -265,8 +314,8 @@ QCoro::Task<> AccionesMultisucursalPc::rechazarSolicitudMultisucursalPc(Json sol
                                              .notasAdmin = QStringLiteral("Rechazada desde Boticel PC"),
                                              .solicitudId = s.id};
     auto pedido = ApiService::cambiarEstadoSolicitudMultisucursal(std::move(cambio));
-    auto envio = enviarConProcesando(std::move(pedido), QStringLiteral("No se pudo rechazar."),
-                                     QStringLiteral("Solicitud rechazada."));
+    auto envio = enviarConProcesando(std::move(pedido), {true, llaveSolicitud(s.id)},
+                                     QStringLiteral("No se pudo rechazar."), QStringLiteral("Solicitud rechazada."));
     if (!co_await envio || !yo)
         co_return;
     co_await recargarTablero();

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 
+class FilasEnEspera;
 class PcDashboardPage;
 class PcDashboardPageState;
 class SolicitudProductoDialogo;
@@ -35,6 +36,12 @@ public:
     // bound for the signed-in user's own branch.
     static bool puedeRecibir(const Json &transferencia);
 
+    // A row whose write is on its way, or was taken and the board not yet
+    // reloaded: its actions are off (one press, one write).
+    bool recomendacionEnEspera(const Json &recomendacion) const;
+    bool transferenciaEnEspera(const Json &transferencia) const;
+    bool solicitudEnEspera(const Json &solicitud) const;
+
     // Requests between branches.
     QCoro::Task<> mostrarSolicitudMultisucursalPcDialog();
     // The request's origin, else the one chosen in "Sucursal origen"; 0 for none.
@@ -48,7 +55,13 @@ private:
     void ponerProcesando(bool valor);
     void snack(const QString &texto, bool error);
     QCoro::Task<> recargarTablero();
-    QCoro::Task<bool> enviarConProcesando(QCoro::Task<Json> pedido, QString fallo, QString hecho);
+    // A row of the board's or of the requests' FilasEnEspera.
+    struct FilaEnviada {
+        bool solicitud = false;
+        QString llave;
+    };
+    FilasEnEspera &enEspera(const FilaEnviada &fila) const;
+    QCoro::Task<bool> enviarConProcesando(QCoro::Task<Json> pedido, FilaEnviada fila, QString fallo, QString hecho);
     QCoro::Task<> enviarSolicitud(QPointer<SolicitudProductoDialogo> dialogo);
 
     QPointer<PcDashboardPage> _pagina;

@@ -138,10 +138,12 @@ QWidget *_balanceadorMultisucursalPcPanel(PcDashboardPage &pagina) {
         const Recomendacion leida = leerRecomendacion(r);
         ActivityActionRowPc::Accion preparar, eliminar;
         if (admin) {
-            preparar = {QStringLiteral("Preparar"), [vivas, r] {
-                            if (vivas)
-                                vivas->prepararTransferenciaBalancePc(r);
-                        }};
+            preparar.etiqueta = QStringLiteral("Preparar");
+            if (!acciones.recomendacionEnEspera(r))
+                preparar.accion = [vivas, r] {
+                    if (vivas)
+                        vivas->prepararTransferenciaBalancePc(r);
+                };
             eliminar = {QStringLiteral("Eliminar"), [vivas, r] {
                             if (vivas)
                                 vivas->eliminarRecomendacionBalancePc(r);
@@ -162,16 +164,23 @@ QWidget *_balanceadorMultisucursalPcPanel(PcDashboardPage &pagina) {
     for (const Json &t : transferencias) {
         const Transferencia leida = leerTransferencia(t);
         ActivityActionRowPc::Accion recibir, cancelar;
-        if (AccionesMultisucursalPc::puedeRecibir(t))
-            recibir = {QStringLiteral("Recibir"), [vivas, t] {
-                           if (vivas)
-                               vivas->recibirTransferenciaMultisucursalPc(t);
-                       }};
-        if (admin)
-            cancelar = {QStringLiteral("Eliminar"), [vivas, t] {
-                            if (vivas)
-                                vivas->eliminarTransferenciaMultisucursalPc(t);
-                        }};
+        const bool enEspera = acciones.transferenciaEnEspera(t);
+        if (AccionesMultisucursalPc::puedeRecibir(t)) {
+            recibir.etiqueta = QStringLiteral("Recibir");
+            if (!enEspera)
+                recibir.accion = [vivas, t] {
+                    if (vivas)
+                        vivas->recibirTransferenciaMultisucursalPc(t);
+                };
+        }
+        if (admin) {
+            cancelar.etiqueta = QStringLiteral("Eliminar");
+            if (!enEspera)
+                cancelar.accion = [vivas, t] {
+                    if (vivas)
+                        vivas->eliminarTransferenciaMultisucursalPc(t);
+                };
+        }
         piezas.append(new ActivityActionRowPc(iconos::proveedores, leida.producto,
                                               QString::number(leida.cantidad) + QStringLiteral(" pza(s) - ") +
                                                   leida.origen + QStringLiteral(" a ") + leida.destino,
@@ -222,6 +231,7 @@ QWidget *_solicitudesMultisucursalPcPanel(PcDashboardPage &pagina) {
         const bool pendiente = solicitudPendiente(s);
         QWidget *accionesCelda = nullptr;
         if (admin && pendiente) {
+            const bool enEspera = acciones.solicitudEnEspera(s);
             auto *caja = new QWidget;
             auto *capa = new QHBoxLayout(caja);
             capa->setContentsMargins(0, 0, 0, 0);
@@ -233,7 +243,7 @@ QWidget *_solicitudesMultisucursalPcPanel(PcDashboardPage &pagina) {
                                                                           : QStringLiteral("Rechazar"));
                 iconos::ponerEn(b, icono, QColor(color), 22);
                 b->setAutoRaise(true);
-                b->setEnabled(!e.procesandoMultisucursal);
+                b->setEnabled(!e.procesandoMultisucursal && !enEspera);
                 capa->addWidget(b);
                 return b;
             };

@@ -3,6 +3,7 @@
 // preparing, receiving and cancelling transfers (and who is offered what),
 // and the requests between branches with their dialogs and decisions.
 
+#include "core/tablero_multisucursal.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/inventario/dialogos_multisucursal.h"
@@ -16,6 +17,7 @@
 #include "widgets/snack_bar.h"
 #include "support/principal_pruebas.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -132,6 +134,49 @@ class TestSeccionMultisucursal final : public QObject {
         return barra ? barra->texto() : QString();
     }
     QList<RecordedRequest> enviadasA(const QString &ruta) const { return server.requestsTo(ruta); }
+
+    // The board's writes, each from its row's button: the board and the
+    // requests the server lists, the button, and where the write goes.
+    void caminosDeEscritura() {
+        QTest::addColumn<QString>("tablero");
+        QTest::addColumn<QString>("solicitudes");
+        QTest::addColumn<QString>("boton");
+        QTest::addColumn<QString>("escritura");
+        const QString transferencia =
+            R"({"transferencias":[{"id":7,"producto":"Ibuprofeno","cantidad":4,"estado":"pendiente"}]})";
+        const QString solicitud =
+            R"([{"id":41,"producto":"Loratadina","cantidad_solicitada":6,"sucursal_solicitante_id":2,"sucursal_origen_id":1}])";
+        const QString transferencia7 = QStringLiteral("/api/sucursales/transferencias/7/estado");
+        const QString solicitud41 = QStringLiteral("/api/multisucursal/solicitudes/41/estado");
+        QTest::newRow("recibir") << transferencia << "[]" << "Recibir" << transferencia7;
+        QTest::newRow("eliminar transferencia") << transferencia << "[]" << "Eliminar" << transferencia7;
+        QTest::newRow("preparar") << d(Json{{"balanceador", Json::array({recomendacion()})}}) << "[]" << "Preparar"
+                                  << kBalanceador;
+        QTest::newRow("aceptar") << "{}" << solicitud << "solicitudAceptar" << solicitud41;
+        QTest::newRow("rechazar") << "{}" << solicitud << "solicitudRechazar" << solicitud41;
+    }
+    // What the button `boton` does, called straight on the first row listed
+    // (as a press on a button not yet rebuilt would).
+    QCoro::Task<> accionDe(const QString &boton, const Json &tablero, const Json &solicitudes) {
+        AccionesMultisucursalPc &a = acciones();
+        if (boton == QLatin1String("Recibir"))
+            return a.recibirTransferenciaMultisucursalPc(tablero["transferencias"][0]);
+        if (boton == QLatin1String("Eliminar"))
+            return a.eliminarTransferenciaMultisucursalPc(tablero["transferencias"][0]);
+        if (boton == QLatin1String("Preparar"))
+            return a.prepararTransferenciaBalancePc(tablero["balanceador"][0]);
+        if (boton == QLatin1String("solicitudAceptar"))
+            return a.aprobarSolicitudMultisucursalPc(solicitudes[0]);
+        return a.rechazarSolicitudMultisucursalPc(solicitudes[0]);
+    }
+    // The button on screen named `cual`, or showing it.
+    QAbstractButton *boton(const QString &cual) const {
+        for (auto *b : pagina->findChildren<QAbstractButton *>()) {
+            if ((b->objectName() == cual || b->text() == cual) && b->isVisibleTo(pagina.get()))
+                return b;
+        }
+        return nullptr;
+    }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(ventaprueba::usarEntorno(server, carpeta)); }
@@ -379,6 +424,91 @@ private Q_SLOTS:
         QCoro::waitFor(acciones().recibirTransferenciaMultisucursalPc(J(R"({"id":7})")));
         QCoro::waitFor(acciones().rechazarSolicitudMultisucursalPc(J(R"({"id":41})")));
         QCOMPARE(server.writes().size(), 0);
+    }
+
+    // The server took the write and the board is reloading: the row on
+    // screen is still the one the write changed, and a second press on it
+    // sends nothing until the reload has replaced it.
+    void unaPulsacionUnaEscritura_data() { caminosDeEscritura(); }
+    void unaPulsacionUnaEscritura() {
+        QFETCH(QString, tablero);
+        QFETCH(QString, solicitudes);
+        QFETCH(QString, boton);
+        QFETCH(QString, escritura);
+        const RespuestaConfirmaciones si([](const PreguntaConfirmacion &) { return true; });
+        const Json listado = Json::parse(tablero.toStdString());
+        const Json pedidas = Json::parse(solicitudes.toStdString());
+        responderTablero(listado, pedidas);
+        abrir(tablero::administrador());
+        server.hold(kTablero);
+        QAbstractButton *b = nullptr;
+        QTRY_VERIFY((b = this->boton(boton)) && b->isEnabled());
+        b->click();
+        QTRY_COMPARE(server.count(escritura), 1);
+        // The reply is in: the busy flag is down, the reload held.
+        QTRY_VERIFY(!pagina->estado().procesandoMultisucursal);
+        tablero::asentar();
+        QVERIFY((b = this->boton(boton)));
+        QVERIFY(!b->isEnabled());
+        // Nor does the action itself: it ends at once.
+        QVERIFY(accionDe(boton, listado, pedidas).isReady());
+        server.stopHolding(kTablero);
+        server.releaseAll();
+        // The reload listed the row again: its action is back.
+        QTRY_VERIFY((b = this->boton(boton)) && b->isEnabled());
+        QCOMPARE(server.count(escritura), 1);
+    }
+
+    // A refused write gives the row its action back at once, to try again.
+    void escrituraFallidaSePuedeRepetir_data() { caminosDeEscritura(); }
+    void escrituraFallidaSePuedeRepetir() {
+        QFETCH(QString, tablero);
+        QFETCH(QString, solicitudes);
+        QFETCH(QString, boton);
+        QFETCH(QString, escritura);
+        const RespuestaConfirmaciones si([](const PreguntaConfirmacion &) { return true; });
+        responderTablero(Json::parse(tablero.toStdString()), Json::parse(solicitudes.toStdString()));
+        responder(escritura, J(R"({"ok":false,"error":"Servidor ocupado"})"), 500);
+        abrir(tablero::administrador());
+        QAbstractButton *b = nullptr;
+        QTRY_VERIFY((b = this->boton(boton)) && b->isEnabled());
+        b->click();
+        QTRY_COMPARE(snack(), QStringLiteral("Servidor ocupado"));
+        QTRY_VERIFY((b = this->boton(boton)) && b->isEnabled());
+        b->click();
+        QTRY_COMPARE(server.count(escritura), 2);
+    }
+
+    // Only a board load that started after the server took the write frees
+    // the row: neither an older load that lands after the reply nor a reload
+    // that failed; the next load that lands does.
+    void laFilaEsperaUnaCargaPosterior() {
+        responderTablero(Json{{"balanceador", Json::array({recomendacion()})}});
+        server.hold(kTablero);
+        ApiService::aplicarUsuarioActual(tablero::administrador());
+        pagina = tablero::abrir();
+        auto anterior = pagina->ciclo().inventario().cargarMultisucursalPc(true);
+        QTRY_COMPARE(server.heldCount(kTablero), 1);
+        responder(kTablero, J(R"({"ok":false,"error":"Servidor ocupado"})"), 500);
+        auto preparar = acciones().prepararTransferenciaBalancePc(recomendacion());
+        QTRY_COMPARE(server.count(kBalanceador), 1);
+        QTRY_COMPARE(server.heldCount(kTablero), 2);
+        QVERIFY(server.release(kTablero));
+        QTRY_COMPARE(multisucursal::balanceadorMultisucursalPc(pagina->estado().tableroMultisucursal).size(),
+                     std::size_t(1));
+        QVERIFY(acciones().prepararTransferenciaBalancePc(recomendacion()).isReady());
+        server.stopHolding(kTablero);
+        QVERIFY(server.release(kTablero));
+        QCoro::waitFor(std::move(preparar));
+        QCoro::waitFor(std::move(anterior));
+        QCOMPARE(pagina->estado().mensajeMultisucursal,
+                 QStringLiteral("No se pudo cargar multisucursal: Servidor ocupado"));
+        QVERIFY(acciones().prepararTransferenciaBalancePc(recomendacion()).isReady());
+        QCOMPARE(server.count(kBalanceador), 1);
+        responderTablero(Json{{"balanceador", Json::array({recomendacion()})}});
+        QCoro::waitFor(pagina->ciclo().inventario().cargarMultisucursalPc(true));
+        QCoro::waitFor(acciones().prepararTransferenciaBalancePc(recomendacion()));
+        QCOMPARE(server.count(kBalanceador), 2);
     }
 
     void cantidadRechazada_data() {
