@@ -30,11 +30,21 @@ QString textoDe(const Json &p, const char *clave, const char *alterna) {
 }
 
 // Code, name, substance, maker and description, in lower case.
-QString lineaBusqueda(const Json &p, const QString &codigo) {
-    return QStringList{codigo, productos::_nombreProducto(p), textoDe(p, "principio_activo", "sustancia_activa"),
-                       textoDe(p, "laboratorio", "marca"), textoDe(p, "descripcion")}
+QString lineaBusqueda(const Json &p) {
+    return QStringList{productos::_codigoProducto(p), productos::_nombreProducto(p),
+                       textoDe(p, "principio_activo", "sustancia_activa"), textoDe(p, "laboratorio", "marca"),
+                       textoDe(p, "descripcion")}
         .join(QLatin1Char(' '))
         .toLower();
+}
+
+// `buscado` is trimmed, in lower case and not empty.
+bool codigoIgual(const Json &producto, const QString &buscado) {
+    for (const char *clave : {"codigo", "codigo_barras", "barcode", "codigoBarra", "codigo_producto"}) {
+        if (textoDe(producto, clave).toLower() == buscado)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -62,50 +72,37 @@ Json _productoVentaPcNormalizado(const Json &producto) {
 
 bool _codigoExactoVentaPc(const Json &producto, const QString &texto) {
     const QString buscado = texto.trimmed().toLower();
-    if (buscado.isEmpty())
-        return false;
-    for (const char *clave : {"codigo", "codigo_barras", "barcode", "codigoBarra", "codigo_producto"}) {
-        if (textoDe(producto, clave).toLower() == buscado)
-            return true;
+    return !buscado.isEmpty() && codigoIgual(producto, buscado);
+}
+
+FilaParaCodigo _filaParaCodigoVentaPc(const Json &filas, const QString &texto, bool soloCodigoExacto) {
+    const QString buscado = texto.trimmed().toLower();
+    if (buscado.isEmpty() || !filas.is_array())
+        return {};
+    static const Json vacia = Json::object();
+    const Json *parcial = nullptr;
+    for (const Json &fila : filas) {
+        const Json &p = fila.is_object() ? fila : vacia;
+        if (codigoIgual(p, buscado))
+            return {&fila, true};
+        if (!soloCodigoExacto && !parcial && lineaBusqueda(p).contains(buscado))
+            parcial = &fila;
     }
-    return false;
+    return {parcial, false};
 }
 
 Json _buscarProductoLocal(const Json &inventario, const QString &texto, bool soloCodigoExacto) {
-    const QString buscado = texto.trimmed().toLower();
-    if (buscado.isEmpty() || !inventario.is_array())
+    const FilaParaCodigo elegida = _filaParaCodigoVentaPc(inventario, texto, soloCodigoExacto);
+    if (!elegida.fila)
         return Json();
-    const Json *parcial = nullptr;
-    for (const Json &p : inventario) {
-        if (soloCodigoExacto) {
-            if (_codigoExactoVentaPc(p, buscado))
-                return p;
-            continue;
-        }
-        const QString codigo = textoDe(p, "codigo", "codigo_barras");
-        if (codigo.toLower() == buscado)
-            return p;
-        if (!parcial && lineaBusqueda(p, codigo).contains(buscado))
-            parcial = &p;
-    }
-    return parcial ? _productoVentaPcNormalizado(*parcial) : Json();
+    return elegida.exacta ? *elegida.fila : _productoVentaPcNormalizado(*elegida.fila);
 }
 
 Json _elegirProductoSucursalVentaPc(const Json &filas, const QString &texto, bool soloCodigoExacto) {
-    const QString buscado = texto.trimmed().toLower();
     if (!filas.is_array() || filas.empty())
         return Json();
-    for (const Json &fila : filas) {
-        const Json p = _productoVentaPcNormalizado(fila);
-        if (soloCodigoExacto) {
-            if (_codigoExactoVentaPc(p, buscado))
-                return p;
-            continue;
-        }
-        const QString codigo = productos::_codigoProducto(p);
-        if (codigo.toLower() == buscado || lineaBusqueda(p, codigo).contains(buscado))
-            return p;
-    }
+    if (const FilaParaCodigo elegida = _filaParaCodigoVentaPc(filas, texto, soloCodigoExacto); elegida.fila)
+        return _productoVentaPcNormalizado(*elegida.fila);
     // The server already filtered by the text; a scanned code still needs its own product.
     return soloCodigoExacto ? Json() : _productoVentaPcNormalizado(filas.front());
 }
