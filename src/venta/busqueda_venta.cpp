@@ -248,8 +248,14 @@ QCoro::Task<> BusquedaVentaPc::buscarProductoVenta(CodigoVenta codigo) {
     }
     const bool exacto = codigo.escaneado();
     const QPointer<BusquedaVentaPc> yo(this);
+    // A branch chosen while the server answers: what it finds is not for this cart.
+    const quint64 sucursalAlEmpezar = _cambiosSucursal;
     _campos.buscandoProductoVenta = true;
     rehacer();
+    const auto terminar = [this] {
+        _campos.buscandoProductoVenta = false;
+        rehacer();
+    };
 
     Json producto;
     if (_campos.servidorOnline) {
@@ -257,11 +263,19 @@ QCoro::Task<> BusquedaVentaPc::buscarProductoVenta(CodigoVenta codigo) {
         producto = co_await sucursal;
         if (!yo || !mostrado())
             co_return;
+        if (_cambiosSucursal != sucursalAlEmpezar) {
+            terminar();
+            co_return;
+        }
         if (producto.is_null()) {
             auto porCodigo = ApiService::buscarPorCodigo(texto);
             Json encontrado = co_await porCodigo;
             if (!yo || !mostrado())
                 co_return;
+            if (_cambiosSucursal != sucursalAlEmpezar) {
+                terminar();
+                co_return;
+            }
             if (encontrado.is_object() && (!exacto || _codigoExactoVentaPc(encontrado, texto)))
                 producto = std::move(encontrado);
         }
@@ -269,8 +283,7 @@ QCoro::Task<> BusquedaVentaPc::buscarProductoVenta(CodigoVenta codigo) {
     if (producto.is_null())
         producto = _buscarProductoLocal(_campos.productosInventario, texto, exacto);
 
-    _campos.buscandoProductoVenta = false;
-    rehacer();
+    terminar();
     if (producto.is_null()) {
         avisar(QStringLiteral("Producto no encontrado: ") + texto, Tono::error);
         co_return;

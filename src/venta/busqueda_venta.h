@@ -102,6 +102,10 @@ public:
 
     // The search road for one code; adds what it finds or tells it is missing.
     QCoro::Task<> buscarProductoVenta(CodigoVenta codigo);
+    // A branch was chosen, or a full load changed it: the searches still
+    // running add nothing (the cart started over, or their rows are
+    // another branch's).
+    void sucursalCambiada() { ++_cambiosSucursal; }
     // The working branch's inventory on the server, filtered by the text.
     QCoro::Task<Json> _buscarProductoSucursalVentaPc(QString texto, bool soloCodigoExacto);
 
@@ -112,6 +116,7 @@ private:
 
     CamposBusqueda _campos;
     CarritoPc &_carrito;
+    quint64 _cambiosSucursal = 0;
 };
 
 } // namespace venta

@@ -50,6 +50,8 @@ MostradorVentaPc::MostradorVentaPc(PcDashboardPage &pagina)
     busqueda.notificar = notificar;
     busqueda.mensaje = mensaje;
     busqueda.sigueMostrado = [&pagina] { return pagina.ciclo().sigueMostrado(); };
+    connect(&pagina.selecciones(), &venta::SeleccionesVentaPc::sucursalVentaCambiada, this,
+            [this] { busqueda.sucursalCambiada(); });
     cobro.sigueMostrado = [&pagina] { return pagina.ciclo().sigueMostrado(); };
     cobro.notificar = [&e] { e.notificar(PcDashboardPageState::Parte::venta | PcDashboardPageState::Parte::conexion); };
     cobro.mensaje = mensaje;
