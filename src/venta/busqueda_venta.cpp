@@ -284,6 +284,8 @@ QCoro::Task<> BusquedaVentaPc::buscarProductoVenta(CodigoVenta codigo) {
         producto = _buscarProductoLocal(_campos.productosInventario, texto, exacto);
 
     terminar();
+    if (!producto.is_null() && devolverSiCobrando && devolverSiCobrando(codigo))
+        co_return;
     if (producto.is_null()) {
         avisar(QStringLiteral("Producto no encontrado: ") + texto, Tono::error);
         co_return;

@@ -99,6 +99,10 @@ public:
     std::function<bool()> sigueMostrado;                // unset: as long as this object lives
     std::function<void()> notificar;                    // one rebuild of the screen
     std::function<void(const QString &, Tono)> mensaje; // the dashboard's feedback
+    // While a charge runs the cart stays as it was sent: a product found
+    // then is not added, its code goes back to wait for the charge's end
+    // (true). Unset: no charge ever runs.
+    std::function<bool(const CodigoVenta &)> devolverSiCobrando;
 
     // The search road for one code; adds what it finds or tells it is missing.
     QCoro::Task<> buscarProductoVenta(CodigoVenta codigo);
