@@ -30,11 +30,21 @@ QString textoDe(const Json &p, const char *clave, const char *alterna) {
 }
 
 // Code, name, substance, maker and description, in lower case.
-QString lineaBusqueda(const Json &p, const QString &codigo) {
-    return QStringList{codigo, productos::_nombreProducto(p), textoDe(p, "principio_activo", "sustancia_activa"),
-                       textoDe(p, "laboratorio", "marca"), textoDe(p, "descripcion")}
+QString lineaBusqueda(const Json &p) {
+    return QStringList{productos::_codigoProducto(p), productos::_nombreProducto(p),
+                       textoDe(p, "principio_activo", "sustancia_activa"), textoDe(p, "laboratorio", "marca"),
+                       textoDe(p, "descripcion")}
         .join(QLatin1Char(' '))
         .toLower();
+}
+
+// `buscado` is trimmed, in lower case and not empty.
+bool codigoIgual(const Json &producto, const QString &buscado) {
+    for (const char *clave : {"codigo", "codigo_barras", "barcode", "codigoBarra", "codigo_producto"}) {
+        if (textoDe(producto, clave).toLower() == buscado)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -62,50 +72,37 @@ Json _productoVentaPcNormalizado(const Json &producto) {
 
 bool _codigoExactoVentaPc(const Json &producto, const QString &texto) {
     const QString buscado = texto.trimmed().toLower();
-    if (buscado.isEmpty())
-        return false;
-    for (const char *clave : {"codigo", "codigo_barras", "barcode", "codigoBarra", "codigo_producto"}) {
-        if (textoDe(producto, clave).toLower() == buscado)
-            return true;
+    return !buscado.isEmpty() && codigoIgual(producto, buscado);
+}
+
+FilaParaCodigo _filaParaCodigoVentaPc(const Json &filas, const QString &texto, bool soloCodigoExacto) {
+    const QString buscado = texto.trimmed().toLower();
+    if (buscado.isEmpty() || !filas.is_array())
+        return {};
+    static const Json vacia = Json::object();
+    const Json *parcial = nullptr;
+    for (const Json &fila : filas) {
+        const Json &p = fila.is_object() ? fila : vacia;
+        if (codigoIgual(p, buscado))
+            return {&fila, true};
+        if (!soloCodigoExacto && !parcial && lineaBusqueda(p).contains(buscado))
+            parcial = &fila;
     }
-    return false;
+    return {parcial, false};
 }
 
 Json _buscarProductoLocal(const Json &inventario, const QString &texto, bool soloCodigoExacto) {
-    const QString buscado = texto.trimmed().toLower();
-    if (buscado.isEmpty() || !inventario.is_array())
+    const FilaParaCodigo elegida = _filaParaCodigoVentaPc(inventario, texto, soloCodigoExacto);
+    if (!elegida.fila)
         return Json();
-    const Json *parcial = nullptr;
-    for (const Json &p : inventario) {
-        if (soloCodigoExacto) {
-            if (_codigoExactoVentaPc(p, buscado))
-                return p;
-            continue;
-        }
-        const QString codigo = textoDe(p, "codigo", "codigo_barras");
-        if (codigo.toLower() == buscado)
-            return p;
-        if (!parcial && lineaBusqueda(p, codigo).contains(buscado))
-            parcial = &p;
-    }
-    return parcial ? _productoVentaPcNormalizado(*parcial) : Json();
+    return elegida.exacta ? *elegida.fila : _productoVentaPcNormalizado(*elegida.fila);
 }
 
 Json _elegirProductoSucursalVentaPc(const Json &filas, const QString &texto, bool soloCodigoExacto) {
-    const QString buscado = texto.trimmed().toLower();
     if (!filas.is_array() || filas.empty())
         return Json();
-    for (const Json &fila : filas) {
-        const Json p = _productoVentaPcNormalizado(fila);
-        if (soloCodigoExacto) {
-            if (_codigoExactoVentaPc(p, buscado))
-                return p;
-            continue;
-        }
-        const QString codigo = productos::_codigoProducto(p);
-        if (codigo.toLower() == buscado || lineaBusqueda(p, codigo).contains(buscado))
-            return p;
-    }
+    if (const FilaParaCodigo elegida = _filaParaCodigoVentaPc(filas, texto, soloCodigoExacto); elegida.fila)
+        return _productoVentaPcNormalizado(*elegida.fila);
     // The server already filtered by the text; a scanned code still needs its own product.
     return soloCodigoExacto ? Json() : _productoVentaPcNormalizado(filas.front());
 }
@@ -251,8 +248,14 @@ QCoro::Task<> BusquedaVentaPc::buscarProductoVenta(CodigoVenta codigo) {
     }
     const bool exacto = codigo.escaneado();
     const QPointer<BusquedaVentaPc> yo(this);
+    // A branch chosen while the server answers: what it finds is not for this cart.
+    const quint64 sucursalAlEmpezar = _cambiosSucursal;
     _campos.buscandoProductoVenta = true;
     rehacer();
+    const auto terminar = [this] {
+        _campos.buscandoProductoVenta = false;
+        rehacer();
+    };
 
     Json producto;
     if (_campos.servidorOnline) {
@@ -260,11 +263,19 @@ QCoro::Task<> BusquedaVentaPc::buscarProductoVenta(CodigoVenta codigo) {
         producto = co_await sucursal;
         if (!yo || !mostrado())
             co_return;
+        if (_cambiosSucursal != sucursalAlEmpezar) {
+            terminar();
+            co_return;
+        }
         if (producto.is_null()) {
             auto porCodigo = ApiService::buscarPorCodigo(texto);
             Json encontrado = co_await porCodigo;
             if (!yo || !mostrado())
                 co_return;
+            if (_cambiosSucursal != sucursalAlEmpezar) {
+                terminar();
+                co_return;
+            }
             if (encontrado.is_object() && (!exacto || _codigoExactoVentaPc(encontrado, texto)))
                 producto = std::move(encontrado);
         }
@@ -272,8 +283,9 @@ QCoro::Task<> BusquedaVentaPc::buscarProductoVenta(CodigoVenta codigo) {
     if (producto.is_null())
         producto = _buscarProductoLocal(_campos.productosInventario, texto, exacto);
 
-    _campos.buscandoProductoVenta = false;
-    rehacer();
+    terminar();
+    if (!producto.is_null() && devolverSiCobrando && devolverSiCobrando(codigo))
+        co_return;
     if (producto.is_null()) {
         avisar(QStringLiteral("Producto no encontrado: ") + texto, Tono::error);
         co_return;

@@ -4,7 +4,8 @@
 // working branch, added to the cart. With the server: the branch's
 // inventory, then the lookup by code; then (and without the server, alone)
 // the loaded inventory. A scanned code only takes a product whose code is
-// exactly that code; typed text may also match by name, code or maker.
+// exactly that code; typed text may also match by name, code or maker, but
+// a product whose code is the text comes before any that merely contains it.
 // Also the quick catalogue's products and its match.
 //
 // After every awaited call nothing is touched unless the dashboard is still
@@ -38,14 +39,22 @@ struct CamposBusqueda {
 // "nombre", the sale price and "existencia" filled from their alternative keys.
 Json _productoVentaPcNormalizado(const Json &producto);
 
-// The first loaded product whose code equals the text (any case), else, for
-// typed text only, the first whose code, name, substance, maker or
-// description contains it (in its sale form). Null when none.
+// The row the text stands for: the first whose code (any of its codes)
+// equals it, wherever it stands; else, for typed text only, the first whose
+// code, name, substance, maker or description contains it. `fila` points
+// into `filas`; null when none.
+struct FilaParaCodigo {
+    const Json *fila = nullptr;
+    bool exacta = false;
+};
+FilaParaCodigo _filaParaCodigoVentaPc(const Json &filas, const QString &texto, bool soloCodigoExacto);
+
+// The loaded product for the text: the row itself for an exact code, else
+// in its sale form. Null when none.
 Json _buscarProductoLocal(const Json &inventario, const QString &texto, bool soloCodigoExacto);
 
-// Among rows the server returned for the text: the first whose code equals
-// it or whose line contains it, else the first row; for a scanned code only
-// a row whose code equals it. In its sale form; null when none.
+// Among rows the server returned for the text: the row for it, else, for
+// typed text, the first row. In its sale form; null when none.
 Json _elegirProductoSucursalVentaPc(const Json &filas, const QString &texto, bool soloCodigoExacto);
 
 // Any of the product's codes equals the text (trimmed, any case).
@@ -90,9 +99,17 @@ public:
     std::function<bool()> sigueMostrado;                // unset: as long as this object lives
     std::function<void()> notificar;                    // one rebuild of the screen
     std::function<void(const QString &, Tono)> mensaje; // the dashboard's feedback
+    // While a charge runs the cart stays as it was sent: a product found
+    // then is not added, its code goes back to wait for the charge's end
+    // (true). Unset: no charge ever runs.
+    std::function<bool(const CodigoVenta &)> devolverSiCobrando;
 
     // The search road for one code; adds what it finds or tells it is missing.
     QCoro::Task<> buscarProductoVenta(CodigoVenta codigo);
+    // A branch was chosen, or a full load changed it: the searches still
+    // running add nothing (the cart started over, or their rows are
+    // another branch's).
+    void sucursalCambiada() { ++_cambiosSucursal; }
     // The working branch's inventory on the server, filtered by the text.
     QCoro::Task<Json> _buscarProductoSucursalVentaPc(QString texto, bool soloCodigoExacto);
 
@@ -103,6 +120,7 @@ private:
 
     CamposBusqueda _campos;
     CarritoPc &_carrito;
+    quint64 _cambiosSucursal = 0;
 };
 
 } // namespace venta

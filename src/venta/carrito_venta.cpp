@@ -49,6 +49,8 @@ void CarritoPc::agregarProductoCarritoPc(const Json &producto) {
         avisar(QStringLiteral("No tienes permiso para vender."), Tono::error);
         return;
     }
+    if (!editable())
+        return;
     if (!_campos.carritoPc.is_array())
         _campos.carritoPc = Json::array();
     qint64 cantidad = _entero(Json(_campos.cantidadVenta.toStdString()));
@@ -76,6 +78,8 @@ void CarritoPc::cambiarCantidadCarritoPc(qsizetype indice, qint64 delta) {
         avisar(QStringLiteral("No tienes permiso para modificar ventas."), Tono::error);
         return;
     }
+    if (!editable())
+        return;
     Json &lineas = _campos.carritoPc;
     if (!lineas.is_array() || indice < 0 || static_cast<size_t>(indice) >= lineas.size())
         return;
@@ -88,14 +92,14 @@ void CarritoPc::cambiarCantidadCarritoPc(qsizetype indice, qint64 delta) {
 }
 
 void CarritoPc::vaciarCarritoPc() {
-    if (vacio())
+    if (vacio() || !editable())
         return;
     _campos.carritoPc = Json::array();
     rehacer();
 }
 
 void CarritoPc::cancelarVentaPc() {
-    if (vacio())
+    if (vacio() || !editable())
         return;
     _campos.carritoPc = Json::array();
     rehacer();

@@ -42,6 +42,9 @@ public:
 
     std::function<void()> notificar;                    // one rebuild of the screen
     std::function<void(const QString &, Tono)> mensaje; // the dashboard's feedback
+    // A charge runs: the cart is what was sent and changes in no way until
+    // it ends (its buttons are off). Unset: never.
+    std::function<bool()> enCobro;
 
     // Adds the quantity of the quantity field (1 when it is not above 0),
     // whatever the product's stock; needs "puede_vender".
@@ -57,6 +60,8 @@ public:
     bool vacio() const;
     Dinero totalCarritoPc() const;
     qint64 piezasCarritoPc() const;
+
+    bool editable() const { return !enCobro || !enCobro(); }
 
 private:
     void avisar(const QString &texto, Tono tono) const;

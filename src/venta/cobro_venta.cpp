@@ -265,6 +265,7 @@ QCoro::Task<> CobroVentaPc::cobrarVentaPc() {
 
     _campos.cobrandoVenta = true;
     rehacer();
+    Q_EMIT cobrandoCambio(true);
     // On disk before the request: a program that dies while the server
     // keeps it waiting leaves a pending row, resent under the same uuid.
     // A store that cannot keep it does not stop a sale the server can take.
@@ -305,6 +306,9 @@ QCoro::Task<> CobroVentaPc::cobrarVentaPc() {
     if (!sigue)
         co_return;
     _campos.cobrandoVenta = false;
+    // Whoever acts on this touches the cart from the event loop, once the
+    // outcome below has settled it.
+    Q_EMIT cobrandoCambio(false);
     if (aceptada) {
         cerrarVenta();
         rehacer();

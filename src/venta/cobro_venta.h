@@ -86,6 +86,11 @@ public:
     Json _ventaPendientePc() const;
     Json _productosTicketCarritoPc() const;
 
+Q_SIGNALS:
+    // `cobrandoVenta` went on (the registration is sent) or off (its reply
+    // is in and the cart is the next sale's, or kept after a refusal).
+    void cobrandoCambio(bool cobrando);
+
 private:
     bool mostrado() const;
     void avisar(const QString &texto, Tono tono) const;

@@ -12,11 +12,31 @@ bool ColaCodigos::encolar(const QString &codigo, OrigenCodigo origen) {
     if (_cerrada || limpio.isEmpty() || llenaPara(origen))
         return false;
     (origen == OrigenCodigo::teclado ? _tecleados : _deRed).push_back(CodigoVenta{limpio, origen});
-    if (!_atendiendo && !_arranquePedido) {
-        _arranquePedido = true;
-        QMetaObject::invokeMethod(this, &ColaCodigos::arrancar, Qt::QueuedConnection);
-    }
+    pedirArranque();
     return true;
+}
+
+void ColaCodigos::retener() {
+    _retenida = true;
+}
+
+void ColaCodigos::soltar() {
+    _retenida = false;
+    pedirArranque();
+}
+
+void ColaCodigos::devolver(CodigoVenta codigo) {
+    if (_cerrada)
+        return;
+    (codigo.escaneado() ? _deRed : _tecleados).push_front(std::move(codigo));
+    pedirArranque();
+}
+
+void ColaCodigos::pedirArranque() {
+    if (_atendiendo || _arranquePedido || _retenida || pendientes() == 0)
+        return;
+    _arranquePedido = true;
+    QMetaObject::invokeMethod(this, &ColaCodigos::arrancar, Qt::QueuedConnection);
 }
 
 bool ColaCodigos::llenaPara(OrigenCodigo origen) const {
@@ -31,14 +51,14 @@ void ColaCodigos::cerrar() {
 
 void ColaCodigos::arrancar() {
     _arranquePedido = false;
-    if (!_atendiendo && pendientes() > 0)
+    if (!_atendiendo && !_retenida && pendientes() > 0)
         tareaVigilada(atender());
 }
 
 QCoro::Task<> ColaCodigos::atender() {
     const QPointer<ColaCodigos> yo(this);
     _atendiendo = true;
-    while (pendientes() > 0) {
+    while (pendientes() > 0 && !_retenida) {
         std::deque<CodigoVenta> &fila = _tecleados.empty() ? _deRed : _tecleados;
         CodigoVenta codigo = std::move(fila.front());
         fila.pop_front();

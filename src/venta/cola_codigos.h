@@ -59,11 +59,21 @@ public:
     void cerrar();
     bool cerrada() const { return _cerrada; }
 
+    // While held, codes are queued but none is handed over (the search in
+    // hand runs to its end); soltar() hands them over again, in order.
+    void retener();
+    void soltar();
+    bool retenida() const { return _retenida; }
+    // A code handed over but not searched to its end goes back to the head
+    // of its line.
+    void devolver(CodigoVenta codigo);
+
 Q_SIGNALS:
     // The consumer is done with this code (also when it failed).
     void atendido(const CodigoVenta &codigo);
 
 private:
+    void pedirArranque();
     void arrancar();
     QCoro::Task<> atender();
 
@@ -73,4 +83,5 @@ private:
     bool _arranquePedido = false;
     bool _atendiendo = false;
     bool _cerrada = false;
+    bool _retenida = false;
 };

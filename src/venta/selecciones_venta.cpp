@@ -66,10 +66,13 @@ QCoro::Task<> SeleccionesVentaPc::_prepararSeleccionesVentaPc() {
         co_return;
     SucursalPreparada preparada =
         _elegirSucursalVentaPc(_campos.listaSucursales, guardada, sucursalVentaPcId(), _campos.listaSucursalesCargada);
+    const qint64 antes = sucursalVentaPcId();
     _campos.clienteVentaPc = _clienteGeneralVentaPcVirtual();
     _campos.listaSucursales = std::move(preparada.lista);
     _campos.sucursalVentaPc = std::move(preparada.elegida);
     rehacer();
+    if (sucursalVentaPcId() != antes)
+        Q_EMIT sucursalVentaCambiada();
     if (const qint64 id = sucursalVentaPcId(); id > 0)
         _guardarSucursalPcSeleccionada(id);
 }
@@ -90,6 +93,7 @@ QCoro::Task<> SeleccionesVentaPc::_seleccionarSucursalVentaPc(Json sucursal) {
         _campos.busquedaVenta.clear();
         _campos.cantidadVenta = QStringLiteral("1");
         rehacer();
+        Q_EMIT sucursalVentaCambiada();
     }
     _guardarSucursalPcSeleccionada(id);
     // The inventory on screen must be the chosen branch's wherever the sale

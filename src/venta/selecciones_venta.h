@@ -74,6 +74,11 @@ public:
     QCoro::Task<> sucursalCreada(AltaEnServidor alta, QString nombre);
     QCoro::Task<> clienteCreado(AltaEnServidor alta, QString nombre);
 
+Q_SIGNALS:
+    // A branch was chosen by a selector (the cart starts over), or a full
+    // load put another branch in its place.
+    void sucursalVentaCambiada();
+
 private:
     bool mostrado() const;
     void avisar(const QString &texto, Tono tono) const;

@@ -162,6 +162,22 @@ private Q_SLOTS:
         QTest::newRow("offline: scanned partial, nothing")
             << filas << Json() << Json::array({producto(1, "9", "Tabletas 7501")}) << false << "7501"
             << OrigenCodigo::scannerCuenta << QStringList();
+        // A code that begins another: the row with exactly that code, wherever the reply puts it.
+        const Json prefijo = Json::array({producto(1, "7501", "Paracetamol"), producto(2, "750", "Gasas")});
+        const Json porBarras = Json::array({producto(1, "7501", "Paracetamol"),
+                                            Json{{"id", 4}, {"codigo", "A"}, {"codigo_barras", "750"}}});
+        QTest::newRow("typed: branch exact code beats earlier partial")
+            << prefijo << Json() << vacio << true << "750" << OrigenCodigo::teclado << QStringList{"2 x1"};
+        QTest::newRow("typed: branch exact by its barcode") << porBarras << Json() << vacio << true << "750"
+                                                             << OrigenCodigo::teclado << QStringList{"4 x1"};
+        QTest::newRow("bridge: branch exact code beats earlier partial")
+            << prefijo << Json() << vacio << true << "750" << OrigenCodigo::puenteLocal << QStringList{"2 x1"};
+        QTest::newRow("scan queue: branch exact code beats earlier partial")
+            << prefijo << Json() << vacio << true << "750" << OrigenCodigo::scannerCuenta << QStringList{"2 x1"};
+        QTest::newRow("offline typed: loaded exact by its barcode")
+            << filas << Json() << porBarras << false << "750" << OrigenCodigo::teclado << QStringList{"4 x1"};
+        QTest::newRow("offline scanned: loaded exact code beats earlier partial")
+            << filas << Json() << prefijo << false << "750" << OrigenCodigo::puenteLocal << QStringList{"2 x1"};
         QTest::newRow("stock 0 found is added") << Json::array({producto(5, "0001", "Sin stock", 3.0, 0)}) << Json()
                                                 << vacio << true << "0001" << OrigenCodigo::puenteLocal
                                                 << QStringList{"5 x1"};

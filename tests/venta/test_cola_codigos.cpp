@@ -157,6 +157,39 @@ private Q_SLOTS:
         QVERIFY(cola.encolar(QStringLiteral("otra"), OrigenCodigo::puenteLocal));
     }
 
+    // A charge holds the queue: codes still come in, none is handed over;
+    // the search in hand ends, its code can go back to the head, and on
+    // release everything is searched in order.
+    void retenidaEsperaASoltar() {
+        ColaCodigos cola;
+        Registro r;
+        conectar(cola, r);
+        QSignalSpy atendidos(&cola, &ColaCodigos::atendido);
+        r.retener(QStringLiteral("A"));
+        cola.encolar(QStringLiteral("A"), OrigenCodigo::puenteLocal);
+        QTRY_COMPARE(r.eventos, QStringList({"inicio A"}));
+
+        cola.retener();
+        QVERIFY(cola.retenida());
+        QVERIFY(cola.encolar(QStringLiteral("B"), OrigenCodigo::scannerCuenta));
+        QVERIFY(cola.encolar(QStringLiteral("T"), OrigenCodigo::teclado));
+        r.soltar(QStringLiteral("A"));
+        QTRY_COMPARE(atendidos.size(), 1);
+        // The loop would have taken T right after A.
+        QVERIFY(!cola.atendiendo());
+        QCOMPARE(r.eventos, QStringList({"inicio A", "fin A"}));
+        QCOMPARE(cola.pendientes(), qsizetype(2));
+
+        cola.devolver(r.vistos.first());
+        QCOMPARE(cola.pendientes(), qsizetype(3));
+        cola.soltar();
+        QVERIFY(!cola.retenida());
+        QTRY_COMPARE(atendidos.size(), 4);
+        QCOMPARE(r.eventos, QStringList({"inicio A", "fin A", "inicio T", "fin T", "inicio A", "fin A", "inicio B",
+                                         "fin B"}));
+        QCOMPARE(r.vistos.at(2).origen, OrigenCodigo::puenteLocal);
+    }
+
     void blancosNoEntran_data() {
         QTest::addColumn<QString>("codigo");
         QTest::newRow("vacio") << QString();

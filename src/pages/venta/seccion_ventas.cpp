@@ -448,7 +448,8 @@ void SeccionVentas::llenarCatalogo() {
     _catalogoDe = &catalogo;
     _globalMostrada = global;
     _textoMostrado = texto;
-    const bool puedeVender = permisos::puedeVenderPc();
+    // A charge holds the cart as it was sent: the cards add nothing meanwhile.
+    const bool puedeVender = permisos::puedeVenderPc() && pagina().mostrador().carrito.editable();
     if (_catalogoLleno && lista == _catalogoMostrado && puedeVender == _catalogoVendible)
         return;
     _catalogoLleno = true;
@@ -498,8 +499,10 @@ void SeccionVentas::llenarCarrito() {
     const Dinero total = carrito.totalCarritoPc();
     _cobrar->setText(venta::etiquetaCobroPc(estado().modoOffline, total));
     _cobrar->setEnabled(!carrito.vacio() && !estado().cobrandoVenta);
-    if (_carritoLleno && lineas == _carritoMostrado)
+    if (_carritoLleno && lineas == _carritoMostrado) {
+        llenarEdicionCarrito();
         return;
+    }
     _carritoLleno = true;
     // The pill's colour says whether the cart holds anything.
     const QString piezas = QString::number(carrito.piezasCarritoPc()) + QStringLiteral(" pieza(s)");
@@ -549,8 +552,18 @@ void SeccionVentas::llenarCarrito() {
     _carritoMostrado = lineas;
     _subtotal->setMonto(total);
     _total->setText(total.texto());
-    _vaciar->setEnabled(!carrito.vacio());
-    _cancelar->setEnabled(!carrito.vacio());
+    llenarEdicionCarrito();
+}
+
+void SeccionVentas::llenarEdicionCarrito() {
+    const venta::CarritoPc &carrito = pagina().mostrador().carrito;
+    const bool editable = carrito.editable();
+    _vaciar->setEnabled(editable && !carrito.vacio());
+    _cancelar->setEnabled(editable && !carrito.vacio());
+    for (venta::CarritoFila *fila : _lineas->findChildren<venta::CarritoFila *>(Qt::FindDirectChildrenOnly)) {
+        fila->quitar()->setEnabled(editable);
+        fila->agregar()->setEnabled(editable);
+    }
 }
 
 void SeccionVentas::llenarMetodosPago() {

@@ -66,6 +66,8 @@ private:
     void llenarAvisoLocal();
     void llenarCatalogo();
     void llenarCarrito();
+    // The cart's buttons, off while a charge runs.
+    void llenarEdicionCarrito();
     void llenarMetodosPago();
     void llenarVentasHoy();
     QPushButton *botonReimprimir(const Json &venta);

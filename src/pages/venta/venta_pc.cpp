@@ -50,6 +50,25 @@ MostradorVentaPc::MostradorVentaPc(PcDashboardPage &pagina)
     busqueda.notificar = notificar;
     busqueda.mensaje = mensaje;
     busqueda.sigueMostrado = [&pagina] { return pagina.ciclo().sigueMostrado(); };
+    // The cart sent to the server is the sale: nothing joins or leaves it
+    // while the charge waits. Codes wait in the queue and go to the cart
+    // once the reply is in.
+    carrito.enCobro = [&e] { return e.cobrandoVenta; };
+    busqueda.devolverSiCobrando = [&e, &pagina](const CodigoVenta &codigo) {
+        if (!e.cobrandoVenta)
+            return false;
+        pagina.ciclo().colaCodigos().devolver(codigo);
+        return true;
+    };
+    connect(&cobro, &venta::CobroVentaPc::cobrandoCambio, this, [&pagina](bool cobrando) {
+        ColaCodigos &cola = pagina.ciclo().colaCodigos();
+        if (cobrando)
+            cola.retener();
+        else
+            cola.soltar();
+    });
+    connect(&pagina.selecciones(), &venta::SeleccionesVentaPc::sucursalVentaCambiada, this,
+            [this] { busqueda.sucursalCambiada(); });
     cobro.sigueMostrado = [&pagina] { return pagina.ciclo().sigueMostrado(); };
     cobro.notificar = [&e] { e.notificar(PcDashboardPageState::Parte::venta | PcDashboardPageState::Parte::conexion); };
     cobro.mensaje = mensaje;

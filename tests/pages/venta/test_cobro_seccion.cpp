@@ -1,10 +1,12 @@
 // "Cobrar" and the panel "Ventas offline pendientes" on the real dashboard,
 // with the stand-in server and the offline store in a throwaway folder: a
 // queued sale outlives its dashboard and the next one sends it, a refused
-// sale shows its reason until it is retried, two clicks make one sale.
+// sale shows its reason until it is retried, two clicks make one sale, and
+// the cart holds still while the server has the sale.
 
 #include "pages/venta/seccion_ventas.h"
 
+#include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/impresion_acciones.h"
 #include "pages/dashboard/state.h"
 #include "pages/venta/venta_pc.h"
@@ -26,6 +28,7 @@
 namespace {
 
 const QString kRegistrar = QStringLiteral("/api/ventas/registrar");
+const QString kInventario = QStringLiteral("/api/sucursales/inventario/2");
 
 Json admin() {
     return Json{{"id", 1}, {"nombre", "Ana"}, {"rol", "admin"}, {"farmacia_id", 3}, {"sucursal_id", 2}};
@@ -64,6 +67,15 @@ bool rechazarPregunta(PcDashboardPage &pagina) {
         return false;
     dialogo->reject();
     return true;
+}
+
+// "name xquantity" of each line.
+QStringList lineas(const Json &carrito) {
+    QStringList filas;
+    for (const Json &l : carrito)
+        filas << lectores::_texto(json::campo(l, "nombre")) + QStringLiteral(" x") +
+                     QString::number(lectores::_entero(json::campo(l, "cantidad")));
+    return filas;
 }
 
 QStringList uuidsEnviados(const StandInServer &server) {
@@ -236,6 +248,104 @@ private Q_SLOTS:
         QVERIFY(pagina->estado().carritoPc.empty());
         QVERIFY(!pagina->estado().cobrandoVenta);
         QCOMPARE(VentasOfflineDb::contarPendientes(), 0);
+    }
+
+    // While the server has the sale, the cart is what was sent: its buttons
+    // are off and a scanned code waits in the queue (a search already in
+    // hand gives its code back). Once the reply is in, the code's product
+    // goes to the next cart, or to the cart a refusal keeps; nothing the
+    // cashier saw added is left out of a sale.
+    void carritoQuietoDuranteElCobro_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<Json>("respuesta");
+        QTest::addColumn<bool>("pregunta"); // the print question follows
+        QTest::addColumn<bool>("enMano");   // the code's search runs when "Cobrar" is clicked
+        QTest::addColumn<QStringList>("despues");
+        const Json registrada{{"ok", true}, {"venta_id", 61}};
+        const Json rechazada{{"ok", false}, {"error", "Sin stock"}};
+        QTest::newRow("registered") << 200 << registrada << true << false << QStringList{"Gasas x1"};
+        QTest::newRow("server away, kept offline") << 503 << Json{{"ok", false}, {"error", "Mantenimiento"}} << true
+                                                   << false << QStringList{"Gasas x1"};
+        QTest::newRow("refused, cart kept") << 409 << rechazada << false << false
+                                            << QStringList{"Paracetamol x1", "Gasas x1"};
+        QTest::newRow("registered, search in hand") << 200 << registrada << true << true << QStringList{"Gasas x1"};
+        QTest::newRow("refused, search in hand")
+            << 409 << rechazada << false << true << QStringList{"Paracetamol x1", "Gasas x1"};
+    }
+    void carritoQuietoDuranteElCobro() {
+        QFETCH(int, status);
+        QFETCH(Json, respuesta);
+        QFETCH(bool, pregunta);
+        QFETCH(bool, enMano);
+        QFETCH(QStringList, despues);
+        const Json gasas{{"id", 52}, {"codigo", "7502"}, {"nombre", "Gasas"}, {"precio", 3.0}, {"existencia", 4}};
+        server.on("GET", kInventario, [gasas](const RecordedRequest &r) {
+            const bool pedida = r.queryValue(QStringLiteral("buscar")) == QLatin1String("7502");
+            return ScriptedReply::json(Json{{"ok", true}, {"inventario", pedida ? Json::array({gasas}) : Json::array()}});
+        });
+        // How many registration replies had gone out at each lookup of the code.
+        QList<int> respuestasAlBuscar;
+        QObject contexto;
+        connect(&server, &StandInServer::requestReceived, &contexto, [&](const RecordedRequest &r) {
+            if (r.path == kInventario)
+                respuestasAlBuscar << server.sentCount(kRegistrar);
+        });
+
+        auto pagina = ventaprueba::enVentas(admin(), sucursales());
+        PcDashboardPageState &e = pagina->estado();
+        e.productosInventario = Json::array({gasas});
+        e.notificar(PcDashboardPageState::Parte::inventario);
+        llenarCarrito(*pagina);
+        tablero::asentar();
+        ColaCodigos &cola = pagina->ciclo().colaCodigos();
+        if (enMano) {
+            server.hold(kInventario);
+            QVERIFY(cola.encolar(QStringLiteral("7502"), OrigenCodigo::scannerCuenta));
+            QTRY_COMPARE(server.heldCount(kInventario), 1);
+        }
+        server.hold(kRegistrar);
+        QTest::mouseClick(PRESENTE(hijo<QPushButton>(*pagina, "cobrarVenta")), Qt::LeftButton);
+        QTRY_COMPARE(server.heldCount(kRegistrar), 1);
+
+        for (const char *nombre :
+             {"agregarLineaCarrito", "quitarLineaCarrito", "vaciarCarritoVenta", "cancelarVenta", "agregarProductoVenta"}) {
+            auto *boton = hijo<QPushButton>(*pagina, nombre);
+            QVERIFY2(boton, nombre);
+            QVERIFY2(!boton->isEnabled(), nombre);
+        }
+        QTest::mouseClick(hijo<QPushButton>(*pagina, "agregarLineaCarrito"), Qt::LeftButton);
+        if (enMano) {
+            server.stopHolding(kInventario);
+            QVERIFY(server.release(kInventario));
+            QTRY_VERIFY(!e.buscandoProductoVenta);
+        } else {
+            QVERIFY(cola.encolar(QStringLiteral("7502"), OrigenCodigo::scannerCuenta));
+            // The queue hands a code over from the event loop: once an event
+            // posted after it has run, a code not held would be in hand.
+            bool paso = false;
+            QMetaObject::invokeMethod(&contexto, [&paso] { paso = true; }, Qt::QueuedConnection);
+            QTRY_VERIFY(paso);
+        }
+        QCOMPARE(cola.pendientes(), qsizetype(1));
+        QCOMPARE(lineas(e.carritoPc), QStringList{"Paracetamol x1"});
+        QCOMPARE(PRESENTE(hijo<QLabel>(*pagina, "cantidadLineaCarrito"))->text(), QStringLiteral("1"));
+
+        server.stopHolding(kRegistrar);
+        QVERIFY(server.release(kRegistrar, ScriptedReply::json(respuesta, status)));
+        if (pregunta)
+            QVERIFY(rechazarPregunta(*pagina));
+        QTRY_COMPARE(lineas(e.carritoPc), despues);
+        QCOMPARE(respuestasAlBuscar, enMano ? (QList<int>{0, 1}) : QList<int>{1});
+        QVERIFY(PRESENTE(hijo<QPushButton>(*pagina, "agregarLineaCarrito"))->isEnabled());
+
+        // The sale sent is the cart the cashier saw when charging.
+        QCOMPARE(server.count(kRegistrar), 1);
+        const Json enviada = server.requestsTo(kRegistrar).first().json();
+        const Json &items = json::campo(enviada, "items");
+        QCOMPARE(items.size(), size_t(1));
+        QCOMPARE(lectores::_entero(json::campo(items[0], "medicamento_id")), qint64(5));
+        QCOMPARE(lectores::_entero(json::campo(items[0], "cantidad")), qint64(1));
+        QCOMPARE(lectores::_numero(json::campo(enviada, "total_con_impuesto")), 12.5);
     }
 };
 

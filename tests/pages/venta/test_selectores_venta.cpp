@@ -40,6 +40,11 @@ void bajar(QComboBox *campo) {
     QTest::keyClick(campo, Qt::Key_Down);
 }
 
+void subir(QComboBox *campo) {
+    campo->setFocus();
+    QTest::keyClick(campo, Qt::Key_Up);
+}
+
 } // namespace
 
 class TestSelectoresVenta final : public QObject {
@@ -123,6 +128,47 @@ private Q_SLOTS:
         e.sucursalVentaPc = Json{{"id", 7}, {"nombre", "Suplente"}};
         e.notificar();
         QCOMPARE(campo->currentIndex(), -1);
+    }
+
+    // A search that began in one branch adds nothing once a branch was
+    // chosen, also when the choice came back to the first one: the cart
+    // started over and the row may be another branch's.
+    void busquedaDeOtraSucursal_data() {
+        QTest::addColumn<bool>("volver");
+        QTest::newRow("to another branch") << false;
+        QTest::newRow("away and back") << true;
+    }
+    void busquedaDeOtraSucursal() {
+        QFETCH(bool, volver);
+        const QString enMatriz = QStringLiteral("/api/sucursales/inventario/1");
+        server.on("GET", enMatriz,
+                  ScriptedReply::json(Json{{"ok", true},
+                                           {"inventario", Json::array({Json{{"id", 51},
+                                                                            {"codigo", "7501"},
+                                                                            {"nombre", "Paracetamol"},
+                                                                            {"precio", 12.5}}})}}));
+        auto pagina = ventaprueba::enVentas(tablero::administrador(), sucursales());
+        PcDashboardPageState &e = pagina->estado();
+        auto *selector = selectorSucursal(*pagina);
+        QVERIFY(selector);
+        QComboBox *campo = selector->campo();
+        QVERIFY(campo);
+        server.hold(enMatriz);
+        QVERIFY(pagina->ciclo().colaCodigos().encolar(QStringLiteral("7501"), OrigenCodigo::teclado));
+        QTRY_COMPARE(server.heldCount(enMatriz), 1);
+        QVERIFY(e.buscandoProductoVenta);
+
+        bajar(campo);
+        QCOMPARE(venta::sucursalVentaPcId(e.sucursalVentaPc), qint64(2));
+        if (volver) {
+            subir(campo);
+            QCOMPARE(venta::sucursalVentaPcId(e.sucursalVentaPc), qint64(1));
+        }
+        server.stopHolding(enMatriz);
+        QVERIFY(server.release(enMatriz));
+        QTRY_VERIFY(!e.buscandoProductoVenta);
+        QCOMPARE(e.carritoPc, Json::array());
+        QCOMPARE(server.count(QStringLiteral("/api/inventario/buscar-codigo/7501")), 0);
     }
 
     void sinSucursalesActivas() {
