@@ -68,9 +68,9 @@ PcDashboardContenido::PcDashboardContenido(PcDashboardPage &pagina, QWidget *par
     : QWidget(parent), _pagina(pagina), _columna(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("contenidoDashboard"));
     _columna->setContentsMargins(0, 0, 0, 0);
-    using Parte = PcDashboardPageState::Parte;
     connect(&pagina.estado(), &PcDashboardPageState::cambio, this, [this](PcDashboardPageState::Partes partes) {
-        if (partes & (Parte::navegacion | Parte::carga | Parte::usuario))
+        using P = PcDashboardPageState::Parte;
+        if (partes & (P::navegacion | P::carga | P::usuario))
             actualizar();
     });
 }
