@@ -13,7 +13,11 @@ prefix="${BOTICEL_WINDOWS_PREFIX:?}"
 
 build_one() {
   local name=$1 dir=$2; shift 2
-  [ -f "$cache/stamps/$name" ] && return
+  # The stamp names the source it was built from, so a cache built from an
+  # older source of these files builds the library again.
+  local stamp
+  stamp="$name-$(find "$dir" -type f | LC_ALL=C sort | xargs cat | sha256sum | cut -c1-16)"
+  [ -f "$cache/stamps/$stamp" ] && return
   echo "build-windows: building $name for Windows"
   local b="$cache/work/$name"
   rm -rf "$b"
@@ -21,7 +25,8 @@ build_one() {
     -DCMAKE_INSTALL_PREFIX="$prefix" "$@" > "$b.log" 2>&1 || { tail -n 30 "$b.log"; exit 1; }
   nice -n 19 cmake --build "$b" --parallel "$jobs" >> "$b.log" 2>&1 || { tail -n 30 "$b.log"; exit 1; }
   cmake --install "$b" >> "$b.log" 2>&1
-  touch "$cache/stamps/$name"
+  rm -f "$cache/stamps/$name" "$cache/stamps/$name"-*
+  touch "$cache/stamps/$stamp"
 }
 
 build_one qcoro "$win/qcoro" -DQCORO_HEADERS=/usr/include/qcoro6

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -50,8 +51,11 @@ class TestDocumentoPdf final : public QObject {
     std::optional<QString> fin; // empty once printed, else the error
 
     QCoro::Task<> imprimir(DialogoImpresionSistema &dialogo, QString nombre, QByteArray bytes) {
+        // Named before the co_await: GCC 12 destroys the copies a lambda
+        // captures twice when the lambda is made inside a co_await expression.
+        std::function<QByteArray()> documento = [bytes] { return bytes; };
         try {
-            co_await dialogo.imprimirDocumentoPdf(std::move(nombre), [bytes] { return bytes; });
+            co_await dialogo.imprimirDocumentoPdf(std::move(nombre), std::move(documento));
             fin = QString();
         } catch (const std::exception &e) {
             fin = QString::fromStdString(e.what());

@@ -31,6 +31,11 @@ public:
 
 namespace {
 
+// Windows takes a blob of up to 5 * 512 bytes (CRED_MAX_CREDENTIAL_BLOB_SIZE
+// of the Windows SDK); MinGW's wincred.h still gives 512, the limit before
+// Vista, which would refuse a long token or a full page of the PIN index.
+constexpr qsizetype kMaximoBlob = 5 * 512;
+
 QString mensajeDeWindows(DWORD codigo) {
     wchar_t *texto = nullptr;
     const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
@@ -69,9 +74,9 @@ class WritePasswordJobPrivate : public JobPrivate {
 public:
     using JobPrivate::JobPrivate;
     void run() override {
-        if (data.size() > CRED_MAX_CREDENTIAL_BLOB_SIZE) {
+        if (data.size() > kMaximoBlob) {
             q->emitFinishedWithError(OtherError, QCoreApplication::translate("QKeychain", "Credential size exceeds maximum size of %1")
-                                                     .arg(CRED_MAX_CREDENTIAL_BLOB_SIZE));
+                                                     .arg(kMaximoBlob));
             return;
         }
         std::wstring name = target();

@@ -642,22 +642,32 @@ private Q_SLOTS:
         QVERIFY(!FarmaciaSesionService::hayPinPorConfirmar());
     }
 
-    // Runs last: the keyring it leaves behind is slow to empty. Wine's
-    // credential store takes about a second an entry: there fewer users,
-    // still more than one page of the index.
+    // A signed token is longer than the 512 bytes Windows took before Vista.
+    void longTokenIsKept_data() {
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("token firmado") << 1100;
+        QTest::newRow("el maximo de Windows") << 5 * 512;
+    }
+
+    void longTokenIsKept() {
+        QFETCH(int, bytes);
+        const QString largo(bytes, QLatin1Char('t'));
+        QCOMPARE(pruebas::errorAlTerminar(AuthSessionStorage::saveToken(largo)), QString());
+        QCOMPARE(QCoro::waitFor(SecureStore::leer(AuthSessionStorage::_tokenKey())), std::optional<QString>(largo));
+    }
+
+    // Runs last: the keyring it leaves behind is slow to empty.
     void hundredUsersFitTheCredentialStore() {
-#ifdef Q_OS_WIN
-        constexpr int kUsuarios = 20;
-#else
         constexpr int kUsuarios = 100;
-#endif
         testenv::usarServidorApagado();
         for (int i = 1; i <= kUsuarios; ++i) {
             const Json usuario{
                 {"id", 1000 + i},
                 {"correo", QStringLiteral("cajero.turno.vespertino.%1@sucursal-centro.botica.mx").arg(i)}};
             const QString pin = QStringLiteral("7%1").arg(i, 3, 10, QLatin1Char('0'));
-            QCoro::waitFor(FarmaciaSesionService::guardarPinUsuarioActualizado(pin, usuario));
+            // A store that refuses an entry fails here rather than waiting for ever.
+            QCOMPARE(pruebas::errorAlTerminar(FarmaciaSesionService::guardarPinUsuarioActualizado(pin, usuario)),
+                     QString());
         }
 
         const QStringList entradas = QCoro::waitFor(PinesLocales::_entradasSeguras());
