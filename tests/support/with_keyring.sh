@@ -18,19 +18,30 @@ unset DBUS_SESSION_BUS_ADDRESS
 
 # Not exec'd: this shell stays to remove the scratch folder once the session
 # ends. The session runs in the background so a signal sent here is passed
-# on at once (bash would hold a trap until a foreground child ends); the
-# program keeps this shell's standard input.
+# on at once (bash would hold a trap until a foreground child ends), to the
+# program itself: dbus-run-session would end without passing it on, and leave
+# the program running. The program keeps this shell's standard input.
+programa="$scratch/programa.pid"
 exec 3<&0
 dbus-run-session -- bash -c '
   printf "%s" "throwaway-$RANDOM" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  echo $$ >"$0"
   exec "$@"
-' bash "$@" <&3 3<&- &
+' "$programa" "$@" <&3 3<&- &
 sesion=$!
 exec 3<&-
 
+pasar() {
+  recibida=$1
+  if [ -s "$programa" ]; then
+    kill -s "$1" "$(cat "$programa")" 2>/dev/null || true
+  else
+    kill -s "$1" "$sesion" 2>/dev/null || true
+  fi
+}
 recibida=""
 for senal in TERM INT HUP QUIT; do
-  trap "recibida=$senal; kill -s $senal $sesion 2>/dev/null || true" "$senal"
+  trap "pasar $senal" "$senal"
 done
 
 # A trapped signal ends a wait early: wait again until the session has ended.
