@@ -1,6 +1,7 @@
 #include "widgets/disposicion_adaptable.h"
 
 #include <QEvent>
+#include <QLayoutItem>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -60,7 +61,7 @@ FilaAdaptable::~FilaAdaptable() {
 
 void FilaAdaptable::agregar(QWidget *pieza, int parte, Qt::Alignment enColumna) {
     addChildWidget(pieza);
-    _elementos.append({new QWidgetItem(pieza), std::max(0, parte), enColumna &Qt::AlignHorizontal_Mask});
+    _elementos.append({new QWidgetItemV2(pieza), std::max(0, parte), enColumna &Qt::AlignHorizontal_Mask});
     invalidate();
 }
 

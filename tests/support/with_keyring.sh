@@ -16,7 +16,46 @@ export XDG_CONFIG_HOME="$HOME/.config"
 export XDG_CACHE_HOME="$HOME/.cache"
 unset DBUS_SESSION_BUS_ADDRESS
 
-exec dbus-run-session -- bash -c '
+# Not exec'd: this shell stays to remove the scratch folder once the session
+# ends. The session runs in the background so a signal sent here is passed
+# on at once (bash would hold a trap until a foreground child ends), to the
+# program itself: dbus-run-session would end without passing it on, and leave
+# the program running. The program keeps this shell's standard input.
+programa="$scratch/programa.pid"
+exec 3<&0
+dbus-run-session -- bash -c '
   printf "%s" "throwaway-$RANDOM" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  echo $$ >"$0"
   exec "$@"
-' bash "$@"
+' "$programa" "$@" <&3 3<&- &
+sesion=$!
+exec 3<&-
+
+pasar() {
+  recibida=$1
+  if [ -s "$programa" ]; then
+    kill -s "$1" "$(cat "$programa")" 2>/dev/null || true
+  else
+    kill -s "$1" "$sesion" 2>/dev/null || true
+  fi
+}
+recibida=""
+for senal in TERM INT HUP QUIT; do
+  trap "pasar $senal" "$senal"
+done
+
+# A trapped signal ends a wait early: wait again until the session has ended.
+estado=0
+while true; do
+  wait "$sesion" && estado=0 || estado=$?
+  kill -0 "$sesion" 2>/dev/null || break
+done
+
+rm -rf "$scratch"
+trap - EXIT
+if [ -n "$recibida" ]; then
+  # Ended by a signal, as the program was: the caller sees that signal.
+  trap - "$recibida"
+  kill -s "$recibida" $$
+fi
+exit "$estado"

@@ -92,14 +92,7 @@ double mejor(int veces, const std::function<void()> &paso) {
     return minimo;
 }
 
-double mediana(int veces, const std::function<void()> &paso) {
-    std::vector<double> tiempos;
-    for (int i = 0; i < veces; ++i) {
-        QElapsedTimer reloj;
-        reloj.start();
-        paso();
-        tiempos.push_back(double(reloj.nsecsElapsed()) / 1e6);
-    }
+double mediana(std::vector<double> tiempos) {
     std::sort(tiempos.begin(), tiempos.end());
     return tiempos.empty() ? 0.0 : tiempos[tiempos.size() / 2];
 }

@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <vector>
 
 namespace bench {
 
@@ -24,8 +25,8 @@ Json administrador();
 
 // Best of `veces` runs, in milliseconds.
 double mejor(int veces, const std::function<void()> &paso);
-// Median of `veces` runs, in milliseconds.
-double mediana(int veces, const std::function<void()> &paso);
+// The median of times the caller took, in milliseconds.
+double mediana(std::vector<double> tiempos);
 void linea(const char *que, double ms, const char *base, double msBase);
 // A line of /proc/self/status in kB ("VmHWM", "VmRSS").
 long estadoKb(const char *clave);

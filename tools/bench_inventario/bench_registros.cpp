@@ -154,6 +154,15 @@ int registros(const QList<int> &cuantas) {
             const QByteArray base = QStringLiteral("the same, %1 rows").arg(cuantas.first()).toUtf8();
             linea(que.constData(), ms, base.constData(), *primera);
         };
+        // The first page opened in the process pays what every later one
+        // finds ready (styles, fonts, the pages' own first use): each is
+        // opened once before any is timed, so every size is timed warm.
+        if (n == cuantas.first()) {
+            abrir<HistorialVentasPage>();
+            abrir<CancelacionesOperacionPage>();
+            abrir<HistorialCortesCajaPage>();
+            abrir<VentasPendientesPage>();
+        }
         medir("sales history", abrir<HistorialVentasPage>(), primeraHistorial);
         medir("cancellations", abrir<CancelacionesOperacionPage>(), primeraCancel);
         medir("closing history", abrir<HistorialCortesCajaPage>(), primeraCortes);

@@ -28,7 +28,6 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -65,9 +64,11 @@ void soltado() {
     QThreadPool::globalInstance()->waitForDone();
 }
 
-// Median of a few scans, each from the code queued to its cart line painted.
+// Median of a few scans, each from the code queued to its cart line painted
+// (the way back to the home view before a scan is not what the user waits for).
 double escanear(PcDashboardPage &pagina, int &siguiente, bool desdeInicio) {
-    return mediana(5, [&] {
+    std::vector<double> tiempos;
+    for (int vez = 0; vez < 5; ++vez) {
         if (desdeInicio) {
             pagina.cambiarSeccion(PcSection::inicio);
             bench::asentar();
@@ -81,7 +82,9 @@ double escanear(PcDashboardPage &pagina, int &siguiente, bool desdeInicio) {
         });
         pagina.repaint();
         bench::asentar();
-    });
+        tiempos.push_back(double(reloj.nsecsElapsed()) / 1e6);
+    }
+    return mediana(std::move(tiempos));
 }
 
 } // namespace
@@ -150,8 +153,7 @@ int ventana() {
                 bench::asentar();
                 tiempos.push_back(double(reloj.nsecsElapsed()) / 1e6);
             }
-            std::sort(tiempos.begin(), tiempos.end());
-            ms[k] = tiempos[tiempos.size() / 2];
+            ms[k] = mediana(std::move(tiempos));
         }
         linea("controlled medicines after an inventory change", ms[1], "the same with 5 products", ms[0]);
     }
@@ -176,8 +178,7 @@ int ventana() {
                 bench::asentar();
                 tiempos.push_back(double(reloj.nsecsElapsed()) / 1e6);
             }
-            std::sort(tiempos.begin(), tiempos.end());
-            ms[k] = tiempos[tiempos.size() / 2];
+            ms[k] = mediana(std::move(tiempos));
         }
         linea("full load landing, with the repaint", ms[1], "the same, empty inventory", ms[0]);
     }

@@ -196,22 +196,32 @@ void CorteCajaPanel::refrescar() {
 
     _imprimir->setEnabled(!e.imprimiendo);
     _imprimiendo->setVisible(e.imprimiendo);
+    _cerrar->setEnabled(!cerrada && !e.cerrandoCaja);
+    _cerrando->setVisible(e.cerrandoCaja && !cerrada);
+    // An icon set again lays the panel, and the section around it, out anew:
+    // the buttons change only when what they say does, not at every key of
+    // the sale search.
+    const Botones botones = cerrada ? Botones::cerrada : e.cerrandoCaja ? Botones::cerrando : Botones::abierta;
+    if (_botonesMostrados && _botonesMostrados->first == e.imprimiendo && _botonesMostrados->second == botones)
+        return;
+    _botonesMostrados.emplace(e.imprimiendo, botones);
     if (e.imprimiendo)
         _imprimir->setIcon(QIcon());
     else
         iconos::ponerEn(_imprimir, iconos::imprimir, QColor(paleta::azul), 18);
-
-    _cerrar->setEnabled(!cerrada && !e.cerrandoCaja);
-    _cerrando->setVisible(e.cerrandoCaja && !cerrada);
-    if (cerrada) {
+    switch (botones) {
+    case Botones::cerrada:
         _cerrar->setText(QStringLiteral("Cerrada"));
         iconos::ponerEn(_cerrar, iconos::confirmar, Qt::white, 18);
-    } else if (e.cerrandoCaja) {
+        break;
+    case Botones::cerrando:
         _cerrar->setText(QStringLiteral("Cerrando..."));
         _cerrar->setIcon(QIcon());
-    } else {
+        break;
+    case Botones::abierta:
         _cerrar->setText(QStringLiteral("Cerrar caja"));
         iconos::ponerEn(_cerrar, iconos::ventas, Qt::white, 18);
+        break;
     }
 }
 

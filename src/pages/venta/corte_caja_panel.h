@@ -7,6 +7,9 @@
 #include <QColor>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
+
 class IndicadorProgreso;
 class PcDashboardPage;
 class QLabel;
@@ -38,6 +41,9 @@ private:
     IndicadorProgreso *_imprimiendo;
     QPushButton *_cerrar;
     IndicadorProgreso *_cerrando;
+    // What the print and close buttons show: printing, and the closing's state.
+    enum class Botones { abierta, cerrando, cerrada };
+    std::optional<std::pair<bool, Botones>> _botonesMostrados;
 };
 
 QWidget *_corteCajaPcPanel(PcDashboardPage &pagina);

@@ -9,6 +9,7 @@
 #include "widgets/texto_recortado.h"
 
 #include <QHBoxLayout>
+#include <QLayoutItem>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -106,7 +107,7 @@ DisposicionCajaPos::DisposicionCajaPos(QWidget *catalogo, QWidget *carrito, QWid
         if (!pieza)
             continue;
         addChildWidget(pieza);
-        _items.append(new QWidgetItem(pieza));
+        _items.append(new QWidgetItemV2(pieza));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/archivo_privado.h"
 
 #include <QDir>
+#include <QHash>
 #include <QSqlError>
 #include <QStandardPaths>
 
@@ -26,6 +27,13 @@ QStringList &conexionesAbiertas() {
 }
 
 QString nombreConexion(const QString &archivo) { return QStringLiteral("boticel:") + archivo; }
+
+// The kept statements of each open connection, by their text. Never freed at
+// exit: a statement must not outlive the driver it was prepared on.
+QHash<QString, QHash<QString, QSqlQuery>> &preparadas() {
+    static auto *porConexion = new QHash<QString, QHash<QString, QSqlQuery>>;
+    return *porConexion;
+}
 
 // SQLite's primary result codes, as the driver reports them.
 constexpr int kOcupada = 5;
@@ -98,6 +106,7 @@ void migrar(const QSqlDatabase &db, const QList<QStringList> &migraciones) {
 }
 
 void olvidarConexion(const QString &nombre) {
+    preparadas().remove(nombre);
     {
         QSqlDatabase db = QSqlDatabase::database(nombre, false);
         db.close();
@@ -183,6 +192,26 @@ QSqlQuery LocalDb::ejecutar(const QSqlDatabase &db, const QString &sql, const QV
     if (!q.exec())
         throw LocalDbError("SqliteException: ", q.lastError());
     return q;
+}
+
+void LocalDb::ejecutarPreparada(const QSqlDatabase &db, const QString &sql, const QVariantList &valores) {
+    QHash<QString, QSqlQuery> &deConexion = preparadas()[db.connectionName()];
+    auto guardada = deConexion.find(sql);
+    if (guardada == deConexion.end()) {
+        QSqlQuery q(db);
+        if (!q.prepare(sql))
+            throw LocalDbError("SqliteException: ", q.lastError());
+        guardada = deConexion.insert(sql, std::move(q));
+    }
+    QSqlQuery &q = *guardada;
+    for (qsizetype i = 0; i < valores.size(); ++i)
+        q.bindValue(static_cast<int>(i), valores[i]);
+    const bool hecho = q.exec();
+    const QSqlError error = q.lastError();
+    // Reset, so the kept statement holds no lock between runs.
+    q.finish();
+    if (!hecho)
+        throw LocalDbError("SqliteException: ", error);
 }
 
 void LocalDb::confirmar(QSqlDatabase &db) {

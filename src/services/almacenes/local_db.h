@@ -63,6 +63,10 @@ public:
     static QSqlDatabase abrir(const QString &archivo, const QList<QStringList> &migraciones);
 
     static QSqlQuery ejecutar(const QSqlDatabase &db, const QString &sql, const QVariantList &valores = {});
+    // The same for a statement without rows that runs many times in a row (an
+    // upload marks every sale it sends): prepared once per open store and kept
+    // until the store is closed.
+    static void ejecutarPreparada(const QSqlDatabase &db, const QString &sql, const QVariantList &valores);
 
     template <typename F> static auto enTransaccion(QSqlDatabase db, F &&cambio) {
         if (!db.transaction())

@@ -258,7 +258,7 @@ void VentasOfflineDb::descartarPendiente(qint64 id) {
 }
 
 void VentasOfflineDb::marcarSincronizada(qint64 id, qint64 ventaIdServidor) {
-    LocalDb::ejecutar(database(),
+    LocalDb::ejecutarPreparada(database(),
                       QStringLiteral("UPDATE ventas_offline SET estado_sync = ?, venta_id_servidor = ?, "
                                      "fecha_sync = ?, error_sync = '' WHERE id = ?"),
                       {kSincronizada, ventaIdServidor, ahoraLocal(), id});

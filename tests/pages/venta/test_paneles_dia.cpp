@@ -109,6 +109,21 @@ private Q_SLOTS:
         QVERIFY(PRESENTE(hijo<QPushButton>("imprimirCorte"))->isEnabled());
     }
 
+    // A key in the sale search leaves the closing's buttons as they are: an
+    // icon set again lays the panel and the section around it out anew.
+    void teclaEnLaBusquedaNoTocaLosBotones() {
+        pagina = ventaprueba::enVentas(conCorte(), sucursales());
+        QPushButton *cerrar = PRESENTE(hijo<QPushButton>("cerrarCajaPc"));
+        QPushButton *imprimir = PRESENTE(hijo<QPushButton>("imprimirCorte"));
+        const qint64 iconoCerrar = cerrar->icon().cacheKey();
+        const qint64 iconoImprimir = imprimir->icon().cacheKey();
+        QTest::keyClicks(PRESENTE(hijo<QLineEdit>("busquedaVenta")), QStringLiteral("pa"));
+        QCOMPARE(pagina->estado().busquedaVenta, QStringLiteral("pa"));
+        QCOMPARE(cerrar->icon().cacheKey(), iconoCerrar);
+        QCOMPARE(imprimir->icon().cacheKey(), iconoImprimir);
+        QCOMPARE(cerrar->text(), QStringLiteral("Cerrar caja"));
+    }
+
     void tresPendientesEnRojoYEnLaPregunta() {
         server.on("POST", QStringLiteral("/api/ventas/registrar"), ScriptedReply::dropped());
         for (int i = 0; i < 3; ++i)

@@ -118,6 +118,34 @@ private Q_SLOTS:
         QCOMPARE(q.value(0).toInt(), 0);
     }
 
+    // A kept statement runs again with new values, a failed run leaves it
+    // usable, and once the store is closed it goes to the file opened next.
+    void sentenciaGuardada() {
+        const QString sql = QStringLiteral("INSERT INTO notas (texto, autor) VALUES (?, ?)");
+        auto notas = [](const QSqlDatabase &db) {
+            QStringList filas;
+            QSqlQuery q = LocalDb::ejecutar(db, QStringLiteral("SELECT texto, autor FROM notas ORDER BY id"));
+            while (q.next())
+                filas << q.value(0).toString() + QLatin1Char('/') + q.value(1).toString();
+            return filas;
+        };
+        QSqlDatabase db = LocalDb::abrir(QStringLiteral("guardada.db"), esquema());
+        LocalDb::ejecutarPreparada(db, sql, {QStringLiteral("a"), QStringLiteral("ana")});
+        QVERIFY_THROWS_EXCEPTION(LocalDbError, LocalDb::ejecutarPreparada(db, sql, {QVariant(), QStringLiteral("x")}));
+        LocalDb::ejecutarPreparada(db, sql, {QStringLiteral("b"), QStringLiteral("beto")});
+        QCOMPARE(notas(db), (QStringList{QStringLiteral("a/ana"), QStringLiteral("b/beto")}));
+
+        QTemporaryDir otra;
+        QVERIFY(otra.isValid());
+        LocalDb::fijarCarpeta(otra.path());
+        db = LocalDb::abrir(QStringLiteral("guardada.db"), esquema());
+        LocalDb::ejecutarPreparada(db, sql, {QStringLiteral("c"), QStringLiteral("caro")});
+        QCOMPARE(notas(db), QStringList{QStringLiteral("c/caro")});
+        LocalDb::fijarCarpeta(dir->path());
+        QCOMPARE(notas(LocalDb::abrir(QStringLiteral("guardada.db"), esquema())),
+                 (QStringList{QStringLiteral("a/ana"), QStringLiteral("b/beto")}));
+    }
+
     void badStatementThrows() {
         QSqlDatabase db = LocalDb::abrir(QStringLiteral("mal.db"), esquema());
         QVERIFY_THROWS_EXCEPTION(LocalDbError, LocalDb::ejecutar(db, QStringLiteral("SELECT * FROM no_existe")));
