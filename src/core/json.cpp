@@ -1,6 +1,11 @@
 #include "core/json.h"
 
+#include "core/aparte.h"
+
+#include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #ifndef Q_OS_WIN
 template class nlohmann::basic_json<nlohmann::ordered_map>;
@@ -109,15 +114,95 @@ QString textoDe(const Json &valor, const QString &siFalta) {
     return valor.is_null() ? siFalta : texto(valor);
 }
 
-QByteArray aBytes(const Json &valor) {
-    QByteArray bytes;
-    // As valor.dump(-1, ' ', false, Json::error_handler_t::replace) prints it.
+namespace {
+
+// As valor.dump(-1, ' ', false, Json::error_handler_t::replace) prints it.
+void anexar(QByteArray &bytes, const Json &valor) {
     nlohmann::detail::serializer<Json> impresor(std::make_shared<SalidaBytes>(bytes), ' ',
                                                 Json::error_handler_t::replace);
     impresor.dump(valor, false, false, 0);
+}
+
+} // namespace
+
+QByteArray aBytes(const Json &valor) {
+    QByteArray bytes;
+    anexar(bytes, valor);
     // The growth's spare room of a large text would be kept for as long as the text.
     if (bytes.capacity() - bytes.size() > 64 * 1024)
         bytes.squeeze();
+    return bytes;
+}
+
+namespace {
+
+// Counts what a print would write.
+class SalidaContada final : public nlohmann::detail::output_adapter_protocol<char> {
+public:
+    explicit SalidaContada(std::size_t &cuenta) : _cuenta(cuenta) {}
+    void write_character(char) override { ++_cuenta; }
+    void write_characters(const char *, std::size_t n) override { _cuenta += n; }
+
+private:
+    std::size_t &_cuenta;
+};
+
+// Writes a print into room already made for it.
+class SalidaEnSitio final : public nlohmann::detail::output_adapter_protocol<char> {
+public:
+    explicit SalidaEnSitio(char *destino) : _destino(destino) {}
+    void write_character(char c) override { *_destino++ = c; }
+    void write_characters(const char *s, std::size_t n) override {
+        std::memcpy(_destino, s, n);
+        _destino += n;
+    }
+
+private:
+    char *_destino;
+};
+
+void imprimir(const std::shared_ptr<nlohmann::detail::output_adapter_protocol<char>> &salida, const Json &valor) {
+    nlohmann::detail::serializer<Json> impresor(salida, ' ', Json::error_handler_t::replace);
+    impresor.dump(valor, false, false, 0);
+}
+
+} // namespace
+
+QByteArray aBytesEnTramos(const Json &lista) {
+    if (!lista.is_array())
+        return aBytes(lista);
+    // Each piece measured, then printed straight into its place: the text
+    // is never held twice (a 50,000-product list prints to some 30 MB).
+    const std::vector<std::pair<std::size_t, std::size_t>> piezas = aparte::tramos(lista.size(), 2000);
+    std::vector<std::size_t> largos(piezas.size(), 0);
+    aparte::enParalelo(piezas.size(), [&](std::size_t k) {
+        const auto salida = std::make_shared<SalidaContada>(largos[k]);
+        for (std::size_t i = piezas[k].first; i < piezas[k].second; ++i)
+            imprimir(salida, lista[i]);
+    });
+    std::vector<std::size_t> desde(piezas.size(), 0);
+    std::size_t largo = 1;
+    for (std::size_t k = 0; k < piezas.size(); ++k) {
+        desde[k] = largo;
+        largo += largos[k];
+    }
+    // The commas between items, then the brackets.
+    largo += (lista.empty() ? 0 : lista.size() - 1) + 1;
+    QByteArray bytes(qsizetype(largo), Qt::Uninitialized);
+    char *const inicio = bytes.data();
+    inicio[0] = '[';
+    inicio[largo - 1] = ']';
+    aparte::enParalelo(piezas.size(), [&](std::size_t k) {
+        // Each item but the first has its comma before it.
+        const std::size_t primero = piezas[k].first;
+        char *cursor = inicio + desde[k] + (primero > 0 ? primero - 1 : 0);
+        const auto salida = std::make_shared<SalidaEnSitio>(cursor);
+        for (std::size_t i = piezas[k].first; i < piezas[k].second; ++i) {
+            if (i > 0)
+                salida->write_character(',');
+            imprimir(salida, lista[i]);
+        }
+    });
     return bytes;
 }
 

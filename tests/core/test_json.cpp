@@ -49,6 +49,29 @@ private Q_SLOTS:
         QCOMPARE(bytes.toStdString(), lista.dump());
         QVERIFY(json::desdeBytes(bytes) == lista);
     }
+
+    // Printed in pieces on the pool, a list has the bytes of one print.
+    void aBytesEnTramosComoUnaVez_data() {
+        QTest::addColumn<int>("cuantos");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("one piece") << 1999;
+        QTest::newRow("many pieces") << 30001;
+    }
+    void aBytesEnTramosComoUnaVez() {
+        QFETCH(int, cuantos);
+        Json lista = Json::array();
+        for (int i = 0; i < cuantos; ++i)
+            lista.push_back(Json{{"id", i}, {"nombre", "Ácido " + std::to_string(i)}, {"precio", i / 4.0}});
+        if (cuantos > 1)
+            lista[std::size_t(cuantos / 2)]["roto"] = std::string("a\xff");
+        QCOMPARE(json::aBytesEnTramos(lista), json::aBytes(lista));
+    }
+    void aBytesEnTramosDeNoLista() {
+        const Json mapa{{"a", 1}};
+        QCOMPARE(json::aBytesEnTramos(mapa), json::aBytes(mapa));
+        QCOMPARE(json::aBytesEnTramos(Json()), QByteArray("null"));
+    }
 };
 
 BOTICEL_PRUEBA_APPLESS_MAIN(TestJson)
