@@ -153,21 +153,25 @@ Canonico canonico(Json fila) {
         for (auto &[clave, valor] : fila.items())
             m[clave] = std::move(valor);
     } else {
-        // Room for the keys added below, at once, the row's values moved in:
-        // grown by doubling, a record would keep a third of its room unused,
-        // 50,000 times over, and each growth would copy every value (the
-        // entries' keys are const, so they are never moved).
+        // A row without room for the keys added below gets it at once, its
+        // values moved in: grown by doubling, a record would keep a third of
+        // its room unused, 50,000 times over, and each growth would copy
+        // every value (the entries' keys are const, so they are never moved).
         std::size_t nuevas = 0;
         for (const char *clave : {"id", "medicamento_id", "producto_id", "codigo", "nombre", "precio",
                                   "precio_venta", "precio_unitario", "existencia", "stock", "imagen_url", "fuente"})
             nuevas += !fila.contains(clave);
-        m = Json::object();
-        Json::object_t &entradas = m.get_ref<Json::object_t &>();
         Json::object_t &deLaFila = fila.get_ref<Json::object_t &>();
-        entradas.reserve(deLaFila.size() + nuevas);
-        // The row's keys are already unique.
-        for (auto &[clave, valor] : deLaFila)
-            entradas.emplace_back(clave, std::move(valor));
+        if (deLaFila.capacity() >= deLaFila.size() + nuevas) {
+            m = std::move(fila);
+        } else {
+            m = Json::object();
+            Json::object_t &entradas = m.get_ref<Json::object_t &>();
+            entradas.reserve(deLaFila.size() + nuevas);
+            // The row's keys are already unique.
+            for (auto &[clave, valor] : deLaFila)
+                entradas.emplace_back(clave, std::move(valor));
+        }
     }
     if (id > 0) {
         m["id"] = id;
