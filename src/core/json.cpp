@@ -23,7 +23,7 @@ namespace {
 // take minutes.)
 class LectorAcotado {
 public:
-    explicit LectorAcotado(Json &destino) : _dom(destino, false) {}
+    explicit LectorAcotado(Json &destino) : _destino(destino), _dom(destino, false) {}
 
     bool demasiadoProfundo() const { return _demasiadoProfundo; }
 
@@ -35,10 +35,28 @@ public:
     bool string(Json::string_t &v) { return _dom.string(v); }
     bool binary(Json::binary_t &v) { return _dom.binary(v); }
     bool key(Json::string_t &v) { return _dom.key(v); }
-    bool start_object(std::size_t n) { return entrar() && _dom.start_object(n); }
-    bool end_object() { return salir() && _dom.end_object(); }
-    bool start_array(std::size_t n) { return entrar() && _dom.start_array(n); }
-    bool end_array() { return salir() && _dom.end_array(); }
+    bool start_object(std::size_t n) {
+        if (!entrar() || !_dom.start_object(n))
+            return false;
+        Json *nuevo = recienHecho();
+        darSitio(nuevo);
+        _contenedores.push_back(nuevo);
+        return true;
+    }
+    bool end_object() {
+        _contenedores.pop_back();
+        return salir() && _dom.end_object();
+    }
+    bool start_array(std::size_t n) {
+        if (!entrar() || !_dom.start_array(n))
+            return false;
+        _contenedores.push_back(recienHecho());
+        return true;
+    }
+    bool end_array() {
+        _contenedores.pop_back();
+        return salir() && _dom.end_array();
+    }
     bool parse_error(std::size_t posicion, const std::string &ultimo, const nlohmann::detail::exception &e) {
         return _dom.parse_error(posicion, ultimo, e);
     }
@@ -56,7 +74,40 @@ private:
         return true;
     }
 
+    // The list or map the builder has just made: the root, the last item of
+    // a list, or (a key given twice aside) the last entry of a map. Null
+    // when it cannot be told.
+    Json *recienHecho() const {
+        if (_contenedores.empty())
+            return &_destino;
+        Json *padre = _contenedores.back();
+        if (padre && padre->is_array() && !padre->empty())
+            return &padre->back();
+        if (padre && padre->is_object() && !padre->empty())
+            return &padre->get_ref<Json::object_t &>().back().second;
+        return nullptr;
+    }
+
+    // A map in a list of records starts with the room its previous sibling
+    // took, plus what normalising a product adds: 50,000 rows then neither
+    // grow 1, 2, 4, 8, 16 while parsed, copying their values each time, nor
+    // move into new room when normalised. Only an empty map is given room,
+    // so nothing the builder points into ever moves.
+    void darSitio(Json *nuevo) const {
+        if (!nuevo || !nuevo->is_object() || !nuevo->empty() || _contenedores.empty() || !_contenedores.back())
+            return;
+        const Json &padre = *_contenedores.back();
+        if (!padre.is_array() || padre.size() < 2 || &padre.back() != nuevo)
+            return;
+        const Json &previo = padre[padre.size() - 2];
+        if (previo.is_object() && previo.size() >= kEntradasDeRegistro)
+            nuevo->get_ref<Json::object_t &>().reserve(previo.size() + kEntradasDeRegistro);
+    }
+    static constexpr std::size_t kEntradasDeRegistro = 8;
+
+    Json &_destino;
     nlohmann::detail::json_sax_dom_parser<Json> _dom;
+    std::vector<Json *> _contenedores;
     std::size_t _profundidad = 0;
     bool _demasiadoProfundo = false;
 };
