@@ -13,10 +13,16 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace aparte {
 
@@ -37,6 +43,74 @@ QCoro::Task<T> enOtroHilo(std::function<T()> trabajo) {
     });
     std::shared_ptr<T> resultado = co_await futuro;
     co_return std::move(*resultado);
+}
+
+// Runs trabajo(0) to trabajo(cuantas - 1) on the pool's threads and on the
+// calling one, and returns once all have run; the first thing one throws is
+// thrown here. The calling thread takes its share too, so this ends even
+// while every thread of the pool is busy (it is called from pool threads).
+inline void enParalelo(std::size_t cuantas, const std::function<void(std::size_t)> &trabajo) {
+    if (cuantas <= 1) {
+        if (cuantas == 1)
+            trabajo(0);
+        return;
+    }
+    struct Reparto {
+        std::atomic<std::size_t> siguiente{0};
+        std::size_t cuantas = 0;
+        const std::function<void(std::size_t)> *trabajo = nullptr;
+        std::mutex cerrojo;
+        std::condition_variable terminado;
+        std::size_t hechas = 0;
+        std::exception_ptr error;
+        // A helper that starts once all is taken touches nothing but this.
+        void tomar() {
+            for (std::size_t i = siguiente.fetch_add(1); i < cuantas; i = siguiente.fetch_add(1)) {
+                std::exception_ptr fallo;
+                try {
+                    (*trabajo)(i);
+                } catch (...) {
+                    fallo = std::current_exception();
+                }
+                const std::lock_guard<std::mutex> bloqueo(cerrojo);
+                if (fallo && !error)
+                    error = fallo;
+                if (++hechas == cuantas)
+                    terminado.notify_all();
+            }
+        }
+    };
+    auto reparto = std::make_shared<Reparto>();
+    reparto->cuantas = cuantas;
+    reparto->trabajo = &trabajo;
+    const std::size_t hilos = static_cast<std::size_t>(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+    for (std::size_t i = 1; i < std::min(cuantas, hilos); ++i)
+        QThreadPool::globalInstance()->start([reparto] { reparto->tomar(); });
+    reparto->tomar();
+    std::unique_lock<std::mutex> bloqueo(reparto->cerrojo);
+    reparto->terminado.wait(bloqueo, [&] { return reparto->hechas == reparto->cuantas; });
+    if (reparto->error)
+        std::rethrow_exception(reparto->error);
+}
+
+// [desde, hasta) pieces covering [0, cuantos) in order, each at least
+// `minimo` long (unless there is only one), a few per pool thread so that
+// a slow piece does not hold the rest.
+inline std::vector<std::pair<std::size_t, std::size_t>> tramos(std::size_t cuantos, std::size_t minimo) {
+    const std::size_t hilos = static_cast<std::size_t>(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+    const std::size_t piezas = std::clamp<std::size_t>(cuantos / std::max<std::size_t>(minimo, 1), 1, 4 * hilos);
+    std::vector<std::pair<std::size_t, std::size_t>> lista;
+    lista.reserve(piezas);
+    for (std::size_t k = 0; k < piezas; ++k)
+        lista.emplace_back(cuantos * k / piezas, cuantos * (k + 1) / piezas);
+    return lista;
+}
+
+// enParalelo over tramos(cuantos, minimo): `tramo(desde, hasta)` for each piece.
+inline void enTramos(std::size_t cuantos, std::size_t minimo,
+                     const std::function<void(std::size_t desde, std::size_t hasta)> &tramo) {
+    const auto piezas = tramos(cuantos, minimo);
+    enParalelo(piezas.size(), [&](std::size_t k) { tramo(piezas[k].first, piezas[k].second); });
 }
 
 // Destroys `valor` on the pool: freeing a 50,000-product tree takes the

@@ -1,11 +1,13 @@
 #include "core/inventario_derivado.h"
 
+#include "core/aparte.h"
 #include "core/lectores.h"
 #include "core/productos_pc.h"
 #include "core/resumen_inicio.h"
 
 #include <QStringView>
 
+#include <functional>
 #include <string_view>
 
 namespace {
@@ -63,9 +65,13 @@ InventarioDerivado::Textos InventarioDerivado::textosDeBusqueda(const Json &inve
     Textos textos;
     if (!inventario.is_array())
         return textos;
-    textos.reserve(inventario.size());
-    for (const Json &registro : inventario)
-        textos.push_back(registro.is_object() ? textoDeBusqueda(registro) : std::string());
+    textos.resize(inventario.size());
+    aparte::enTramos(inventario.size(), 2000, [&](std::size_t desde, std::size_t hasta) {
+        for (std::size_t i = desde; i < hasta; ++i) {
+            if (inventario[i].is_object())
+                textos[i] = textoDeBusqueda(inventario[i]);
+        }
+    });
     return textos;
 }
 
@@ -94,13 +100,23 @@ std::vector<bool> registros(const Json &inventario) {
 } // namespace
 
 InventarioDerivado::Preparado InventarioDerivado::preparar(const Json &inventario) {
-    return {.textos = textosDeBusqueda(inventario),
-            .esRegistro = registros(inventario),
-            .stockBajo = productos::productosStockBajo(inventario),
-            .conImagen = productos::contarConImagen(inventario),
-            .caducidades = productos::_caducidadesPc(inventario),
-            .creadoConIa = primeroCreadoConIa(inventario),
-            .pendientesIa = productos::_pendientesValidacionIaPc(inventario, productos::kPendientesIaPc)};
+    Preparado p;
+    // Each part on its own thread (the search texts, the longest, in pieces).
+    const std::function<void()> partes[] = {
+        [&] { p.textos = textosDeBusqueda(inventario); },
+        [&] { p.esRegistro = registros(inventario); },
+        [&] { p.stockBajo = productos::productosStockBajo(inventario); },
+        [&] { p.conImagen = productos::contarConImagen(inventario); },
+        [&] { p.caducidades = productos::_caducidadesPc(inventario); },
+        [&] { p.creadoConIa = primeroCreadoConIa(inventario); },
+        [&] { p.pendientesIa = productos::_pendientesValidacionIaPc(inventario, productos::kPendientesIaPc); },
+    };
+    if (inventario.is_array() && inventario.size() >= 2000)
+        aparte::enParalelo(std::size(partes), [&](std::size_t i) { partes[i](); });
+    else
+        for (const std::function<void()> &parte : partes)
+            parte();
+    return p;
 }
 
 InventarioDerivado::InventarioDerivado(const Json &inventario, std::optional<Preparado> preparado)

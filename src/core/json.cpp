@@ -1,6 +1,11 @@
 #include "core/json.h"
 
+#include "core/aparte.h"
+
+#include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #ifndef Q_OS_WIN
 template class nlohmann::basic_json<nlohmann::ordered_map>;
@@ -18,7 +23,7 @@ namespace {
 // take minutes.)
 class LectorAcotado {
 public:
-    explicit LectorAcotado(Json &destino) : _dom(destino, false) {}
+    explicit LectorAcotado(Json &destino) : _destino(destino), _dom(destino, false) {}
 
     bool demasiadoProfundo() const { return _demasiadoProfundo; }
 
@@ -30,10 +35,28 @@ public:
     bool string(Json::string_t &v) { return _dom.string(v); }
     bool binary(Json::binary_t &v) { return _dom.binary(v); }
     bool key(Json::string_t &v) { return _dom.key(v); }
-    bool start_object(std::size_t n) { return entrar() && _dom.start_object(n); }
-    bool end_object() { return salir() && _dom.end_object(); }
-    bool start_array(std::size_t n) { return entrar() && _dom.start_array(n); }
-    bool end_array() { return salir() && _dom.end_array(); }
+    bool start_object(std::size_t n) {
+        if (!entrar() || !_dom.start_object(n))
+            return false;
+        Json *nuevo = recienHecho();
+        darSitio(nuevo);
+        _contenedores.push_back(nuevo);
+        return true;
+    }
+    bool end_object() {
+        _contenedores.pop_back();
+        return salir() && _dom.end_object();
+    }
+    bool start_array(std::size_t n) {
+        if (!entrar() || !_dom.start_array(n))
+            return false;
+        _contenedores.push_back(recienHecho());
+        return true;
+    }
+    bool end_array() {
+        _contenedores.pop_back();
+        return salir() && _dom.end_array();
+    }
     bool parse_error(std::size_t posicion, const std::string &ultimo, const nlohmann::detail::exception &e) {
         return _dom.parse_error(posicion, ultimo, e);
     }
@@ -51,7 +74,40 @@ private:
         return true;
     }
 
+    // The list or map the builder has just made: the root, the last item of
+    // a list, or (a key given twice aside) the last entry of a map. Null
+    // when it cannot be told.
+    Json *recienHecho() const {
+        if (_contenedores.empty())
+            return &_destino;
+        Json *padre = _contenedores.back();
+        if (padre && padre->is_array() && !padre->empty())
+            return &padre->back();
+        if (padre && padre->is_object() && !padre->empty())
+            return &padre->get_ref<Json::object_t &>().back().second;
+        return nullptr;
+    }
+
+    // A map in a list of records starts with the room its previous sibling
+    // took, plus what normalising a product adds: 50,000 rows then neither
+    // grow 1, 2, 4, 8, 16 while parsed, copying their values each time, nor
+    // move into new room when normalised. Only an empty map is given room,
+    // so nothing the builder points into ever moves.
+    void darSitio(Json *nuevo) const {
+        if (!nuevo || !nuevo->is_object() || !nuevo->empty() || _contenedores.empty() || !_contenedores.back())
+            return;
+        const Json &padre = *_contenedores.back();
+        if (!padre.is_array() || padre.size() < 2 || &padre.back() != nuevo)
+            return;
+        const Json &previo = padre[padre.size() - 2];
+        if (previo.is_object() && previo.size() >= kEntradasDeRegistro)
+            nuevo->get_ref<Json::object_t &>().reserve(previo.size() + kEntradasDeRegistro);
+    }
+    static constexpr std::size_t kEntradasDeRegistro = 8;
+
+    Json &_destino;
     nlohmann::detail::json_sax_dom_parser<Json> _dom;
+    std::vector<Json *> _contenedores;
     std::size_t _profundidad = 0;
     bool _demasiadoProfundo = false;
 };
@@ -109,15 +165,95 @@ QString textoDe(const Json &valor, const QString &siFalta) {
     return valor.is_null() ? siFalta : texto(valor);
 }
 
-QByteArray aBytes(const Json &valor) {
-    QByteArray bytes;
-    // As valor.dump(-1, ' ', false, Json::error_handler_t::replace) prints it.
+namespace {
+
+// As valor.dump(-1, ' ', false, Json::error_handler_t::replace) prints it.
+void anexar(QByteArray &bytes, const Json &valor) {
     nlohmann::detail::serializer<Json> impresor(std::make_shared<SalidaBytes>(bytes), ' ',
                                                 Json::error_handler_t::replace);
     impresor.dump(valor, false, false, 0);
+}
+
+} // namespace
+
+QByteArray aBytes(const Json &valor) {
+    QByteArray bytes;
+    anexar(bytes, valor);
     // The growth's spare room of a large text would be kept for as long as the text.
     if (bytes.capacity() - bytes.size() > 64 * 1024)
         bytes.squeeze();
+    return bytes;
+}
+
+namespace {
+
+// Counts what a print would write.
+class SalidaContada final : public nlohmann::detail::output_adapter_protocol<char> {
+public:
+    explicit SalidaContada(std::size_t &cuenta) : _cuenta(cuenta) {}
+    void write_character(char) override { ++_cuenta; }
+    void write_characters(const char *, std::size_t n) override { _cuenta += n; }
+
+private:
+    std::size_t &_cuenta;
+};
+
+// Writes a print into room already made for it.
+class SalidaEnSitio final : public nlohmann::detail::output_adapter_protocol<char> {
+public:
+    explicit SalidaEnSitio(char *destino) : _destino(destino) {}
+    void write_character(char c) override { *_destino++ = c; }
+    void write_characters(const char *s, std::size_t n) override {
+        std::memcpy(_destino, s, n);
+        _destino += n;
+    }
+
+private:
+    char *_destino;
+};
+
+void imprimir(const std::shared_ptr<nlohmann::detail::output_adapter_protocol<char>> &salida, const Json &valor) {
+    nlohmann::detail::serializer<Json> impresor(salida, ' ', Json::error_handler_t::replace);
+    impresor.dump(valor, false, false, 0);
+}
+
+} // namespace
+
+QByteArray aBytesEnTramos(const Json &lista) {
+    if (!lista.is_array())
+        return aBytes(lista);
+    // Each piece measured, then printed straight into its place: the text
+    // is never held twice (a 50,000-product list prints to some 30 MB).
+    const std::vector<std::pair<std::size_t, std::size_t>> piezas = aparte::tramos(lista.size(), 2000);
+    std::vector<std::size_t> largos(piezas.size(), 0);
+    aparte::enParalelo(piezas.size(), [&](std::size_t k) {
+        const auto salida = std::make_shared<SalidaContada>(largos[k]);
+        for (std::size_t i = piezas[k].first; i < piezas[k].second; ++i)
+            imprimir(salida, lista[i]);
+    });
+    std::vector<std::size_t> desde(piezas.size(), 0);
+    std::size_t largo = 1;
+    for (std::size_t k = 0; k < piezas.size(); ++k) {
+        desde[k] = largo;
+        largo += largos[k];
+    }
+    // The commas between items, then the brackets.
+    largo += (lista.empty() ? 0 : lista.size() - 1) + 1;
+    QByteArray bytes(qsizetype(largo), Qt::Uninitialized);
+    char *const inicio = bytes.data();
+    inicio[0] = '[';
+    inicio[largo - 1] = ']';
+    aparte::enParalelo(piezas.size(), [&](std::size_t k) {
+        // Each item but the first has its comma before it.
+        const std::size_t primero = piezas[k].first;
+        char *cursor = inicio + desde[k] + (primero > 0 ? primero - 1 : 0);
+        const auto salida = std::make_shared<SalidaEnSitio>(cursor);
+        for (std::size_t i = piezas[k].first; i < piezas[k].second; ++i) {
+            if (i > 0)
+                salida->write_character(',');
+            imprimir(salida, lista[i]);
+        }
+    });
     return bytes;
 }
 

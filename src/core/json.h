@@ -60,6 +60,8 @@ QString textoDe(const Json &valor, const QString &siFalta = QString());
 
 // Compact UTF-8 JSON of `valor`, in its key order.
 QByteArray aBytes(const Json &valor);
+// The same for a list, its items printed in pieces on the pool: the same bytes.
+QByteArray aBytesEnTramos(const Json &lista);
 
 // Deepest nesting of lists and maps a parse accepts. Deeper text is refused
 // before it is built: copying, printing or comparing such a tree recurses

@@ -1,5 +1,6 @@
 #include "core/productos_pc.h"
 
+#include "core/aparte.h"
 #include "core/app_config.h"
 #include "core/fechas.h"
 #include "core/lectores.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -151,7 +153,25 @@ Canonico canonico(Json fila) {
         for (auto &[clave, valor] : fila.items())
             m[clave] = std::move(valor);
     } else {
-        m = std::move(fila);
+        // A row without room for the keys added below gets it at once, its
+        // values moved in: grown by doubling, a record would keep a third of
+        // its room unused, 50,000 times over, and each growth would copy
+        // every value (the entries' keys are const, so they are never moved).
+        std::size_t nuevas = 0;
+        for (const char *clave : {"id", "medicamento_id", "producto_id", "codigo", "nombre", "precio",
+                                  "precio_venta", "precio_unitario", "existencia", "stock", "imagen_url", "fuente"})
+            nuevas += !fila.contains(clave);
+        Json::object_t &deLaFila = fila.get_ref<Json::object_t &>();
+        if (deLaFila.capacity() >= deLaFila.size() + nuevas) {
+            m = std::move(fila);
+        } else {
+            m = Json::object();
+            Json::object_t &entradas = m.get_ref<Json::object_t &>();
+            entradas.reserve(deLaFila.size() + nuevas);
+            // The row's keys are already unique.
+            for (auto &[clave, valor] : deLaFila)
+                entradas.emplace_back(clave, std::move(valor));
+        }
     }
     if (id > 0) {
         m["id"] = id;
@@ -179,24 +199,47 @@ Canonico canonico(Json fila) {
     return c;
 }
 
+// Rows a pool thread takes at a time; below twice this, one thread does it all.
+constexpr std::size_t kTramo = 2000;
+
 // Positions sorted by the search form of the name, ties by that of the code;
-// each key worked out once.
+// each key worked out once. The keys are worked out and sorted in pieces on
+// the pool, then the pieces merged in their order: the same order as one
+// stable sort of the whole.
 std::vector<std::size_t> ordenPorNombreYCodigo(std::size_t cuantos, auto &&nombreYCodigo) {
     struct Clave {
         QString nombre;
         QString codigo;
         std::size_t posicion;
     };
-    std::vector<Clave> claves;
-    claves.reserve(cuantos);
-    for (std::size_t i = 0; i < cuantos; ++i) {
-        const auto [nombre, codigo] = nombreYCodigo(i);
-        claves.push_back({lectores::_normalizarTextoPc(nombre), lectores::_normalizarTextoPc(codigo), i});
-    }
-    std::stable_sort(claves.begin(), claves.end(), [](const Clave &a, const Clave &b) {
+    const auto menor = [](const Clave &a, const Clave &b) {
         const int c = a.nombre.compare(b.nombre);
         return c != 0 ? c < 0 : a.codigo.compare(b.codigo) < 0;
+    };
+    std::vector<Clave> claves(cuantos);
+    std::vector<std::pair<std::size_t, std::size_t>> piezas = aparte::tramos(cuantos, kTramo);
+    aparte::enParalelo(piezas.size(), [&](std::size_t k) {
+        for (std::size_t i = piezas[k].first; i < piezas[k].second; ++i) {
+            const auto [nombre, codigo] = nombreYCodigo(i);
+            claves[i] = {lectores::_normalizarTextoPc(nombre), lectores::_normalizarTextoPc(codigo), i};
+        }
+        std::stable_sort(claves.begin() + std::ptrdiff_t(piezas[k].first),
+                         claves.begin() + std::ptrdiff_t(piezas[k].second), menor);
     });
+    // Neighbours merged two by two, the earlier piece first, so equal keys keep their order.
+    while (piezas.size() > 1) {
+        std::vector<std::pair<std::size_t, std::size_t>> juntas;
+        for (std::size_t k = 0; k + 1 < piezas.size(); k += 2)
+            juntas.emplace_back(piezas[k].first, piezas[k + 1].second);
+        aparte::enParalelo(juntas.size(), [&](std::size_t k) {
+            const auto inicio = claves.begin();
+            std::inplace_merge(inicio + std::ptrdiff_t(piezas[2 * k].first), inicio + std::ptrdiff_t(piezas[2 * k].second),
+                               inicio + std::ptrdiff_t(piezas[2 * k + 1].second), menor);
+        });
+        if (piezas.size() % 2)
+            juntas.push_back(piezas.back());
+        piezas = std::move(juntas);
+    }
     std::vector<std::size_t> orden;
     orden.reserve(claves.size());
     for (const Clave &c : claves)
@@ -225,11 +268,19 @@ Json _normalizarProductoInventarioPc(Json producto) {
 Json _normalizarInventarioPc(Json filas) {
     std::vector<Canonico> productos;
     if (filas.is_array()) {
-        productos.reserve(filas.size());
-        for (Json &fila : filas) {
-            if (!fila.is_object() || fila.empty())
-                continue;
-            productos.push_back(canonico(std::move(fila)));
+        // Each row on its own, in pieces on the pool; the kept ones then in their order.
+        Json::array_t &todas = filas.get_ref<Json::array_t &>();
+        std::vector<std::optional<Canonico>> canonicos(todas.size());
+        aparte::enTramos(todas.size(), kTramo, [&](std::size_t desde, std::size_t hasta) {
+            for (std::size_t i = desde; i < hasta; ++i) {
+                if (todas[i].is_object() && !todas[i].empty())
+                    canonicos[i] = canonico(std::move(todas[i]));
+            }
+        });
+        productos.reserve(todas.size());
+        for (std::optional<Canonico> &c : canonicos) {
+            if (c)
+                productos.push_back(std::move(*c));
         }
     }
     return ordenarPorClaves(std::move(productos));

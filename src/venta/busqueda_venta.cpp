@@ -145,13 +145,60 @@ Json _productosVentaRapidaPc(const Json &inventario, const QString &busquedaGlob
     return lista;
 }
 
-CatalogoRapidoPc::CatalogoRapidoPc(const Json &inventario, const InventarioDerivado &derivado)
-    : _inventario(inventario), _derivado(derivado) {}
+namespace {
+
+// The folded text holds letters, digits and blanks only.
+std::string textoVentaDe(const Json &producto) {
+    return textoVentaPc(_productoVentaPcNormalizado(producto)).toStdString();
+}
+
+} // namespace
+
+CatalogoRapidoPc::Preparado CatalogoRapidoPc::preparar(const Json &inventario) {
+    Preparado listo;
+    if (!inventario.is_array() || inventario.empty())
+        return listo;
+    listo.orden = productos::_ordenProductosInventarioPc(inventario);
+    const std::vector<std::pair<std::size_t, std::size_t>> piezas = aparte::tramos(listo.orden.size(), 2000);
+    std::vector<std::string> juntos(piezas.size());
+    std::vector<std::vector<std::size_t>> inicios(piezas.size());
+    aparte::enParalelo(piezas.size(), [&](std::size_t k) {
+        for (std::size_t j = piezas[k].first; j < piezas[k].second; ++j) {
+            inicios[k].push_back(juntos[k].size());
+            juntos[k] += textoVentaDe(inventario[listo.orden[j]]);
+            juntos[k] += '\n';
+        }
+    });
+    std::size_t largo = 0;
+    for (const std::string &pieza : juntos)
+        largo += pieza.size();
+    listo.juntos.reserve(largo);
+    listo.inicios.reserve(listo.orden.size() + 1);
+    for (std::size_t k = 0; k < piezas.size(); ++k) {
+        for (const std::size_t inicio : inicios[k])
+            listo.inicios.push_back(listo.juntos.size() + inicio);
+        listo.juntos += juntos[k];
+        std::string().swap(juntos[k]);
+    }
+    listo.inicios.push_back(listo.juntos.size());
+    return listo;
+}
+
+CatalogoRapidoPc::CatalogoRapidoPc(const Json &inventario, const InventarioDerivado &derivado,
+                                   std::optional<Preparado> preparado)
+    : _inventario(inventario), _derivado(derivado) {
+    const std::size_t filas = inventario.is_array() ? inventario.size() : 0;
+    if (preparado && filas > 0 && preparado->orden.size() == filas && preparado->inicios.size() == filas + 1) {
+        _orden = std::move(preparado->orden);
+        _juntos = std::move(preparado->juntos);
+        _inicios = std::move(preparado->inicios);
+    }
+}
 
 const std::string &CatalogoRapidoPc::textoVenta(std::size_t posicion) const {
     std::optional<std::string> &texto = _textos[posicion];
-    if (!texto) { // The folded text holds letters, digits and blanks only.
-        texto = textoVentaPc(_productoVentaPcNormalizado(_inventario[posicion])).toStdString();
+    if (!texto) {
+        texto = textoVentaDe(_inventario[posicion]);
         ++_conTexto;
     }
     return *texto;

@@ -71,7 +71,20 @@ bool _productoCoincideBusquedaVentaPc(const Json &producto, const QString &texto
 // must outlive this object and stay as they are.
 class CatalogoRapidoPc {
 public:
-    CatalogoRapidoPc(const Json &inventario, const InventarioDerivado &derivado);
+    // The order and every product's sale text, end to end, worked out at
+    // once (in pieces on the pool), as a pool thread prepares a list: the
+    // first search then finds them ready instead of working them out on the
+    // window's thread.
+    struct Preparado {
+        std::vector<std::size_t> orden;
+        std::string juntos;
+        std::vector<std::size_t> inicios;
+    };
+    static Preparado preparar(const Json &inventario);
+
+    // `preparado`, when given, is preparar(inventario).
+    CatalogoRapidoPc(const Json &inventario, const InventarioDerivado &derivado,
+                     std::optional<Preparado> preparado = std::nullopt);
     Json productos(const QString &busquedaGlobal, const QString &busquedaVenta) const;
 
 private:

@@ -13,10 +13,14 @@
 #include <QTest>
 #include <QThread>
 
+#include <QThreadPool>
+
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -116,6 +120,71 @@ private Q_SLOTS:
 #else
         QSKIP("reads Linux's resident memory of glibc's heap");
 #endif
+    }
+
+    // Every piece runs once, and the pieces cover the list in order.
+    void enTramosCubreTodo_data() {
+        QTest::addColumn<int>("cuantos");
+        QTest::newRow("none") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("below two pieces") << 3999;
+        QTest::newRow("many pieces") << 100003;
+    }
+    void enTramosCubreTodo() {
+        QFETCH(int, cuantos);
+        std::vector<std::atomic<int>> vistas(static_cast<std::size_t>(cuantos));
+        aparte::enTramos(vistas.size(), 2000, [&](std::size_t desde, std::size_t hasta) {
+            for (std::size_t i = desde; i < hasta; ++i)
+                vistas[i].fetch_add(1);
+        });
+        for (const std::atomic<int> &v : vistas)
+            QCOMPARE(v.load(), 1);
+        const auto piezas = aparte::tramos(vistas.size(), 2000);
+        QVERIFY(!piezas.empty());
+        QCOMPARE(piezas.front().first, std::size_t(0));
+        QCOMPARE(piezas.back().second, vistas.size());
+        for (std::size_t k = 1; k < piezas.size(); ++k)
+            QCOMPARE(piezas[k].first, piezas[k - 1].second);
+        if (cuantos < 4000)
+            QCOMPARE(piezas.size(), std::size_t(1));
+    }
+
+    // What a piece throws comes out of the call, once every piece has ended.
+    void enParaleloDevuelveElFallo() {
+        std::atomic<int> hechas{0};
+        bool lanzado = false;
+        try {
+            aparte::enParalelo(40, [&](std::size_t i) {
+                if (i == 17)
+                    throw std::runtime_error("pieza 17");
+                hechas.fetch_add(1);
+            });
+        } catch (const std::runtime_error &e) {
+            lanzado = std::string(e.what()) == "pieza 17";
+        }
+        QVERIFY(lanzado);
+        QCOMPARE(hechas.load(), 39);
+    }
+
+    // With every thread of the pool held, the calling thread does it all
+    // instead of waiting for a thread that never comes.
+    void enParaleloConElPoolOcupado() {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        auto soltarlos = std::make_shared<QSemaphore>();
+        auto ocupados = std::make_shared<QSemaphore>();
+        const int hilos = pool->maxThreadCount();
+        for (int i = 0; i < hilos; ++i)
+            pool->start([soltarlos, ocupados] {
+                ocupados->release();
+                soltarlos->acquire();
+            });
+        ocupados->acquire(hilos);
+        std::vector<QThread *> donde(20, nullptr);
+        aparte::enParalelo(donde.size(), [&](std::size_t i) { donde[i] = QThread::currentThread(); });
+        soltarlos->release(hilos);
+        for (QThread *hilo : donde)
+            QCOMPARE(hilo, QThread::currentThread());
+        QVERIFY(pool->waitForDone(10000));
     }
 };
 

@@ -172,6 +172,40 @@ private Q_SLOTS:
                 QCOMPARE(d->contar(busqueda), aLaDemanda.contar(busqueda));
         }
     }
+
+    // A long list's parts, worked out side by side and its texts in pieces,
+    // are those of each record on its own and of the plain readers.
+    void preparadoDeListaLarga() {
+        const RelojFijo reloj(QDateTime(QDate(2026, 1, 10), QTime(10, 0)));
+        const Json base = inventario();
+        Json lista = Json::array();
+        for (int i = 0; i < 7000; ++i) {
+            Json p = base[std::size_t(i) % base.size()];
+            if (p.is_object()) {
+                p["id"] = i;
+                if (i % 500 == 3)
+                    p["pendiente_revision_ia"] = true;
+                if (i % 7 == 0)
+                    p["caducidad"] = "2026-01-2" + std::to_string(i % 10);
+                if (i == 4321)
+                    p["fuente"] = "IA";
+            }
+            lista.push_back(std::move(p));
+        }
+        InventarioDerivado::Preparado p = InventarioDerivado::preparar(lista);
+        QCOMPARE(p.textos.size(), lista.size());
+        for (std::size_t i = 0; i < lista.size(); ++i)
+            QCOMPARE(p.textos[i], InventarioDerivado::textosDeBusqueda(Json::array({lista[i]}))[0]);
+        QVERIFY(p.stockBajo == productos::productosStockBajo(lista));
+        QCOMPARE(p.conImagen, productos::contarConImagen(lista));
+        QCOMPARE(productos::contarPorCaducar(p.caducidades), productos::contarPorCaducar(lista));
+        QVERIFY(p.pendientesIa == productos::_pendientesValidacionIaPc(lista, productos::kPendientesIaPc));
+        QCOMPARE(p.pendientesIa.size(), productos::kPendientesIaPc);
+        const InventarioDerivado aLaDemanda(lista);
+        const InventarioDerivado preparado(lista, std::move(p));
+        QCOMPARE(preparado.creadoConIa(), aLaDemanda.creadoConIa());
+        QVERIFY(preparado.creadoConIa() != nullptr);
+    }
 };
 
 BOTICEL_PRUEBA_GUILESS_MAIN(TestInventarioDerivado)

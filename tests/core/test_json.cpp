@@ -49,6 +49,48 @@ private Q_SLOTS:
         QCOMPARE(bytes.toStdString(), lista.dump());
         QVERIFY(json::desdeBytes(bytes) == lista);
     }
+
+    // Printed in pieces on the pool, a list has the bytes of one print.
+    void aBytesEnTramosComoUnaVez_data() {
+        QTest::addColumn<int>("cuantos");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("one piece") << 1999;
+        QTest::newRow("many pieces") << 30001;
+    }
+    void aBytesEnTramosComoUnaVez() {
+        QFETCH(int, cuantos);
+        Json lista = Json::array();
+        for (int i = 0; i < cuantos; ++i)
+            lista.push_back(Json{{"id", i}, {"nombre", "Ácido " + std::to_string(i)}, {"precio", i / 4.0}});
+        if (cuantos > 1)
+            lista[std::size_t(cuantos / 2)]["roto"] = std::string("a\xff");
+        QCOMPARE(json::aBytesEnTramos(lista), json::aBytes(lista));
+    }
+    // Records of a list after the first start with room for their
+    // sibling's keys and more; the tree is the library's own, key given
+    // twice, nesting and all.
+    void listaDeRegistrosConSitio() {
+        const QByteArray texto = R"({"ok":true,"filas":[
+            {"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9},
+            {"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":[{"x":1},{"y":[1,{"z":2}]}]},
+            {"a":1,"a":{"k":[{},{"m":1,"n":2,"o":3,"p":4,"q":5,"r":6,"s":7,"t":8}]},"b":2},
+            {},
+            {"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8},
+            "x", [1, {"a":1}], {"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9}
+        ]})";
+        const Json leido = json::desdeBytes(texto);
+        QVERIFY(leido == Json::parse(texto.toStdString()));
+        QCOMPARE(leido.dump(), Json::parse(texto.toStdString()).dump());
+        const Json &filas = leido["filas"];
+        QVERIFY(filas[1].get_ref<const Json::object_t &>().capacity() >= filas[0].size() + 8);
+        QVERIFY(filas[4].get_ref<const Json::object_t &>().capacity() == filas[4].size());
+    }
+    void aBytesEnTramosDeNoLista() {
+        const Json mapa{{"a", 1}};
+        QCOMPARE(json::aBytesEnTramos(mapa), json::aBytes(mapa));
+        QCOMPARE(json::aBytesEnTramos(Json()), QByteArray("null"));
+    }
 };
 
 BOTICEL_PRUEBA_APPLESS_MAIN(TestJson)

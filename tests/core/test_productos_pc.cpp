@@ -5,10 +5,15 @@
 #include "core/sucursales_pc.h"
 
 #include "core/app_config.h"
+#include "core/lectores.h"
 #include "support/principal_pruebas.h"
 #include "support/reloj_fijo.h"
 
 #include <QTest>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace productos;
 
@@ -182,6 +187,55 @@ private Q_SLOTS:
         for (const Json &p : r)
             nombres << _nombreProducto(p) + QLatin1Char('/') + _codigoProducto(p);
         QCOMPARE(nombres, (QStringList{"acido/a", "ÁCIDO/b", "Acido fólico/", "Bálsamo/"}));
+    }
+
+    // A long list, normalised and sorted in pieces on the pool, comes out as
+    // each row normalised alone and the whole sorted stably at once: equal
+    // names and codes keep the order they came in, across the pieces.
+    void listaLargaComoDeUnaVez() {
+        const char *const nombres[] = {"Ácido Fólico", "acido folico", "ÁCIDO-FÓLICO", "Niño", "nino", "Bálsamo"};
+        Json filas = Json::array();
+        for (int i = 0; i < 12000; ++i) {
+            if (i % 997 == 5) {
+                filas.push_back(i % 2 ? Json::object() : Json("x"));
+                continue;
+            }
+            Json fila{{"id", i + 1}, {"nombre", nombres[i % 6]}, {"precio_venta", std::to_string(i % 50) + ".5"}};
+            if (i % 4)
+                fila["codigo"] = std::to_string(i % 7);
+            if (i % 9 == 0)
+                fila["producto"] = Json{{"id", 50000 + i}, {"imagen", "/u/" + std::to_string(i) + ".jpg"}};
+            filas.push_back(std::move(fila));
+        }
+        struct Fila {
+            Json producto;
+            QString nombre;
+            QString codigo;
+        };
+        std::vector<Fila> esperadas;
+        for (const Json &fila : filas) {
+            if (!fila.is_object() || fila.empty())
+                continue;
+            Json p = _normalizarProductoInventarioPc(fila);
+            esperadas.push_back({p, lectores::_normalizarTextoPc(_nombreProducto(p)),
+                                 lectores::_normalizarTextoPc(_codigoProducto(p))});
+        }
+        std::stable_sort(esperadas.begin(), esperadas.end(), [](const Fila &a, const Fila &b) {
+            const int c = a.nombre.compare(b.nombre);
+            return c != 0 ? c < 0 : a.codigo.compare(b.codigo) < 0;
+        });
+        Json esperada = Json::array();
+        for (Fila &f : esperadas)
+            esperada.push_back(std::move(f.producto));
+
+        const Json r = _normalizarInventarioPc(filas);
+        QCOMPARE(r.size(), esperada.size());
+        QVERIFY(r == esperada);
+        // Sorted already, the normalised list keeps its order.
+        std::vector<std::size_t> identidad(r.size());
+        for (std::size_t i = 0; i < identidad.size(); ++i)
+            identidad[i] = i;
+        QVERIFY(_ordenProductosInventarioPc(r) == identidad);
     }
 };
 

@@ -338,6 +338,35 @@ private Q_SLOTS:
         (void)usado.productos(QString(), QStringLiteral("zzz"));
         (void)usado.productos(QStringLiteral("serie"), QStringLiteral("1"));
         QCOMPARE(usado.productos(global, venta), esperado);
+        const venta::CatalogoRapidoPc preparado(inventario, derivado, venta::CatalogoRapidoPc::preparar(inventario));
+        QCOMPARE(preparado.productos(global, venta), esperado);
+    }
+
+    // Prepared in pieces on the pool, a long list's catalogue finds what the
+    // whole-inventory function finds, in its order.
+    void catalogoRapidoPreparadoEnTramos() {
+        Json inventario = Json::array();
+        const char *const nombres[] = {"Ácido Fólico", "acido folico", "GEMELO", "Gémelo", "Niño Jarabe"};
+        for (int i = 0; i < 9000; ++i) {
+            Json p{{"id", i + 1},
+                   {"nombre", std::string(nombres[i % 5]) + ' ' + std::to_string(i % 37)},
+                   {"codigo", std::to_string(7500000 + (i * 7919) % 9000)}};
+            if (i % 3 == 0)
+                p["laboratorio"] = "Laboratorio " + std::to_string(i % 11);
+            if (i % 1000 == 7)
+                p = "not a product";
+            inventario.push_back(std::move(p));
+        }
+        const InventarioDerivado derivado(inventario);
+        const venta::CatalogoRapidoPc preparado(inventario, derivado, venta::CatalogoRapidoPc::preparar(inventario));
+        for (const char *texto : {"", "acido 3", "gemelo", "7500123", "laboratorio 10", "zzz", "nino jarabe 36"}) {
+            for (const char *global : {"", "gemelo"}) {
+                const Json esperado =
+                    venta::_productosVentaRapidaPc(inventario, QString::fromUtf8(global), QString::fromUtf8(texto));
+                QVERIFY2(preparado.productos(QString::fromUtf8(global), QString::fromUtf8(texto)) == esperado,
+                         texto);
+            }
+        }
     }
 };
 

@@ -58,7 +58,51 @@ Json producto(int i, QRandomGenerator &azar) {
     return p;
 }
 
+const char *const kPresentaciones[] = {"Caja con %d tabletas", "Frasco con %d ml de suspensión oral",
+                                       "Caja con %d cápsulas de liberación prolongada", "Tubo con %d g de crema",
+                                       "Caja con %d ampolletas de 2 ml", "Frasco gotero con %d ml"};
+
+// The shape the server's inventory rows have in the field: 15 keys, the
+// picture on 60 % of them, about 390 bytes of JSON each.
+Json productoReal(int i, QRandomGenerator &azar) {
+    auto palabra = [&] { return std::string(kPalabras[azar.bounded(int(std::size(kPalabras)))]); };
+    const std::string nombre = palabra() + ' ' + palabra() + ' ' + std::to_string(azar.bounded(5, 1000)) + " mg";
+    const QDate caducidad = QDate::currentDate().addDays(azar.bounded(-200, 900));
+    char presentacion[96];
+    std::snprintf(presentacion, sizeof presentacion,
+                  kPresentaciones[azar.bounded(int(std::size(kPresentaciones)))], azar.bounded(6, 120));
+    Json p{
+        {"id", 100000 + i},
+        {"codigo", codigo(i).toStdString()},
+        {"codigo_barras", QString::number(7501000000000LL + i * 104729LL).toStdString()},
+        {"nombre", nombre},
+        {"principio_activo", palabra() + ' ' + palabra()},
+        {"laboratorio", kLaboratorios[azar.bounded(int(std::size(kLaboratorios)))]},
+        {"categoria", kCategorias[azar.bounded(int(std::size(kCategorias)))]},
+        {"presentacion", presentacion},
+        {"precio_venta", azar.bounded(500, 250000) / 100.0},
+        {"existencia", azar.bounded(0, 200)},
+        {"stock_minimo", azar.bounded(5, 20)},
+        {"caducidad", caducidad.toString(Qt::ISODate).toStdString()},
+    };
+    if (i % 5 < 3)
+        p["imagen"] = "/uploads/productos/" + std::to_string(100000 + i) + ".jpg";
+    p["sucursal_id"] = 3;
+    p["farmacia_id"] = 9;
+    return p;
+}
+
+Forma gForma = Forma::propia;
+
 } // namespace
+
+void usarForma(Forma forma) {
+    gForma = forma;
+}
+
+Forma forma() {
+    return gForma;
+}
 
 QString codigo(int i) {
     return QString::number(7500000000000LL + i * 7919LL);
@@ -68,7 +112,7 @@ Json productos(int cuantos) {
     QRandomGenerator azar(20251216);
     Json filas = Json::array();
     for (int i = 0; i < cuantos; ++i)
-        filas.push_back(producto(i, azar));
+        filas.push_back(gForma == Forma::real ? productoReal(i, azar) : producto(i, azar));
     return filas;
 }
 

@@ -14,6 +14,12 @@ namespace bench {
 
 constexpr int kProductos = 50000;
 
+// The products' shape: this benchmark's own (many keys, some prices as
+// text), or the one of the server's rows in the field ("--forma real").
+enum class Forma { propia, real };
+void usarForma(Forma forma);
+Forma forma();
+
 // `cuantos` generated products of branch 3 of pharmacy 9, always the same ones.
 Json productos(int cuantos);
 // The inventory route's reply holding them.

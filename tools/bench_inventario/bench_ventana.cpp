@@ -128,6 +128,54 @@ int ventana() {
         linea("scan on the home view to its cart line", desdeInicio[1], "the same with 5 products", desdeInicio[0]);
     }
 
+    // The first scan after a full load, which every accepted sale runs and
+    // which replaces the list with the same products: each reload untimed,
+    // then its first scan, from the code queued to its cart line painted.
+    {
+        const QByteArray respuestas[2] = {respuestaInventario(5), respuestaInventario(kProductos)};
+        const QByteArray *servida = &respuestas[0];
+        server.setFallback([&](const RecordedRequest &r) {
+            if (r.path == QLatin1String("/api/inventario/listar"))
+                return ScriptedReply::raw(200, *servida, "application/json");
+            if (r.path.startsWith(QLatin1String("/api/sucursales/inventario/"))) {
+                const Json p = porCodigo.value(r.queryValue(QStringLiteral("buscar")));
+                return ScriptedReply::json(
+                    Json{{"ok", true}, {"inventario", p.is_null() ? Json::array() : Json::array({p})}});
+            }
+            return ScriptedReply::json(Json{{"ok", true}});
+        });
+        std::vector<double> primeros[2];
+        for (int k = 0; k < 2; ++k) {
+            servida = &respuestas[k];
+            auto pagina = dashboard(k ? muchos : pocos, PcSection::ventas);
+            for (int vez = 0; vez < 5; ++vez) {
+                QCoro::waitFor(pagina->ciclo().cargarTodo());
+                esperar([&] {
+                    const PcDashboardPageState &e = pagina->estado();
+                    return !e.cargandoInventario && !e.cargandoMultisucursal && !e.cargandoInventarioSucursal;
+                });
+                pagina->repaint();
+                bench::asentar();
+                soltado();
+                const std::size_t antes = pagina->mostrador().carrito.lineas().size();
+                QElapsedTimer reloj;
+                reloj.start();
+                pagina->ciclo().colaCodigos().encolar(codigo(vez), OrigenCodigo::puenteLocal);
+                esperar([&] {
+                    return pagina->mostrador().carrito.lineas().size() > antes &&
+                           !pagina->estado().buscandoProductoVenta;
+                });
+                pagina->repaint();
+                bench::asentar();
+                primeros[k].push_back(double(reloj.nsecsElapsed()) / 1e6);
+            }
+            std::sort(primeros[k].begin(), primeros[k].end());
+        }
+        linea("first scan after a full load (median of 5)", primeros[1][2], "the same with 5 products",
+              primeros[0][2]);
+        linea("  the slowest of the 5", primeros[1].back(), "the same with 5 products", primeros[0].back());
+    }
+
     // The controlled-medicines screen handed another inventory.
     {
         double ms[2];

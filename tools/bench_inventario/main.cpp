@@ -18,6 +18,11 @@
 //   --arranque 9                cold start to the first frame, that many
 //                               times, beside a bare QMainWindow's
 //   --sesion                    the two sign-ins alone
+//   --productos 100000          with --sesion: that many products in the
+//                               larger sign-in
+//
+// Every part takes "--forma real" for products of the server's shape in the
+// field (15 keys, about 390 bytes each) instead of this benchmark's own.
 //
 // With BENCH_ENVOLTURA set (say "heaptrack -o /tmp/ht"), the 50,000-product
 // sign-in runs under that command.
@@ -189,15 +194,16 @@ Json ventaRapida(const PcDashboardPageState &estado, const QString &texto) {
 }
 
 // Sign-in to an idle dashboard, each in a process of its own.
-int sesion() {
+int sesion(int cuantos = kProductos) {
     const Entrada pocos = medirEntrada(5);
-    const Entrada muchos = medirEntrada(kProductos);
-    linea("sign-in to idle dashboard, 50,000 products", muchos.ms, "the same with 5 products", pocos.ms);
+    const Entrada muchos = medirEntrada(cuantos);
+    const QByteArray que = QStringLiteral("sign-in to idle dashboard, %L1 products").arg(cuantos).toUtf8();
+    linea(que.constData(), muchos.ms, "the same with 5 products", pocos.ms);
     std::printf("    products loaded: %lld and %lld\n", static_cast<long long>(muchos.productos),
                 static_cast<long long>(pocos.productos));
-    std::printf("    inventory downloads: %lld (50,000) and %lld (5)\n", static_cast<long long>(muchos.descargas),
+    std::printf("    inventory downloads: %lld and %lld (5)\n", static_cast<long long>(muchos.descargas),
                 static_cast<long long>(pocos.descargas));
-    std::printf("%-44s %9.1f MB   %-30s %9.1f MB\n", "peak memory, 50,000 products", muchos.picoMb,
+    std::printf("%-44s %9.1f MB   %-30s %9.1f MB\n", "peak memory, the larger inventory", muchos.picoMb,
                 "the same with 5 products", pocos.picoMb);
     std::printf("%-44s %9.1f MB   %-30s %9.1f MB\n", "resident after the load", muchos.residenteMb,
                 "the same with 5 products", pocos.residenteMb);
@@ -215,6 +221,8 @@ int main(int argc, char **argv) {
         const qsizetype i = args.indexOf(QLatin1String(opcion));
         return i >= 0 && i + 1 < args.size() ? std::optional<QString>(args[i + 1]) : std::nullopt;
     };
+    if (valor("--forma") == QStringLiteral("real"))
+        bench::usarForma(bench::Forma::real);
     if (const auto origen = valor("--entrada"))
         return entrada(*origen);
     if (const auto lista = valor("--registros")) {
@@ -230,18 +238,21 @@ int main(int argc, char **argv) {
     if (const auto n = valor("--arranque"))
         return bench::arranque(n->toInt());
     if (args.contains(QStringLiteral("--sesion")))
-        return sesion();
+        return sesion(valor("--productos").value_or(QString::number(kProductos)).toInt());
 
     ApiService::_fijarSalidaLog([](const QString &) {});
     ApiService::aplicarUsuarioActual(bench::administrador());
     const QByteArray bytes = bench::respuestaInventario(kProductos);
-    std::printf("%d products, %.1f MiB of JSON\n\n", kProductos, double(bytes.size()) / (1024.0 * 1024.0));
+    std::printf("%d products of the %s shape, %.1f MB of JSON (%lld bytes a product)\n\n", kProductos,
+                bench::forma() == bench::Forma::real ? "field's" : "benchmark's own", double(bytes.size()) / 1e6,
+                static_cast<long long>(bytes.size() / kProductos));
 
-    // Reply bytes to the normalised list.
+    // Reply bytes to the normalised list. Each run frees what it built, as
+    // the parses beside it do, so no run keeps its tree for after the clock.
     const double parse = mejor(3, [&] { (void)json::desdeBytes(bytes); });
     const double qjson = mejor(3, [&] { (void)QJsonDocument::fromJson(bytes); });
-    Json lista;
-    const double decodificar = mejor(3, [&] { lista = normalizada(bytes); });
+    const double decodificar = mejor(3, [&] { (void)normalizada(bytes); });
+    Json lista = normalizada(bytes);
     linea("reply bytes -> normalised list", decodificar, "one ordered_json parse", parse);
     linea("", decodificar, "one QJsonDocument parse", qjson);
 

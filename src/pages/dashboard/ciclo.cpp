@@ -25,6 +25,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using Parte = PcDashboardPageState::Parte;
@@ -445,9 +446,10 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         // not turn today's figures into zeros.
         PcDashboardPageState &e = *_estado;
         if (productos) {
-            PcDashboardInventarioCarga::_guardarCopiaLocalPc(sucursal, productos->copia);
+            // Stored, the copy's text is not kept for the rest of the load.
+            PcDashboardInventarioCarga::_guardarCopiaLocalPc(sucursal, std::exchange(productos->copia, {}));
             _inventario->_reemplazarInventario(std::move(productos->productos), sucursal, filasVacias,
-                                               std::move(productos->derivado));
+                                               std::move(productos->derivado), std::move(productos->catalogo));
         } else {
             _inventario->_descartarCargaCompleta();
             e.estadoCargaInventario = PcDashboardPageState::trasCarga(e.estadoCargaInventario, false);

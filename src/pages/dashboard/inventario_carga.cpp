@@ -72,23 +72,43 @@ void PcDashboardInventarioCarga::_asegurarSeleccionesMultisucursalPc() {
                                                     _estado->sucursalInventarioConsultaId);
 }
 
+namespace {
+
+using InventarioListo = PcDashboardInventarioCarga::InventarioListo;
+
+// What is derived from the list, the quick catalogue's texts and the local
+// copy's text, side by side on the pool.
+InventarioListo listoDe(Json productos, bool conCopia) {
+    InventarioListo listo;
+    listo.productos = std::move(productos);
+    const Json &lista = listo.productos;
+    aparte::enParalelo(conCopia ? 3 : 2, [&](std::size_t parte) {
+        if (parte == 0)
+            listo.derivado = InventarioDerivado::preparar(lista);
+        else if (parte == 1)
+            listo.catalogo = venta::CatalogoRapidoPc::preparar(lista);
+        else
+            listo.copia = json::aBytesEnTramos(lista);
+    });
+    return listo;
+}
+
+} // namespace
+
 PcDashboardInventarioCarga::InventarioListo PcDashboardInventarioCarga::_prepararInventarioPc(Json filas,
                                                                                               bool normalizar) {
-    InventarioListo listo;
-    listo.productos = normalizar ? _normalizarInventarioPc(std::move(filas)) : std::move(filas);
-    listo.derivado = InventarioDerivado::preparar(listo.productos);
-    return listo;
+    return listoDe(normalizar ? _normalizarInventarioPc(std::move(filas)) : std::move(filas), false);
 }
 
 PcDashboardInventarioCarga::InventarioListo
-PcDashboardInventarioCarga::_prepararInventarioGeneralPc(std::vector<inventario::InventarioDeSucursal> inventarios) {
-    return _prepararInventarioPc(inventario::_consolidarInventarioGeneralPc(std::move(inventarios)), true);
+PcDashboardInventarioCarga::_prepararInventarioGeneralPc(std::vector<inventario::InventarioDeSucursal> inventarios,
+                                                         bool conCopia) {
+    return listoDe(_normalizarInventarioPc(inventario::_consolidarInventarioGeneralPc(std::move(inventarios))),
+                   conCopia);
 }
 
 PcDashboardInventarioCarga::InventarioListo PcDashboardInventarioCarga::_prepararConCopiaPc(Json filas) {
-    InventarioListo listo = _prepararInventarioPc(std::move(filas), true);
-    listo.copia = json::aBytes(listo.productos);
-    return listo;
+    return listoDe(_normalizarInventarioPc(std::move(filas)), true);
 }
 
 void PcDashboardInventarioCarga::_guardarCopiaLocalPc(qint64 sucursal, const QByteArray &copia) {
@@ -139,7 +159,7 @@ QCoro::Task<> PcDashboardInventarioCarga::usarCopiaLocalPc() {
     if (!yo || !vigente() || _generacionInventario != generacion || _sucursalInicialPcId() != sucursal)
         co_return;
     ponerInventario(std::move(listo.productos), propia ? sucursal : -1);
-    _estado->usarInventarioPreparado(std::move(listo.derivado));
+    _estado->usarInventarioPreparado(std::move(listo.derivado), std::move(listo.catalogo));
     ++_generacionInventario;
     _sucursalDeLista = propia ? sucursal : -1;
     _estado->avisoInventarioLocal = avisoCopiaLocal(copia->guardadaEn);
@@ -164,14 +184,15 @@ void PcDashboardInventarioCarga::ponerInventario(Json productos, qint64 sucursal
 }
 
 void PcDashboardInventarioCarga::_reemplazarInventario(Json productos, qint64 sucursal, bool filasVacias,
-                                                       std::optional<InventarioDerivado::Preparado> derivado) {
+                                                       std::optional<InventarioDerivado::Preparado> derivado,
+                                                       std::optional<venta::CatalogoRapidoPc::Preparado> catalogo) {
     if (!_estado)
         return;
     const quint64 turno = _turnosInventario.tomar();
     _turnosInventario.aterrizar(turno);
     ponerInventario(std::move(productos), sucursal);
     if (derivado)
-        _estado->usarInventarioPreparado(std::move(*derivado));
+        _estado->usarInventarioPreparado(std::move(*derivado), std::move(catalogo));
     _deCargaCompleta = DeCargaCompleta{sucursal, filasVacias, ++_generacionInventario};
     _sucursalDeLista = sucursal;
     _estado->avisoInventarioLocal.clear();
@@ -235,11 +256,8 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bo
                 co_return;
             }
             auto crudos = std::make_shared<std::vector<inventario::InventarioDeSucursal>>(std::move(*inventarios));
-            auto preparar = aparte::enOtroHilo<InventarioListo>([crudos] {
-                InventarioListo consolidado = _prepararInventarioGeneralPc(std::move(*crudos));
-                consolidado.copia = json::aBytes(consolidado.productos);
-                return consolidado;
-            });
+            auto preparar = aparte::enOtroHilo<InventarioListo>(
+                [crudos] { return _prepararInventarioGeneralPc(std::move(*crudos), true); });
             listo = co_await preparar;
             if (!yo || !vigente())
                 co_return;
@@ -286,9 +304,9 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bo
         }
         if (_turnosInventario.aterrizar(turno)) {
             if (listo) {
-                _guardarCopiaLocalPc(sucursal, listo->copia);
+                _guardarCopiaLocalPc(sucursal, std::exchange(listo->copia, {}));
                 ponerInventario(std::move(listo->productos), general ? 0 : sucursal);
-                _estado->usarInventarioPreparado(std::move(listo->derivado));
+                _estado->usarInventarioPreparado(std::move(listo->derivado), std::move(listo->catalogo));
                 ++_generacionInventario;
                 _sucursalDeLista = sucursal;
                 _estado->avisoInventarioLocal.clear();
@@ -478,8 +496,9 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioSucursalPc(bool silenc
             co_return;
         if (filas.ok) {
             auto crudas = std::make_shared<Json>(std::move(filas.filas));
+            // The board reads the list alone, nothing derived from it.
             auto preparar = aparte::enOtroHilo<InventarioListo>(
-                [crudas] { return _prepararInventarioPc(std::move(*crudas), true); });
+                [crudas] { return InventarioListo{.productos = _normalizarInventarioPc(std::move(*crudas))}; });
             listo = co_await preparar;
             if (!yo || !vigente())
                 co_return;

@@ -12,6 +12,7 @@
 #include "core/json.h"
 #include "pages/dashboard/turnos.h"
 #include "services/inventario/carga_inventario.h"
+#include "venta/busqueda_venta.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -43,12 +44,14 @@ public:
     struct InventarioListo {
         Json productos;
         InventarioDerivado::Preparado derivado;
+        venta::CatalogoRapidoPc::Preparado catalogo;
         QByteArray copia; // the list as the local copy keeps it; empty when not asked
     };
     static InventarioListo _prepararInventarioPc(Json filas, bool normalizar);
     // The general inventory consolidated from what each branch listed, then
     // normalised and sorted like any list.
-    static InventarioListo _prepararInventarioGeneralPc(std::vector<inventario::InventarioDeSucursal> inventarios);
+    static InventarioListo _prepararInventarioGeneralPc(std::vector<inventario::InventarioDeSucursal> inventarios,
+                                                        bool conCopia = false);
     // A list from the server, normalised, with its text for the local copy.
     static InventarioListo _prepararConCopiaPc(Json filas);
 
@@ -86,7 +89,8 @@ public:
     // 0 for none; `filasVacias` when the server listed none) replace the
     // inventory and outdate every inventory load still running.
     void _reemplazarInventario(Json productos, qint64 sucursal = 0, bool filasVacias = false,
-                               std::optional<InventarioDerivado::Preparado> derivado = std::nullopt);
+                               std::optional<InventarioDerivado::Preparado> derivado = std::nullopt,
+                               std::optional<venta::CatalogoRapidoPc::Preparado> catalogo = std::nullopt);
     // The board's branch inventory: inventarioSucursalConsulta, or the
     // inventory itself while the board took the same branch's list from it
     // (kept once, not twice; inventarioSucursalConsulta stays empty then).

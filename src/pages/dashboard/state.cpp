@@ -60,9 +60,13 @@ const InventarioDerivado &PcDashboardPageState::inventarioDerivado() const {
     const auto huella = huellaInventario();
     if (!_derivado || huella != _derivadoDe) {
         std::optional<InventarioDerivado::Preparado> preparado;
-        if (_preparado && huella == _preparadoDe)
+        std::optional<venta::CatalogoRapidoPc::Preparado> catalogo;
+        if (huella == _preparadoDe) {
             preparado = std::move(_preparado);
+            catalogo = std::move(_catalogoPreparado);
+        }
         _preparado.reset();
+        aparte::soltar(std::exchange(_catalogoPreparado, std::move(catalogo)));
         // What was derived from the list replaced goes on the pool: 50,000
         // search texts take a while to free.
         aparte::soltar(std::move(_catalogoRapido));
@@ -76,11 +80,14 @@ const InventarioDerivado &PcDashboardPageState::inventarioDerivado() const {
 const venta::CatalogoRapidoPc &PcDashboardPageState::catalogoRapido() const {
     const InventarioDerivado &derivado = inventarioDerivado();
     if (!_catalogoRapido)
-        _catalogoRapido = std::make_unique<venta::CatalogoRapidoPc>(productosInventario, derivado);
+        _catalogoRapido = std::make_unique<venta::CatalogoRapidoPc>(productosInventario, derivado,
+                                                                    std::exchange(_catalogoPreparado, std::nullopt));
     return *_catalogoRapido;
 }
 
-void PcDashboardPageState::usarInventarioPreparado(InventarioDerivado::Preparado preparado) {
+void PcDashboardPageState::usarInventarioPreparado(InventarioDerivado::Preparado preparado,
+                                                   std::optional<venta::CatalogoRapidoPc::Preparado> catalogo) {
     _preparado = std::move(preparado);
+    aparte::soltar(std::exchange(_catalogoPreparado, std::move(catalogo)));
     _preparadoDe = huellaInventario();
 }

@@ -196,8 +196,10 @@ public:
     // list is replaced whole, never edited in place).
     const InventarioDerivado &inventarioDerivado() const;
     // What is derived from the list just put in productosInventario, worked
-    // out away from the window's thread (InventarioDerivado::preparar).
-    void usarInventarioPreparado(InventarioDerivado::Preparado preparado);
+    // out away from the window's thread (InventarioDerivado::preparar and,
+    // when given, venta::CatalogoRapidoPc::preparar).
+    void usarInventarioPreparado(InventarioDerivado::Preparado preparado,
+                                 std::optional<venta::CatalogoRapidoPc::Preparado> catalogo = std::nullopt);
     // The sale's quick catalogue over productosInventario, on the same terms.
     const venta::CatalogoRapidoPc &catalogoRapido() const;
 
@@ -216,6 +218,9 @@ private:
     mutable Huella _derivadoDe{nullptr, nullptr, 0};
     mutable std::unique_ptr<venta::CatalogoRapidoPc> _catalogoRapido; // of _derivado
     mutable std::optional<InventarioDerivado::Preparado> _preparado;
+    // Of the list _preparado was given for; once _derivado is of that list,
+    // of _derivado's, until the catalogue is made.
+    mutable std::optional<venta::CatalogoRapidoPc::Preparado> _catalogoPreparado;
     Huella _preparadoDe{nullptr, nullptr, 0};
 };
 

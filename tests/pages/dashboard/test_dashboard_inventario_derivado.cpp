@@ -2,6 +2,7 @@
 // is searched afresh, and search texts handed over for one list never serve
 // another that replaced it.
 
+#include "core/lectores.h"
 #include "core/productos_pc.h"
 #include "pages/dashboard/state.h"
 #include "support/principal_pruebas.h"
@@ -59,6 +60,28 @@ private Q_SLOTS:
         QVERIFY(estado.inventarioDerivado().stockBajo() == productos::productosStockBajo(otra));
         QCOMPARE(estado.inventarioDerivado().conImagen(), qsizetype(1));
         QVERIFY(estado.inventarioDerivado().pendientesIa() == std::vector<std::size_t>{0});
+    }
+
+    // The quick catalogue worked out for the list in the field serves its
+    // first search; one worked out for a list replaced since is never read.
+    void catalogoPreparadoEntregado() {
+        PcDashboardPageState estado;
+        estado.productosInventario = lista({"Paracetamol", "Ibuprofeno"});
+        // Texts no product of the list would give, so their use shows.
+        venta::CatalogoRapidoPc::Preparado marcado = venta::CatalogoRapidoPc::preparar(estado.productosInventario);
+        marcado.juntos = "marca uno\nmarca dos\n";
+        marcado.inicios = {0, 10, 20};
+        estado.usarInventarioPreparado(InventarioDerivado::preparar(estado.productosInventario), marcado);
+        Json hallados = estado.catalogoRapido().productos(QString(), QStringLiteral("marca dos"));
+        QCOMPARE(hallados.size(), std::size_t(1));
+        QCOMPARE(lectores::_texto(json::campo(hallados[0], "nombre")), QStringLiteral("Paracetamol"));
+
+        estado.usarInventarioPreparado(InventarioDerivado::preparar(estado.productosInventario), marcado);
+        estado.productosInventario = lista({"Loratadina", "Naproxeno"});
+        QVERIFY(estado.catalogoRapido().productos(QString(), QStringLiteral("marca")).empty());
+        hallados = estado.catalogoRapido().productos(QString(), QStringLiteral("naproxeno"));
+        QCOMPARE(hallados.size(), std::size_t(1));
+        QCOMPARE(lectores::_texto(json::campo(hallados[0], "nombre")), QStringLiteral("Naproxeno"));
     }
 };
 
