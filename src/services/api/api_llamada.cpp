@@ -1,5 +1,6 @@
 #include "services/api/api_llamada.h"
 
+#include "core/aparte.h"
 #include "core/app_config.h"
 #include "core/espera_unica.h"
 #include "services/api/api_usuario_actual.h"
@@ -373,12 +374,29 @@ QCoro::Task<Json> _solicitarMapa(LlamadaMapa llamada) {
     }
 }
 
-ListaApi _listaDeRespuesta(const RespuestaHttp &reply, const LlamadaLista &llamada) {
-    ListaApi resultado;
+namespace {
+
+// From this size on a reply is parsed on the pool: a whole inventory would
+// hold the window thread for a good part of a second.
+constexpr qsizetype kCuerpoGrande = qsizetype(256) * 1024;
+
+struct Decodificada {
+    Json valor;
     bool rehusada = false;
-    Json decodificada = _decodeResponse(reply, &rehusada);
+};
+
+Decodificada decodificar(const RespuestaHttp &reply) {
+    Decodificada d;
+    d.valor = _decodeResponse(reply, &d.rehusada);
+    return d;
+}
+
+// The tenant filter reads the signed-in user, so it runs on the caller's thread.
+ListaApi listaDeDecodificada(const RespuestaHttp &reply, Decodificada d, const LlamadaLista &llamada) {
+    ListaApi resultado;
+    Json &decodificada = d.valor;
     // A refused body is no answer at all, whatever the status said.
-    if (rehusada || !_pasaExito(llamada.exito, reply, decodificada)) {
+    if (d.rehusada || !_pasaExito(llamada.exito, reply, decodificada)) {
         resultado.error = json::textoDe(json::campo(decodificada, "error"), kRespuestaInvalida);
         return resultado;
     }
@@ -399,6 +417,12 @@ ListaApi _listaDeRespuesta(const RespuestaHttp &reply, const LlamadaLista &llama
     return resultado;
 }
 
+} // namespace
+
+ListaApi _listaDeRespuesta(const RespuestaHttp &reply, const LlamadaLista &llamada) {
+    return listaDeDecodificada(reply, decodificar(reply), llamada);
+}
+
 QCoro::Task<ListaApi> _solicitarLista(LlamadaLista llamada) {
     ListaApi resultado;
     auto fallar = [&](const QString &error) {
@@ -409,8 +433,14 @@ QCoro::Task<ListaApi> _solicitarLista(LlamadaLista llamada) {
         resultado.ok = false;
     };
     try {
-        const RespuestaHttp reply = co_await _enviar(std::move(llamada.peticion));
-        resultado = _listaDeRespuesta(reply, llamada);
+        auto reply = std::make_shared<const RespuestaHttp>(co_await _enviar(std::move(llamada.peticion)));
+        if (reply->cuerpo.size() < kCuerpoGrande) {
+            resultado = _listaDeRespuesta(*reply, llamada);
+        } else {
+            auto enPiscina = aparte::enOtroHilo<Decodificada>([reply] { return decodificar(*reply); });
+            Decodificada d = co_await enPiscina;
+            resultado = listaDeDecodificada(*reply, std::move(d), llamada);
+        }
     } catch (const std::exception &e) {
         fallar(_textoExcepcion(e));
     } catch (...) {

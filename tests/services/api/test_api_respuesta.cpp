@@ -503,6 +503,7 @@ private Q_SLOTS:
                                          << false;
         QTest::newRow("no es lista se registra") << 200 << QByteArray(R"({"ok":true,"items":{"a":1}})") << false
                                                  << QByteArray("[]") << true;
+        QTest::newRow("no es json") << 200 << QByteArray("<html>x</html>") << false << QByteArray("[]") << false;
     }
     void lists() {
         QFETCH(int, status);
@@ -510,22 +511,35 @@ private Q_SLOTS:
         QFETCH(bool, ok);
         QFETCH(QByteArray, filas);
         QFETCH(bool, registra);
-        server.onAny(QStringLiteral("/api/lista"), ScriptedReply::raw(status, cuerpo, "application/json"));
-        const ListaApi r = QCoro::waitFor(_solicitarLista({.peticion = {.ruta = QStringLiteral("/api/lista")},
-                                                           .clave = "items",
-                                                           .lineaLog = QStringLiteral("ERROR LISTANDO COSAS: ")}));
-        QCOMPARE(r.ok, ok);
-        QCOMPARE(r.filas.dump(), Json::parse(filas).dump());
-        QCOMPARE(lineasLog.size(), registra ? 1 : 0);
-        if (registra)
-            QVERIFY(lineasLog.first().startsWith(QStringLiteral("ERROR LISTANDO COSAS: ")));
+        // A large body is parsed off the caller's thread: the same answer.
+        for (const bool grande : {false, true}) {
+            lineasLog.clear();
+            const QByteArray enviado = grande ? cuerpo + QByteArray(300 * 1024, ' ') : cuerpo;
+            server.onAny(QStringLiteral("/api/lista"), ScriptedReply::raw(status, enviado, "application/json"));
+            const ListaApi r = QCoro::waitFor(_solicitarLista({.peticion = {.ruta = QStringLiteral("/api/lista")},
+                                                               .clave = "items",
+                                                               .lineaLog = QStringLiteral("ERROR LISTANDO COSAS: ")}));
+            QCOMPARE(r.ok, ok);
+            QCOMPARE(r.filas.dump(), Json::parse(filas).dump());
+            QCOMPARE(lineasLog.size(), registra ? 1 : 0);
+            if (registra)
+                QVERIFY(lineasLog.first().startsWith(QStringLiteral("ERROR LISTANDO COSAS: ")));
+        }
     }
 
+    void listFilteredByTenant_data() {
+        QTest::addColumn<int>("relleno");
+        QTest::newRow("pequena") << 0;
+        QTest::newRow("grande") << 300 * 1024;
+    }
     void listFilteredByTenant() {
+        QFETCH(int, relleno);
         aplicarUsuarioActual(Json{{"id", 4}, {"farmacia_id", 9}});
         server.onAny(QStringLiteral("/api/lista"),
-                     ScriptedReply::json(Json::parse(
-                         R"({"ok":true,"items":[{"id":1,"farmacia_id":9},{"id":2,"farmacia_id":3},{"id":3},"x"]})")));
+                     ScriptedReply::raw(200,
+                                        R"({"ok":true,"items":[{"id":1,"farmacia_id":9},{"id":2,"farmacia_id":3},)"
+                                        R"({"id":3},"x"]})" + QByteArray(relleno, ' '),
+                                        "application/json"));
         const ListaApi r = QCoro::waitFor(_solicitarLista(
             {.peticion = {.ruta = QStringLiteral("/api/lista")}, .clave = "items", .filtrarTenant = true}));
         QCOMPARE(r.filas.dump(), Json::parse(R"([{"id":1,"farmacia_id":9}])").dump());
