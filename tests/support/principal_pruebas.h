@@ -19,7 +19,7 @@
         __VA_ARGS__                                                                               \
         TestObject tc;                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                \
-        return QTest::qExec(&tc, argc, argv);                                                     \
+        return ::pruebas::terminarBajoWine(QTest::qExec(&tc, argc, argv));                        \
     }                                                                                             \
     const bool registrada_##TestObject = ::pruebas::registrar(__FILE__, principal_##TestObject);   \
     }

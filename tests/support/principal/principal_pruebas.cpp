@@ -37,6 +37,20 @@ bool registrar(const char *archivo, Principal principal) {
     return true;
 }
 
+int terminarBajoWine(int resultado) {
+#ifdef Q_OS_WIN
+    static const bool bajoWine = [] {
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        return ntdll && GetProcAddress(ntdll, "wine_get_version");
+    }();
+    if (bajoWine) {
+        std::fflush(nullptr);
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(resultado));
+    }
+#endif
+    return resultado;
+}
+
 } // namespace pruebas
 
 int main(int argc, char **argv) {
