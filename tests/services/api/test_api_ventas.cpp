@@ -89,11 +89,13 @@ const std::map<QString, Llamada> &llamadas() {
         {"listarClientes", []() -> QCoro::Task<Json> { co_return deLista(co_await listarClientes()); }},
         {"guardarCliente",
          []() -> QCoro::Task<Json> {
-             co_return co_await guardarCliente({.nombre = QStringLiteral("Luis"),
-                                                .telefono = QStringLiteral("555"),
-                                                .email = QStringLiteral("l@x.mx"),
-                                                .direccion = QStringLiteral("Centro 1"),
-                                                .rfc = QStringLiteral("XAXX010101000")});
+             // Named first: GCC 12 destroys an aggregate made inside a co_await expression twice.
+             DatosCliente cliente{.nombre = QStringLiteral("Luis"),
+                                  .telefono = QStringLiteral("555"),
+                                  .email = QStringLiteral("l@x.mx"),
+                                  .direccion = QStringLiteral("Centro 1"),
+                                  .rfc = QStringLiteral("XAXX010101000")};
+             co_return co_await guardarCliente(std::move(cliente));
          }},
     };
     return todas;
