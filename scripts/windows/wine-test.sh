@@ -32,9 +32,16 @@ done
 # seconds (below CTest's 300) is stopped here, so its log shows where.
 registro="$scratch/salida.txt"
 limite=${BOTICEL_WINE_TEST_TIMEOUT:-270}
-timeout -k 10 "$limite" "$WINE64" "$@" -o "$(ruta_windows "$scratch")\\salida.txt,txt" >/dev/null
+# Its console output (QtTest's crash report goes there) is shown only when
+# the program fails.
+consola="$scratch/consola.txt"
+timeout -k 10 "$limite" "$WINE64" "$@" -o "$(ruta_windows "$scratch")\\salida.txt,txt" >"$consola"
 codigo=$?
 cat "$registro" 2>/dev/null
+if [ "$codigo" -ne 0 ]; then
+  [ -s "$registro" ] || echo "wine-test: the program wrote no test log (it ended before its test run began)" >&2
+  [ -s "$consola" ] && { echo "wine-test: its console output:" >&2; cat "$consola" >&2; }
+fi
 if [ "$codigo" -eq 124 ] || [ "$codigo" -eq 137 ]; then
   echo "wine-test: stopped after $limite s, still running" >&2
 elif [ "$codigo" -ne 0 ]; then
