@@ -168,9 +168,8 @@ QString textoDe(const Json &valor, const QString &siFalta) {
 namespace {
 
 // As valor.dump(-1, ' ', false, Json::error_handler_t::replace) prints it.
-void anexar(QByteArray &bytes, const Json &valor) {
-    nlohmann::detail::serializer<Json> impresor(std::make_shared<SalidaBytes>(bytes), ' ',
-                                                Json::error_handler_t::replace);
+void imprimir(const std::shared_ptr<nlohmann::detail::output_adapter_protocol<char>> &salida, const Json &valor) {
+    nlohmann::detail::serializer<Json> impresor(salida, ' ', Json::error_handler_t::replace);
     impresor.dump(valor, false, false, 0);
 }
 
@@ -178,7 +177,7 @@ void anexar(QByteArray &bytes, const Json &valor) {
 
 QByteArray aBytes(const Json &valor) {
     QByteArray bytes;
-    anexar(bytes, valor);
+    imprimir(std::make_shared<SalidaBytes>(bytes), valor);
     // The growth's spare room of a large text would be kept for as long as the text.
     if (bytes.capacity() - bytes.size() > 64 * 1024)
         bytes.squeeze();
@@ -211,11 +210,6 @@ public:
 private:
     char *_destino;
 };
-
-void imprimir(const std::shared_ptr<nlohmann::detail::output_adapter_protocol<char>> &salida, const Json &valor) {
-    nlohmann::detail::serializer<Json> impresor(salida, ' ', Json::error_handler_t::replace);
-    impresor.dump(valor, false, false, 0);
-}
 
 } // namespace
 
