@@ -2,7 +2,10 @@
 
 #include "core/aparte.h"
 
+#include <atomic>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -23,7 +26,9 @@ namespace {
 // take minutes.)
 class LectorAcotado {
 public:
-    explicit LectorAcotado(Json &destino) : _destino(destino), _dom(destino, false) {}
+    // `profundidad`: how deep the text parsed sits in the whole reply.
+    explicit LectorAcotado(Json &destino, std::size_t profundidad = 0)
+        : _destino(destino), _dom(destino, false), _profundidad(profundidad) {}
 
     bool demasiadoProfundo() const { return _demasiadoProfundo; }
 
@@ -108,7 +113,7 @@ private:
     Json &_destino;
     nlohmann::detail::json_sax_dom_parser<Json> _dom;
     std::vector<Json *> _contenedores;
-    std::size_t _profundidad = 0;
+    std::size_t _profundidad;
     bool _demasiadoProfundo = false;
 };
 
@@ -251,13 +256,179 @@ QByteArray aBytesEnTramos(const Json &lista) {
     return bytes;
 }
 
-Json desdeBytes(const QByteArray &bytes, bool *demasiadoProfundo) {
+namespace {
+
+// Parses [desde, hasta) as a whole text; false when it is not JSON or nests
+// too deep.
+bool leer(const char *desde, const char *hasta, Json &valor, std::size_t profundidad, bool &demasiadoProfundo) {
+    LectorAcotado lector(valor, profundidad);
+    const bool leido = Json::sax_parse(desde, hasta, &lector);
+    demasiadoProfundo = lector.demasiadoProfundo();
+    return leido && !demasiadoProfundo;
+}
+
+// The reply's largest list, as a first pass over the text finds it: the
+// root itself, or a value of the root map. Only its bounds and the commas
+// between its items are found here; whether the text is JSON at all is
+// left to the parses.
+struct ListaGrande {
+    std::size_t abre = 0;                   // its '['
+    std::size_t cierra = 0;                 // its ']'
+    std::size_t miembro = 0;                // which entry of the root map holds it
+    std::size_t entradas = 0;               // how many entries the root map has
+    bool enMapa = false;                    // false: the root is the list
+    std::vector<std::size_t> comas;         // between its items
+};
+
+std::optional<ListaGrande> buscarListaGrande(const char *texto, std::size_t largo) {
+    std::size_t i = 0;
+    while (i < largo && (texto[i] == ' ' || texto[i] == '\t' || texto[i] == '\n' || texto[i] == '\r'))
+        ++i;
+    if (i == largo || (texto[i] != '{' && texto[i] != '['))
+        return std::nullopt;
+    const bool enMapa = texto[i] == '{';
+    const std::size_t nivelLista = enMapa ? 2 : 1;
+    std::optional<ListaGrande> mejor;
+    ListaGrande actual;
+    actual.enMapa = enMapa;
+    bool dentro = false;
+    std::size_t nivel = 0;
+    std::size_t comasRaiz = 0;
+    bool raizVacia = true;
+    for (; i < largo; ++i) {
+        const char c = texto[i];
+        switch (c) {
+        case '"':
+            for (++i; i < largo && texto[i] != '"'; ++i) {
+                if (texto[i] == '\\')
+                    ++i;
+            }
+            if (nivel == 1)
+                raizVacia = false;
+            break;
+        case '[':
+        case '{':
+            if (nivel == 1)
+                raizVacia = false;
+            if (++nivel == nivelLista && c == '[') {
+                dentro = true;
+                actual.abre = i;
+                actual.miembro = comasRaiz;
+                actual.comas.clear();
+            }
+            break;
+        case ']':
+        case '}':
+            if (dentro && nivel == nivelLista) {
+                dentro = false;
+                actual.cierra = i;
+                if (!mejor || actual.cierra - actual.abre > mejor->cierra - mejor->abre)
+                    mejor = actual;
+            }
+            if (nivel == 0)
+                return std::nullopt;
+            --nivel;
+            break;
+        case ',':
+            if (dentro && nivel == nivelLista)
+                actual.comas.push_back(i);
+            else if (nivel == 1)
+                ++comasRaiz;
+            break;
+        default:
+            if (nivel == 1 && c != ' ' && c != '\t' && c != '\n' && c != '\r')
+                raizVacia = false;
+            break;
+        }
+    }
+    if (mejor && enMapa)
+        mejor->entradas = raizVacia ? 0 : comasRaiz + 1;
+    return mejor;
+}
+
+// From this size on, and with this many items in its largest list, a reply
+// is parsed in pieces on the pool: a whole inventory's parse was one thread's
+// work while the user waited.
+constexpr qsizetype kTextoEnPiezas = qsizetype(1) << 20;
+constexpr std::size_t kItemsPorPieza = 500;
+
+// The list's items parsed in pieces side by side, then the rest of the text
+// with the list left empty, and the items put in its place. Nothing when
+// any part fails: the whole text is then parsed as one, which tells how.
+std::optional<Json> desdeBytesEnPiezas(const QByteArray &bytes) {
+    const char *const texto = bytes.constData();
+    const std::optional<ListaGrande> lista = buscarListaGrande(texto, std::size_t(bytes.size()));
+    if (!lista || lista->comas.size() + 1 < 2 * kItemsPorPieza)
+        return std::nullopt;
+    const std::size_t items = lista->comas.size() + 1;
+    // Item k runs from just after the comma (or bracket) before it to the one after it.
+    auto inicio = [&](std::size_t k) { return k == 0 ? lista->abre + 1 : lista->comas[k - 1] + 1; };
+    auto fin = [&](std::size_t k) { return k + 1 == items ? lista->cierra : lista->comas[k]; };
+    const std::size_t profundidad = lista->enMapa ? 1 : 0;
+    const std::vector<std::pair<std::size_t, std::size_t>> piezas = aparte::tramos(items, kItemsPorPieza);
+    std::vector<Json> leidas(piezas.size());
+    std::atomic<bool> fallo{false};
+    aparte::enParalelo(piezas.size(), [&](std::size_t k) {
+        if (fallo.load(std::memory_order_relaxed))
+            return;
+        const auto [desde, hasta] = piezas[k];
+        std::string pieza;
+        pieza.reserve(fin(hasta - 1) - inicio(desde) + 2);
+        pieza += '[';
+        pieza.append(texto + inicio(desde), fin(hasta - 1) - inicio(desde));
+        pieza += ']';
+        bool profundo = false;
+        // A blank item would leave the list shorter (or the text no JSON).
+        if (!leer(pieza.data(), pieza.data() + pieza.size(), leidas[k], profundidad, profundo) ||
+            !leidas[k].is_array() || leidas[k].size() != hasta - desde)
+            fallo = true;
+    });
+    if (fallo)
+        return std::nullopt;
+    std::string resto;
+    resto.reserve(std::size_t(bytes.size()) - (lista->cierra - lista->abre) + 1);
+    resto.append(texto, lista->abre);
+    resto += "[]";
+    resto.append(texto + lista->cierra + 1, std::size_t(bytes.size()) - lista->cierra - 1);
     Json valor;
-    LectorAcotado lector(valor);
-    const bool leido = Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &lector);
+    bool profundo = false;
+    if (!leer(resto.data(), resto.data() + resto.size(), valor, 0, profundo))
+        return std::nullopt;
+    Json *destino = &valor;
+    if (lista->enMapa) {
+        // A key given twice keeps one entry: the count tells.
+        if (!valor.is_object() || valor.size() != lista->entradas)
+            return std::nullopt;
+        destino = &(valor.get_ref<Json::object_t &>().begin() + std::ptrdiff_t(lista->miembro))->second;
+    }
+    if (!destino->is_array() || !destino->empty())
+        return std::nullopt;
+    Json::array_t &juntas = destino->get_ref<Json::array_t &>();
+    juntas.reserve(items);
+    for (Json &leida : leidas) {
+        for (Json &item : leida.get_ref<Json::array_t &>())
+            juntas.push_back(std::move(item));
+        leida = Json();
+    }
+    return valor;
+}
+
+} // namespace
+
+Json desdeBytes(const QByteArray &bytes, bool *demasiadoProfundo) {
+    if (bytes.size() >= kTextoEnPiezas) {
+        if (std::optional<Json> valor = desdeBytesEnPiezas(bytes)) {
+            if (demasiadoProfundo)
+                *demasiadoProfundo = false;
+            return std::move(*valor);
+        }
+    }
+    Json valor;
+    bool profundo = false;
+    const bool leido = leer(bytes.constBegin(), bytes.constEnd(), valor, 0, profundo);
     if (demasiadoProfundo)
-        *demasiadoProfundo = lector.demasiadoProfundo();
-    if (!leido || lector.demasiadoProfundo())
+        *demasiadoProfundo = profundo;
+    if (!leido)
         return Json(Json::value_t::discarded);
     return valor;
 }

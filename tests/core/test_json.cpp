@@ -1,9 +1,22 @@
 #include "core/json.h"
 #include "support/principal_pruebas.h"
 
+#include <QByteArrayList>
 #include <QTest>
 
 #include <string>
+
+namespace {
+
+// An inventory row whose texts hold commas, brackets and escaped quotes,
+// which end no item.
+QByteArray item(int i) {
+    return "{\"id\":" + QByteArray::number(i) + ",\"nombre\":\"\\u00c1cido, [f\\u00f3lico] {\\\"ni\\u00f1o\\\"} \\\\\"," +
+           "\"precio\":" + QByteArray::number(i / 4.0) + ",\"etiquetas\":[1,[2,{\"a\":[]}]],\"nota\":\"" +
+           QByteArray(500, 'x') + "\"}";
+}
+
+} // namespace
 
 // The printed form of a record, which the local copies and request bodies keep.
 class TestJson final : public QObject {
@@ -85,6 +98,61 @@ private Q_SLOTS:
         const Json &filas = leido["filas"];
         QVERIFY(filas[1].get_ref<const Json::object_t &>().capacity() >= filas[0].size() + 8);
         QVERIFY(filas[4].get_ref<const Json::object_t &>().capacity() == filas[4].size());
+    }
+    // A large reply is parsed in pieces on the pool; the tree, and what a
+    // text that is not JSON (or too deep) gives, are those of one parse.
+    void enPiezasComoUnaVez_data() {
+        QTest::addColumn<QByteArray>("texto");
+        QTest::addColumn<bool>("valido");
+        QTest::addColumn<bool>("profundo");
+        auto items = [](int cuantos, int roto = -1, const QByteArray &pieza = {}) {
+            QByteArrayList lista;
+            for (int i = 0; i < cuantos; ++i) {
+                if (i == roto) {
+                    lista << pieza;
+                    continue;
+                }
+                lista << item(i);
+            }
+            return lista.join(",\n ");
+        };
+        const QByteArray lista = "[" + items(2000) + "]";
+        QTest::newRow("map holding the list")
+            << "{\"ok\":true,\"medicamentos\":" + lista + ",\"total\":2000}" << true << false;
+        QTest::newRow("the list itself") << " \n" + lista + "\n" << true << false;
+        QTest::newRow("a smaller list beside it")
+            << "{\"a\":[1,2,3],\"b\":" + lista + ",\"c\":{\"d\":[4]}}" << true << false;
+        QTest::newRow("the key given twice")
+            << "{\"medicamentos\":" + lista + ",\"medicamentos\":[1]}" << true << false;
+        QTest::newRow("the list's key given twice, the list last")
+            << "{\"medicamentos\":[1],\"ok\":true,\"medicamentos\":" + lista + "}" << true << false;
+        QTest::newRow("a blank item") << "{\"m\":[" + items(2000, 1200, " ") + "]}" << false << false;
+        QTest::newRow("a comma at the end") << "{\"m\":[" + items(2000) + ",]}" << false << false;
+        QTest::newRow("a broken item") << "{\"m\":[" + items(2000, 900, "{\"a\":}") + "]}" << false << false;
+        QTest::newRow("broken UTF-8 in an item")
+            << "{\"m\":[" + items(2000, 1500, "\"a\xff\"") + "]}" << false << false;
+        QTest::newRow("text after the root") << "{\"m\":" + lista + "} x" << false << false;
+        QTest::newRow("a bracket missing") << "{\"m\":" + lista << false << false;
+        // The root map and the list take two levels.
+        const QByteArray hondo = QByteArray(62, '[') + QByteArray(62, ']');
+        QTest::newRow("an item as deep as allowed") << "{\"m\":[" + items(2000, 700, hondo) + "]}" << true << false;
+        QTest::newRow("an item too deep")
+            << "{\"m\":[" + items(2000, 700, "[" + hondo + "]") + "]}" << false << true;
+    }
+    void enPiezasComoUnaVez() {
+        QFETCH(QByteArray, texto);
+        QFETCH(bool, valido);
+        QFETCH(bool, profundo);
+        QVERIFY(texto.size() > 1024 * 1024);
+        bool demasiado = !profundo;
+        const Json leido = json::desdeBytes(texto, &demasiado);
+        QCOMPARE(demasiado, profundo);
+        QCOMPARE(!leido.is_discarded(), valido);
+        if (!valido)
+            return;
+        const Json esperado = Json::parse(texto.toStdString());
+        QVERIFY(leido == esperado);
+        QCOMPARE(leido.dump(), esperado.dump());
     }
     void aBytesEnTramosDeNoLista() {
         const Json mapa{{"a", 1}};
