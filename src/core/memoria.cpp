@@ -13,10 +13,9 @@ void ajustarAsignador() {
 #if defined(__GLIBC__)
     // Fixed, so it no longer slides (glibc's default starts at 128 KiB).
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
-    // An inventory load shares its work across the pool's threads; with an
-    // arena per thread, what one thread frees stays where no other thread
-    // reuses it, and a 50,000-product load held some 20 MB more at its peak.
-    mallopt(M_ARENA_MAX, 2);
+    // The arenas keep glibc's count, about one per pool thread: an inventory
+    // load parses and prepares in pieces on every one of them, and with
+    // fewer arenas the pieces waited on each other's locks.
 #endif
 }
 
