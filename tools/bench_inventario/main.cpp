@@ -37,6 +37,7 @@
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
+#include "services/almacenes/inventario_offline_db.h"
 #include "services/almacenes/local_db.h"
 #include "services/almacenes/preferencias.h"
 #include "services/api/api_llamada.h"
@@ -143,6 +144,9 @@ int entrada(const QString &origen) {
     });
     bench::asentar();
     const qint64 ms = reloj.elapsed();
+    // The local copy is written on the pool after the dashboard is idle: its
+    // memory is the sign-in's too.
+    InventarioOfflineDb::esperarCopias();
     std::printf("entrada %lld %ld %ld %ld %zu\n", static_cast<long long>(ms), picoKb(), residenteKb(), antes,
                 pagina->estado().productosInventario.size());
     std::fflush(stdout);

@@ -111,11 +111,11 @@ PcDashboardInventarioCarga::InventarioListo PcDashboardInventarioCarga::_prepara
     return listoDe(_normalizarInventarioPc(std::move(filas)), true);
 }
 
-void PcDashboardInventarioCarga::_guardarCopiaLocalPc(qint64 sucursal, const QByteArray &copia) {
+void PcDashboardInventarioCarga::_guardarCopiaLocalPc(qint64 sucursal, QByteArray copia) {
     if (copia.isEmpty())
         return;
     try {
-        InventarioOfflineDb::guardarCopia(sucursal, copia);
+        InventarioOfflineDb::guardarCopiaAparte(sucursal, std::move(copia));
     } catch (const std::exception &e) {
         ApiService::_log(QStringLiteral("ERROR GUARDANDO INVENTARIO LOCAL: ") + QString::fromUtf8(e.what()));
     }

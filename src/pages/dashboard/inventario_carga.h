@@ -100,9 +100,9 @@ public:
     // For a full load whose product request failed: nothing to reuse.
     void _descartarCargaCompleta() { _deCargaCompleta.reset(); }
 
-    // Keeps a list the server gave for `sucursal` as the local copy; a
-    // store that fails only writes a console line.
-    static void _guardarCopiaLocalPc(qint64 sucursal, const QByteArray &copia);
+    // Keeps a list the server gave for `sucursal` as the local copy, written
+    // on the pool; a store that fails only writes a console line.
+    static void _guardarCopiaLocalPc(qint64 sucursal, QByteArray copia);
     // Without the server: the stored copy of the working branch's inventory
     // (else the pharmacy's newest) in place of an empty list or of another
     // branch's, with the notice of its date. A list the server gave for the

@@ -10,6 +10,7 @@
 #include <QDateTime>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -85,13 +86,15 @@ void guardarImagen(qint64 farmacia, const QString &ruta, const ApiService::Respu
                        QDateTime::currentDateTime().toString(Qt::ISODate)});
 }
 
+const QString kGuardarCopia = QStringLiteral(
+    "INSERT INTO copias_inventario (farmacia_id, sucursal_id, guardada_en, productos_json) VALUES (?, ?, ?, ?) "
+    "ON CONFLICT (farmacia_id, sucursal_id) DO UPDATE SET guardada_en = excluded.guardada_en, "
+    "productos_json = excluded.productos_json");
+
+const QString kPrefijoGuardarCopia = QStringLiteral("ERROR GUARDANDO INVENTARIO LOCAL: ");
+
 void guardarCopiaEn(const QSqlDatabase &db, qint64 farmacia, qint64 sucursal, const QByteArray &productos) {
-    LocalDb::ejecutar(db,
-                      QStringLiteral("INSERT INTO copias_inventario (farmacia_id, sucursal_id, guardada_en, "
-                                     "productos_json) VALUES (?, ?, ?, ?) ON CONFLICT (farmacia_id, sucursal_id) "
-                                     "DO UPDATE SET guardada_en = excluded.guardada_en, "
-                                     "productos_json = excluded.productos_json"),
-                      {farmacia, sucursal, reloj::ahora().toString(Qt::ISODateWithMs), productos});
+    LocalDb::ejecutar(db, kGuardarCopia, {farmacia, sucursal, reloj::ahora().toString(Qt::ISODateWithMs), productos});
 }
 
 void registrarFallo(const QString &prefijo, const QString &error) {
@@ -133,6 +136,7 @@ void InventarioOfflineDb::reemplazarProductos(const Json &productos) {
     const qint64 farmacia = ApiService::farmaciaActualId();
     if (farmacia < 1)
         return;
+    esperarCopias();
     const QSqlDatabase db = database();
     LocalDb::enTransaccion(db, [&] {
         LocalDb::ejecutar(db, QStringLiteral("DELETE FROM productos WHERE farmacia_id = ?"), {farmacia});
@@ -159,13 +163,28 @@ void InventarioOfflineDb::guardarCopia(qint64 sucursal, const QByteArray &produc
     const qint64 farmacia = ApiService::farmaciaActualId();
     if (farmacia < 1)
         return;
+    esperarCopias();
     guardarCopiaEn(database(), farmacia, sucursal, productos);
+}
+
+void InventarioOfflineDb::guardarCopiaAparte(qint64 sucursal, QByteArray productos) {
+    const qint64 farmacia = ApiService::farmaciaActualId();
+    if (farmacia < 1)
+        return;
+    LocalDb::ejecutarAparte(database(), QStringLiteral("copia:%1:%2").arg(farmacia).arg(sucursal), kGuardarCopia,
+                            {farmacia, sucursal, reloj::ahora().toString(Qt::ISODateWithMs), std::move(productos)},
+                            [](const QString &error) { registrarFallo(kPrefijoGuardarCopia, error); });
+}
+
+void InventarioOfflineDb::esperarCopias() {
+    LocalDb::esperarAparte();
 }
 
 std::optional<InventarioOfflineDb::Copia> InventarioOfflineDb::leerCopia(qint64 sucursal) {
     const qint64 farmacia = ApiService::farmaciaActualId();
     if (farmacia < 1)
         return std::nullopt;
+    esperarCopias();
     QSqlQuery q = LocalDb::ejecutar(database(),
                                     QStringLiteral("SELECT sucursal_id, guardada_en, productos_json FROM "
                                                    "copias_inventario WHERE farmacia_id = ? "
@@ -202,6 +221,7 @@ QCoro::Task<> InventarioOfflineDb::cachearImagenesFaltantes() {
 }
 
 void InventarioOfflineDb::olvidarFarmacia(qint64 farmaciaId) {
+    esperarCopias();
     const QSqlDatabase db = database();
     LocalDb::enTransaccion(db, [&] {
         LocalDb::ejecutar(db, QStringLiteral("DELETE FROM productos WHERE farmacia_id = ?"), {farmaciaId});

@@ -39,6 +39,15 @@ public:
     // `sucursal`, in place of the one before; nothing without a pharmacy.
     // Throws LocalDbError when the store fails.
     static void guardarCopia(qint64 sucursal, const QByteArray &productos);
+    // The same, written on the pool: a 50,000-product copy held the window's
+    // thread a quarter of a second. Copies are written one at a time in the
+    // order asked, and a copy of the same branch still waiting gives its
+    // place to the newer one; every other read or write of the copies waits
+    // for them first. Throws LocalDbError when the store cannot be opened;
+    // a later failure becomes a console line.
+    static void guardarCopiaAparte(qint64 sucursal, QByteArray productos);
+    // Returns once every copy asked of guardarCopiaAparte is written or failed.
+    static void esperarCopias();
     // The current pharmacy's copy of `sucursal`, else its newest copy of
     // any branch; none without a pharmacy or a copy.
     static std::optional<Copia> leerCopia(qint64 sucursal);

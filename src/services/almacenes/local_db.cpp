@@ -2,11 +2,18 @@
 
 #include "core/archivo_privado.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 #include <QSqlError>
 #include <QStandardPaths>
+#include <QThreadPool>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -219,7 +226,110 @@ void LocalDb::confirmar(QSqlDatabase &db) {
         throw LocalDbError("SqliteException: no se pudo confirmar: ", db.lastError());
 }
 
+namespace {
+
+struct EscrituraAparte {
+    QString ruta;
+    QString clave;
+    QString sql;
+    QVariantList valores;
+    std::function<void(const QString &)> alFallar;
+    std::chrono::milliseconds espera;
+};
+
+// The writes waiting for the pool, and whether one is running.
+struct EscriturasAparte {
+    std::mutex cerrojo;
+    std::condition_variable terminadas;
+    std::deque<EscrituraAparte> cola;
+    bool escribiendo = false;
+};
+
+// Never freed: a write may still run while the program's statics go.
+EscriturasAparte &escriturasAparte() {
+    static auto *e = new EscriturasAparte;
+    return *e;
+}
+
+void escribirAparte(const EscrituraAparte &escritura) {
+    static std::atomic<quint64> siguiente{0};
+    const QString nombre = QStringLiteral("boticel-aparte:%1").arg(siguiente.fetch_add(1));
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre);
+        db.setDatabaseName(escritura.ruta);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(escritura.espera.count()));
+        try {
+            if (!db.open())
+                throw LocalDbError("SqliteException: no se pudo abrir " + escritura.ruta.toStdString() + ": ",
+                                   db.lastError());
+            // The log mode is the file's own, set when it was first opened.
+            LocalDb::ejecutar(db, QStringLiteral("PRAGMA synchronous = FULL"));
+            LocalDb::ejecutar(db, escritura.sql, escritura.valores);
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nombre);
+    if (!error.isEmpty() && escritura.alFallar) {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [alFallar = escritura.alFallar, error] { alFallar(error); }, Qt::QueuedConnection);
+    }
+}
+
+// Takes the waiting writes one by one; called while one runs, it leaves them to that one.
+void escribirPendientes() {
+    EscriturasAparte &e = escriturasAparte();
+    std::unique_lock<std::mutex> bloqueo(e.cerrojo);
+    if (e.escribiendo)
+        return;
+    e.escribiendo = true;
+    while (!e.cola.empty()) {
+        const EscrituraAparte escritura = std::move(e.cola.front());
+        e.cola.pop_front();
+        bloqueo.unlock();
+        escribirAparte(escritura);
+        bloqueo.lock();
+    }
+    e.escribiendo = false;
+    e.terminadas.notify_all();
+}
+
+} // namespace
+
+void LocalDb::ejecutarAparte(const QSqlDatabase &db, const QString &clave, const QString &sql, QVariantList valores,
+                             std::function<void(const QString &)> alFallar) {
+    EscrituraAparte escritura{.ruta = db.databaseName(),
+                              .clave = clave,
+                              .sql = sql,
+                              .valores = std::move(valores),
+                              .alFallar = std::move(alFallar),
+                              .espera = esperaOcupada()};
+    EscriturasAparte &e = escriturasAparte();
+    {
+        const std::lock_guard<std::mutex> bloqueo(e.cerrojo);
+        const auto igual = [&](const EscrituraAparte &otra) {
+            return otra.ruta == escritura.ruta && otra.clave == escritura.clave;
+        };
+        if (const auto vieja = std::find_if(e.cola.begin(), e.cola.end(), igual); vieja != e.cola.end()) {
+            *vieja = std::move(escritura);
+            return;
+        }
+        e.cola.push_back(std::move(escritura));
+    }
+    QThreadPool::globalInstance()->start(escribirPendientes);
+}
+
+void LocalDb::esperarAparte() {
+    EscriturasAparte &e = escriturasAparte();
+    std::unique_lock<std::mutex> bloqueo(e.cerrojo);
+    e.terminadas.wait(bloqueo, [&] { return e.cola.empty() && !e.escribiendo; });
+}
+
 void LocalDb::cerrarTodas() {
+    esperarAparte();
     for (const QString &nombre : QStringList(conexionesAbiertas()))
         olvidarConexion(nombre);
 }

@@ -14,6 +14,7 @@
 #include <QVariantList>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -61,6 +62,17 @@ public:
     // once. A failed opening leaves no connection behind: the next call
     // tries again.
     static QSqlDatabase abrir(const QString &archivo, const QList<QStringList> &migraciones);
+
+    // Runs a statement without rows on the pool, on a connection of its own
+    // to the store `db` (opened by `abrir`, so migrated): for a write too
+    // large for the window's thread. Such writes run one at a time, in the
+    // order asked; one of the same `clave` still waiting is replaced by the
+    // newer. `alFallar` gets the error, on the window's thread.
+    static void ejecutarAparte(const QSqlDatabase &db, const QString &clave, const QString &sql,
+                               QVariantList valores, std::function<void(const QString &)> alFallar);
+    // Returns once every write asked of ejecutarAparte has run. Closing the
+    // stores waits for them too.
+    static void esperarAparte();
 
     static QSqlQuery ejecutar(const QSqlDatabase &db, const QString &sql, const QVariantList &valores = {});
     // The same for a statement without rows that runs many times in a row (an

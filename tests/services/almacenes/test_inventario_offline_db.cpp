@@ -8,6 +8,7 @@
 #include "support/reloj_fijo.h"
 #include "support/test_env.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -144,6 +145,39 @@ private Q_SLOTS:
         aplicarUsuarioActual(Json());
         _olvidarFarmaciaIdCache();
         QVERIFY(!InventarioOfflineDb::leerCopia(2));
+    }
+
+    // A copy written on the pool is what the next read gets, whatever was
+    // asked before it; a copy written on the window's thread comes after the
+    // ones asked before, and forgetting the pharmacy leaves none behind.
+    void copiasAparteEnOrden() {
+        RelojFijo reloj(QDateTime(QDate(2026, 5, 4), QTime(9, 0)));
+        // Large, so the window's thread asks the next ones while it is written.
+        const QByteArray grande = "[" + QByteArray(8 << 20, ' ') + "]";
+        InventarioOfflineDb::guardarCopiaAparte(2, grande);
+        reloj.fijar(QDateTime(QDate(2026, 5, 4), QTime(9, 5)));
+        InventarioOfflineDb::guardarCopiaAparte(2, QByteArrayLiteral(R"([{"id":2}])"));
+        InventarioOfflineDb::guardarCopiaAparte(3, grande);
+        InventarioOfflineDb::guardarCopia(3, QByteArrayLiteral(R"([{"id":3}])"));
+        InventarioOfflineDb::guardarCopiaAparte(4, grande);
+        InventarioOfflineDb::guardarCopiaAparte(4, QByteArrayLiteral(R"([{"id":4}])"));
+
+        std::optional<InventarioOfflineDb::Copia> copia = InventarioOfflineDb::leerCopia(2);
+        QVERIFY(copia);
+        QCOMPARE(copia->productos, QByteArrayLiteral(R"([{"id":2}])"));
+        QCOMPARE(copia->guardadaEn, QDateTime(QDate(2026, 5, 4), QTime(9, 5)));
+        QCOMPARE(InventarioOfflineDb::leerCopia(3)->productos, QByteArrayLiteral(R"([{"id":3}])"));
+        QCOMPARE(InventarioOfflineDb::leerCopia(4)->productos, QByteArrayLiteral(R"([{"id":4}])"));
+
+        InventarioOfflineDb::guardarCopiaAparte(2, grande);
+        InventarioOfflineDb::olvidarFarmacia(9);
+        InventarioOfflineDb::esperarCopias();
+        QSqlQuery q = LocalDb::ejecutar(InventarioOfflineDb::database(),
+                                        QStringLiteral("SELECT COUNT(*) FROM copias_inventario"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        QCoreApplication::processEvents();
+        QVERIFY2(lineasLog.isEmpty(), qPrintable(lineasLog.join(QLatin1Char('\n'))));
     }
 
     // The background refresh's list is also the copy without a branch.

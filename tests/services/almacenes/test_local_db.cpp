@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <chrono>
 #include <memory>
@@ -144,6 +145,42 @@ private Q_SLOTS:
         LocalDb::fijarCarpeta(dir->path());
         QCOMPARE(notas(LocalDb::abrir(QStringLiteral("guardada.db"), esquema())),
                  (QStringList{QStringLiteral("a/ana"), QStringLiteral("b/beto")}));
+    }
+
+    // Writes on the pool run one at a time in the order asked, a newer one
+    // of the same key takes the place of one still waiting, a failure reaches
+    // the window's thread and the writes after it still run; closing the
+    // stores waits for them all.
+    void escriturasAparteEnOrden() {
+        QSqlDatabase db = LocalDb::abrir(QStringLiteral("aparte.db"), esquema());
+        const QString sql = QStringLiteral("INSERT OR REPLACE INTO notas (id, texto) VALUES (?, ?)");
+        // Large, so the window's thread asks the next ones while it is written.
+        const QString larga(4 << 20, QLatin1Char('x'));
+        QStringList fallos;
+        std::vector<Qt::HANDLE> hilosFallo;
+        auto alFallar = [&](const QString &error) {
+            fallos << error;
+            hilosFallo.push_back(QThread::currentThreadId());
+        };
+        LocalDb::ejecutarAparte(db, QStringLiteral("1"), sql, {1, larga}, alFallar);
+        LocalDb::ejecutarAparte(db, QStringLiteral("1"), sql, {1, QStringLiteral("segunda")}, alFallar);
+        LocalDb::ejecutarAparte(db, QStringLiteral("2"), sql, {2, larga}, alFallar);
+        LocalDb::ejecutarAparte(db, QStringLiteral("mal"), QStringLiteral("INSERT INTO no_existe VALUES (?)"), {1},
+                                alFallar);
+        LocalDb::ejecutarAparte(db, QStringLiteral("2"), sql, {2, QStringLiteral("tercera")}, alFallar);
+        db = QSqlDatabase();
+        LocalDb::cerrarTodas();
+
+        db = LocalDb::abrir(QStringLiteral("aparte.db"), esquema());
+        QSqlQuery q = LocalDb::ejecutar(db, QStringLiteral("SELECT id, texto FROM notas ORDER BY id"));
+        QStringList filas;
+        while (q.next())
+            filas << q.value(0).toString() + QLatin1Char('/') + q.value(1).toString();
+        QCOMPARE(filas, (QStringList{QStringLiteral("1/segunda"), QStringLiteral("2/tercera")}));
+        QVERIFY(fallos.isEmpty());
+        QTRY_COMPARE(fallos.size(), 1);
+        QVERIFY2(fallos.front().contains(QLatin1String("no_existe")), qPrintable(fallos.front()));
+        QCOMPARE(hilosFallo.front(), QThread::currentThreadId());
     }
 
     void badStatementThrows() {
