@@ -5,6 +5,9 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QPixmap>
+
+class QPainter;
 
 class Tarjeta : public QFrame {
     Q_OBJECT
@@ -23,6 +26,10 @@ protected:
 
 private:
     void aplicarMargenes();
+    // The shadow, the fill and the border, as rounded shapes.
+    void pintarForma(QPainter &pintor, const QRectF &cuerpo) const;
+    // Rows [desde, desde + alto) of the card as rounded shapes, from the cache.
+    QPixmap banda(int desde, int alto, const QRectF &cuerpo) const;
 
     QColor _fondo;
     QColor _borde;
