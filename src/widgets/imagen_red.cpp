@@ -5,6 +5,8 @@
 
 #include <QCache>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -16,15 +18,48 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
+
+// One address on its way: its reply, then its decoding, and the pictures
+// waiting for it.
+struct ImagenRed::Carga {
+    QString clave;
+    int lado = 0;
+    QList<QPointer<ImagenRed>> esperan;
+};
 
 namespace {
 
 constexpr int limiteEsperaMs = 20000;
+// A picture the server does not have now is not asked for at every card
+// that shows it again; one uploaded meanwhile shows within this time.
+constexpr int recuerdoFallaMs = 60000;
 
 QCache<QString, QImage> &cache() {
     // Cost in KiB; about 64 MiB of decoded pictures.
     static QCache<QString, QImage> imagenes(64 * 1024);
     return imagenes;
+}
+
+QHash<QString, std::shared_ptr<ImagenRed::Carga>> &cargas() {
+    static QHash<QString, std::shared_ptr<ImagenRed::Carga>> enCurso;
+    return enCurso;
+}
+
+// When each address that gave no picture may be asked again.
+QHash<QString, QDeadlineTimer> &fallidas() {
+    static QHash<QString, QDeadlineTimer> direcciones;
+    return direcciones;
+}
+
+bool fallidaHacePoco(const QString &clave) {
+    const auto it = fallidas().constFind(clave);
+    if (it == fallidas().constEnd())
+        return false;
+    if (!it->hasExpired())
+        return true;
+    fallidas().erase(it);
+    return false;
 }
 
 std::atomic<QThread *> &hiloDeLaUltima() {
@@ -53,17 +88,16 @@ QNetworkAccessManager *ImagenRed::red() {
 
 void ImagenRed::vaciarCache() {
     cache().clear();
+    fallidas().clear();
+    // What is on its way still lands for those waiting, but starts anew for others.
+    cargas().clear();
 }
 
 void ImagenRed::cancelar() {
-    ++_pedido;
-    if (_respuesta) {
-        QNetworkReply *respuesta = _respuesta;
-        _respuesta = nullptr;
-        respuesta->disconnect(this);
-        respuesta->abort();
-        respuesta->deleteLater();
-    }
+    if (!_carga)
+        return;
+    _carga->esperan.removeIf([this](const QPointer<ImagenRed> &p) { return p.isNull() || p == this; });
+    _carga.reset();
 }
 
 void ImagenRed::setUrl(const QUrl &url) {
@@ -77,7 +111,8 @@ void ImagenRed::setUrl(const QUrl &url) {
         update();
         return;
     }
-    if (const QImage *guardada = cache().object(url.toString())) {
+    const QString clave = url.toString();
+    if (const QImage *guardada = cache().object(clave)) {
         _imagen = *guardada;
         cambiarEstado(Estado::Lista);
         update();
@@ -87,73 +122,88 @@ void ImagenRed::setUrl(const QUrl &url) {
     const bool local = esquema == QLatin1String("file") && url.host().isEmpty();
     // Only the program's server is asked for a picture: an address in the
     // server's data must not make this PC fetch from anywhere else.
-    if (!local && !fuente_foto::esDelServidor(url)) {
+    if ((!local && !fuente_foto::esDelServidor(url)) || fallidaHacePoco(clave)) {
         cambiarEstado(Estado::Fallida);
         update();
         return;
     }
-    QNetworkRequest peticion(url);
-    peticion.setTransferTimeout(limiteEsperaMs);
-    peticion.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    peticion.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    _respuesta = red()->get(peticion);
-    QNetworkReply *respuesta = _respuesta;
-    connect(respuesta, &QNetworkReply::finished, this, [this, respuesta] { alTerminar(respuesta); });
-    // Cut off as soon as the reply says, or shows, that it is too large.
-    connect(respuesta, &QNetworkReply::downloadProgress, this, [respuesta](qint64 recibidos, qint64 total) {
-        if (recibidos > imagen_segura::kBytesMaximos || total > imagen_segura::kBytesMaximos)
-            respuesta->abort();
-    });
+    cargar();
     cambiarEstado(Estado::Cargando);
     update();
 }
 
-void ImagenRed::alTerminar(QNetworkReply *respuesta) {
-    respuesta->deleteLater();
-    if (respuesta != _respuesta)
+void ImagenRed::cargar() {
+    const QString clave = _url.toString();
+    std::shared_ptr<Carga> &carga = cargas()[clave];
+    if (carga) {
+        carga->esperan.append(this);
+        _carga = carga;
         return;
-    _respuesta = nullptr;
+    }
+    carga = std::make_shared<Carga>();
+    carga->clave = clave;
+    carga->lado = ladoMostrado();
+    carga->esperan.append(this);
+    _carga = carga;
+    QNetworkRequest peticion(_url);
+    peticion.setTransferTimeout(limiteEsperaMs);
+    peticion.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    peticion.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    peticion.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    QNetworkReply *respuesta = red()->get(peticion);
+    connect(respuesta, &QNetworkReply::finished, respuesta,
+            [carga = std::shared_ptr<Carga>(carga), respuesta] { alTerminar(carga, respuesta); });
+    // Cut off as soon as the reply says, or shows, that it is too large.
+    connect(respuesta, &QNetworkReply::downloadProgress, respuesta, [respuesta](qint64 recibidos, qint64 total) {
+        if (recibidos > imagen_segura::kBytesMaximos || total > imagen_segura::kBytesMaximos)
+            respuesta->abort();
+    });
+}
+
+void ImagenRed::alTerminar(const std::shared_ptr<Carga> &carga, QNetworkReply *respuesta) {
+    respuesta->deleteLater();
     const QVariant codigo = respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool httpBien = !codigo.isValid() || (codigo.toInt() >= 200 && codigo.toInt() < 300);
     QByteArray bytes;
     if (respuesta->error() == QNetworkReply::NoError && httpBien)
         bytes = respuesta->read(imagen_segura::kBytesMaximos + 1);
     if (bytes.isEmpty() || bytes.size() > imagen_segura::kBytesMaximos) {
-        cambiarEstado(Estado::Fallida);
-        update();
+        alDecodificar(carga, QImage());
         return;
     }
-    // Decoded on the thread pool; only the latest load of this widget lands.
-    const quint64 pedido = _pedido;
-    const int lado = ladoMostrado();
-    const QPointer<ImagenRed> yo(this);
+    // Decoded on the thread pool.
+    const int lado = carga->lado;
     QObject *aplicacion = QCoreApplication::instance();
-    QThreadPool::globalInstance()->start([bytes = std::move(bytes), lado, pedido, yo, aplicacion] {
+    QThreadPool::globalInstance()->start([bytes = std::move(bytes), lado, carga, aplicacion] {
         hiloDeLaUltima().store(QThread::currentThread());
         const QImage imagen = imagen_segura::decodificar(bytes, lado);
         QMetaObject::invokeMethod(
-            aplicacion,
-            [yo, pedido, imagen] {
-                if (yo)
-                    yo->alDecodificar(pedido, imagen);
-            },
-            Qt::QueuedConnection);
+            aplicacion, [carga, imagen] { alDecodificar(carga, imagen); }, Qt::QueuedConnection);
     });
 }
 
-void ImagenRed::alDecodificar(quint64 pedido, const QImage &imagen) {
-    if (pedido != _pedido)
-        return;
-    if (imagen.isNull()) {
-        cambiarEstado(Estado::Fallida);
-    } else {
-        _imagen = imagen;
-        const auto costo = static_cast<qsizetype>(std::max<qint64>(1, imagen.sizeInBytes() / 1024));
-        cache().insert(_url.toString(), new QImage(imagen), costo);
-        cambiarEstado(Estado::Lista);
+void ImagenRed::alDecodificar(const std::shared_ptr<Carga> &carga, const QImage &imagen) {
+    // A load the cache was emptied under lands for those waiting, and is not kept.
+    const auto it = cargas().constFind(carga->clave);
+    const bool vigente = it != cargas().constEnd() && *it == carga;
+    if (vigente) {
+        cargas().erase(it);
+        if (imagen.isNull()) {
+            fallidas().insert(carga->clave, QDeadlineTimer(recuerdoFallaMs));
+        } else {
+            const auto costo = static_cast<qsizetype>(std::max<qint64>(1, imagen.sizeInBytes() / 1024));
+            cache().insert(carga->clave, new QImage(imagen), costo);
+        }
     }
-    update();
+    // Only the pictures still waiting for this load take what it brought.
+    for (const QPointer<ImagenRed> &imagenRed : std::exchange(carga->esperan, {})) {
+        if (!imagenRed || imagenRed->_carga != carga)
+            continue;
+        imagenRed->_carga.reset();
+        imagenRed->_imagen = imagen;
+        imagenRed->cambiarEstado(imagen.isNull() ? Estado::Fallida : Estado::Lista);
+        imagenRed->update();
+    }
 }
 
 int ImagenRed::ladoMostrado() const {

@@ -428,6 +428,86 @@ private Q_SLOTS:
         QCOMPARE(imagen.imagen().size(), QSize(20, 10));
     }
 
+    // One address is fetched once at a time: a second picture of it waits
+    // for the same load, and a picture that moves to another address while
+    // it loads and comes back does not fetch it again.
+    void imagenEnCaminoSeComparte() {
+        const QString ruta = QStringLiteral("/img/compartida.png");
+        server.on("GET", ruta, ScriptedReply::raw(200, pngDePrueba(), "image/png"));
+        server.on("GET", "/img/otra.png", ScriptedReply::raw(200, pngDePrueba(), "image/png"));
+        server.hold(ruta);
+        ImagenRed::vaciarCache();
+        const QUrl direccion(server.origin() + ruta);
+        ImagenRed primera;
+        primera.setUrl(direccion);
+        QTRY_COMPARE(server.heldCount(ruta), 1);
+        ImagenRed segunda;
+        segunda.setUrl(direccion);
+        QCOMPARE(segunda.estado(), ImagenRed::Estado::Cargando);
+        primera.setUrl(QUrl(server.origin() + QStringLiteral("/img/otra.png")));
+        QTRY_COMPARE(primera.estado(), ImagenRed::Estado::Lista);
+        primera.setUrl(direccion);
+        QCOMPARE(primera.estado(), ImagenRed::Estado::Cargando);
+
+        QVERIFY(server.release(ruta));
+        QTRY_COMPARE(primera.estado(), ImagenRed::Estado::Lista);
+        QTRY_COMPARE(segunda.estado(), ImagenRed::Estado::Lista);
+        QCOMPARE(segunda.imagen().size(), QSize(8, 6));
+        QCOMPARE(server.count(ruta), 1);
+    }
+
+    // A picture that moved away while it loaded does not take the old one
+    // when it lands; the one still waiting does, and the cache keeps it.
+    void imagenEnCaminoNoVuelveAlQueSeFue() {
+        const QString ruta = QStringLiteral("/img/lenta.png");
+        server.on("GET", ruta, ScriptedReply::raw(200, pngDePrueba(), "image/png"));
+        server.hold(ruta);
+        ImagenRed::vaciarCache();
+        const QUrl direccion(server.origin() + ruta);
+        ImagenRed imagen;
+        QSignalSpy estados(&imagen, &ImagenRed::estadoCambiado);
+        imagen.setUrl(direccion);
+        QTRY_COMPARE(server.heldCount(ruta), 1);
+        ImagenRed queda;
+        queda.setUrl(direccion);
+        imagen.setUrl(QUrl());
+        QCOMPARE(imagen.estado(), ImagenRed::Estado::Fallida);
+        const qsizetype cambios = estados.size();
+
+        QVERIFY(server.release(ruta));
+        QTRY_COMPARE(queda.estado(), ImagenRed::Estado::Lista);
+        QCOMPARE(imagen.estado(), ImagenRed::Estado::Fallida);
+        QVERIFY(imagen.imagen().isNull());
+        QCOMPARE(estados.size(), cambios);
+        ImagenRed despues;
+        despues.setUrl(direccion);
+        QCOMPARE(despues.estado(), ImagenRed::Estado::Lista);
+        QCOMPARE(server.count(ruta), 1);
+    }
+
+    // An address that gave no picture is not asked again at once (a card
+    // shown again as the cashier types); emptied, the cache asks again.
+    void imagenFallidaNoSePideOtraVez() {
+        const QString ruta = QStringLiteral("/img/no-esta.png");
+        server.on("GET", ruta, ScriptedReply::raw(404, "no", "text/plain"));
+        ImagenRed::vaciarCache();
+        const QUrl direccion(server.origin() + ruta);
+        ImagenRed imagen;
+        imagen.setUrl(direccion);
+        QTRY_COMPARE(imagen.estado(), ImagenRed::Estado::Fallida);
+        ImagenRed otra;
+        otra.setUrl(direccion);
+        QCOMPARE(otra.estado(), ImagenRed::Estado::Fallida);
+        QCOMPARE(server.count(ruta), 1);
+
+        ImagenRed::vaciarCache();
+        server.on("GET", ruta, ScriptedReply::raw(200, pngDePrueba(), "image/png"));
+        ImagenRed tras;
+        tras.setUrl(direccion);
+        QTRY_COMPARE(tras.estado(), ImagenRed::Estado::Lista);
+        QCOMPARE(server.count(ruta), 2);
+    }
+
     void imagenDeRedFallida_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("cuerpo");
