@@ -253,7 +253,9 @@ int main(int argc, char **argv) {
 
     // Reply bytes to the normalised list. Each run frees what it built, as
     // the parses beside it do, so no run keeps its tree for after the clock.
-    const double parse = mejor(3, [&] { (void)json::desdeBytes(bytes); });
+    // The library's own parse, on one thread: the program's parses a large
+    // reply in pieces on the pool.
+    const double parse = mejor(3, [&] { (void)Json::parse(bytes.constBegin(), bytes.constEnd()); });
     const double qjson = mejor(3, [&] { (void)QJsonDocument::fromJson(bytes); });
     const double decodificar = mejor(3, [&] { (void)normalizada(bytes); });
     Json lista = normalizada(bytes);
