@@ -189,6 +189,9 @@ void ImagenRed::alDecodificar(const std::shared_ptr<Carga> &carga, const QImage 
     if (vigente) {
         cargas().erase(it);
         if (imagen.isNull()) {
+            // The addresses whose time is up go once there are many.
+            if (fallidas().size() >= 1024)
+                fallidas().removeIf([](const auto &f) { return f.value().hasExpired(); });
             fallidas().insert(carga->clave, QDeadlineTimer(recuerdoFallaMs));
         } else {
             const auto costo = static_cast<qsizetype>(std::max<qint64>(1, imagen.sizeInBytes() / 1024));
