@@ -255,7 +255,10 @@ int main(int argc, char **argv) {
     // the parses beside it do, so no run keeps its tree for after the clock.
     // The library's own parse, on one thread: the program's parses a large
     // reply in pieces on the pool.
-    const double parse = mejor(3, [&] { (void)Json::parse(bytes.constBegin(), bytes.constEnd()); });
+    const double parse = mejor(3, [&] {
+        const Json arbol = Json::parse(bytes.constBegin(), bytes.constEnd());
+        (void)arbol;
+    });
     const double qjson = mejor(3, [&] { (void)QJsonDocument::fromJson(bytes); });
     const double decodificar = mejor(3, [&] { (void)normalizada(bytes); });
     Json lista = normalizada(bytes);
