@@ -112,6 +112,25 @@ void migrar(const QSqlDatabase &db, const QList<QStringList> &migraciones) {
     }
 }
 
+// Opens `db` on the file at `ruta` as every store connection is opened;
+// `archivo` names it in the error.
+void abrirConAjustes(QSqlDatabase &db, const QString &ruta, std::chrono::milliseconds espera, const QString &archivo) {
+    db.setDatabaseName(ruta);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(espera.count()));
+    if (!db.open())
+        throw LocalDbError("SqliteException: no se pudo abrir " + archivo.toStdString() + ": ", db.lastError());
+    // A write-ahead log makes each commit one append and one sync instead
+    // of a journal written, synced and deleted; FULL keeps every commit
+    // durable once it returns (an upload marks each sent sale before the
+    // next goes). The switch needs the file to itself: while another
+    // program opens it too, this run keeps the old journal, as durable.
+    try {
+        LocalDb::ejecutar(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+    } catch (const LocalDbError &) {
+    }
+    LocalDb::ejecutar(db, QStringLiteral("PRAGMA synchronous = FULL"));
+}
+
 void olvidarConexion(const QString &nombre) {
     preparadas().remove(nombre);
     {
@@ -164,21 +183,8 @@ QSqlDatabase LocalDb::abrir(const QString &archivo, const QList<QStringList> &mi
         archivo_privado::restringirCarpeta(dir);
         const QString ruta = QDir(dir).filePath(archivo);
         archivo_privado::crearPrivado(ruta);
-        db.setDatabaseName(ruta);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(esperaOcupada().count()));
         try {
-            if (!db.open())
-                throw LocalDbError("SqliteException: no se pudo abrir " + archivo.toStdString() + ": ", db.lastError());
-            // A write-ahead log makes each commit one append and one sync instead
-            // of a journal written, synced and deleted; FULL keeps every commit
-            // durable once it returns (an upload marks each sent sale before the
-            // next goes). The switch needs the file to itself: while another
-            // program opens it too, this run keeps the old journal, as durable.
-            try {
-                ejecutar(db, QStringLiteral("PRAGMA journal_mode = WAL"));
-            } catch (const LocalDbError &) {
-            }
-            ejecutar(db, QStringLiteral("PRAGMA synchronous = FULL"));
+            abrirConAjustes(db, ruta, esperaOcupada(), archivo);
             migrar(db, migraciones);
             return db;
         } catch (const LocalDbError &e) {
@@ -257,14 +263,8 @@ void escribirAparte(const EscrituraAparte &escritura) {
     QString error;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre);
-        db.setDatabaseName(escritura.ruta);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(escritura.espera.count()));
         try {
-            if (!db.open())
-                throw LocalDbError("SqliteException: no se pudo abrir " + escritura.ruta.toStdString() + ": ",
-                                   db.lastError());
-            // The log mode is the file's own, set when it was first opened.
-            LocalDb::ejecutar(db, QStringLiteral("PRAGMA synchronous = FULL"));
+            abrirConAjustes(db, escritura.ruta, escritura.espera, escritura.ruta);
             LocalDb::ejecutar(db, escritura.sql, escritura.valores);
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
