@@ -97,6 +97,17 @@ bool StandInServer::listen(quint16 port) {
     return _server.listen(QHostAddress::LocalHost, port);
 }
 
+void StandInServer::close() {
+    _server.close();
+    const QList<QTcpSocket *> abiertos = _buffers.keys();
+    _buffers.clear();
+    for (QTcpSocket *socket : abiertos) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
 QString StandInServer::origin() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort());
 }

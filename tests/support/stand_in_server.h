@@ -74,6 +74,11 @@ public:
 
     // Listens on 127.0.0.1 (a free port unless one is given).
     bool listen(quint16 port = 0);
+    // Goes away as a stopped server does: refuses new connections and drops
+    // the open ones (a reply held or delayed for them goes nowhere). What
+    // the handlers keep stays; listen() again to come back.
+    void close();
+    bool isListening() const { return _server.isListening(); }
     QString origin() const;
     quint16 port() const;
 
