@@ -75,10 +75,10 @@ void mostrarOpcion(QComboBox *combo, const QStringList &opciones, const QString 
     combo->setCurrentIndex(combo->findText(valor));
 }
 
-QPushButton *botonLogo(const QString &texto, iconos::Icono icono, const char *nombre, QWidget *padre) {
+QPushButton *botonLogo(const QString &texto, iconos::Icono icono, QRgb color, const char *nombre, QWidget *padre) {
     auto *b = new QPushButton(texto, padre);
     b->setObjectName(QLatin1String(nombre));
-    b->setIcon(iconos::qicon(icono, QColor(paleta::azul), 18));
+    b->setIcon(iconos::qicon(icono, QColor(color), 18));
     return b;
 }
 
@@ -115,9 +115,10 @@ LogoFarmaciaCard::LogoFarmaciaCard(QWidget *parent) : QFrame(parent) {
     linea->setWordWrap(true);
     linea->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QColor(paleta::textoGris).name()));
     auto *botones = new QHBoxLayout;
-    _elegir = botonLogo(QStringLiteral("Elegir logo"), iconos::buscarImagen, "elegirLogo", this);
+    _elegir = botonLogo(QStringLiteral("Elegir logo"), iconos::buscarImagen, paleta::azul, "elegirLogo", this);
     darEstiloSecundario(_elegir);
-    _quitar = botonLogo(QStringLiteral("Quitar"), iconos::borrar, "quitarLogo", this);
+    _quitar = botonLogo(QStringLiteral("Quitar"), iconos::borrar, paleta::rojo, "quitarLogo", this);
+    darEstiloPeligro(_quitar);
     botones->addWidget(_elegir);
     botones->addWidget(_quitar);
     botones->addStretch(1);
