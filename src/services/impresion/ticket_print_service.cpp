@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHostAddress>
 #include <QImageReader>
 #include <QMutex>
 #include <QPageLayout>
@@ -273,12 +274,6 @@ void ajustarAlto(ModeloTicket &modelo, int n) {
     modelo.altoMm = std::max(usual, std::ceil(contenido));
 }
 
-QString servidor() {
-    const QString base = AppConfig::baseUrl();
-    const QString host = QUrl(base).host();
-    return host.isEmpty() ? base : host;
-}
-
 // Hands the finished PDF to the dialog, with the printer and the copies of
 // the settings preselected; every page format asked for gets the same bytes.
 QCoro::Task<> entregar(DialogoImpresionPdf &dialogo, ModeloTicket modelo, const Json &config) {
@@ -306,6 +301,15 @@ QStringList ModeloTicket::textos() const {
 
 QString TicketPrintService::fechaTicket(const QDateTime &fecha) {
     return fecha.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+QString TicketPrintService::lineaServidor(const QString &direccion) {
+    const QString host = QUrl(direccion.trimmed()).host();
+    if (host.isEmpty())
+        return direccion.trimmed();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || !QHostAddress(host).isNull())
+        return QString();
+    return host;
 }
 
 QSize TicketPrintService::cajaLogoPx() {
@@ -376,7 +380,9 @@ ModeloTicket TicketPrintService::modeloTicketVenta(const QString &cliente, const
               << espacio(4);
     }
     filas << divisor() << dosColumnas(QStringLiteral("TOTAL"), total.texto(), 11, true) << espacio(10)
-          << texto(pie(config, farmacia), 8, false, true, 0) << espacio(4) << texto(servidor(), 7, false, true, 0);
+          << texto(pie(config, farmacia), 8, false, true, 0);
+    if (const QString servidor = lineaServidor(AppConfig::baseUrl()); !servidor.isEmpty())
+        filas << espacio(4) << texto(servidor, 7, false, true, 0);
     ajustarAlto(modelo, static_cast<int>(std::min<size_t>(lista.size(), 1000)));
     return modelo;
 }

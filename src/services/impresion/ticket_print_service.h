@@ -94,6 +94,11 @@ public:
     // The logo's box on the ticket, in pixels of the finest print.
     static QSize cajaLogoPx();
     static QString fechaTicket(const QDateTime &fecha);
+    // The last line of a sale ticket: the host name of the server address
+    // `direccion` (the whole address when it has none); empty, and left out,
+    // for a server on this PC or named by a bare IP address, which tells a
+    // customer nothing.
+    static QString lineaServidor(const QString &direccion);
 
     static constexpr double margenSuperiorMm = 3.0;
     static constexpr double margenInferiorMm = 3.0;

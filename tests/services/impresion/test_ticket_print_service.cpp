@@ -1,5 +1,6 @@
 #include "services/impresion/ticket_print_service.h"
 
+#include "core/app_config.h"
 #include "core/reloj.h"
 #include "support/principal_pruebas.h"
 
@@ -153,15 +154,35 @@ private slots:
                                     QStringLiteral("Codigo/Folio: 57"), QStringLiteral("Paracetamol"),
                                     QStringLiteral("3 x $2.50"), QStringLiteral("$7.50"), QStringLiteral("Producto"),
                                     QStringLiteral("1 x $4.00"), QStringLiteral("$4.00"), QStringLiteral("TOTAL"),
-                                    QStringLiteral("$12.50"), QStringLiteral("Vuelva pronto"),
-                                    QStringLiteral("127.0.0.1")};
-        QStringList modelo = m.textos();
-        QCOMPARE(modelo.size(), esperados.size());
-        for (int i = 0; i < esperados.size() - 1; ++i)
-            QCOMPARE(modelo.at(i), esperados.at(i));
+                                    QStringLiteral("$12.50"), QStringLiteral("Vuelva pronto")};
+        const QStringList modelo = m.textos();
+        // Then the server's host, which depends on the build.
+        const QString servidor = TicketPrintService::lineaServidor(AppConfig::baseUrl());
+        QCOMPARE(modelo.size(), esperados.size() + (servidor.isEmpty() ? 0 : 1));
+        QCOMPARE(modelo.mid(0, esperados.size()), esperados);
+        if (!servidor.isEmpty())
+            QCOMPARE(modelo.last(), servidor);
         QCOMPARE(m.nombreArchivo, QStringLiteral("ticket_venta_57.pdf"));
-        const QStringList enPdf = modelo.mid(0, modelo.size() - 1); // the host depends on the build
-        verificarEnOrden(leerPdf(TicketPrintService::pdf(m)).texto, enPdf);
+        verificarEnOrden(leerPdf(TicketPrintService::pdf(m)).texto, esperados);
+    }
+
+    // A customer reads the service's name under the footer, never the
+    // address of a server on this PC or the local network.
+    void lineaServidor_data() {
+        QTest::addColumn<QString>("direccion");
+        QTest::addColumn<QString>("linea");
+        QTest::newRow("servicio") << QStringLiteral("https://api.boticel.mx") << QStringLiteral("api.boticel.mx");
+        QTest::newRow("con puerto y ruta") << QStringLiteral("https://api.boticel.mx:8443/v1")
+                                           << QStringLiteral("api.boticel.mx");
+        QTest::newRow("esta PC") << QStringLiteral("http://127.0.0.1:8765") << QString();
+        QTest::newRow("localhost") << QStringLiteral("http://LocalHost:8765") << QString();
+        QTest::newRow("red local") << QStringLiteral("http://192.168.1.20:3000") << QString();
+        QTest::newRow("IPv6") << QStringLiteral("http://[::1]:8765") << QString();
+        QTest::newRow("sin host") << QStringLiteral("servidor-boticel") << QStringLiteral("servidor-boticel");
+    }
+    void lineaServidor() {
+        QFETCH(QString, direccion);
+        QTEST(TicketPrintService::lineaServidor(direccion), "linea");
     }
 
     void variantesDeVenta_data() {
