@@ -21,12 +21,12 @@ void darEstiloMenu(QMenu *menu) {
 }
 
 QPoint posicionMenuBajo(const QRect &boton, const QSize &tamano, const QRect &ventana) {
-    QPoint esquina(boton.right() + 1 - tamano.width(), boton.bottom() + 4);
+    QPoint esquina(boton.x() + boton.width() - tamano.width(), boton.y() + boton.height() + 4);
     // Inside the window where it fits; its left and top edges win when it does not.
-    esquina.setX(std::max(ventana.left(), std::min(esquina.x(), ventana.right() + 1 - tamano.width())));
-    if (esquina.y() + tamano.height() > ventana.bottom() + 1)
-        esquina.setY(boton.top() - 4 - tamano.height());
-    esquina.setY(std::max(ventana.top(), esquina.y()));
+    esquina.setX(std::max(ventana.x(), std::min(esquina.x(), ventana.x() + ventana.width() - tamano.width())));
+    if (esquina.y() + tamano.height() > ventana.y() + ventana.height())
+        esquina.setY(boton.y() - 4 - tamano.height());
+    esquina.setY(std::max(ventana.y(), esquina.y()));
     return esquina;
 }
 

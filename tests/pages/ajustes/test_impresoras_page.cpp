@@ -251,6 +251,11 @@ private Q_SLOTS:
         QVERIFY(tarjeta->muestraImagen());
         QCOMPARE(tarjeta->botonElegir()->text(), QStringLiteral("Cambiar"));
         QVERIFY(tarjeta->botonQuitar()->isVisible());
+        // Both buttons have the program's white face, not the platform's grey one.
+        for (QPushButton *boton : {tarjeta->botonElegir(), tarjeta->botonQuitar()}) {
+            const QImage cara = boton->grab().toImage();
+            QCOMPARE(QColor(cara.pixel(4, cara.height() / 2)), QColor(Qt::white));
+        }
 
         tarjeta->botonQuitar()->click();
         QCOMPARE(tarjeta->titulo(), QStringLiteral("Logo de la farmacia"));
