@@ -120,10 +120,13 @@ private Q_SLOTS:
         QCOMPARE(entero(fila("Sucursal Sur")["ventas"]), 0);
         QCOMPARE(unidades("Suero oral 500 ml"), suero + 3);
         QCOMPARE(unidades("Ibuprofeno 400 mg 10 tabletas"), ibuprofeno);
-        // Best first.
+        // Best first: branches by amount, products by units.
         const Json ranking = multisucursal::rankingSucursalesMultisucursalPc(tablero(sesion));
         for (std::size_t i = 1; i < ranking.size(); ++i)
             QVERIFY(Dinero::leer(ranking[i - 1]["total"]) >= Dinero::leer(ranking[i]["total"]));
+        const Json productos = multisucursal::rankingProductosMultisucursalPc(tablero(sesion));
+        for (std::size_t i = 1; i < productos.size(); ++i)
+            QVERIFY(entero(productos[i - 1]["unidades"]) >= entero(productos[i]["unidades"]));
     }
 
     // Which transfer is received, how many units each branch then holds of

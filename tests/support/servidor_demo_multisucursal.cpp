@@ -121,11 +121,17 @@ Json ServidorDemo::tableroMultisucursal() const {
             p.total += Dinero::leer(json::campo(linea, "subtotal"));
         }
     }
-    const auto ordenar = [](Json &filas, const char *cuenta) {
-        std::stable_sort(filas.begin(), filas.end(), [cuenta](const Json &a, const Json &b) {
+    // Branches by amount, products by units (as the daily report's best
+    // sellers), the other figure breaking ties.
+    const auto ordenar = [](Json &filas, const char *cuenta, bool porCuenta) {
+        std::stable_sort(filas.begin(), filas.end(), [cuenta, porCuenta](const Json &a, const Json &b) {
             const Dinero ta = Dinero::leer(a["total"]);
             const Dinero tb = Dinero::leer(b["total"]);
-            return ta != tb ? ta > tb : entero(a, cuenta) > entero(b, cuenta);
+            const qint64 ca = entero(a, cuenta);
+            const qint64 cb = entero(b, cuenta);
+            if (porCuenta && ca != cb)
+                return ca > cb;
+            return ta != tb ? ta > tb : ca > cb;
         });
     };
     Json sucursales = Json::array();
@@ -137,11 +143,11 @@ Json ServidorDemo::tableroMultisucursal() const {
                                   {"ventas", c.cuenta},
                                   {"total", c.total.monto()}});
     }
-    ordenar(sucursales, "ventas");
+    ordenar(sucursales, "ventas", false);
     Json productos = Json::array();
     for (auto it = porProducto.cbegin(); it != porProducto.cend(); ++it)
         productos.push_back(Json{{"producto", it.key()}, {"unidades", it->cuenta}, {"total", it->total.monto()}});
-    ordenar(productos, "unidades");
+    ordenar(productos, "unidades", true);
     return Json{{"resumen", Json{{"ventas_hoy", cadena.monto()}, {"transferencias_pendientes", pendientes.size()}}},
                 {"ranking_sucursales", sucursales},
                 {"ranking_productos", productos},
