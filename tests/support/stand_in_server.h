@@ -87,6 +87,7 @@ public:
     // with an idle kept-alive one; the client then closes it.
     void closeIdleConnections();
     int openConnections() const { return static_cast<int>(_buffers.size()); }
+    int connectionsAccepted() const { return _conexiones; }
     QString origin() const;
     quint16 port() const;
 

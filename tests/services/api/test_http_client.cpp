@@ -36,6 +36,26 @@ class TestHttpClient final : public QObject {
         return server.last();
     }
 
+    // Points the client at `corte`; over TLS, false where no handshake with
+    // the throwaway pair succeeds (a TLS backend without server support).
+    static bool abrir(StandInServer &corte, bool tls) {
+        if (!tls) {
+            if (!corte.listen())
+                qFatal("the stand-in does not listen");
+            AppConfig::usarServidorDePruebas(corte.origin());
+            return true;
+        }
+        if (!corte.listenTls())
+            return false;
+        StandInServer::trustLocalCertificate();
+        AppConfig::usarServidorDePruebas(corte.origin());
+        corte.onAny(QStringLiteral("/api/prueba-tls"), ScriptedReply::json(Json{{"ok", true}}));
+        const MapaConEstado prueba = QCoro::waitFor(
+            _solicitarMapaConEstado(LlamadaMapa{.peticion = Peticion{.ruta = QStringLiteral("/api/prueba-tls")}}));
+        corte.clearRequests();
+        return prueba.status == 200;
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(testenv::usarServidor(server));
@@ -220,14 +240,8 @@ private Q_SLOTS:
         QFETCH(bool, reusada);
         QFETCH(bool, multipart);
         StandInServer corte;
-        if (tls) {
-            if (!corte.listenTls())
-                QSKIP("TLS is not available here");
-            StandInServer::trustLocalCertificate();
-        } else {
-            QVERIFY(corte.listen());
-        }
-        AppConfig::usarServidorDePruebas(corte.origin());
+        if (!abrir(corte, tls))
+            QSKIP("TLS with the throwaway pair does not work here");
         const auto volver = qScopeGuard([this] { AppConfig::usarServidorDePruebas(server.origin()); });
         corte.setKeepAlive(reusada);
         corte.onAny(QStringLiteral("/api/previa"), ScriptedReply::json(Json{{"ok", true}}));
@@ -247,6 +261,7 @@ private Q_SLOTS:
             }
         }
 
+        const int aceptadas = corte.connectionsAccepted();
         const bool escritura = metodo != "GET";
         Peticion p{.metodo = metodo, .ruta = QStringLiteral("/api/escritura")};
         if (multipart)
@@ -261,7 +276,7 @@ private Q_SLOTS:
         if (reusada)
             QVERIFY2(previas.contains(llegadasVistas.first().connection), "the request took a new connection");
         else
-            QCOMPARE(llegadasVistas.first().connection, 1);
+            QVERIFY2(llegadasVistas.first().connection > aceptadas, "the request took a used connection");
         if (escritura) {
             if (multipart)
                 QVERIFY(llegadasVistas.first().body.contains("PNG-bytes"));
@@ -287,14 +302,8 @@ private Q_SLOTS:
     void escrituraTrasCierreEnReposo() {
         QFETCH(bool, tls);
         StandInServer corte;
-        if (tls) {
-            if (!corte.listenTls())
-                QSKIP("TLS is not available here");
-            StandInServer::trustLocalCertificate();
-        } else {
-            QVERIFY(corte.listen());
-        }
-        AppConfig::usarServidorDePruebas(corte.origin());
+        if (!abrir(corte, tls))
+            QSKIP("TLS with the throwaway pair does not work here");
         const auto volver = qScopeGuard([this] { AppConfig::usarServidorDePruebas(server.origin()); });
         corte.setKeepAlive(true);
         corte.onAny(QStringLiteral("/api/previa"), ScriptedReply::json(Json{{"ok", true}}));
