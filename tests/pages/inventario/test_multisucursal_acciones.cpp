@@ -171,9 +171,11 @@ class TestMultisucursalAcciones final : public QObject {
         const SnackBar *barra = SnackBar::currentOn(pagina.get());
         return barra ? barra->fondo() : QColor();
     }
-    ActivityActionRowPc *fila(const QString &titulo) const {
+    // The row of `titulo` whose main button reads `primaria`.
+    ActivityActionRowPc *fila(const QString &titulo, const QString &primaria) const {
         for (ActivityActionRowPc *f : pagina->findChildren<ActivityActionRowPc *>()) {
-            if (f->titulo() == titulo && f->isVisibleTo(pagina.get()))
+            if (f->titulo() == titulo && f->isVisibleTo(pagina.get()) && f->primaria() &&
+                f->primaria()->text() == primaria)
                 return f;
         }
         return nullptr;
@@ -188,11 +190,11 @@ class TestMultisucursalAcciones final : public QObject {
     // The button of the write's row, when the screen shows one.
     QAbstractButton *boton(const QString &cual) const {
         if (cual == QLatin1String("recibir") || cual == QLatin1String("eliminar")) {
-            ActivityActionRowPc *t = fila(QStringLiteral("Ibuprofeno"));
+            ActivityActionRowPc *t = fila(QStringLiteral("Ibuprofeno"), QStringLiteral("Recibir"));
             return !t ? nullptr : cual == QLatin1String("recibir") ? t->primaria() : t->peligro();
         }
         if (cual == QLatin1String("preparar")) {
-            ActivityActionRowPc *r = fila(QStringLiteral("Paracetamol"));
+            ActivityActionRowPc *r = fila(QStringLiteral("Paracetamol"), QStringLiteral("Preparar"));
             return r ? r->primaria() : nullptr;
         }
         if (cual == QLatin1String("aceptar"))
