@@ -205,8 +205,7 @@ QSet<qint64> idsTransferencias(const Json &tablero) {
     return ids;
 }
 
-TrasEscritura recomendacionTrasPreparar(const Json &tablero, const Json &recomendacion,
-                                        const QSet<qint64> &antes) {
+TrasEscritura recomendacionTrasPreparar(const Json &tablero, const Json &recomendacion, const QSet<qint64> &antes) {
     const Json &r = lectores::_map(recomendacion);
     const Recomendacion leida = leerRecomendacion(r);
     for (const Json &fila : transferenciasPendientesMultisucursalPc(tablero)) {

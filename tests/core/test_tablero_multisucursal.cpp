@@ -215,7 +215,8 @@ private Q_SLOTS:
         const QString rec = QStringLiteral(R"({"id":15,"producto":"Paracetamol","medicamento_id":42,
             "sucursal_origen_id":1,"sucursal_destino_id":2,"cantidad":10,"origen":"Matriz","destino":"Norte"})");
         auto con = [&rec](const char *transferencias) {
-            return QStringLiteral(R"({"balanceador":[%1],"transferencias":%2})").arg(rec, QLatin1String(transferencias));
+            return QStringLiteral(R"({"balanceador":[%1],"transferencias":%2})")
+                .arg(rec, QLatin1String(transferencias));
         };
         const int sigue = int(TrasEscritura::sigue), hecha = int(TrasEscritura::hecha);
         QTest::newRow("solo la que ya estaba")
@@ -229,16 +230,15 @@ private Q_SLOTS:
         QTest::newRow("nueva de otro producto") << con(R"([{"id":30,"producto_id":43}])") << sigue;
         QTest::newRow("nueva a otra sucursal")
             << con(R"([{"id":30,"medicamento_id":42,"sucursal_destino_id":3}])") << sigue;
-        QTest::newRow("nueva desde otro origen") << con(R"([{"id":30,"producto":"Paracetamol","origen":"Sur"}])")
-                                                 << sigue;
+        QTest::newRow("nueva desde otro origen")
+            << con(R"([{"id":30,"producto":"Paracetamol","origen":"Sur"}])") << sigue;
         QTest::newRow("sin recomendacion ni transferencia") << R"({"balanceador":[]})" << int(TrasEscritura::ausente);
     }
     void recomendacionTrasPreparar() {
         QFETCH(QString, tablero);
         const Json rec = J(R"({"id":15,"producto":"Paracetamol","medicamento_id":42,"sucursal_origen_id":1,
             "sucursal_destino_id":2,"cantidad":10,"origen":"Matriz","destino":"Norte"})");
-        QTEST(int(multisucursal::recomendacionTrasPreparar(Json::parse(tablero.toStdString()), rec, {3})),
-              "resultado");
+        QTEST(int(multisucursal::recomendacionTrasPreparar(Json::parse(tablero.toStdString()), rec, {3})), "resultado");
     }
 
     void trasOtrasEscrituras() {

@@ -66,8 +66,8 @@ QLabel *cajaAviso(const QString &nombre, QRgb color) {
 
 const sinrespuesta::Escritura kCierre{QStringLiteral("el corte de caja de hoy"), QStringLiteral("quedo registrado"),
                                       QStringLiteral("el resumen de hoy")};
-const QString kAvisoSinConfirmar = QStringLiteral(
-    "Corte sin confirmar: actualiza para consultar el resumen de hoy antes de intentarlo de nuevo.");
+const QString kAvisoSinConfirmar =
+    QStringLiteral("Corte sin confirmar: actualiza para consultar el resumen de hoy antes de intentarlo de nuevo.");
 
 const QString kAlmacenIlegible =
     QStringLiteral("No se pudieron leer las ventas offline guardadas en este equipo: puede haber ventas sin enviar "

@@ -234,7 +234,8 @@ QCoro::Task<> AccionesMultisucursalPc::prepararTransferenciaBalancePc(Json recom
     const QString cual = deRecomendacion(r);
     PorConfirmar siNoSeSabe{
         .escritura = {QStringLiteral("la transferencia ") + cual, QStringLiteral("quedo preparada"), kLecturaTablero},
-        .leer = [this, recomendacion, antes, cual, producto = r.producto](const Lectura &l) -> std::optional<Desenlace> {
+        .leer = [this, recomendacion, antes, cual,
+                 producto = r.producto](const Lectura &l) -> std::optional<Desenlace> {
             if (!l.tablero)
                 return std::nullopt;
             switch (multisucursal::recomendacionTrasPreparar(estado().tableroMultisucursal, recomendacion, antes)) {
@@ -248,12 +249,14 @@ QCoro::Task<> AccionesMultisucursalPc::prepararTransferenciaBalancePc(Json recom
             case TrasEscritura::ausente:
                 break;
             }
-            return Desenlace{false, QStringLiteral("La recomendacion de %1 ya no aparece en el tablero.").arg(producto)};
+            return Desenlace{false,
+                             QStringLiteral("La recomendacion de %1 ya no aparece en el tablero.").arg(producto)};
         }};
     auto pedido = ApiService::_crearTransferenciaBalanceadorConEstado(std::move(transferencia));
     auto envio = enviarConProcesando(
         std::move(pedido), {Lista::tablero, llaveRecomendacion(recomendacion)}, QStringLiteral("No se pudo preparar."),
-        QStringLiteral("Transferencia preparada. Se aplicara al confirmar la recepcion fisica."), std::move(siNoSeSabe));
+        QStringLiteral("Transferencia preparada. Se aplicara al confirmar la recepcion fisica."),
+        std::move(siNoSeSabe));
     if (!co_await envio || !yo)
         co_return;
     co_await recargarTablero();
@@ -402,11 +405,10 @@ QCoro::Task<> AccionesMultisucursalPc::aprobarSolicitudMultisucursalPc(Json soli
                                              .cantidadAprobada = static_cast<int>(s.cantidad),
                                              .sucursalOrigenId = origen};
     auto pedido = ApiService::_cambiarEstadoSolicitudMultisucursalConEstado(std::move(cambio));
-    auto envio = enviarConProcesando(std::move(pedido), {Lista::solicitudes, llaveSolicitud(s.id)},
-                                     QStringLiteral("No se pudo aprobar."),
-                                     QStringLiteral("Solicitud aprobada. La transferencia quedo preparada."),
-                                     porConfirmarSolicitud(s.id, QStringLiteral("la aprobacion"),
-                                                           QStringLiteral("quedo registrada")));
+    auto envio = enviarConProcesando(
+        std::move(pedido), {Lista::solicitudes, llaveSolicitud(s.id)}, QStringLiteral("No se pudo aprobar."),
+        QStringLiteral("Solicitud aprobada. La transferencia quedo preparada."),
+        porConfirmarSolicitud(s.id, QStringLiteral("la aprobacion"), QStringLiteral("quedo registrada")));
     if (!co_await envio || !yo)
         co_return;
     co_await recargarTablero();
@@ -434,8 +436,8 @@ QCoro::Task<> AccionesMultisucursalPc::rechazarSolicitudMultisucursalPc(Json sol
 
 AccionesMultisucursalPc::PorConfirmar AccionesMultisucursalPc::porConfirmarTransferencia(qint64 id, QString accion) {
     return {
-        .escritura = {QStringLiteral("%1 de la transferencia #%2").arg(accion).arg(id), QStringLiteral("quedo registrada"),
-                      kLecturaTablero},
+        .escritura = {QStringLiteral("%1 de la transferencia #%2").arg(accion).arg(id),
+                      QStringLiteral("quedo registrada"), kLecturaTablero},
         .leer = [this, id, accion](const Lectura &l) -> std::optional<Desenlace> {
             if (!l.tablero)
                 return std::nullopt;
@@ -444,7 +446,8 @@ AccionesMultisucursalPc::PorConfirmar AccionesMultisucursalPc::porConfirmarTrans
                                                       "registro. Puedes intentarlo de nuevo.")
                                            .arg(id)
                                            .arg(accion)};
-            return Desenlace{false, QStringLiteral("La transferencia #%1 ya no aparece pendiente en el servidor.").arg(id)};
+            return Desenlace{false,
+                             QStringLiteral("La transferencia #%1 ya no aparece pendiente en el servidor.").arg(id)};
         },
         // A receipt moves stock: read as after one the server confirmed.
         .recargarTodoSiHecha = accion == QLatin1String("la recepcion"),
@@ -467,9 +470,9 @@ AccionesMultisucursalPc::PorConfirmar AccionesMultisucursalPc::porConfirmarSolic
                                            .arg(id)
                                            .arg(accion)};
             case TrasEscritura::hecha:
-                return Desenlace{false, QStringLiteral("La solicitud #%1 ya aparece como %2 en el servidor.")
-                                            .arg(id)
-                                            .arg(estadoLeido)};
+                return Desenlace{
+                    false,
+                    QStringLiteral("La solicitud #%1 ya aparece como %2 en el servidor.").arg(id).arg(estadoLeido)};
             case TrasEscritura::ausente:
                 break;
             }
@@ -513,10 +516,9 @@ QCoro::Task<> AccionesMultisucursalPc::alternarSucursalActivaPc(Json sucursal) {
         .recargarTodoSiHecha = true,
     };
     auto pedido = activa ? ApiService::_desactivarSucursalConEstado(id) : ApiService::_activarSucursalConEstado(id);
-    auto envio = enviarConProcesando(std::move(pedido), {Lista::sucursales, llaveSucursal(id)},
-                                     QStringLiteral("No se pudo actualizar."),
-                                     activa ? QStringLiteral("Sucursal desactivada.") : QStringLiteral("Sucursal activada."),
-                                     std::move(siNoSeSabe));
+    auto envio = enviarConProcesando(
+        std::move(pedido), {Lista::sucursales, llaveSucursal(id)}, QStringLiteral("No se pudo actualizar."),
+        activa ? QStringLiteral("Sucursal desactivada.") : QStringLiteral("Sucursal activada."), std::move(siNoSeSabe));
     if (!co_await envio || !yo)
         co_return;
     auto todo = _pagina->ciclo().cargarTodo();

@@ -445,8 +445,8 @@ QCoro::Task<Json> actualizarEstadoTransferenciaSucursal(QString estado, QString 
 }
 
 QCoro::Task<MapaConEstado> _actualizarEstadoTransferenciaSucursalConEstado(QString estado, QString notasRecepcion,
-                                                                          qint64 transferenciaId,
-                                                                          int cantidadRecibida) {
+                                                                           qint64 transferenciaId,
+                                                                           int cantidadRecibida) {
     return _solicitarMapaConEstado(
         llamadaEstadoTransferencia(estado, notasRecepcion, transferenciaId, cantidadRecibida));
 }

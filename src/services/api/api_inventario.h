@@ -95,8 +95,8 @@ QCoro::Task<Json> actualizarEstadoTransferenciaSucursal(QString estado, QString 
 QCoro::Task<MapaConEstado> _activarSucursalConEstado(qint64 sucursalId);
 QCoro::Task<MapaConEstado> _desactivarSucursalConEstado(qint64 sucursalId);
 QCoro::Task<MapaConEstado> _actualizarEstadoTransferenciaSucursalConEstado(QString estado, QString notasRecepcion,
-                                                                          qint64 transferenciaId,
-                                                                          int cantidadRecibida = 0);
+                                                                           qint64 transferenciaId,
+                                                                           int cantidadRecibida = 0);
 
 // Multi-branch board.
 

@@ -393,8 +393,8 @@ Json guardadoEnLista(const Json &usuarios, const FormularioUsuario::Cuerpo &c) {
     for (const Json &u : usuarios) {
         if (!u.is_object())
             continue;
-        const bool esEl = c.id ? idDe(u) == *c.id
-                               : textoDe(u, "usuario").trimmed().compare(c.usuario, Qt::CaseInsensitive) == 0;
+        const bool esEl =
+            c.id ? idDe(u) == *c.id : textoDe(u, "usuario").trimmed().compare(c.usuario, Qt::CaseInsensitive) == 0;
         if (esEl)
             return !c.id || tieneLoEnviado(u, c) ? u : Json(nullptr);
     }

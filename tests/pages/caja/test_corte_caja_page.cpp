@@ -480,9 +480,8 @@ private Q_SLOTS:
                 resumen = Json{{"ventas", 2}, {"caja_cerrada", true}, {"corte_id", 12}};
             if (lectura == QLatin1String("fallida"))
                 server.on("GET", kResumen, ScriptedReply::json(Json{{"ok", false}, {"error", "Error interno"}}, 500));
-            return falla == QLatin1String("504")
-                       ? ScriptedReply::raw(504, "<html>Gateway Timeout</html>", "text/html")
-                       : ScriptedReply::dropped();
+            return falla == QLatin1String("504") ? ScriptedReply::raw(504, "<html>Gateway Timeout</html>", "text/html")
+                                                 : ScriptedReply::dropped();
         });
         RespuestaConfirmaciones guardia([](const PreguntaConfirmacion &) { return true; });
         QPointer<CorteCajaPage> p;
@@ -492,8 +491,9 @@ private Q_SLOTS:
         server.hold(kResumen);
         p->botonCerrar()->click();
         QTRY_COMPARE(server.heldCount(kResumen), 1);
-        QCOMPARE(cajaprueba::snack(p), QStringLiteral("Sin respuesta del servidor: aun no se sabe si el corte de caja de "
-                                                      "hoy quedo registrado. Consultando el resumen de hoy..."));
+        QCOMPARE(cajaprueba::snack(p),
+                 QStringLiteral("Sin respuesta del servidor: aun no se sabe si el corte de caja de "
+                                "hoy quedo registrado. Consultando el resumen de hoy..."));
         QCOMPARE(cajaprueba::colorSnack(p), QColor(paleta::ambar));
         QVERIFY(p->sinConfirmar());
         QVERIFY(!p->botonCerrar()->isEnabled());
@@ -510,17 +510,19 @@ private Q_SLOTS:
             QVERIFY(p->botonCerrar()->isEnabled());
             QCOMPARE(p->observaciones()->toPlainText(), QStringLiteral("Nota"));
         } else if (lectura == QLatin1String("cerrada")) {
-            QTRY_COMPARE(cajaprueba::snack(p),
-                     QStringLiteral("La caja de hoy ya aparece cerrada en el servidor: el corte quedo registrado."));
+            QTRY_COMPARE(
+                cajaprueba::snack(p),
+                QStringLiteral("La caja de hoy ya aparece cerrada en el servidor: el corte quedo registrado."));
             QCOMPARE(cajaprueba::colorSnack(p), QColor(paleta::verde));
             QCOMPARE(p->botonCerrar()->text(), QStringLiteral("Caja cerrada"));
             QVERIFY(!p->botonCerrar()->isEnabled());
             QVERIFY(p->observaciones()->toPlainText().isEmpty());
         } else {
-            QTRY_COMPARE(cajaprueba::snack(p),
-                     QStringLiteral("Sin respuesta del servidor y no se pudo consultar el resumen de hoy: aun no se sabe "
-                                    "si el corte de caja de hoy quedo registrado. Actualiza antes de intentarlo de "
-                                    "nuevo."));
+            QTRY_COMPARE(
+                cajaprueba::snack(p),
+                QStringLiteral("Sin respuesta del servidor y no se pudo consultar el resumen de hoy: aun no se sabe "
+                               "si el corte de caja de hoy quedo registrado. Actualiza antes de intentarlo de "
+                               "nuevo."));
             QCOMPARE(cajaprueba::colorSnack(p), QColor(paleta::rojo));
             QVERIFY(p->sinConfirmar());
             QVERIFY(p->cerrarCaja().isReady());

@@ -11,11 +11,11 @@
 #include "pages/inventario/multisucursal_acciones.h"
 #include "pages/inventario/paneles_multisucursal.h"
 #include "pages/venta/venta_prueba.h"
+#include "support/principal_pruebas.h"
 #include "support/widgets_prueba.h"
 #include "widgets/confirmacion.h"
 #include "widgets/paleta.h"
 #include "widgets/snack_bar.h"
-#include "support/principal_pruebas.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -36,7 +36,8 @@ const QString kSolicitudes = QStringLiteral("/api/multisucursal/solicitudes");
 const QString kSucursales = QStringLiteral("/api/sucursales/listar");
 
 Json sucursalesCadena(bool norteActiva = true) {
-    Json lista = J(R"([{"id":1,"nombre":"Matriz","matriz":true,"farmacia_id":3},{"id":2,"nombre":"Norte","farmacia_id":3},
+    Json lista =
+        J(R"([{"id":1,"nombre":"Matriz","matriz":true,"farmacia_id":3},{"id":2,"nombre":"Norte","farmacia_id":3},
                        {"id":3,"nombre":"Sur","activa":false,"farmacia_id":3}])");
     lista[1]["activa"] = norteActiva;
     return lista;
@@ -84,10 +85,10 @@ Escritura escritura(const QString &cual) {
         e.lectura = kTablero;
         e.antes.tablero = Json{{"transferencias", Json::array({transferencia()})}};
         e.hecha.tablero =
-            Json{{"transferencias", Json::array({transferencia(cual == QLatin1String("recibir") ? "recibido"
-                                                                                                 : "cancelado")})}};
-        const QString que = cual == QLatin1String("recibir") ? QStringLiteral("la recepcion")
-                                                              : QStringLiteral("la cancelacion");
+            Json{{"transferencias",
+                  Json::array({transferencia(cual == QLatin1String("recibir") ? "recibido" : "cancelado")})}};
+        const QString que =
+            cual == QLatin1String("recibir") ? QStringLiteral("la recepcion") : QStringLiteral("la cancelacion");
         e.accion = que + QStringLiteral(" de la transferencia #7 quedo registrada");
         e.deshecha = QStringLiteral("La transferencia #7 sigue pendiente en el servidor: ") + que +
                      QStringLiteral(" no se registro. Puedes intentarlo de nuevo.");
@@ -102,7 +103,8 @@ Escritura escritura(const QString &cual) {
         e.accion = QStringLiteral("la transferencia de Paracetamol de Matriz a Norte quedo preparada");
         e.deshecha = QStringLiteral("La transferencia de Paracetamol de Matriz a Norte no aparece en el servidor: no "
                                     "se preparo. Puedes intentarlo de nuevo.");
-        e.ahora = QStringLiteral("La transferencia de Paracetamol de Matriz a Norte ya aparece preparada en el servidor.");
+        e.ahora =
+            QStringLiteral("La transferencia de Paracetamol de Matriz a Norte ya aparece preparada en el servidor.");
     } else if (cual == QLatin1String("aceptar") || cual == QLatin1String("rechazar")) {
         const bool aceptar = cual == QLatin1String("aceptar");
         e.ruta = QStringLiteral("/api/multisucursal/solicitudes/41/estado");
@@ -255,7 +257,8 @@ private Q_SLOTS:
             for (const char *falla : {"caida", "504"}) {
                 for (const char *lectura : {"deshecha", "hecha", "fallida"}) {
                     // The dropped copy with every read; the 504 with one of each kind.
-                    if (QLatin1String(falla) == QLatin1String("504") && QLatin1String(lectura) == QLatin1String("hecha"))
+                    if (QLatin1String(falla) == QLatin1String("504") &&
+                        QLatin1String(lectura) == QLatin1String("hecha"))
                         continue;
                     QTest::addRow("%s, %s, %s", cual, falla, lectura) << cual << falla << lectura;
                 }

@@ -579,13 +579,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("editando");
         QTest::addColumn<QString>("falla");
         QTest::addColumn<QString>("lectura"); // "deshecha", "hecha" or "fallida"
-        QTest::newRow("crear, caida, no esta") << false << "caida" << "deshecha";
-        QTest::newRow("crear, caida, ya esta") << false << "caida" << "hecha";
-        QTest::newRow("crear, caida, lista ilegible") << false << "caida" << "fallida";
-        QTest::newRow("crear, 504, no esta") << false << "504" << "deshecha";
-        QTest::newRow("editar, caida, sin el cambio") << true << "caida" << "deshecha";
-        QTest::newRow("editar, caida, con el cambio") << true << "caida" << "hecha";
-        QTest::newRow("editar, 504, lista ilegible") << true << "504" << "fallida";
+        QTest::newRow("crear, caida, no esta") << false << "caida"
+                                               << "deshecha";
+        QTest::newRow("crear, caida, ya esta") << false << "caida"
+                                               << "hecha";
+        QTest::newRow("crear, caida, lista ilegible") << false << "caida"
+                                                      << "fallida";
+        QTest::newRow("crear, 504, no esta") << false << "504"
+                                             << "deshecha";
+        QTest::newRow("editar, caida, sin el cambio") << true << "caida"
+                                                      << "deshecha";
+        QTest::newRow("editar, caida, con el cambio") << true << "caida"
+                                                      << "hecha";
+        QTest::newRow("editar, 504, lista ilegible") << true << "504"
+                                                     << "fallida";
     }
     void guardadoSinRespuesta() {
         QFETCH(bool, editando);
@@ -641,9 +648,9 @@ private Q_SLOTS:
         QTRY_VERIFY(server.heldCount(kListar) >= 1);
         const QString usuario = editando ? QStringLiteral("eva") : QStringLiteral("zoe");
         QCOMPARE(mensaje(), QStringLiteral("Sin respuesta del servidor: aun no se sabe si el "
-                                                                 "usuario %1 quedo guardado. Consultando la lista de "
-                                                                 "usuarios...")
-                                                      .arg(usuario));
+                                           "usuario %1 quedo guardado. Consultando la lista de "
+                                           "usuarios...")
+                                .arg(usuario));
         QCOMPARE(color(), QColor(paleta::ambar));
         QVERIFY(PRESENTE(f.data())->sinConfirmar());
         QVERIFY(!PRESENTE(guardar.data())->isEnabled());
@@ -700,10 +707,14 @@ private Q_SLOTS:
     void cambioDeEstadoSinRespuesta_data() {
         QTest::addColumn<QString>("falla");
         QTest::addColumn<QString>("lectura");
-        QTest::newRow("caida, sigue activo") << "caida" << "deshecha";
-        QTest::newRow("caida, ya inactivo") << "caida" << "hecha";
-        QTest::newRow("caida, lista ilegible") << "caida" << "fallida";
-        QTest::newRow("504, sigue activo") << "504" << "deshecha";
+        QTest::newRow("caida, sigue activo") << "caida"
+                                             << "deshecha";
+        QTest::newRow("caida, ya inactivo") << "caida"
+                                            << "hecha";
+        QTest::newRow("caida, lista ilegible") << "caida"
+                                               << "fallida";
+        QTest::newRow("504, sigue activo") << "504"
+                                           << "deshecha";
     }
     void cambioDeEstadoSinRespuesta() {
         QFETCH(QString, falla);
@@ -731,8 +742,9 @@ private Q_SLOTS:
         QTest::mouseClick(PRESENTE(interruptor(0)), Qt::LeftButton);
         QVERIFY(confirmarPassword());
         QTRY_VERIFY(server.heldCount(kListar) >= 1);
-        QCOMPARE(snack(), QStringLiteral("Sin respuesta del servidor: aun no se sabe si la desactivacion del usuario Eva "
-                                         "quedo registrada. Consultando la lista de usuarios..."));
+        QCOMPARE(snack(),
+                 QStringLiteral("Sin respuesta del servidor: aun no se sabe si la desactivacion del usuario Eva "
+                                "quedo registrada. Consultando la lista de usuarios..."));
         QCOMPARE(colorSnack(), QColor(paleta::ambar));
         QVERIFY(pagina->estadoSinConfirmar(9));
         server.stopHolding(kListar);
