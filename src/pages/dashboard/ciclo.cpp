@@ -561,8 +561,9 @@ QCoro::Task<> PcDashboardCiclo::abrirPaginaPc(QWidget *pagina) {
 }
 
 QCoro::Task<bool> PcDashboardCiclo::sesionConfirmada() {
+    // A refused turn still on its way out is no session either.
     if (!FarmaciaSesionService::hayPinPorConfirmar())
-        co_return true;
+        co_return !FarmaciaSesionService::turnoSinConfirmar();
     const QPointer<PcDashboardCiclo> yo(this);
     ConfirmacionPin confirmacion = ConfirmacionPin::sinRespuesta;
     try {
@@ -577,7 +578,7 @@ QCoro::Task<bool> PcDashboardCiclo::sesionConfirmada() {
     if (confirmacion == ConfirmacionPin::sinRespuesta)
         co_return false;
     if (confirmacion != ConfirmacionPin::rechazada)
-        co_return !FarmaciaSesionService::hayPinPorConfirmar();
+        co_return !FarmaciaSesionService::turnoSinConfirmar();
     // The server refused the PIN the digest took: the turn ends as a
     // refused PIN would have kept it from starting.
     if (enganches.snack)

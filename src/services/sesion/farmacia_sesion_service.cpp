@@ -627,6 +627,10 @@ bool FarmaciaSesionService::hayPinPorConfirmar() {
     return pinPorConfirmar().has_value();
 }
 
+bool FarmaciaSesionService::turnoSinConfirmar() {
+    return AuthSessionStorage::tokenRetenido();
+}
+
 QCoro::Task<ConfirmacionPin> FarmaciaSesionService::confirmarPinPendiente() {
     static bool preguntando = false;
     if (!pinPorConfirmar())
@@ -661,7 +665,9 @@ QCoro::Task<ConfirmacionPin> FarmaciaSesionService::confirmarPinPendiente() {
     }
     if (servidor.permitirLocal)
         co_return ConfirmacionPin::sinRespuesta;
-    soltarPinPorConfirmar();
+    // The token stays held: nothing goes out under a refused turn, its end
+    // included (cerrarUsuarioActual releases it once the token is gone).
+    pinPorConfirmar().reset();
     IntentosPin::registrarFallo(_claveIntentos(pendiente.usuario));
     co_return ConfirmacionPin::rechazada;
 }
@@ -810,7 +816,8 @@ QCoro::Task<> FarmaciaSesionService::activarUsuario(Json usuario) {
     const Json guardado = co_await usuarioBaseInstalacion();
     const Json owner = objetoO(guardado);
     const Json combinado = _conTenantBase(owner, usuario);
-    if (pinPorConfirmar() && usuarioKey(pinPorConfirmar()->usuario) != usuarioKey(combinado))
+    // Only the turn whose PIN waits for the server stays held.
+    if (!pinPorConfirmar() || usuarioKey(pinPorConfirmar()->usuario) != usuarioKey(combinado))
         soltarPinPorConfirmar();
     ApiService::aplicarUsuarioActual(Json());
     ApiService::aplicarUsuarioActual(combinado);
@@ -832,8 +839,12 @@ QCoro::Task<> FarmaciaSesionService::activarUsuario(Json usuario) {
 }
 
 QCoro::Task<> FarmaciaSesionService::cerrarUsuarioActual() {
-    soltarPinPorConfirmar();
-    co_await ApiService::marcarUsuarioActualEnUso(false);
+    // A turn the server has not confirmed, or refused, sends nothing under
+    // its token, not even its end.
+    const bool sinConfirmar = AuthSessionStorage::tokenRetenido();
+    pinPorConfirmar().reset();
+    if (!sinConfirmar)
+        co_await ApiService::marcarUsuarioActualEnUso(false);
     // Each is tried even when the other fails: a token the store could not
     // delete must at least stop counting as this user's.
     std::exception_ptr error;
@@ -849,6 +860,7 @@ QCoro::Task<> FarmaciaSesionService::cerrarUsuarioActual() {
             error = std::current_exception();
     }
     ApiService::aplicarUsuarioActual(Json());
+    AuthSessionStorage::retenerToken(false);
     if (error)
         std::rethrow_exception(error);
 }

@@ -91,6 +91,11 @@ public:
     // A PIN that only this PC's digests accepted is held in memory (never
     // stored) until the server has been asked about it.
     static bool hayPinPorConfirmar();
+    // Whether the current turn has no word of the server on its PIN: it
+    // waits for it, or the server refused it and the turn has not ended.
+    // Meanwhile nothing goes out under the stored token.
+    static bool turnoSinConfirmar();
+    // A refusal keeps the token held until the turn ends.
     static QCoro::Task<ConfirmacionPin> confirmarPinPendiente();
     static QCoro::Task<_PinServidorResultado> _validarPinEnServidor(Json usuario, QString pin);
     static QCoro::Task<bool> _validarPinLocal(Json usuario, QString pin);
@@ -106,6 +111,8 @@ public:
 
     // A user's turn.
     static QCoro::Task<> activarUsuario(Json usuario);
+    // Marks the user as no longer in use (not for a turn without the
+    // server's word on its PIN), then forgets the token and the user.
     static QCoro::Task<> cerrarUsuarioActual();
     // Whether the stored bearer token was issued to `usuario` (the start-up
     // gate allows the direct start only then).

@@ -768,6 +768,54 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(AuthSessionStorage::token()), QString());
     }
 
+    // The server turns down the PIN only this PC's digest took (a wrong PIN,
+    // too many attempts, or a yes that names nobody): the turn ends without
+    // a single request under its token, its in-use mark and the end of the
+    // dashboard included.
+    void turnoRechazadoNoEnviaNadaConSuToken_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("cuerpo");
+        QTest::newRow("401 pin incorrecto") << 401 << QByteArray(R"({"ok":false,"codigo":"PIN_INCORRECTO"})");
+        QTest::newRow("429") << 429 << QByteArray(R"({"ok":false,"error":"Demasiados intentos"})");
+        QTest::newRow("200 sin usuario") << 200 << QByteArray(R"({"ok":true})");
+    }
+    void turnoRechazadoNoEnviaNadaConSuToken() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, cuerpo);
+        const QString verificar = QStringLiteral("/api/usuarios/pin/verificar");
+        testenv::usarServidorApagado();
+        QCoro::waitFor(FarmaciaSesionService::guardarPinUsuarioActualizado(QStringLiteral("4821"), admin()));
+        QCoro::waitFor(AuthSessionStorage::saveToken(QStringLiteral("tok-ana")));
+        QCoro::waitFor(AuthSessionStorage::marcarUsuarioDelToken(QStringLiteral("id:1")));
+        const Json aceptado = QCoro::waitFor(FarmaciaSesionService::validarAccesoUsuario(admin(), "4821"));
+        QVERIFY(aceptado.is_object());
+        QCoro::waitFor(FarmaciaSesionService::activarUsuario(aceptado));
+        testenv::usarServidor(server);
+        server.on("POST", verificar, ScriptedReply::json(Json::parse(cuerpo.constData()), status));
+        server.clearRequests();
+
+        nuevoCiclo();
+        QList<bool> vueltas;
+        ciclo->setVolverAlInicio([&](bool directo) { vueltas << directo; });
+        estado->servidorOnline = false;
+        estado->modoOffline = true;
+        QCoro::waitFor(ciclo->verificarServidor());
+        QCOMPARE(vueltas, QList<bool>{false});
+        QVERIFY(ciclo->terminado());
+        QVERIFY(ApiService::usuarioActual().is_null());
+        QCOMPARE(QCoro::waitFor(AuthSessionStorage::token()), QString());
+        QVERIFY(!FarmaciaSesionService::turnoSinConfirmar());
+        ciclo.reset();
+        QCoro::waitFor(PcDashboardCiclo::esperarMarcasFinales());
+
+        QCOMPARE(server.count(verificar), 1);
+        QCOMPARE(server.count(kActividad), 0);
+        for (const RecordedRequest &r : server.requests()) {
+            QVERIFY2(r.path == kSalud || r.path == verificar, qPrintable(r.path));
+            QVERIFY2(!r.hasHeader("Authorization"), qPrintable(r.path));
+        }
+    }
+
     // The server answers the health check but cannot check a PIN only this
     // PC's digest took: nothing goes out under the user's session (the
     // dashboard works as without a server), the PIN is asked again at every

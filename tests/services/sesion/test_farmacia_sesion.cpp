@@ -606,9 +606,11 @@ private Q_SLOTS:
         QVERIFY(server.requests().isEmpty());
         QCOMPARE(int(QCoro::waitFor(FarmaciaSesionService::confirmarPinPendiente())), resultado);
         QCOMPARE(server.count(kVerificar), 1);
-        QCOMPARE(server.last().json().value("pin", ""), std::string("4821"));
+        QCOMPARE(server.requestsTo(kVerificar).last().json().value("pin", ""), std::string("4821"));
+        // Only a confirmed turn sends under its token; a refused one sends
+        // nothing until it ends.
         QCoro::waitFor(ApiService::marcarUsuarioActualEnUso(true));
-        QCOMPARE(server.count(kActividad), sigue ? 0 : 1);
+        QCOMPARE(server.count(kActividad), resultado == int(ConfirmacionPin::confirmada) ? 1 : 0);
         QCOMPARE(FarmaciaSesionService::hayPinPorConfirmar(), sigue);
         if (resultado == int(ConfirmacionPin::confirmada)) {
             QCOMPARE(token(), QStringLiteral("tok-luis"));
@@ -619,7 +621,11 @@ private Q_SLOTS:
             QCOMPARE(int(QCoro::waitFor(FarmaciaSesionService::confirmarPinPendiente())),
                      int(ConfirmacionPin::ninguna));
         QCoro::waitFor(FarmaciaSesionService::cerrarUsuarioActual());
+        // Its end as well: a turn without the server's yes marks nothing.
+        QCOMPARE(server.count(kActividad), resultado == int(ConfirmacionPin::confirmada) ? 2 : 0);
         QVERIFY(!FarmaciaSesionService::hayPinPorConfirmar());
+        QVERIFY(!FarmaciaSesionService::turnoSinConfirmar());
+        QCOMPARE(token(), QString());
     }
 
     // The PIN waits for the turn it opened only: another user made current,
