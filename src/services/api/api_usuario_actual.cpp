@@ -286,6 +286,10 @@ QCoro::Task<Json> resolverUsuarioPorCorreo(Json registro) {
     }
     if (!conCorreo)
         co_return Json();
+    co_return co_await leerUsuarioDelServidor();
+}
+
+QCoro::Task<Json> leerUsuarioDelServidor() {
     try {
         Peticion p;
         p.ruta = QStringLiteral("/api/me");

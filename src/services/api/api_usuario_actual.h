@@ -59,6 +59,9 @@ Json conTenant(const Json &cuerpo);
 Json filtrarTenantActual(Json lista, bool permitirSinTenant = false);
 bool perteneceATenantActual(const Json &fila, bool permitirSinTenant = false);
 
+// "/api/me": the server's record of the user its token was issued to, or
+// null on any failure.
+QCoro::Task<Json> leerUsuarioDelServidor();
 QCoro::Task<Json> resolverUsuarioPorCorreo(Json registro);
 QCoro::Task<Json> normalizarUsuarioActual();
 
