@@ -221,6 +221,53 @@ private Q_SLOTS:
         }
     }
 
+    // A return whose connection drops before any answer: it reached the
+    // server once, the page says the result is not known yet, keeps both
+    // actions off while it reads the sale, and offers the return again only
+    // when the sale reads as not returned.
+    void devolucionConConexionCortada_data() {
+        QTest::addColumn<QString>("enServidor");
+        QTest::addColumn<bool>("ofrecida");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("no se registro") << "completada" << true
+                                        << "La venta #12 sigue activa en el servidor: la devolucion no se registro. "
+                                           "Puedes intentarlo de nuevo.";
+        QTest::newRow("se registro") << "devuelta" << false << "La venta #12 ya aparece como devuelta en el servidor.";
+    }
+    void devolucionConConexionCortada() {
+        QFETCH(QString, enServidor);
+        QFETCH(bool, ofrecida);
+        QFETCH(QString, aviso);
+        server.on("GET", kReglas, ScriptedReply::json(Json{{"ok", true}, {"data", Json{{"pedir_motivo", false}}}}));
+        // Only the first copy is cut off: a second one would be answered.
+        int llegadas = 0;
+        server.on("POST", cancelar(12), [&llegadas](const RecordedRequest &) {
+            return ++llegadas == 1 ? ScriptedReply::dropped()
+                                   : ScriptedReply::json(Json{{"ok", true}, {"message", "Devolucion registrada"}});
+        });
+        server.on("GET", detalle(12), ScriptedReply::json(detalleVenta(12, enServidor.toUtf8().constData())));
+        Ventana ventana;
+        auto *pagina = ventana.abrir(new CancelacionesOperacionPage);
+        QTRY_VERIFY_WITH_TIMEOUT(!pagina->cargando(), 10000);
+        const int cargas = server.count(kHistorial);
+        server.hold(detalle(12));
+        PRESENTE(botonDe(pagina, 12, QStringLiteral("botonDevolver")))->click();
+        QTRY_COMPARE(server.heldCount(detalle(12)), 1);
+        QCOMPARE(snack(pagina), QStringLiteral("Sin respuesta del servidor: aun no se sabe si la devolucion de la "
+                                               "venta #12 quedo registrada. Consultando la venta..."));
+        for (const QString &b : {QStringLiteral("botonCancelar"), QStringLiteral("botonDevolver")})
+            QVERIFY2(!PRESENTE(botonDe(pagina, 12, b))->isEnabled(), qPrintable(b));
+        QCoro::waitFor(pagina->ejecutarAccion(QStringLiteral("devolucion"), 12));
+        QVERIFY(server.release(detalle(12)));
+        QTRY_VERIFY(!pagina->procesando(12));
+        QCOMPARE(snack(pagina), aviso);
+        for (const QString &b : {QStringLiteral("botonCancelar"), QStringLiteral("botonDevolver")})
+            QCOMPARE(PRESENTE(botonDe(pagina, 12, b))->isEnabled(), ofrecida);
+        QCOMPARE(server.count(cancelar(12)), 1);
+        QCOMPARE(llegadas, 1);
+        QCOMPARE(server.count(kHistorial), cargas);
+    }
+
     // Cancelled from its detail while not among the latest, the sale reads as
     // cancelled once the server said so, and a second click sends nothing.
     void canceladaFueraDeLasRecientes() {
