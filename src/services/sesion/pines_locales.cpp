@@ -261,11 +261,12 @@ QCoro::Task<> PinesLocales::olvidarTodos() {
     co_await tomarCerrojo();
     try {
         const Indice leido = co_await leerIndice();
-        co_await SecureStore::borrar(claveMarca());
+        // The mark last: stopped halfway, no entry is left read in place of one deleted.
         for (const QString &id : leido.ids) {
             co_await SecureStore::borrar(claveDeId(id));
             co_await SecureStore::borrar(claveNueva(id));
         }
+        co_await SecureStore::borrar(claveMarca());
         for (qsizetype n = 0; n < leido.paginas.size(); ++n) {
             QString clave = clavePagina(n);
             co_await SecureStore::borrar(std::move(clave));
