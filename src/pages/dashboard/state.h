@@ -184,6 +184,9 @@ public:
     // write went out; the board load frees them as it replaces them.
     FilasEnEspera filasTableroEnEspera;
     FilasEnEspera solicitudesEnEspera;
+    // The branches whose activation went out, freed as the board load
+    // replaces the branch list.
+    FilasEnEspera sucursalesEnEspera;
 
     // Administration and settings.
     bool cerrandoSesionActiva = false;
