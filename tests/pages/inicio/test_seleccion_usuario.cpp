@@ -516,9 +516,10 @@ private Q_SLOTS:
         QTest::mouseClick(opciones, Qt::LeftButton);
         QTRY_VERIFY(menu->isVisible());
         const QRect ventana(host->mapToGlobal(QPoint(0, 0)), host->size());
-        QVERIFY2(ventana.contains(menu->geometry()),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(menu->x()).arg(menu->y()).arg(menu->width()).arg(
-                     menu->height())));
+        QVERIFY2(
+            ventana.contains(menu->geometry()),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(menu->x()).arg(menu->y()).arg(menu->width()).arg(menu->height())));
         const QRect boton(opciones->mapToGlobal(QPoint(0, 0)), opciones->size());
         QVERIFY(menu->geometry().top() > boton.bottom());
         const QImage imagen = menu->grab().toImage();

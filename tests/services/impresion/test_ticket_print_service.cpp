@@ -148,13 +148,22 @@ private slots:
         l.push_back(Json{{"producto", "Paracetamol"}, {"subtotal", 0}, {"cantidad", 3}, {"precio_venta", 2.5}});
         l.push_back(Json{{"cantidad", "0"}, {"precio", "4"}});
         const ModeloTicket m = venta(config, l);
-        const QStringList esperados{QStringLiteral("Farmacia Sol"), QStringLiteral("Ticket de venta"),
-                                    QStringLiteral("Venta #57"), QStringLiteral("Cliente: Ana"),
-                                    QStringLiteral("Fecha: 07/03/2026 09:05"), QStringLiteral("Pago: Efectivo"),
-                                    QStringLiteral("Codigo/Folio: 57"), QStringLiteral("Paracetamol"),
-                                    QStringLiteral("3 x $2.50"), QStringLiteral("$7.50"), QStringLiteral("Producto"),
-                                    QStringLiteral("1 x $4.00"), QStringLiteral("$4.00"), QStringLiteral("TOTAL"),
-                                    QStringLiteral("$12.50"), QStringLiteral("Vuelva pronto")};
+        const QStringList esperados{QStringLiteral("Farmacia Sol"),
+                                    QStringLiteral("Ticket de venta"),
+                                    QStringLiteral("Venta #57"),
+                                    QStringLiteral("Cliente: Ana"),
+                                    QStringLiteral("Fecha: 07/03/2026 09:05"),
+                                    QStringLiteral("Pago: Efectivo"),
+                                    QStringLiteral("Codigo/Folio: 57"),
+                                    QStringLiteral("Paracetamol"),
+                                    QStringLiteral("3 x $2.50"),
+                                    QStringLiteral("$7.50"),
+                                    QStringLiteral("Producto"),
+                                    QStringLiteral("1 x $4.00"),
+                                    QStringLiteral("$4.00"),
+                                    QStringLiteral("TOTAL"),
+                                    QStringLiteral("$12.50"),
+                                    QStringLiteral("Vuelva pronto")};
         const QStringList modelo = m.textos();
         // Then the server's host, which depends on the build.
         const QString servidor = TicketPrintService::lineaServidor(AppConfig::baseUrl());
@@ -172,8 +181,8 @@ private slots:
         QTest::addColumn<QString>("direccion");
         QTest::addColumn<QString>("linea");
         QTest::newRow("servicio") << QStringLiteral("https://api.boticel.mx") << QStringLiteral("api.boticel.mx");
-        QTest::newRow("con puerto y ruta") << QStringLiteral("https://api.boticel.mx:8443/v1")
-                                           << QStringLiteral("api.boticel.mx");
+        QTest::newRow("con puerto y ruta")
+            << QStringLiteral("https://api.boticel.mx:8443/v1") << QStringLiteral("api.boticel.mx");
         QTest::newRow("esta PC") << QStringLiteral("http://127.0.0.1:8765") << QString();
         QTest::newRow("localhost") << QStringLiteral("http://LocalHost:8765") << QString();
         QTest::newRow("red local") << QStringLiteral("http://192.168.1.20:3000") << QString();
