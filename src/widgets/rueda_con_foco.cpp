@@ -14,9 +14,11 @@ namespace {
 
 constexpr const char *kNombreFiltro = "ruedaConFoco";
 
+// The focus of its window, also while that window is not the active one
+// (the wheel reaches a window under the pointer all the same).
 bool tieneElFoco(const QWidget *w) {
-    const QWidget *foco = QApplication::focusWidget();
-    return w->hasFocus() || (foco && w->isAncestorOf(foco));
+    const QWidget *foco = w->window()->focusWidget();
+    return foco && (foco == w || w->isAncestorOf(foco));
 }
 
 // Qt gives such controls the focus on a wheel before the wheel reaches them
