@@ -333,12 +333,20 @@ private Q_SLOTS:
         QCOMPARE(cola.pendientes(), qsizetype(1));
         QCOMPARE(lineas(e.carritoPc), QStringList{"Paracetamol x1"});
         QCOMPARE(PRESENTE(hijo<QLabel>(*pagina, "cantidadLineaCarrito"))->text(), QStringLiteral("1"));
+        // The sale's bar says the code waits.
+        auto *enEspera = PRESENTE(hijo<dashboard::StatusPill>(*pagina, "codigosEnEsperaVenta"));
+        QTRY_VERIFY(enEspera->isVisible());
+        QCOMPARE(enEspera->etiqueta()->texto(), QStringLiteral("1 codigo en espera"));
+        QVERIFY(pagina->findChild<SeccionVentas *>()->barraCobro()->isAncestorOf(enEspera));
 
         server.stopHolding(kRegistrar);
         QVERIFY(server.release(kRegistrar, ScriptedReply::json(respuesta, status)));
         if (pregunta)
             QVERIFY(rechazarPregunta(*pagina));
         QTRY_COMPARE(lineas(e.carritoPc), despues);
+        // Until the codes are searched it still says so; then nothing.
+        QTRY_VERIFY(!enEspera->isVisible());
+        QCOMPARE(cola.pendientes(), qsizetype(0));
         QCOMPARE(respuestasAlBuscar, enMano ? (QList<int>{0, 1}) : QList<int>{1});
         QVERIFY(PRESENTE(hijo<QPushButton>(*pagina, "agregarLineaCarrito"))->isEnabled());
 
