@@ -409,6 +409,14 @@ private Q_SLOTS:
         QCOMPARE(venta::sucursalVentaPcId(e.sucursalVentaPc), qint64(2));
         QCOMPARE(campo->currentText(), QStringLiteral("Norte"));
         QCOMPARE(lineas(e.carritoPc), QStringList{"Paracetamol x1"});
+        // The inventory section's selector is off as well.
+        pagina->cambiarSeccion(PcSection::inventario);
+        tablero::asentar();
+        QVERIFY(!PRESENTE(hijo<QComboBox>(*pagina, "selectorInventarioSucursal"))->isEnabled());
+        pagina->cambiarSeccion(PcSection::ventas);
+        tablero::asentar();
+        selector = PRESENTE(hijo<venta::SelectorSucursalVentaPc>(*pagina, "selectorSucursalVenta"));
+        QVERIFY(!PRESENTE(selector->campo())->isEnabled());
         if (cargaCambia) {
             server.on("GET", QStringLiteral("/api/sucursales/listar"),
                       ScriptedReply::json(Json{{"ok", true},
