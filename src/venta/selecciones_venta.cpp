@@ -103,6 +103,10 @@ QCoro::Task<> SeleccionesVentaPc::_prepararSeleccionesVentaPc() {
 }
 
 QCoro::Task<> SeleccionesVentaPc::_seleccionarSucursalVentaPc(Json sucursal) {
+    return seleccionarSucursal(std::move(sucursal), true);
+}
+
+QCoro::Task<> SeleccionesVentaPc::seleccionarSucursal(Json sucursal, bool avisarCarrito) {
     const qint64 id = lectores::_entero(json::campo(sucursal, "id"));
     if (id < 0)
         co_return;
@@ -130,7 +134,7 @@ QCoro::Task<> SeleccionesVentaPc::_seleccionarSucursalVentaPc(Json sucursal) {
         _campos.cantidadVenta = QStringLiteral("1");
         rehacer();
         Q_EMIT sucursalVentaCambiada();
-        if (conLineas)
+        if (conLineas && avisarCarrito)
             avisar(mensajeCarritoDeOtraSucursal(sucursalVentaPcNombre()), Tono::aviso);
     }
     _guardarSucursalPcSeleccionada(id);
@@ -163,11 +167,17 @@ QCoro::Task<> SeleccionesVentaPc::sucursalCreada(AltaEnServidor alta, QString no
         avisar(QStringLiteral("Sucursal guardada, pero no se pudo seleccionar para vender."), Tono::aviso);
         co_return;
     }
-    auto seleccion = _seleccionarSucursalVentaPc(encontrada);
+    const bool conLineas = !lectores::_lista(_campos.carritoPc).empty() &&
+                           !mismaSucursal(_campos.sucursalVentaPc, encontrada);
+    auto seleccion = seleccionarSucursal(encontrada, false);
     co_await seleccion;
     if (!yo || !mostrado())
         co_return;
-    avisar(QStringLiteral("Sucursal lista para vender."), Tono::exito);
+    // One message: the cart's lines went with the former branch.
+    avisar(conLineas ? QStringLiteral("Sucursal lista para vender. Se vacio el carrito: tenia productos de otra "
+                                      "sucursal.")
+                     : QStringLiteral("Sucursal lista para vender."),
+           Tono::exito);
 }
 
 QCoro::Task<> SeleccionesVentaPc::clienteCreado(AltaEnServidor alta, QString nombre) {

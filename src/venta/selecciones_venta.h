@@ -97,6 +97,8 @@ private:
     void avisar(const QString &texto, Tono tono) const;
     void rehacer() const;
     QCoro::Task<> recargarTodo();
+    // The selection; `avisarCarrito` off leaves telling of the cart to the caller.
+    QCoro::Task<> seleccionarSucursal(Json sucursal, bool avisarCarrito);
 
     CamposVenta _campos;
 };
