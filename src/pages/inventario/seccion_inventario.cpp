@@ -262,6 +262,8 @@ QWidget *SeccionInventario::selectorInline() {
                 elegido = _selector->count() - 1;
         }
         _selector->setCurrentIndex(elegido);
+        // The working branch holds still while a charge waits on it.
+        _selector->setEnabled(!pagina().selecciones().enCobroVenta());
         const QPointer<PcDashboardPage> p(&pagina());
         connect(_selector, &QComboBox::activated, this, [p, opciones, this](int indice) {
             if (!p || !_selector)
