@@ -19,6 +19,7 @@
 #include "core/json.h"
 #include "core/pc_section.h"
 #include "services/actualizacion/pc_update_service.h"
+#include "services/api/escritura_sin_respuesta.h"
 #include "venta/busqueda_venta.h"
 #include "venta/ventas_hoy.h"
 
@@ -184,6 +185,10 @@ public:
     // write went out; the board load frees them as it replaces them.
     FilasEnEspera filasTableroEnEspera;
     FilasEnEspera solicitudesEnEspera;
+    // Stock entries, deletions, new products and purchases whose answer did
+    // not come: each stays off until a read shows its record (a load of the
+    // branch's inventory, the supplier's purchases).
+    sinrespuesta::Pendientes sinConfirmar;
 
     // Administration and settings.
     bool cerrandoSesionActiva = false;
