@@ -1,11 +1,24 @@
 #include "support/stand_in_server.h"
 
+#include "support/tls_prueba.h"
+
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <algorithm>
+
+#if QT_CONFIG(ssl)
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#endif
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
 
 bool RecordedRequest::hasHeader(const QByteArray &name) const {
     for (const auto &[n, v] : headers) {
@@ -79,8 +92,9 @@ ScriptedReply ScriptedReply::dropped() {
     return r;
 }
 
-StandInServer::StandInServer(QObject *parent) : QObject(parent) {
-    connect(&_server, &QTcpServer::newConnection, this, &StandInServer::onNewConnection);
+StandInServer::StandInServer(QObject *parent) : QObject(parent), _server(std::make_unique<QTcpServer>()) {
+    // Over TLS a connection is pending once its handshake is done.
+    connect(_server.get(), &QTcpServer::pendingConnectionAvailable, this, &StandInServer::onNewConnection);
 }
 
 StandInServer::~StandInServer() {
@@ -90,19 +104,57 @@ StandInServer::~StandInServer() {
         socket->abort();
     }
     _buffers.clear();
-    _server.close();
+    _server->close();
 }
 
 bool StandInServer::listen(quint16 port) {
-    return _server.listen(QHostAddress::LocalHost, port);
+    return _server->listen(QHostAddress::LocalHost, port);
+}
+
+bool StandInServer::listenTls(quint16 port) {
+#if QT_CONFIG(ssl)
+    if (!QSslSocket::supportsSsl())
+        return false;
+    auto servidor = std::make_unique<QSslServer>();
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(QSslCertificate(QByteArray(kCertificadoLocal)));
+    config.setPrivateKey(QSslKey(QByteArray(kClaveLocal), QSsl::Rsa));
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    servidor->setSslConfiguration(config);
+    _server = std::move(servidor);
+    _tls = true;
+    connect(_server.get(), &QTcpServer::pendingConnectionAvailable, this, &StandInServer::onNewConnection);
+    return _server->listen(QHostAddress::LocalHost, port);
+#else
+    Q_UNUSED(port);
+    return false;
+#endif
+}
+
+void StandInServer::trustLocalCertificate() {
+#if QT_CONFIG(ssl)
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.addCaCertificate(QSslCertificate(QByteArray(kCertificadoLocal)));
+    QSslConfiguration::setDefaultConfiguration(config);
+#endif
+}
+
+void StandInServer::closeIdleConnections() {
+    for (QTcpSocket *socket : _buffers.keys()) {
+#ifdef Q_OS_WIN
+        ::shutdown(static_cast<SOCKET>(socket->socketDescriptor()), SD_SEND);
+#else
+        ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
+#endif
+    }
 }
 
 QString StandInServer::origin() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort());
+    return QStringLiteral("%1://127.0.0.1:%2").arg(_tls ? "https" : "http").arg(_server->serverPort());
 }
 
 quint16 StandInServer::port() const {
-    return _server.serverPort();
+    return _server->serverPort();
 }
 
 void StandInServer::on(const QByteArray &method, const QString &path, ScriptedReply reply) {
@@ -125,6 +177,7 @@ void StandInServer::reset() {
     _holding.clear();
     _held.clear();
     _sent.clear();
+    _keepAlive = false;
 }
 
 void StandInServer::hold(const QString &path) {
@@ -183,11 +236,13 @@ QList<RecordedRequest> StandInServer::writes() const {
 }
 
 void StandInServer::onNewConnection() {
-    while (QTcpSocket *socket = _server.nextPendingConnection()) {
+    while (QTcpSocket *socket = _server->nextPendingConnection()) {
         _buffers.insert(socket, {});
+        _numeros.insert(socket, ++_conexiones);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             _buffers.remove(socket);
+            _numeros.remove(socket);
             socket->deleteLater();
         });
     }
@@ -230,6 +285,7 @@ void StandInServer::onReadyRead(QTcpSocket *socket) {
         if (buffer.size() < end + 4 + length)
             return;
         request.body = buffer.mid(end + 4, length);
+        request.connection = _numeros.value(socket);
         buffer.remove(0, end + 4 + length);
         answer(socket, request);
     }
@@ -289,10 +345,10 @@ void StandInServer::write(QTcpSocket *socket, const RecordedRequest &request, co
         out += name + ": " + value + "\r\n";
     if (!reply.withoutLength)
         out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-    out += "Connection: close\r\n\r\n";
+    out += _keepAlive ? "\r\n" : "Connection: close\r\n\r\n";
     out += reply.body;
     socket->write(out);
-    if (!reply.stallAfterBody)
+    if (!reply.stallAfterBody && !_keepAlive)
         socket->disconnectFromHost();
     ++_sent[request.path];
     Q_EMIT replySent(request, reply.status);

@@ -26,6 +26,7 @@
 #include <QTcpServer>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 class QTcpSocket;
@@ -37,6 +38,7 @@ struct RecordedRequest {
     QByteArray rawQuery;
     QList<std::pair<QByteArray, QByteArray>> headers; // names as sent
     QByteArray body;
+    int connection = 0; // which connection it came on, counted from 1
 
     bool hasHeader(const QByteArray &name) const;
     QByteArray header(const QByteArray &name) const;  // compared without regard to case
@@ -74,6 +76,18 @@ public:
 
     // Listens on 127.0.0.1 (a free port unless one is given).
     bool listen(quint16 port = 0);
+    // The same over TLS, with the throwaway pair of support/tls_prueba.h,
+    // which trustLocalCertificate() makes this process's clients accept.
+    bool listenTls(quint16 port = 0);
+    static void trustLocalCertificate();
+    // Replies keep their connection open for the next request, as servers
+    // do by default, instead of closing it.
+    void setKeepAlive(bool on) { _keepAlive = on; }
+    // Closes the writing side of every open connection, as a server does
+    // with an idle kept-alive one; the client then closes it.
+    void closeIdleConnections();
+    int openConnections() const { return static_cast<int>(_buffers.size()); }
+    int connectionsAccepted() const { return _conexiones; }
     QString origin() const;
     quint16 port() const;
 
@@ -134,7 +148,11 @@ private:
     void write(QTcpSocket *socket, const RecordedRequest &request, const ScriptedReply &reply);
     ScriptedReply sinGuion(const RecordedRequest &request);
 
-    QTcpServer _server;
+    std::unique_ptr<QTcpServer> _server;
+    bool _tls = false;
+    bool _keepAlive = false;
+    int _conexiones = 0;
+    QHash<QTcpSocket *, int> _numeros;
     QHash<QString, Handler> _handlers; // "METHOD path"
     Handler _fallback; // empty: sinGuion()
     QSet<QString> _avisadas; // unscripted paths already warned of

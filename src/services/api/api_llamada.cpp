@@ -11,6 +11,7 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QDeadlineTimer>
 #include <QTimer>
+#include <QUuid>
 
 #include <cstdio>
 
@@ -33,6 +34,9 @@ QString textoErrorRed(QNetworkReply::NetworkError error, const QString &detalle)
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("SocketException: Connection refused (%1)").arg(detalle);
     case QNetworkReply::RemoteHostClosedError:
+    // A write the connection closed on before its answer, which the client
+    // would not send again (see HttpClient).
+    case QNetworkReply::ContentReSendError:
         return QStringLiteral("SocketException: Connection reset or closed by the server (%1)").arg(detalle);
     case QNetworkReply::HostNotFoundError:
         return QStringLiteral("SocketException: Failed host lookup (%1)").arg(detalle);
@@ -81,26 +85,25 @@ QString nombreArchivoSeguro(const QString &nombre) {
     return limpio.isEmpty() ? QStringLiteral("archivo") : limpio;
 }
 
-std::unique_ptr<QHttpMultiPart> armarMultipart(const Peticion &p) {
-    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-    for (const auto &[nombre, valor] : p.camposFormulario) {
-        QHttpPart parte;
-        parte.setRawHeader("Content-Disposition",
-                           "form-data; name=\"" + nombreArchivoSeguro(nombre).toUtf8() + '"');
-        parte.setBody(valor.toUtf8());
-        multipart->append(parte);
-    }
+// The form as its bytes, so that it goes out like any other body (sent
+// once). Returns the Content-Type that names its boundary.
+QByteArray armarMultipart(const Peticion &p, QByteArray &cuerpo) {
+    const QByteArray limite = "boticel-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    auto parte = [&](const QByteArray &disposicion, const QByteArray &tipo, const QByteArray &bytes) {
+        cuerpo += "--" + limite + "\r\nContent-Disposition: " + disposicion + "\r\n";
+        if (!tipo.isEmpty())
+            cuerpo += "Content-Type: " + tipo + "\r\n";
+        cuerpo += "\r\n" + bytes + "\r\n";
+    };
+    for (const auto &[nombre, valor] : p.camposFormulario)
+        parte("form-data; name=\"" + nombreArchivoSeguro(nombre).toUtf8() + '"', {}, valor.toUtf8());
     for (const ArchivoMultipart &a : p.archivos) {
-        QHttpPart parte;
-        parte.setRawHeader("Content-Disposition", "form-data; name=\"" + nombreArchivoSeguro(a.campo).toUtf8() +
-                                                      "\"; filename=\"" +
-                                                      nombreArchivoSeguro(a.nombreArchivo).toUtf8() + '"');
-        if (!a.tipoContenido.isEmpty())
-            parte.setRawHeader("Content-Type", a.tipoContenido);
-        parte.setBody(a.bytes);
-        multipart->append(parte);
+        parte("form-data; name=\"" + nombreArchivoSeguro(a.campo).toUtf8() + "\"; filename=\"" +
+                  nombreArchivoSeguro(a.nombreArchivo).toUtf8() + '"',
+              a.tipoContenido, a.bytes);
     }
-    return multipart;
+    cuerpo += "--" + limite + "--\r\n";
+    return "multipart/form-data; boundary=\"" + limite + '"';
 }
 
 ErrorPeticion errorRutaRehusada() {
@@ -170,7 +173,7 @@ QCoro::Task<RespuestaHttp> _enviar(Peticion peticion) {
     if (AuthSessionStorage::tokenRetenido() && !AuthenticatedHttpClient::_isPublicAuthEndpoint(direccion))
         throw errorTokenRetenido();
     if (!peticion.archivos.empty() || !peticion.camposFormulario.isEmpty())
-        request.multipart = armarMultipart(peticion);
+        request.request.setRawHeader("Content-Type", armarMultipart(peticion, request.body));
     else if (peticion.cuerpo)
         request.body = json::aBytes(*peticion.cuerpo);
 

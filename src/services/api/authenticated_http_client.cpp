@@ -6,7 +6,42 @@
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+
+namespace {
+
+// A body Qt reads once and cannot rewind: where its HTTP channel would send
+// the request again after the connection closed unanswered, it asks the body
+// to reset, is refused, and ends the reply with ContentReSendError.
+class CuerpoUnaVez final : public QIODevice {
+public:
+    explicit CuerpoUnaVez(QByteArray bytes) : _bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return _bytes.size(); }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override {
+        const qint64 n = std::min<qint64>(maxSize, _bytes.size() - pos());
+        if (n <= 0)
+            return n == 0 ? 0 : -1;
+        std::memcpy(data, _bytes.constData() + pos(), static_cast<size_t>(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray _bytes;
+};
+
+} // namespace
+
+bool _reenviable(const QByteArray &method) {
+    return method == "GET" || method == "HEAD";
+}
 
 HttpClient::~HttpClient() = default;
 
@@ -38,19 +73,19 @@ QNetworkAccessManager *HttpClient::manager() {
 }
 
 QCoro::Task<ReplyPtr> HttpClient::get(QNetworkRequest request) {
-    return send(HttpRequest{"GET", std::move(request), {}, nullptr});
+    return send(HttpRequest{"GET", std::move(request), {}});
 }
 
 QCoro::Task<ReplyPtr> HttpClient::post(QNetworkRequest request, QByteArray body) {
-    return send(HttpRequest{"POST", std::move(request), std::move(body), nullptr});
+    return send(HttpRequest{"POST", std::move(request), std::move(body)});
 }
 
 QCoro::Task<ReplyPtr> HttpClient::put(QNetworkRequest request, QByteArray body) {
-    return send(HttpRequest{"PUT", std::move(request), std::move(body), nullptr});
+    return send(HttpRequest{"PUT", std::move(request), std::move(body)});
 }
 
 QCoro::Task<ReplyPtr> HttpClient::deleteResource(QNetworkRequest request, QByteArray body) {
-    return send(HttpRequest{"DELETE", std::move(request), std::move(body), nullptr});
+    return send(HttpRequest{"DELETE", std::move(request), std::move(body)});
 }
 
 QCoro::Task<ReplyPtr> HttpClient::send(HttpRequest request) {
@@ -61,12 +96,13 @@ QCoro::Task<ReplyPtr> HttpClient::send(HttpRequest request) {
     while (indice < kGestores && _managers[indice] != gestor)
         ++indice;
     QNetworkReply *reply = nullptr;
-    if (request.multipart) {
-        QHttpMultiPart *multipart = request.multipart.release();
-        reply = gestor->sendCustomRequest(request.request, request.method, multipart);
-        multipart->setParent(reply);
-    } else {
+    if (_reenviable(request.method)) {
         reply = gestor->sendCustomRequest(request.request, request.method, request.body);
+    } else {
+        request.request.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
+        auto *cuerpo = new CuerpoUnaVez(std::move(request.body));
+        reply = gestor->sendCustomRequest(request.request, request.method, cuerpo);
+        cuerpo->setParent(reply);
     }
     // Counted until it finishes, or goes without finishing.
     const std::shared_ptr<int> enCurso = _enCurso[indice];

@@ -5,11 +5,13 @@
 // `AuthenticatedHttpClient` stamps every request with the common headers
 // and, except on the public sign-in paths, the bearer token read afresh from
 // the secure store. It decodes nothing, retries nothing and sets no time
-// limit: the endpoint wrappers do that.
+// limit: the endpoint wrappers do that. A write (any method but GET and
+// HEAD) is sent at most once: Qt would send it again by itself when the
+// connection closes before the answer, though the server may have done it;
+// such a reply ends with QNetworkReply::ContentReSendError instead.
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
-#include <QHttpMultiPart>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -27,14 +29,16 @@ struct DeleteLaterDeleter {
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLaterDeleter>;
 
-// A prepared request. A multipart body, when set, is sent instead of `body`
-// and is owned by the reply once sent.
+// A prepared request; a multipart form comes as its bytes, with its
+// Content-Type on the request.
 struct HttpRequest {
     QByteArray method = "GET";
     QNetworkRequest request;
     QByteArray body;
-    std::unique_ptr<QHttpMultiPart> multipart;
 };
+
+// Whether Qt may send the request again by itself after a dropped connection.
+bool _reenviable(const QByteArray &method);
 
 class HttpClient {
 public:

@@ -1,6 +1,7 @@
 // Request stamping, the public sign-in paths, and the token and device id in
 // the real secure store (a throwaway keyring, see with_keyring.sh).
 
+#include "core/app_config.h"
 #include "services/api/api_llamada.h"
 #include "services/sesion/auth_session_storage.h"
 #include "services/api/authenticated_http_client.h"
@@ -11,6 +12,7 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTask>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace ApiService;
@@ -28,10 +30,30 @@ class TestHttpClient final : public QObject {
 
     RecordedRequest enviarCrudo(QNetworkRequest request) {
         server.clearRequests();
-        ReplyPtr reply = QCoro::waitFor(_http().send(HttpRequest{"GET", std::move(request), {}, nullptr}));
+        ReplyPtr reply = QCoro::waitFor(_http().send(HttpRequest{"GET", std::move(request), {}}));
         if (!reply->isFinished())
             QCoro::waitFor(qCoro(reply.get()).waitForFinished());
         return server.last();
+    }
+
+    // Points the client at `corte`; over TLS, false where no handshake with
+    // the throwaway pair succeeds (a TLS backend without server support).
+    static bool abrir(StandInServer &corte, bool tls) {
+        if (!tls) {
+            if (!corte.listen())
+                qFatal("the stand-in does not listen");
+            AppConfig::usarServidorDePruebas(corte.origin());
+            return true;
+        }
+        if (!corte.listenTls())
+            return false;
+        StandInServer::trustLocalCertificate();
+        AppConfig::usarServidorDePruebas(corte.origin());
+        corte.onAny(QStringLiteral("/api/prueba-tls"), ScriptedReply::json(Json{{"ok", true}}));
+        const MapaConEstado prueba = QCoro::waitFor(
+            _solicitarMapaConEstado(LlamadaMapa{.peticion = Peticion{.ruta = QStringLiteral("/api/prueba-tls")}}));
+        corte.clearRequests();
+        return prueba.status == 200;
     }
 
 private Q_SLOTS:
@@ -190,6 +212,114 @@ private Q_SLOTS:
             QCoro::waitFor(_solicitarMapa(LlamadaMapa{.peticion = Peticion{.ruta = QStringLiteral("/api/redirige")}}));
         QCOMPARE(json::campo(r, "ok"), Json(false));
         QCOMPARE(otro.requests().size(), 0);
+    }
+
+    // A server that reads a request to its end and closes the connection
+    // unanswered may have done it: Qt's channel would send it again by itself
+    // (twice over http, four times over https). A read is sent again, a
+    // write never, and its outcome reads as not known.
+    void cortadaTrasLeer_data() {
+        QTest::addColumn<QByteArray>("metodo");
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<bool>("reusada"); // on a kept-alive connection
+        QTest::addColumn<bool>("multipart");
+        for (const char *metodo : {"POST", "PUT", "PATCH", "DELETE", "GET"}) {
+            for (const bool tls : {false, true}) {
+                for (const bool reusada : {false, true}) {
+                    QTest::addRow("%s %s %s", metodo, tls ? "https" : "http", reusada ? "reusada" : "nueva")
+                        << QByteArray(metodo) << tls << reusada << false;
+                }
+            }
+        }
+        QTest::newRow("POST multipart http") << QByteArray("POST") << false << false << true;
+        QTest::newRow("POST multipart https reusada") << QByteArray("POST") << true << true << true;
+    }
+    void cortadaTrasLeer() {
+        QFETCH(QByteArray, metodo);
+        QFETCH(bool, tls);
+        QFETCH(bool, reusada);
+        QFETCH(bool, multipart);
+        StandInServer corte;
+        if (!abrir(corte, tls))
+            QSKIP("TLS with the throwaway pair does not work here");
+        const auto volver = qScopeGuard([this] { AppConfig::usarServidorDePruebas(server.origin()); });
+        corte.setKeepAlive(reusada);
+        corte.onAny(QStringLiteral("/api/previa"), ScriptedReply::json(Json{{"ok", true}}));
+        // Only the first copy is dropped: a copy sent again would be answered.
+        int llegadas = 0;
+        corte.on("*", QStringLiteral("/api/escritura"), [&llegadas](const RecordedRequest &) {
+            return ++llegadas == 1 ? ScriptedReply::dropped() : ScriptedReply::json(Json{{"ok", true}});
+        });
+        // Every manager of the shared client holds a connection to this server.
+        QList<int> previas;
+        if (reusada) {
+            for (int i = 0; i < 4; ++i) {
+                const Json r = QCoro::waitFor(
+                    _solicitarMapa(LlamadaMapa{.peticion = Peticion{.ruta = QStringLiteral("/api/previa")}}));
+                QCOMPARE(json::campo(r, "ok"), Json(true));
+                previas << corte.last().connection;
+            }
+        }
+
+        const int aceptadas = corte.connectionsAccepted();
+        const bool escritura = metodo != "GET";
+        Peticion p{.metodo = metodo, .ruta = QStringLiteral("/api/escritura")};
+        if (multipart)
+            p.archivos.push_back({QStringLiteral("logo"), QStringLiteral("logo.png"), "image/png", "PNG-bytes"});
+        else if (escritura)
+            p.cuerpo = Json{{"cantidad", 5}};
+        const MapaConEstado envio = QCoro::waitFor(_solicitarMapaConEstado(LlamadaMapa{.peticion = p}));
+
+        const QList<RecordedRequest> llegadasVistas = corte.requestsTo(QStringLiteral("/api/escritura"));
+        QCOMPARE(llegadasVistas.size(), escritura ? 1 : 2);
+        QCOMPARE(llegadasVistas.first().method, metodo);
+        if (reusada)
+            QVERIFY2(previas.contains(llegadasVistas.first().connection), "the request took a new connection");
+        else
+            QVERIFY2(llegadasVistas.first().connection > aceptadas, "the request took a used connection");
+        if (escritura) {
+            if (multipart)
+                QVERIFY(llegadasVistas.first().body.contains("PNG-bytes"));
+            else
+                QCOMPARE(llegadasVistas.first().json(), Json({{"cantidad", 5}}));
+            QVERIFY2(envio.falla.startsWith(QLatin1String("SocketException: Connection reset or closed by the server")),
+                     qPrintable(envio.falla));
+            QVERIFY(_resultadoDesconocido(envio));
+            QCOMPARE(json::campo(envio.respuesta, "ok"), Json(false));
+        } else {
+            QCOMPARE(envio.status, 200);
+            QCOMPARE(json::campo(envio.respuesta, "ok"), Json(true));
+        }
+    }
+
+    // A server closing a kept-alive connection while it is idle is no failure
+    // of the next write, which goes out once on a new connection.
+    void escrituraTrasCierreEnReposo_data() {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("http") << false;
+        QTest::newRow("https") << true;
+    }
+    void escrituraTrasCierreEnReposo() {
+        QFETCH(bool, tls);
+        StandInServer corte;
+        if (!abrir(corte, tls))
+            QSKIP("TLS with the throwaway pair does not work here");
+        const auto volver = qScopeGuard([this] { AppConfig::usarServidorDePruebas(server.origin()); });
+        corte.setKeepAlive(true);
+        corte.onAny(QStringLiteral("/api/previa"), ScriptedReply::json(Json{{"ok", true}}));
+        corte.onAny(QStringLiteral("/api/escritura"), ScriptedReply::json(Json{{"ok", true}, {"id", 7}}));
+        for (int i = 0; i < 4; ++i)
+            QCoro::waitFor(_solicitarMapa(LlamadaMapa{.peticion = Peticion{.ruta = QStringLiteral("/api/previa")}}));
+        QVERIFY(corte.openConnections() > 0);
+        corte.closeIdleConnections();
+        // The client has closed its side too once the server sees it gone.
+        QTRY_COMPARE(corte.openConnections(), 0);
+
+        const MapaConEstado envio = QCoro::waitFor(_solicitarMapaConEstado(LlamadaMapa{
+            .peticion = Peticion{.metodo = "POST", .ruta = QStringLiteral("/api/escritura"), .cuerpo = Json{{"a", 1}}}}));
+        QCOMPARE(corte.count(QStringLiteral("/api/escritura")), 1);
+        QCOMPARE(envio.status, 200);
+        QCOMPARE(json::campo(envio.respuesta, "id"), Json(7));
     }
 
     void saveToken_data() {
