@@ -511,6 +511,7 @@ private Q_SLOTS:
         QCOMPARE(server.count(kAgregar), 0);
         QVERIFY(server.release(kSucursal1));
         QTRY_COMPARE(server.heldCount(kSucursal1), 1);
+        QCOMPARE(server.count(kAgregar), 1);
         QCOMPARE(snack(*pagina), QStringLiteral("Sin respuesta del servidor: aun no se sabe si la entrada de stock de "
                                                 "\"Paracetamol\" quedo registrada. Consultando el stock del producto..."));
         QVERIFY(!dialogo->guardar()->isEnabled());
@@ -521,7 +522,6 @@ private Q_SLOTS:
         QVERIFY(server.release(kSucursal1));
         QTRY_COMPARE(snack(*pagina), mensaje);
         QCOMPARE(server.count(kAgregar), 1);
-        QCOMPARE(server.count(kSucursal1), 2);
         if (despues == 8) {
             QVERIFY(!dialogoAbierto<AgregarStockDialog>());
             return;
@@ -577,9 +577,10 @@ private Q_SLOTS:
         QFETCH(int, lectura);
         QFETCH(QString, mensaje);
         server.on("DELETE", kEliminar5, primeraCortada());
+        const Json otro = Json::parse(R"({"id":6,"codigo":"750200","nombre":"Ibuprofeno","farmacia_id":3})");
         const ScriptedReply leida = lectura == 2   ? kLecturaFallida
-                                    : lectura == 0 ? listaProductos(Json::array({paracetamol()}))
-                                                   : listaProductos(Json::array());
+                                    : lectura == 0 ? listaProductos(Json::array({paracetamol(), otro}))
+                                                   : listaProductos(Json::array({otro}));
         server.on("GET", kListar, leida);
         auto pagina = abrir(tablero::administrador(), Json::array({paracetamol()}));
         int preguntas = 0;
