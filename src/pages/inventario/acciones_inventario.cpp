@@ -363,9 +363,10 @@ QCoro::Task<> guardarStock(QPointer<AgregarStockDialog> dialogo, QPointer<PcDash
             if (!despues)
                 rojo(pagina, sinrespuesta::sinConsulta(escritura, kElStock));
             else if (!antes)
-                rojo(pagina, sinrespuesta::sinDecidir(
-                                 QStringLiteral("El stock de %1 es %2 y no se pudo leer el de antes").arg(nombre).arg(*despues),
-                                 laEntrada));
+                rojo(pagina,
+                     sinrespuesta::sinDecidir(
+                         QStringLiteral("El stock de %1 es %2 y no se pudo leer el de antes").arg(nombre).arg(*despues),
+                         laEntrada));
             else
                 rojo(pagina, sinrespuesta::sinDecidir(
                                  QStringLiteral("El stock de %1 paso de %2 a %3").arg(nombre).arg(*antes).arg(*despues),
@@ -379,7 +380,8 @@ QCoro::Task<> guardarStock(QPointer<AgregarStockDialog> dialogo, QPointer<PcDash
         if (dialogo)
             dialogo->setGuardando(false);
         if (!ApiService::okVerdadero(respuesta)) {
-            rojo(pagina, lectores::_texto(json::campo(respuesta, "error"), QStringLiteral("No se pudo agregar stock.")));
+            rojo(pagina,
+                 lectores::_texto(json::campo(respuesta, "error"), QStringLiteral("No se pudo agregar stock.")));
             co_return;
         }
     }
@@ -483,7 +485,8 @@ QCoro::Task<> confirmarEliminarProductoPc(PcDashboardPage &pagina, Json producto
         if (!mostrado(p))
             co_return;
         const sinrespuesta::Desenlace visto = inventario::vistoEliminacion(
-            lista ? std::optional<bool>(inventario::coincidencias(*lista, id, QString(), QString()) > 0) : std::nullopt);
+            lista ? std::optional<bool>(inventario::coincidencias(*lista, id, QString(), QString()) > 0)
+                  : std::nullopt);
         const QString nombre = entreComillas(productos::_nombreProducto(producto));
         const sinrespuesta::Escritura laEliminacion{QStringLiteral("la eliminacion")};
         if (visto != sinrespuesta::Desenlace::SinSaber) {
@@ -665,13 +668,14 @@ QCoro::Task<> guardarProductoNuevo(QPointer<ProductoNuevoDialog> dialogo, QPoint
         const QString nombre = entreComillas(campos.nombre.trimmed());
         const sinrespuesta::Escritura elAlta{QStringLiteral("el alta")};
         if (visto == sinrespuesta::Desenlace::NoHecha) {
-            ambar(pagina, sinrespuesta::noRegistrada(QStringLiteral("%1 no aparece en el inventario").arg(nombre),
-                                                     elAlta));
+            ambar(pagina,
+                  sinrespuesta::noRegistrada(QStringLiteral("%1 no aparece en el inventario").arg(nombre), elAlta));
             co_return;
         }
         if (visto == sinrespuesta::Desenlace::SinSaber) {
-            rojo(pagina, lista ? sinrespuesta::sinDecidir(QStringLiteral("El inventario cambio mientras tanto"), escritura)
-                               : sinrespuesta::sinConsulta(escritura, kElInventario));
+            rojo(pagina,
+                 lista ? sinrespuesta::sinDecidir(QStringLiteral("El inventario cambio mientras tanto"), escritura)
+                       : sinrespuesta::sinConsulta(escritura, kElInventario));
             co_return;
         }
         exito = QStringLiteral("El producto %1 ya aparece en el inventario: el alta quedo registrada.").arg(nombre);

@@ -333,9 +333,10 @@ QCoro::Task<> mostrarEntradaProveedorPcDialog(PcDashboardPage &pagina, Json prov
     const QPointer<EntradaProveedorDialog> d(dialogo);
     QObject::connect(entrada, &inventario::EntradaProveedorPc::consultando, dialogo, [d, p] {
         if (d && p && p->ciclo().sigueMostrado())
-            SnackBar::showOn(p, sinrespuesta::consultando(escrituraCompra(d->entrada().compra()),
-                                                          QStringLiteral("las compras de ") +
-                                                              proveedores::_nombreProveedorPc(d->entrada().proveedor())),
+            SnackBar::showOn(p,
+                             sinrespuesta::consultando(escrituraCompra(d->entrada().compra()),
+                                                       QStringLiteral("las compras de ") +
+                                                           proveedores::_nombreProveedorPc(d->entrada().proveedor())),
                              QColor(paleta::ambar), SnackBar::duracionPorDefecto);
     });
     QObject::connect(&pagina.estado(), &PcDashboardPageState::cambio, dialogo, [d] {

@@ -135,8 +135,8 @@ QWidget *SeccionInventario::catalogo() {
     const QPointer<PcDashboardPage> vista(&pagina());
     const qint64 sucursal = pagina().ciclo().inventario()._sucursalInicialPcId();
     auto sinConfirmar = [vista, sucursal](const Json &p) {
-        return vista && vista->estado().sinConfirmar.contiene(
-                            inventario::registroProducto(sucursal, productos::_productoId(p)));
+        return vista &&
+               vista->estado().sinConfirmar.contiene(inventario::registroProducto(sucursal, productos::_productoId(p)));
     };
     QList<ColumnaTabla> columnas = {
         {.titulo = QStringLiteral("Imagen"),

@@ -259,8 +259,7 @@ QCoro::Task<Json> agregarStock(QString codigo, int cantidad, QString caducidad, 
     return _solicitarMapa(llamadaAgregarStock(codigo, cantidad, caducidad, sucursalId));
 }
 
-QCoro::Task<MapaConEstado> _agregarStockConEstado(QString codigo, int cantidad, QString caducidad,
-                                                  qint64 sucursalId) {
+QCoro::Task<MapaConEstado> _agregarStockConEstado(QString codigo, int cantidad, QString caducidad, qint64 sucursalId) {
     return _solicitarMapaConEstado(llamadaAgregarStock(codigo, cantidad, caducidad, sucursalId));
 }
 

@@ -104,7 +104,7 @@ qsizetype coincidencias(const Json &productos, qint64 id, const QString &codigo,
     for (const Json &p : productos) {
         if (!p.is_object())
             continue;
-        const bool es = id > 0        ? productos::_productoId(p) == id
+        const bool es = id > 0         ? productos::_productoId(p) == id
                         : !c.isEmpty() ? productos::_codigoProducto(p) == c
                                        : nombreComparable(productos::_nombreProducto(p)) == n;
         if (es)

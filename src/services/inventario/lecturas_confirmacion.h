@@ -41,8 +41,7 @@ qsizetype coincidencias(const Json &productos, qint64 id, const QString &codigo,
 QCoro::Task<std::optional<Json>> leerComprasProveedor(qint64 proveedorId);
 
 // A stock entry of `cantidad`: the stock as it was, then as read again.
-sinrespuesta::Desenlace vistoEntradaStock(std::optional<qint64> antes, std::optional<qint64> despues,
-                                          qint64 cantidad);
+sinrespuesta::Desenlace vistoEntradaStock(std::optional<qint64> antes, std::optional<qint64> despues, qint64 cantidad);
 // A new product: how many the branch listed before, then how many it lists.
 sinrespuesta::Desenlace vistoProductoNuevo(qsizetype antes, std::optional<qsizetype> despues);
 // A deletion: whether the branch still lists the product.

@@ -11,12 +11,12 @@
 #include "services/api/api_respuesta.h"
 #include "services/inventario/carga_inventario.h"
 #include "services/inventario/producto_por_codigo.h"
+#include "support/principal_pruebas.h"
 #include "support/widgets_prueba.h"
 #include "venta/sucursal_venta.h"
 #include "widgets/confirmacion.h"
 #include "widgets/selector_caducidad.h"
 #include "widgets/tabla_limitada.h"
-#include "support/principal_pruebas.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -80,8 +80,8 @@ StandInServer::Handler primeraCortada(const Json &respuesta = Json{{"ok", true}}
 }
 
 ScriptedReply stockDeSucursal(qint64 existencia) {
-    return ScriptedReply::json(
-        Json{{"ok", true}, {"inventario", Json::array({{{"id", 5}, {"codigo", "750100"}, {"existencia", existencia}}})}});
+    return ScriptedReply::json(Json{
+        {"ok", true}, {"inventario", Json::array({{{"id", 5}, {"codigo", "750100"}, {"existencia", existencia}}})}});
 }
 
 ScriptedReply listaProductos(const Json &productos) {
@@ -481,13 +481,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mensaje");
         QTest::addColumn<bool>("ofrecida");
         QTest::newRow("sigue igual")
-            << 7 << "El stock de \"Paracetamol\" sigue en 7: la entrada de stock no se registro. Puedes intentarlo de nuevo."
+            << 7
+            << "El stock de \"Paracetamol\" sigue en 7: la entrada de stock no se registro. Puedes intentarlo de nuevo."
             << true;
-        QTest::newRow("sumada") << 8 << "La entrada de stock de \"Paracetamol\" ya aparece en el servidor. Nuevo stock: 8"
+        QTest::newRow("sumada") << 8
+                                << "La entrada de stock de \"Paracetamol\" ya aparece en el servidor. Nuevo stock: 8"
                                 << false;
         QTest::newRow("otra cifra")
-            << 6 << "El stock de \"Paracetamol\" paso de 7 a 6: aun no se sabe si la entrada de stock quedo registrada. "
-                    "Actualiza antes de intentarlo de nuevo."
+            << 6
+            << "El stock de \"Paracetamol\" paso de 7 a 6: aun no se sabe si la entrada de stock quedo registrada. "
+               "Actualiza antes de intentarlo de nuevo."
             << false;
         QTest::newRow("ilegible") << -1
                                   << "Sin respuesta del servidor y no se pudo consultar el stock del producto: aun no "
@@ -512,8 +515,9 @@ private Q_SLOTS:
         QVERIFY(server.release(kSucursal1));
         QTRY_COMPARE(server.heldCount(kSucursal1), 1);
         QCOMPARE(server.count(kAgregar), 1);
-        QCOMPARE(snack(*pagina), QStringLiteral("Sin respuesta del servidor: aun no se sabe si la entrada de stock de "
-                                                "\"Paracetamol\" quedo registrada. Consultando el stock del producto..."));
+        QCOMPARE(snack(*pagina),
+                 QStringLiteral("Sin respuesta del servidor: aun no se sabe si la entrada de stock de "
+                                "\"Paracetamol\" quedo registrada. Consultando el stock del producto..."));
         QVERIFY(!dialogo->guardar()->isEnabled());
         // A second click while it is not known sends nothing.
         QTest::mouseClick(dialogo->guardar(), Qt::LeftButton);
@@ -564,14 +568,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("lectura"); // 0: still listed, 1: gone, 2: the read fails
         QTest::addColumn<QString>("mensaje");
         QTest::newRow("sigue")
-            << 0 << "El producto \"Paracetamol\" sigue en el inventario: la eliminacion no se registro. Puedes intentarlo "
-                    "de nuevo.";
+            << 0
+            << "El producto \"Paracetamol\" sigue en el inventario: la eliminacion no se registro. Puedes intentarlo "
+               "de nuevo.";
         QTest::newRow("ya no esta")
             << 1 << "El producto \"Paracetamol\" ya no aparece en el inventario: la eliminacion quedo registrada.";
-        QTest::newRow("ilegible") << 2
-                                  << "Sin respuesta del servidor y no se pudo consultar el inventario: aun no se sabe si "
-                                     "la eliminacion de \"Paracetamol\" quedo registrada. Actualiza antes de intentarlo "
-                                     "de nuevo.";
+        QTest::newRow("ilegible")
+            << 2
+            << "Sin respuesta del servidor y no se pudo consultar el inventario: aun no se sabe si "
+               "la eliminacion de \"Paracetamol\" quedo registrada. Actualiza antes de intentarlo "
+               "de nuevo.";
     }
     void eliminarSinRespuesta() {
         QFETCH(int, lectura);
@@ -630,9 +636,10 @@ private Q_SLOTS:
         QTest::newRow("no aparece")
             << 0 << "\"Gasas\" no aparece en el inventario: el alta no se registro. Puedes intentarlo de nuevo.";
         QTest::newRow("aparece") << 1 << "El producto \"Gasas\" ya aparece en el inventario: el alta quedo registrada.";
-        QTest::newRow("ilegible") << 2
-                                  << "Sin respuesta del servidor y no se pudo consultar el inventario: aun no se sabe si "
-                                     "el alta de \"Gasas\" quedo registrada. Actualiza antes de intentarlo de nuevo.";
+        QTest::newRow("ilegible")
+            << 2
+            << "Sin respuesta del servidor y no se pudo consultar el inventario: aun no se sabe si "
+               "el alta de \"Gasas\" quedo registrada. Actualiza antes de intentarlo de nuevo.";
     }
     void productoSinRespuesta() {
         QFETCH(int, lectura);

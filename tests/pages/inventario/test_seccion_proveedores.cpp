@@ -10,6 +10,7 @@
 #include "pages/inventario/seccion_proveedores.h"
 #include "pages/venta/venta_prueba.h"
 #include "services/inventario/entrada_proveedor.h"
+#include "support/principal_pruebas.h"
 #include "support/widgets_prueba.h"
 #include "widgets/config_shortcut.h"
 #include "widgets/dashboard_kit.h"
@@ -17,7 +18,6 @@
 #include "widgets/selector_caducidad.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tabla_limitada.h"
-#include "support/principal_pruebas.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -495,10 +495,11 @@ private Q_SLOTS:
         QTest::newRow("no aparece")
             << 0 << "Las compras de Salud no la muestran: la entrada no se registro. Puedes intentarlo de nuevo.";
         QTest::newRow("aparece") << 1 << "La entrada de proveedor de \"Gasas\" ya aparece en las compras de Salud.";
-        QTest::newRow("ilegible") << 2
-                                  << "Sin respuesta del servidor y no se pudo consultar las compras de Salud: aun no se "
-                                     "sabe si la entrada de proveedor de \"Gasas\" quedo registrada. Revisa las compras "
-                                     "del proveedor (Ver productos surtidos) antes de intentarlo de nuevo.";
+        QTest::newRow("ilegible")
+            << 2
+            << "Sin respuesta del servidor y no se pudo consultar las compras de Salud: aun no se "
+               "sabe si la entrada de proveedor de \"Gasas\" quedo registrada. Revisa las compras "
+               "del proveedor (Ver productos surtidos) antes de intentarlo de nuevo.";
     }
     void entradaSinRespuesta() {
         QFETCH(int, lectura);
@@ -511,7 +512,9 @@ private Q_SLOTS:
             return (*copias)++ == 0 ? ScriptedReply::dropped() : ScriptedReply::json(J(R"({"ok":true})"));
         });
         server.on("GET", kHistorial1,
-                  enOrden({comprasDe(antes), comprasDe(lectura == 2 ? nullptr : lectura == 1 ? despues : antes)}));
+                  enOrden({comprasDe(antes), comprasDe(lectura == 2   ? nullptr
+                                                       : lectura == 1 ? despues
+                                                                      : antes)}));
         auto pagina = enProveedores(tablero::administrador());
         auto abrirEntrada = [&pagina]() -> EntradaProveedorDialog * {
             tareaVigilada(mostrarEntradaProveedorPcDialog(*pagina));

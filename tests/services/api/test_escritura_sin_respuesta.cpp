@@ -67,7 +67,8 @@ private Q_SLOTS:
             break;
         case 3:
         case 4:
-            server.on("POST", kAgregar, ScriptedReply::raw(caso == 3 ? 502 : 504, "<html>Bad Gateway</html>", "text/html"));
+            server.on("POST", kAgregar,
+                      ScriptedReply::raw(caso == 3 ? 502 : 504, "<html>Bad Gateway</html>", "text/html"));
             break;
         case 5:
             server.on("POST", kAgregar, ScriptedReply::dropped());
@@ -79,8 +80,8 @@ private Q_SLOTS:
         default:
             testenv::usarServidorApagado();
         }
-        const ApiService::MapaConEstado envio =
-            QCoro::waitFor(ApiService::_agregarStockConEstado(QStringLiteral("750100"), 2, QStringLiteral("2027-01-31"), 1));
+        const ApiService::MapaConEstado envio = QCoro::waitFor(
+            ApiService::_agregarStockConEstado(QStringLiteral("750100"), 2, QStringLiteral("2027-01-31"), 1));
         QCOMPARE(int(sinrespuesta::desenlace(envio)), desenlace);
         QCOMPARE(server.count(kAgregar), llegadas);
     }
@@ -88,9 +89,10 @@ private Q_SLOTS:
     // The words of the cancellations page, for any write.
     void textos() {
         const sinrespuesta::Escritura devolucion{QStringLiteral("la devolucion")};
-        QCOMPARE(sinrespuesta::consultando({QStringLiteral("la cancelacion de la venta #12")}, QStringLiteral("la venta")),
-                 QStringLiteral("Sin respuesta del servidor: aun no se sabe si la cancelacion de la venta #12 quedo "
-                                "registrada. Consultando la venta..."));
+        QCOMPARE(
+            sinrespuesta::consultando({QStringLiteral("la cancelacion de la venta #12")}, QStringLiteral("la venta")),
+            QStringLiteral("Sin respuesta del servidor: aun no se sabe si la cancelacion de la venta #12 quedo "
+                           "registrada. Consultando la venta..."));
         QCOMPARE(sinrespuesta::sinConsulta(devolucion, QStringLiteral("la venta #12")),
                  QStringLiteral("Sin respuesta del servidor y no se pudo consultar la venta #12: aun no se sabe si la "
                                 "devolucion quedo registrada. Actualiza antes de intentarlo de nuevo."));

@@ -91,7 +91,8 @@ private Q_SLOTS:
             "fecha":"2026-12-01"}])") << kHecha;
         // The server lists the latest ones only: the oldest went as the new one came.
         QTest::newRow("lista recortada") << una << QByteArray(R"([{"nombre_producto":"Gasas","codigo":"750",
-            "cantidad":3,"fecha":"2026-12-02"}])") << kHecha;
+            "cantidad":3,"fecha":"2026-12-02"}])")
+                                         << kHecha;
         QTest::newRow("sin cambio") << una << una << kNoHecha;
         QTest::newRow("otra cantidad") << una << QByteArray(R"([{"nombre_producto":"Gasas","codigo":"750",
             "cantidad":3,"fecha":"2026-12-01"},{"nombre_producto":"Gasas","codigo":"750","cantidad":30}])")
@@ -110,8 +111,10 @@ private Q_SLOTS:
         auto leer = [](const QByteArray &texto) {
             return texto.isEmpty() ? std::nullopt : std::optional<Json>(Json::parse(texto.toStdString()));
         };
-        const ApiService::CompraProveedor compra{
-            .proveedorId = 4, .codigo = QStringLiteral("750"), .nombreProducto = QStringLiteral("Gasas"), .cantidad = 3};
+        const ApiService::CompraProveedor compra{.proveedorId = 4,
+                                                 .codigo = QStringLiteral("750"),
+                                                 .nombreProducto = QStringLiteral("Gasas"),
+                                                 .cantidad = 3};
         QCOMPARE(int(inventario::vistoCompra(leer(antes), leer(despues), compra)), visto);
     }
 };
