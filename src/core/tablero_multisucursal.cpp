@@ -1,6 +1,7 @@
 #include "core/tablero_multisucursal.h"
 
 #include "core/lectores.h"
+#include "core/sucursales_pc.h"
 
 #include <algorithm>
 
@@ -152,6 +153,84 @@ Json tableroDeOperador(const Json &tablero, qint64 sucursalPropia) {
     if (propias.empty())
         return Json::object();
     return Json{{"transferencias_pendientes_detalle", std::move(propias)}};
+}
+
+namespace {
+
+bool transferenciaEnEspera(const Json &transferencia) {
+    const QString estado =
+        leerTransferencia(transferencia).estado.toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
+    return estado == QLatin1String("pendiente") || estado == QLatin1String("en_transito");
+}
+
+// One part of a transfer against the recommendation's: by id when the
+// transfer carries one, else by name; what is not there to compare matches.
+bool partePuedeSer(const Json &transferencia, std::initializer_list<const char *> ids, qint64 buscado,
+                   std::initializer_list<const char *> nombres, const Json &recomendacion, const char *nombre) {
+    const Json &id = json::primeroNoNulo(transferencia, ids);
+    if (!id.is_null())
+        return _entero(id) == buscado;
+    const QString propio = _primerTexto(transferencia, nombres).trimmed();
+    const QString suyo = _texto(json::campo(recomendacion, nombre)).trimmed();
+    return propio.isEmpty() || suyo.isEmpty() || propio.compare(suyo, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+TrasEscritura transferenciaTrasEscritura(const Json &tablero, qint64 id) {
+    for (const Json &fila : transferenciasPendientesMultisucursalPc(tablero)) {
+        const Json &t = lectores::_map(fila);
+        if (leerTransferencia(t).id == id)
+            return transferenciaEnEspera(t) ? TrasEscritura::sigue : TrasEscritura::hecha;
+    }
+    return TrasEscritura::ausente;
+}
+
+TrasEscritura solicitudTrasDecision(const Json &solicitudes, qint64 id, QString *estado) {
+    for (const Json &fila : lectores::_lista(solicitudes)) {
+        const Json &s = lectores::_map(fila);
+        if (leerSolicitud(s).id != id)
+            continue;
+        if (estado)
+            *estado = leerSolicitud(s).estado;
+        return solicitudPendiente(s) ? TrasEscritura::sigue : TrasEscritura::hecha;
+    }
+    return TrasEscritura::ausente;
+}
+
+QSet<qint64> idsTransferencias(const Json &tablero) {
+    QSet<qint64> ids;
+    for (const Json &fila : transferenciasPendientesMultisucursalPc(tablero))
+        ids.insert(leerTransferencia(fila).id);
+    return ids;
+}
+
+TrasEscritura recomendacionTrasPreparar(const Json &tablero, const Json &recomendacion, const QSet<qint64> &antes) {
+    const Json &r = lectores::_map(recomendacion);
+    const Recomendacion leida = leerRecomendacion(r);
+    for (const Json &fila : transferenciasPendientesMultisucursalPc(tablero)) {
+        const Json &t = lectores::_map(fila);
+        if (antes.contains(leerTransferencia(t).id))
+            continue;
+        if (partePuedeSer(t, {"medicamento_id", "producto_id"}, leida.medicamentoId, {"producto", "producto_nombre"}, r,
+                          "producto") &&
+            partePuedeSer(t, {"sucursal_origen_id"}, leida.sucursalOrigenId, {"origen"}, r, "origen") &&
+            partePuedeSer(t, {"sucursal_destino_id"}, leida.sucursalDestinoId, {"destino"}, r, "destino"))
+            return TrasEscritura::hecha;
+    }
+    const QString llave = llaveRecomendacionBalancePc(r);
+    for (const Json &fila : balanceadorMultisucursalPc(tablero)) {
+        if (llaveRecomendacionBalancePc(fila) == llave)
+            return TrasEscritura::sigue;
+    }
+    return TrasEscritura::ausente;
+}
+
+TrasEscritura sucursalTrasActivacion(const Json &lista, qint64 id, bool activaAntes) {
+    const Json sucursal = sucursales::_sucursalPorIdPc(lista, id);
+    if (sucursal.is_null())
+        return TrasEscritura::ausente;
+    return sucursales::_sucursalActivaPc(sucursal) == activaAntes ? TrasEscritura::sigue : TrasEscritura::hecha;
 }
 
 } // namespace multisucursal

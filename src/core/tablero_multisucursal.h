@@ -84,4 +84,26 @@ bool puedeRecibirTransferencia(const Json &transferencia, bool administradorCade
 // have none); the rest of the board is the administrators'.
 Json tableroDeOperador(const Json &tablero, qint64 sucursalPropia);
 
+// What a read made after a write whose answer never came shows of it.
+enum class TrasEscritura {
+    sigue,   // the record is as it was before: the write was not done
+    hecha,   // the record shows the write done
+    ausente, // the record is no longer listed
+};
+
+// Whether the transfer still waits, as the board lists pending transfers
+// (the whole list, not only the first 6).
+TrasEscritura transferenciaTrasEscritura(const Json &tablero, qint64 id);
+// Whether the request still waits for a decision; `estado` gets its state as read.
+TrasEscritura solicitudTrasDecision(const Json &solicitudes, qint64 id, QString *estado = nullptr);
+// The ids of the board's transfers, whatever their state.
+QSet<qint64> idsTransferencias(const Json &tablero);
+// A transfer not among `antes` that may be the recommendation's shows it
+// prepared: product, origin and destination are each compared only when the
+// transfer carries them, so a doubt reads as done. Otherwise the
+// recommendation still listed shows it not prepared.
+TrasEscritura recomendacionTrasPreparar(const Json &tablero, const Json &recomendacion, const QSet<qint64> &antes);
+// Whether the branch keeps the active flag it had before the write.
+TrasEscritura sucursalTrasActivacion(const Json &lista, qint64 id, bool activaAntes);
+
 } // namespace multisucursal

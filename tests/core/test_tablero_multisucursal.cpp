@@ -204,6 +204,66 @@ private Q_SLOTS:
         QCOMPARE(transferenciasPendientesTablero(propio), qint64(0));
         QCOMPARE(d(tableroDeOperador(tablero, 4)), QStringLiteral("{}"));
     }
+
+    // After a preparation whose answer never came: a transfer the board did
+    // not list before that may be the recommendation's shows it done, also
+    // when the server still recommends it; else the recommendation still
+    // listed shows it not done.
+    void recomendacionTrasPreparar_data() {
+        QTest::addColumn<QString>("tablero");
+        QTest::addColumn<int>("resultado");
+        const QString rec = QStringLiteral(R"({"id":15,"producto":"Paracetamol","medicamento_id":42,
+            "sucursal_origen_id":1,"sucursal_destino_id":2,"cantidad":10,"origen":"Matriz","destino":"Norte"})");
+        auto con = [&rec](const char *transferencias) {
+            return QStringLiteral(R"({"balanceador":[%1],"transferencias":%2})")
+                .arg(rec, QLatin1String(transferencias));
+        };
+        const int sigue = int(TrasEscritura::sigue), hecha = int(TrasEscritura::hecha);
+        QTest::newRow("solo la que ya estaba")
+            << con(R"([{"id":3,"medicamento_id":42,"sucursal_origen_id":1,"sucursal_destino_id":2}])") << sigue;
+        QTest::newRow("nueva por ids")
+            << con(R"([{"id":30,"medicamento_id":42,"sucursal_origen_id":1,"sucursal_destino_id":2,"cantidad":8}])")
+            << hecha;
+        QTest::newRow("nueva por nombres")
+            << con(R"([{"id":30,"producto_nombre":"paracetamol","origen":"Matriz","destino":"Norte"}])") << hecha;
+        QTest::newRow("nueva sin datos") << con(R"([{"id":30}])") << hecha;
+        QTest::newRow("nueva de otro producto") << con(R"([{"id":30,"producto_id":43}])") << sigue;
+        QTest::newRow("nueva a otra sucursal")
+            << con(R"([{"id":30,"medicamento_id":42,"sucursal_destino_id":3}])") << sigue;
+        QTest::newRow("nueva desde otro origen")
+            << con(R"([{"id":30,"producto":"Paracetamol","origen":"Sur"}])") << sigue;
+        QTest::newRow("sin recomendacion ni transferencia") << R"({"balanceador":[]})" << int(TrasEscritura::ausente);
+    }
+    void recomendacionTrasPreparar() {
+        QFETCH(QString, tablero);
+        const Json rec = J(R"({"id":15,"producto":"Paracetamol","medicamento_id":42,"sucursal_origen_id":1,
+            "sucursal_destino_id":2,"cantidad":10,"origen":"Matriz","destino":"Norte"})");
+        QTEST(int(multisucursal::recomendacionTrasPreparar(Json::parse(tablero.toStdString()), rec, {3})), "resultado");
+    }
+
+    void trasOtrasEscrituras() {
+        // The seventh pending transfer is not listed on screen, but still waits.
+        const Json tablero = J(R"({"transferencias":[{"id":1,"estado":"pendiente"},{"id":2,"estado":"pendiente"},
+            {"id":3,"estado":"pendiente"},{"id":4,"estado":"pendiente"},{"id":5,"estado":"pendiente"},
+            {"id":6,"estado":"pendiente"},{"id":7,"estado":"En transito"},{"id":8,"estado":"recibido"}]})");
+        QCOMPARE(transferenciaTrasEscritura(tablero, 7), TrasEscritura::sigue);
+        QCOMPARE(transferenciaTrasEscritura(tablero, 8), TrasEscritura::hecha);
+        QCOMPARE(transferenciaTrasEscritura(tablero, 9), TrasEscritura::ausente);
+        QCOMPARE(idsTransferencias(tablero).size(), 8);
+
+        const Json solicitudes = J(R"([{"id":4},{"id":5,"estado":"Aprobada"}])");
+        QString estado;
+        QCOMPARE(solicitudTrasDecision(solicitudes, 4, &estado), TrasEscritura::sigue);
+        QCOMPARE(estado, QStringLiteral("pendiente"));
+        QCOMPARE(solicitudTrasDecision(solicitudes, 5, &estado), TrasEscritura::hecha);
+        QCOMPARE(estado, QStringLiteral("Aprobada"));
+        QCOMPARE(solicitudTrasDecision(solicitudes, 6), TrasEscritura::ausente);
+
+        const Json sucursales = J(R"([{"id":1},{"id":2,"activa":false},{"id":2,"activa":true}])");
+        QCOMPARE(sucursalTrasActivacion(sucursales, 1, true), TrasEscritura::sigue);
+        QCOMPARE(sucursalTrasActivacion(sucursales, 2, true), TrasEscritura::hecha);
+        QCOMPARE(sucursalTrasActivacion(sucursales, 3, true), TrasEscritura::ausente);
+    }
 };
 
 BOTICEL_PRUEBA_MAIN(TestTableroMultisucursal)

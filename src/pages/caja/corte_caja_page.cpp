@@ -1,5 +1,6 @@
 #include "pages/caja/corte_caja_page.h"
 
+#include "core/escritura_sin_respuesta.h"
 #include "core/lectores.h"
 #include "core/tarea_vigilada.h"
 #include "pages/caja/paginas_caja.h"
@@ -17,6 +18,7 @@
 #include "widgets/indicador_progreso.h"
 #include "widgets/page_host.h"
 #include "widgets/paleta.h"
+#include "widgets/snack_bar.h"
 #include "widgets/tarjeta.h"
 #include "widgets/texto_recortado.h"
 #include "widgets/zq_formal_ui.h"
@@ -61,6 +63,11 @@ QLabel *cajaAviso(const QString &nombre, QRgb color) {
                                      paleta::conOpacidad(c, 0.35).name(QColor::HexArgb), c.name()));
     return etiqueta;
 }
+
+const sinrespuesta::Escritura kCierre{QStringLiteral("el corte de caja de hoy"), QStringLiteral("quedo registrado"),
+                                      QStringLiteral("el resumen de hoy")};
+const QString kAvisoSinConfirmar =
+    QStringLiteral("Corte sin confirmar: actualiza para consultar el resumen de hoy antes de intentarlo de nuevo.");
 
 const QString kAlmacenIlegible =
     QStringLiteral("No se pudieron leer las ventas offline guardadas en este equipo: puede haber ventas sin enviar "
@@ -112,7 +119,8 @@ CorteCajaPage::CorteCajaPage(QWidget *parent)
     : QWidget(parent), _spinner(new IndicadorProgreso(28, QColor(paleta::azul))),
       _cajaError(cajaAviso(QStringLiteral("errorCorteCaja"), paleta::rojo)), _cuerpo(new QWidget),
       _avisoAlmacen(cajaAviso(QStringLiteral("avisoAlmacenOffline"), paleta::rojo)),
-      _avisoCerrada(cajaAviso(QStringLiteral("avisoCajaCerrada"), paleta::verde)), _ganancia(nullptr),
+      _avisoCerrada(cajaAviso(QStringLiteral("avisoCajaCerrada"), paleta::verde)),
+      _avisoSinConfirmar(cajaAviso(QStringLiteral("avisoCorteSinConfirmar"), paleta::ambar)), _ganancia(nullptr),
       _observaciones(new QPlainTextEdit), _botonCerrar(new QPushButton), _spinnerBoton(nullptr) {
     setObjectName(QStringLiteral("corteCajaPage"));
 
@@ -125,6 +133,8 @@ CorteCajaPage::CorteCajaPage(QWidget *parent)
     cuerpo->setContentsMargins(0, 0, 0, 0);
     cuerpo->setSpacing(14);
     cuerpo->addWidget(_avisoCerrada);
+    _avisoSinConfirmar->setText(kAvisoSinConfirmar);
+    cuerpo->addWidget(_avisoSinConfirmar);
     _avisoAlmacen->setText(kAlmacenIlegible);
     cuerpo->addWidget(_avisoAlmacen);
 
@@ -233,6 +243,7 @@ void CorteCajaPage::refrescar() {
     _cuerpo->setVisible(!_cargando && _error.isEmpty());
     const Cifras c = leer(_resumen);
     _avisoCerrada->setVisible(c.cerrada);
+    _avisoSinConfirmar->setVisible(_sinConfirmar && !c.cerrada);
     _avisoAlmacen->setVisible(_almacenIlegible);
     _avisoCerrada->setText(c.corteId.isEmpty() ? QStringLiteral("La caja de hoy ya fue cerrada.")
                                                : QStringLiteral("La caja de hoy ya fue cerrada. Corte #") + c.corteId);
@@ -250,7 +261,7 @@ void CorteCajaPage::refrescar() {
         _botonCerrar->setIcon(QIcon());
     else
         iconos::ponerEn(_botonCerrar, c.cerrada ? iconos::confirmar : iconos::candadoReloj, QColor(paleta::blanco), 18);
-    _botonCerrar->setEnabled(!_cerrando && !c.cerrada);
+    _botonCerrar->setEnabled(!_cerrando && !_sinConfirmar && !c.cerrada);
 }
 
 void CorteCajaPage::avisar(const QString &texto, bool error) {
@@ -278,6 +289,7 @@ QCoro::Task<> CorteCajaPage::cargarResumen() {
     _almacenIlegible = !ventasOfflineEnEspera();
     if (json::campo(respuesta, "ok").is_boolean() && json::campo(respuesta, "ok").get<bool>()) {
         _resumen = lectores::_map(json::campo(respuesta, "resumen"));
+        resolverSinConfirmar();
     } else {
         _resumen = Json::object();
         _error =
@@ -285,6 +297,34 @@ QCoro::Task<> CorteCajaPage::cargarResumen() {
     }
     _cargando = false;
     refrescar();
+}
+
+void CorteCajaPage::resolverSinConfirmar() {
+    if (!_sinConfirmar)
+        return;
+    _sinConfirmar = false;
+    if (leer(_resumen).cerrada) {
+        // The observations went with it.
+        _observaciones->clear();
+        avisar(QStringLiteral("La caja de hoy ya aparece cerrada en el servidor: el corte quedo registrado."), false);
+    } else {
+        SnackBar::showOn(this,
+                         QStringLiteral("El corte de hoy no aparece en el servidor: no se registro. Puedes intentarlo "
+                                        "de nuevo."),
+                         QColor(paleta::ambar));
+    }
+}
+
+// Says that it is not known yet and reads today's summary again; the button
+// stays off until a summary is read.
+QCoro::Task<> CorteCajaPage::confirmarSinRespuesta() {
+    const QPointer<CorteCajaPage> yo(this);
+    _sinConfirmar = true;
+    refrescar();
+    SnackBar::showOn(this, sinrespuesta::avisoDesconocido(kCierre), QColor(paleta::ambar));
+    co_await cargarResumen();
+    if (yo && _sinConfirmar)
+        avisar(sinrespuesta::avisoLecturaFallida(kCierre), true);
 }
 
 QCoro::Task<std::optional<qsizetype>> CorteCajaPage::enviarVentasOffline() {
@@ -337,7 +377,7 @@ QCoro::Task<> CorteCajaPage::confirmarCerrarCaja() {
         avisar(QStringLiteral("No tienes permiso para cerrar caja."), true);
         co_return;
     }
-    if (_cerrando)
+    if (_cerrando || _sinConfirmar)
         co_return;
     if (!resumenLeido())
         co_return;
@@ -369,23 +409,28 @@ QCoro::Task<> CorteCajaPage::confirmarCerrarCaja() {
     PreguntaConfirmacion cierre{QStringLiteral("Cerrar caja"), textoConfirmacion(pendientes),
                                 QStringLiteral("Cerrar caja"), QStringLiteral("Cancelar"), false};
     const bool cerrar = co_await preguntarConfirmacion(this, std::move(cierre));
-    if (!yo || !cerrar || _cerrando)
+    if (!yo || !cerrar || _cerrando || _sinConfirmar)
         co_return;
     tareaVigilada(cerrarCaja());
 }
 
 QCoro::Task<> CorteCajaPage::cerrarCaja() {
     const QPointer<CorteCajaPage> yo(this);
-    if (_cerrando)
+    if (_cerrando || _sinConfirmar)
         co_return;
     _cerrando = true;
     refrescar();
     QString observaciones = _observaciones->toPlainText().trimmed();
-    const Json respuesta = co_await ApiService::cerrarCaja(std::move(observaciones));
+    const ApiService::MapaConEstado envio = co_await ApiService::_cerrarCajaConEstado(std::move(observaciones));
     if (!yo)
         co_return;
     _cerrando = false;
+    if (ApiService::_resultadoDesconocido(envio)) {
+        co_await confirmarSinRespuesta();
+        co_return;
+    }
     refrescar();
+    const Json &respuesta = envio.respuesta;
     if (json::campo(respuesta, "ok").is_boolean() && json::campo(respuesta, "ok").get<bool>()) {
         avisar(QStringLiteral("Corte de caja guardado correctamente."), false);
         _observaciones->clear();

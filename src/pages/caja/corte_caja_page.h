@@ -53,6 +53,9 @@ public:
 
     bool cargando() const { return _cargando; }
     bool cerrando() const { return _cerrando; }
+    // A closing went out and no answer told whether it was recorded: no
+    // other goes until a summary read shows whether today is closed.
+    bool sinConfirmar() const { return _sinConfirmar; }
     const Json &resumen() const { return _resumen; }
     QString error() const { return _error; }
 
@@ -63,6 +66,7 @@ public:
     QPlainTextEdit *observaciones() const { return _observaciones; }
     QPushButton *botonCerrar() const { return _botonCerrar; }
     QLabel *avisoCerrada() const { return _avisoCerrada; }
+    QLabel *avisoSinConfirmar() const { return _avisoSinConfirmar; }
     QLabel *cajaError() const { return _cajaError; }
     // The six figure cards' values, in their order.
     QList<EtiquetaRecortada *> valores() const { return _valores; }
@@ -80,9 +84,13 @@ private:
     QCoro::Task<std::optional<qsizetype>> enviarVentasOffline();
     // Only a summary that was read may lead to a closing; otherwise says why not.
     bool resumenLeido();
+    QCoro::Task<> confirmarSinRespuesta();
+    // A summary just read shows whether the unconfirmed closing was recorded.
+    void resolverSinConfirmar();
 
     bool _cargando = true;
     bool _cerrando = false;
+    bool _sinConfirmar = false;
     Json _resumen = Json::object();
     QString _error;
     bool _almacenIlegible = false;
@@ -93,6 +101,7 @@ private:
     QWidget *_cuerpo;
     QLabel *_avisoAlmacen;
     QLabel *_avisoCerrada;
+    QLabel *_avisoSinConfirmar;
     QList<EtiquetaRecortada *> _valores;
     EtiquetaRecortada *_ganancia;
     QPlainTextEdit *_observaciones;

@@ -416,15 +416,20 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarMultisucursalPc(bool silencioso)
         }
         const bool cargandoAntes = _estado->cargandoMultisucursal;
         const bool aterrizado = _turnosMultisucursal.aterrizar(turno);
+        LecturaMultisucursal leida{.turno = turno};
         if (aterrizado) {
             Json unicas = sucursales::_sucursalesUnicasPc(sucursales.filas);
-            if (!unicas.empty())
+            if (!unicas.empty()) {
                 _estado->listaSucursales = std::move(unicas);
+                _estado->sucursalesEnEspera.cargaAterrizada(turno);
+                leida.sucursales = sucursales.ok;
+            }
             // A list that did not come keeps what was shown, and says so.
             QStringList fallos;
             if (solicitudes.ok) {
                 _estado->solicitudesMultisucursal = std::move(solicitudes.filas);
                 _estado->solicitudesEnEspera.cargaAterrizada(turno);
+                leida.solicitudes = true;
             } else
                 fallos << (solicitudes.error.isEmpty() ? QStringLiteral("solicitudes sin respuesta")
                                                        : solicitudes.error);
@@ -436,6 +441,7 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarMultisucursalPc(bool silencioso)
                 else
                     _estado->tableroMultisucursal = multisucursal::tableroDeOperador(tablero, propia);
                 _estado->filasTableroEnEspera.cargaAterrizada(turno);
+                leida.tablero = conTablero;
             }
             _estado->servidorOnline = true;
             _estado->modoOffline = false;
@@ -444,6 +450,11 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarMultisucursalPc(bool silencioso)
             _asegurarSeleccionesMultisucursalPc();
         }
         terminar();
+        if (aterrizado) {
+            Q_EMIT multisucursalLeido(leida);
+            if (!yo || !vigente())
+                co_return;
+        }
         // A result overtaken by a newer one changes nothing on screen.
         if (aterrizado || cargandoAntes != _estado->cargandoMultisucursal)
             _estado->notificar(Parte::inventario | Parte::conexion);

@@ -75,6 +75,14 @@ public:
     // The turn of the next board load: a row whose write the server took
     // now waits for it (FilasEnEspera).
     quint64 siguienteCargaMultisucursal() const { return _turnosMultisucursal.siguiente(); }
+    // What a board load that landed put in the state: each list only when
+    // its request answered (a branch list, only when it held branches).
+    struct LecturaMultisucursal {
+        quint64 turno = 0;
+        bool sucursales = false;
+        bool solicitudes = false;
+        bool tablero = false;
+    };
     // The inventory of the board's branch (else the base branch) into
     // inventarioSucursalConsulta; `buscar` is the panel's search text, which
     // the server applies. A silent load without a search, of the branch
@@ -108,6 +116,10 @@ public:
     // branch's, with the notice of its date. A list the server gave for the
     // branch stays.
     QCoro::Task<> usarCopiaLocalPc();
+
+Q_SIGNALS:
+    // After the state took the lists of a board load, before it is told.
+    void multisucursalLeido(const PcDashboardInventarioCarga::LecturaMultisucursal &lectura);
 
 private:
     bool vigente() const;

@@ -14,12 +14,12 @@
 #include "asistente/mensaje_ia.h"
 #include "asistente/reportes_ventas_ia.h"
 #include "core/dinero.h"
+#include "core/escritura_sin_respuesta.h"
 #include "core/filas_en_espera.h"
 #include "core/inventario_derivado.h"
 #include "core/json.h"
 #include "core/pc_section.h"
 #include "services/actualizacion/pc_update_service.h"
-#include "services/api/escritura_sin_respuesta.h"
 #include "venta/busqueda_venta.h"
 #include "venta/ventas_hoy.h"
 
@@ -185,6 +185,9 @@ public:
     // write went out; the board load frees them as it replaces them.
     FilasEnEspera filasTableroEnEspera;
     FilasEnEspera solicitudesEnEspera;
+    // The branches whose activation went out, freed as the board load
+    // replaces the branch list.
+    FilasEnEspera sucursalesEnEspera;
     // Stock entries, deletions, new products and purchases whose answer did
     // not come: each stays off until a read shows its record (a load of the
     // branch's inventory, the supplier's purchases).

@@ -1,5 +1,6 @@
 #include "pages/inventario/acciones_inventario.h"
 
+#include "core/escritura_sin_respuesta.h"
 #include "core/lectores.h"
 #include "core/productos_pc.h"
 #include "core/tarea_vigilada.h"
@@ -10,7 +11,6 @@
 #include "pages/dashboard/state.h"
 #include "services/api/api_inventario.h"
 #include "services/api/api_respuesta.h"
-#include "services/api/escritura_sin_respuesta.h"
 #include "services/inventario/lecturas_confirmacion.h"
 #include "services/inventario/producto_por_codigo.h"
 #include "services/medicamentos/medicamentos_controlados_service.h"
@@ -79,20 +79,22 @@ QString entreComillas(const QString &texto) {
     return QLatin1Char('"') + texto + QLatin1Char('"');
 }
 
+const QString kQuedoRegistrada = QStringLiteral("quedo registrada");
+
 sinrespuesta::Escritura escrituraStock(const Json &producto) {
-    return {QStringLiteral("la entrada de stock de ") + entreComillas(productos::_nombreProducto(producto))};
+    return {QStringLiteral("la entrada de stock de ") + entreComillas(productos::_nombreProducto(producto)),
+            kQuedoRegistrada, QStringLiteral("el stock del producto")};
 }
 
 sinrespuesta::Escritura escrituraEliminacion(const Json &producto) {
-    return {QStringLiteral("la eliminacion de ") + entreComillas(productos::_nombreProducto(producto))};
+    return {QStringLiteral("la eliminacion de ") + entreComillas(productos::_nombreProducto(producto)),
+            kQuedoRegistrada, QStringLiteral("el inventario")};
 }
 
 sinrespuesta::Escritura escrituraAlta(const productos::CamposProductoNuevo &campos) {
-    return {QStringLiteral("el alta de ") + entreComillas(campos.nombre.trimmed())};
+    return {QStringLiteral("el alta de ") + entreComillas(campos.nombre.trimmed()), kQuedoRegistrada,
+            QStringLiteral("el inventario")};
 }
-
-const QString kElStock = QStringLiteral("el stock del producto");
-const QString kElInventario = QStringLiteral("el inventario");
 
 QLineEdit *campoTexto(const QString &etiqueta, const QString &nombre, QWidget *parent,
                       Qt::InputMethodHints teclado = Qt::ImhNone) {
@@ -323,7 +325,7 @@ QCoro::Task<> guardarStock(QPointer<AgregarStockDialog> dialogo, QPointer<PcDash
     const sinrespuesta::Escritura escritura = escrituraStock(producto);
     const QString registro = inventario::registroStock(sucursal, codigo);
     if (pagina->estado().sinConfirmar.contiene(registro)) {
-        rojo(pagina, sinrespuesta::pendiente(escritura));
+        rojo(pagina, sinrespuesta::avisoPendiente(escritura));
         co_return;
     }
     dialogo->setGuardando(true);
@@ -340,9 +342,9 @@ QCoro::Task<> guardarStock(QPointer<AgregarStockDialog> dialogo, QPointer<PcDash
     const Json &respuesta = enviado.respuesta;
     QString exito = QStringLiteral("Stock actualizado. Nuevo stock: ") +
                     lectores::_texto(json::campo(json::campo(respuesta, "data"), "stock_nuevo"), QStringLiteral("ok"));
-    if (sinrespuesta::desenlace(enviado) == sinrespuesta::Desenlace::SinSaber) {
+    if (ApiService::_resultadoDesconocido(enviado)) {
         pagina->estado().sinConfirmar.marcar(registro);
-        ambar(pagina, sinrespuesta::consultando(escritura, kElStock));
+        ambar(pagina, sinrespuesta::avisoDesconocido(escritura));
         auto lectura = inventario::leerStockEnSucursal(sucursal, producto);
         const std::optional<qint64> despues = co_await lectura;
         if (!mostrado(pagina))
@@ -353,22 +355,23 @@ QCoro::Task<> guardarStock(QPointer<AgregarStockDialog> dialogo, QPointer<PcDash
         if (dialogo)
             dialogo->setGuardando(false);
         const QString nombre = entreComillas(productos::_nombreProducto(producto));
-        const sinrespuesta::Escritura laEntrada{QStringLiteral("la entrada de stock")};
+        const sinrespuesta::Escritura laEntrada{QStringLiteral("la entrada de stock"), kQuedoRegistrada, QString()};
         if (visto == sinrespuesta::Desenlace::NoHecha) {
-            ambar(pagina, sinrespuesta::noRegistrada(
-                              QStringLiteral("El stock de %1 sigue en %2").arg(nombre).arg(*despues), laEntrada));
+            ambar(pagina,
+                  sinrespuesta::avisoNoRegistrada(
+                      QStringLiteral("El stock de %1 sigue en %2").arg(nombre).arg(*despues), laEntrada.accion));
             co_return;
         }
         if (visto == sinrespuesta::Desenlace::SinSaber) {
             if (!despues)
-                rojo(pagina, sinrespuesta::sinConsulta(escritura, kElStock));
+                rojo(pagina, sinrespuesta::avisoLecturaFallida(escritura));
             else if (!antes)
                 rojo(pagina,
-                     sinrespuesta::sinDecidir(
+                     sinrespuesta::avisoSinDecidir(
                          QStringLiteral("El stock de %1 es %2 y no se pudo leer el de antes").arg(nombre).arg(*despues),
                          laEntrada));
             else
-                rojo(pagina, sinrespuesta::sinDecidir(
+                rojo(pagina, sinrespuesta::avisoSinDecidir(
                                  QStringLiteral("El stock de %1 paso de %2 a %3").arg(nombre).arg(*antes).arg(*despues),
                                  laEntrada));
             co_return;
@@ -410,7 +413,7 @@ QCoro::Task<> mostrarAgregarStockPcDialog(PcDashboardPage &pagina, std::optional
     dialogo->bloqueo = [p, id](const Json &producto, const QString &codigo) {
         if (!p || !p->estado().sinConfirmar.contiene(inventario::registroStock(id, codigo)))
             return QString();
-        return sinrespuesta::pendiente(escrituraStock(producto));
+        return sinrespuesta::avisoPendiente(escrituraStock(producto));
     };
     dialogo->refrescar();
     QObject::connect(&pagina.estado(), &PcDashboardPageState::cambio, dialogo, [d] {
@@ -448,7 +451,7 @@ QCoro::Task<> confirmarEliminarProductoPc(PcDashboardPage &pagina, Json producto
     const QString registro = inventario::registroProducto(sucursal, id);
     const sinrespuesta::Escritura escritura = escrituraEliminacion(producto);
     if (pagina.estado().sinConfirmar.contiene(registro)) {
-        pagina._snack(sinrespuesta::pendiente(escritura), true);
+        pagina._snack(sinrespuesta::avisoPendiente(escritura), true);
         co_return;
     }
     // The row's button stays live while a deletion is on the wire: a second
@@ -476,10 +479,10 @@ QCoro::Task<> confirmarEliminarProductoPc(PcDashboardPage &pagina, Json producto
     if (!mostrado(p))
         co_return;
     QString exito = QStringLiteral("Producto eliminado.");
-    if (sinrespuesta::desenlace(enviado) == sinrespuesta::Desenlace::SinSaber) {
+    if (ApiService::_resultadoDesconocido(enviado)) {
         p->estado().sinConfirmar.marcar(registro);
         p->estado().notificar(PcDashboardPageState::Parte::inventario);
-        ambar(p, sinrespuesta::consultando(escritura, kElInventario));
+        ambar(p, sinrespuesta::avisoDesconocido(escritura));
         auto lectura = inventario::leerProductosSucursal(sucursal);
         const std::optional<Json> lista = co_await lectura;
         if (!mostrado(p))
@@ -488,18 +491,18 @@ QCoro::Task<> confirmarEliminarProductoPc(PcDashboardPage &pagina, Json producto
             lista ? std::optional<bool>(inventario::coincidencias(*lista, id, QString(), QString()) > 0)
                   : std::nullopt);
         const QString nombre = entreComillas(productos::_nombreProducto(producto));
-        const sinrespuesta::Escritura laEliminacion{QStringLiteral("la eliminacion")};
         if (visto != sinrespuesta::Desenlace::SinSaber) {
             p->estado().sinConfirmar.soltar(registro);
             p->estado().notificar(PcDashboardPageState::Parte::inventario);
         }
         if (visto == sinrespuesta::Desenlace::NoHecha) {
-            ambar(p, sinrespuesta::noRegistrada(QStringLiteral("El producto %1 sigue en el inventario").arg(nombre),
-                                                laEliminacion));
+            ambar(p,
+                  sinrespuesta::avisoNoRegistrada(QStringLiteral("El producto %1 sigue en el inventario").arg(nombre),
+                                                  QStringLiteral("la eliminacion")));
             co_return;
         }
         if (visto == sinrespuesta::Desenlace::SinSaber) {
-            rojo(p, sinrespuesta::sinConsulta(escritura, kElInventario));
+            rojo(p, sinrespuesta::avisoLecturaFallida(escritura));
             co_return;
         }
         exito = QStringLiteral("El producto %1 ya no aparece en el inventario: la eliminacion quedo registrada.")
@@ -637,7 +640,7 @@ QCoro::Task<> guardarProductoNuevo(QPointer<ProductoNuevoDialog> dialogo, QPoint
     const sinrespuesta::Escritura escritura = escrituraAlta(campos);
     const QString registro = inventario::registroProductoNuevo(sucursal, campos.codigo, campos.nombre);
     if (pagina->estado().sinConfirmar.contiene(registro)) {
-        rojo(pagina, sinrespuesta::pendiente(escritura));
+        rojo(pagina, sinrespuesta::avisoPendiente(escritura));
         co_return;
     }
     // The dashboard lists the write branch's products (the general
@@ -651,9 +654,9 @@ QCoro::Task<> guardarProductoNuevo(QPointer<ProductoNuevoDialog> dialogo, QPoint
     if (!mostrado(pagina))
         co_return;
     QString exito = QStringLiteral("Producto guardado en inventario.");
-    if (sinrespuesta::desenlace(enviado) == sinrespuesta::Desenlace::SinSaber) {
+    if (ApiService::_resultadoDesconocido(enviado)) {
         pagina->estado().sinConfirmar.marcar(registro);
-        ambar(pagina, sinrespuesta::consultando(escritura, kElInventario));
+        ambar(pagina, sinrespuesta::avisoDesconocido(escritura));
         auto lectura = inventario::leerProductosSucursal(sucursal);
         const std::optional<Json> lista = co_await lectura;
         if (!mostrado(pagina))
@@ -666,16 +669,15 @@ QCoro::Task<> guardarProductoNuevo(QPointer<ProductoNuevoDialog> dialogo, QPoint
         if (dialogo)
             dialogo->setGuardando(false);
         const QString nombre = entreComillas(campos.nombre.trimmed());
-        const sinrespuesta::Escritura elAlta{QStringLiteral("el alta")};
         if (visto == sinrespuesta::Desenlace::NoHecha) {
-            ambar(pagina,
-                  sinrespuesta::noRegistrada(QStringLiteral("%1 no aparece en el inventario").arg(nombre), elAlta));
+            ambar(pagina, sinrespuesta::avisoNoRegistrada(QStringLiteral("%1 no aparece en el inventario").arg(nombre),
+                                                          QStringLiteral("el alta")));
             co_return;
         }
         if (visto == sinrespuesta::Desenlace::SinSaber) {
             rojo(pagina,
-                 lista ? sinrespuesta::sinDecidir(QStringLiteral("El inventario cambio mientras tanto"), escritura)
-                       : sinrespuesta::sinConsulta(escritura, kElInventario));
+                 lista ? sinrespuesta::avisoSinDecidir(QStringLiteral("El inventario cambio mientras tanto"), escritura)
+                       : sinrespuesta::avisoLecturaFallida(escritura));
             co_return;
         }
         exito = QStringLiteral("El producto %1 ya aparece en el inventario: el alta quedo registrada.").arg(nombre);
@@ -713,7 +715,7 @@ QCoro::Task<> mostrarProductoRapidoPcDialog(PcDashboardPage &pagina, QString cod
         if (campos.nombre.trimmed().isEmpty() || !p ||
             !p->estado().sinConfirmar.contiene(inventario::registroProductoNuevo(id, campos.codigo, campos.nombre)))
             return QString();
-        return sinrespuesta::pendiente(escrituraAlta(campos));
+        return sinrespuesta::avisoPendiente(escrituraAlta(campos));
     };
     dialogo->refrescar();
     QObject::connect(&pagina.estado(), &PcDashboardPageState::cambio, dialogo, [d] {

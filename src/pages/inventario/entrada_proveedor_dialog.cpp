@@ -1,5 +1,6 @@
 #include "pages/inventario/entrada_proveedor_dialog.h"
 
+#include "core/escritura_sin_respuesta.h"
 #include "core/fechas.h"
 #include "core/productos_pc.h"
 #include "core/proveedores_pc.h"
@@ -10,7 +11,6 @@
 #include "pages/dashboard/state.h"
 #include "pages/inventario/dialogos_proveedor.h"
 #include "pages/inventario/piezas_proveedor.h"
-#include "services/api/escritura_sin_respuesta.h"
 #include "services/inventario/entrada_proveedor.h"
 #include "services/inventario/lecturas_confirmacion.h"
 #include "services/sesion/permisos_pc.h"
@@ -228,8 +228,9 @@ namespace {
 const QString kRevisaCompras =
     QStringLiteral("Revisa las compras del proveedor (Ver productos surtidos) antes de intentarlo de nuevo.");
 
-sinrespuesta::Escritura escrituraCompra(const ApiService::CompraProveedor &compra) {
-    return {QStringLiteral("la entrada de proveedor de \"%1\"").arg(compra.nombreProducto)};
+sinrespuesta::Escritura escrituraCompra(const ApiService::CompraProveedor &compra, const QString &proveedor) {
+    return {QStringLiteral("la entrada de proveedor de \"%1\"").arg(compra.nombreProducto),
+            QStringLiteral("quedo registrada"), QStringLiteral("las compras de ") + proveedor};
 }
 
 QCoro::Task<> buscarDesde(QPointer<EntradaProveedorDialog> dialogo, QPointer<PcDashboardPage> pagina) {
@@ -261,25 +262,24 @@ QCoro::Task<> registrarDesde(QPointer<EntradaProveedorDialog> dialogo, QPointer<
     const QString clave = inventario::registroCompra(compra);
     QString exito = QStringLiteral("Entrada de proveedor registrada.");
     if (registro.sinRespuesta) {
-        const sinrespuesta::Escritura laEntrada{QStringLiteral("la entrada")};
+        const sinrespuesta::Escritura escritura = escrituraCompra(compra, proveedor);
         switch (registro.desenlace) {
         case sinrespuesta::Desenlace::NoHecha:
             pagina->estado().sinConfirmar.soltar(clave);
-            SnackBar::showOn(pagina,
-                             sinrespuesta::noRegistrada(
-                                 QStringLiteral("Las compras de %1 no la muestran").arg(proveedor), laEntrada),
-                             QColor(paleta::ambar), SnackBar::duracionPorDefecto);
+            SnackBar::showOn(
+                pagina,
+                sinrespuesta::avisoNoRegistrada(QStringLiteral("Las compras de %1 no la muestran").arg(proveedor),
+                                                QStringLiteral("la entrada")),
+                QColor(paleta::ambar), SnackBar::duracionPorDefecto);
             co_return;
         case sinrespuesta::Desenlace::SinSaber:
             pagina->estado().sinConfirmar.marcar(clave);
-            pagina->_snack(registro.leida
-                               ? sinrespuesta::sinDecidir(QStringLiteral("Las compras de %1 muestran una entrada "
-                                                                         "igual y no se pudieron leer las de antes")
-                                                              .arg(proveedor),
-                                                          escrituraCompra(compra), kRevisaCompras)
-                               : sinrespuesta::sinConsulta(escrituraCompra(compra),
-                                                           QStringLiteral("las compras de %1").arg(proveedor),
-                                                           kRevisaCompras),
+            pagina->_snack(registro.leida ? sinrespuesta::avisoSinDecidir(
+                                                QStringLiteral("Las compras de %1 muestran una entrada "
+                                                               "igual y no se pudieron leer las de antes")
+                                                    .arg(proveedor),
+                                                escritura, kRevisaCompras)
+                                          : sinrespuesta::avisoLecturaFallida(escritura, kRevisaCompras),
                            true);
             if (dialogo)
                 dialogo->mostrarBloqueo();
@@ -326,7 +326,7 @@ QCoro::Task<> mostrarEntradaProveedorPcDialog(PcDashboardPage &pagina, Json prov
     entrada->pendiente = [p](const ApiService::CompraProveedor &compra) -> std::optional<QString> {
         if (!p || !p->estado().sinConfirmar.contiene(inventario::registroCompra(compra)))
             return std::nullopt;
-        return sinrespuesta::pendiente(escrituraCompra(compra), kRevisaCompras);
+        return sinrespuesta::avisoPendiente(escrituraCompra(compra, QString()), kRevisaCompras);
     };
     auto *dialogo = new EntradaProveedorDialog(pagina.window(), entrada);
     auto trabajo = std::make_shared<std::optional<QCoro::Task<>>>();
@@ -334,9 +334,8 @@ QCoro::Task<> mostrarEntradaProveedorPcDialog(PcDashboardPage &pagina, Json prov
     QObject::connect(entrada, &inventario::EntradaProveedorPc::consultando, dialogo, [d, p] {
         if (d && p && p->ciclo().sigueMostrado())
             SnackBar::showOn(p,
-                             sinrespuesta::consultando(escrituraCompra(d->entrada().compra()),
-                                                       QStringLiteral("las compras de ") +
-                                                           proveedores::_nombreProveedorPc(d->entrada().proveedor())),
+                             sinrespuesta::avisoDesconocido(escrituraCompra(
+                                 d->entrada().compra(), proveedores::_nombreProveedorPc(d->entrada().proveedor()))),
                              QColor(paleta::ambar), SnackBar::duracionPorDefecto);
     });
     QObject::connect(&pagina.estado(), &PcDashboardPageState::cambio, dialogo, [d] {

@@ -7,6 +7,7 @@
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
+#include "pages/inventario/multisucursal_acciones.h"
 #include "pages/inventario/sucursal_dialog.h"
 #include "services/api/api_inventario.h"
 #include "services/sesion/permisos_pc.h"
@@ -31,6 +32,7 @@ const QStringList kColumnas = {QStringLiteral("Estado"),    QStringLiteral("Sucu
                                QStringLiteral("Encargado"), QStringLiteral("Inventario"), QStringLiteral("Acciones")};
 
 const char *const kActivacion = "activacionSucursal";
+const char *const kSucursal = "sucursalId";
 
 QToolButton *botonAccion(const QString &nombre, const QString &ayuda, iconos::Icono icono, QRgb color) {
     auto *boton = new QToolButton;
@@ -135,7 +137,8 @@ void SucursalesPanel::construirTabla() {
                                       : botonAccion(QStringLiteral("activarSucursal"), QStringLiteral("Activar"),
                                                     iconos::aprobado, paleta::verde);
             activacion->setProperty(kActivacion, true);
-            activacion->setEnabled(!e.procesandoMultisucursal);
+            activacion->setProperty(kSucursal, id);
+            activacion->setEnabled(activacionLibre(id));
             connect(activacion, &QToolButton::clicked, this,
                     [this, s] { tareaVigilada(alternarSucursalActivaPc(_pagina, s)); });
             fila->addWidget(activacion);
@@ -168,37 +171,16 @@ void SucursalesPanel::refrescar() {
         return;
     }
     for (auto *boton : botonesActivacion())
-        boton->setEnabled(!e.procesandoMultisucursal);
+        boton->setEnabled(activacionLibre(boton->property(kSucursal).toLongLong()));
+}
+
+bool SucursalesPanel::activacionLibre(qint64 id) const {
+    return !_pagina.estado().procesandoMultisucursal &&
+           !accionesMultisucursalPc(_pagina).sucursalEnEspera(Json{{"id", id}});
 }
 
 QCoro::Task<> alternarSucursalActivaPc(PcDashboardPage &pagina, Json sucursal) {
-    PcDashboardPageState &e = pagina.estado();
-    if (!permisos::puedeAdministrarCadenaPc() || e.procesandoMultisucursal)
-        co_return;
-    const qint64 id = lectores::_entero(json::campo(sucursal, "id"));
-    if (id <= 0)
-        co_return;
-    const bool activa = sucursales::_sucursalActivaPc(sucursal);
-    e.procesandoMultisucursal = true;
-    e.notificar(Parte::inventario);
-    const QPointer<PcDashboardPage> vive(&pagina);
-    auto envio = activa ? ApiService::desactivarSucursal(id) : ApiService::activarSucursal(id);
-    const Json respuesta = co_await envio;
-    if (!vive || !vive->ciclo().sigueMostrado())
-        co_return;
-    vive->estado().procesandoMultisucursal = false;
-    vive->estado().notificar(Parte::inventario);
-    if (json::campo(respuesta, "ok") != true) {
-        vive->_snack(_texto(json::campo(respuesta, "error"), QStringLiteral("No se pudo actualizar.")), true);
-        co_return;
-    }
-    vive->_snack(activa ? QStringLiteral("Sucursal desactivada.") : QStringLiteral("Sucursal activada."));
-    auto recarga = vive->ciclo().cargarTodo();
-    co_await recarga;
-    if (!vive || !vive->ciclo().sigueMostrado() || vive->estado().seccionActual != PcSection::multisucursal)
-        co_return;
-    auto tablero = vive->ciclo().inventario().cargarMultisucursalPc(true);
-    co_await tablero;
+    return accionesMultisucursalPc(pagina).alternarSucursalActivaPc(std::move(sucursal));
 }
 
 QWidget *_sucursalesCadenaPcPanel(PcDashboardPage &pagina) {

@@ -31,6 +31,8 @@ public:
 private:
     void construirTabla();
     void refrescar();
+    // No board action runs and the branch's activation waits for nothing.
+    bool activacionLibre(qint64 id) const;
 
     PcDashboardPage &_pagina;
     QPushButton *_nueva;
@@ -42,8 +44,9 @@ private:
 };
 
 // Activates an inactive branch or deactivates an active one; nothing unless
-// the user is a chain administrator and no board action runs. Completes once
-// the server answered and the reloads are done.
+// the user is a chain administrator, no board action runs and the branch's
+// last activation is settled. Completes once the server answered and the
+// reloads are done (AccionesMultisucursalPc).
 QCoro::Task<> alternarSucursalActivaPc(PcDashboardPage &pagina, Json sucursal);
 
 QWidget *_sucursalesCadenaPcPanel(PcDashboardPage &pagina);

@@ -1,5 +1,6 @@
 #include "pages/usuarios/usuario_form.h"
 
+#include "core/escritura_sin_respuesta.h"
 #include "core/tarea_vigilada.h"
 #include "services/api/api_llamada.h"
 #include "services/api/api_sesion.h"
@@ -206,6 +207,12 @@ FormularioUsuarioWidget::FormularioUsuarioWidget(const Json &usuarioEditando, co
     _guardar->setStyleSheet(QStringLiteral("QPushButton { background: #2563EB; color: white; border-radius: 12px;"
                                            " padding: 10px; font-weight: 600; }"
                                            " QPushButton:disabled { background: #94A3B8; }"));
+    _avisoSinConfirmar = etiquetaPlanaAjustada(
+        QStringLiteral("Guardado sin confirmar: cierra el formulario y revisa la lista de usuarios antes de "
+                       "intentarlo de nuevo."),
+        13, QFont::DemiBold, paleta::ambar, this);
+    _avisoSinConfirmar->setObjectName(QStringLiteral("avisoUsuarioSinConfirmar"));
+    columna->addWidget(_avisoSinConfirmar);
     columna->addSpacing(6);
     columna->addWidget(_guardar);
     connect(_guardar, &QPushButton::clicked, this, [this] {
@@ -245,8 +252,15 @@ void FormularioUsuarioWidget::sincronizar() {
                                      " border-radius: 12px; }")
                           .arg(_filasPermiso.value(it.key())->objectName()));
     }
-    _guardar->setEnabled(!_guardando);
+    _guardar->setEnabled(!_guardando && !_sinConfirmar);
     _guardar->setText(_guardando ? QStringLiteral("Guardando...") : kGuardar);
+    _avisoSinConfirmar->setVisible(_sinConfirmar && !_guardando);
+}
+
+void FormularioUsuarioWidget::ponerSinConfirmar(bool valor) {
+    _sinConfirmar = valor;
+    sincronizar();
+    Q_EMIT sinConfirmarCambio(valor);
 }
 
 void FormularioUsuarioWidget::mostrarError(const QString &mensaje) {
@@ -254,7 +268,7 @@ void FormularioUsuarioWidget::mostrarError(const QString &mensaje) {
 }
 
 QCoro::Task<> FormularioUsuarioWidget::guardar() {
-    if (_guardando)
+    if (_guardando || _sinConfirmar)
         co_return;
     const QString error = _f.validar();
     if (!error.isEmpty()) {
@@ -265,10 +279,25 @@ QCoro::Task<> FormularioUsuarioWidget::guardar() {
     _guardando = true;
     sincronizar();
     usuarios::FormularioUsuario::Cuerpo c = _f.cuerpo();
-    const Json respuesta = co_await ApiService::guardarUsuario(c.id, c.nombre, c.usuario, c.password, c.rol, c.activo,
-                                                               c.esPropietarioFarmacia, c.sucursalId, c.permisos);
+    ApiService::DatosUsuario datos{.id = c.id,
+                                   .nombre = c.nombre,
+                                   .usuario = c.usuario,
+                                   .password = c.password,
+                                   .rol = c.rol,
+                                   .activo = c.activo,
+                                   .esPropietarioFarmacia = c.esPropietarioFarmacia,
+                                   .sucursalId = c.sucursalId,
+                                   .permisos = c.permisos};
+    auto pedido = ApiService::_guardarUsuarioConEstado(std::move(datos));
+    const ApiService::MapaConEstado envio = co_await pedido;
     if (!yo)
         co_return;
+    if (ApiService::_resultadoDesconocido(envio)) {
+        auto lectura = confirmarSinRespuesta(std::move(c));
+        co_await lectura;
+        co_return;
+    }
+    const Json &respuesta = envio.respuesta;
     if (json::campo(respuesta, "ok") != true) {
         _guardando = false;
         sincronizar();
@@ -276,6 +305,48 @@ QCoro::Task<> FormularioUsuarioWidget::guardar() {
         mostrarError(e.is_null() ? QStringLiteral("No se pudo guardar") : json::texto(e));
         co_return;
     }
+    auto fin = terminarGuardado(std::move(c), respuesta);
+    co_await fin;
+}
+
+// Says that it is not known yet and reads the users list: the user is kept
+// only as the list shows it, and saved again only when the list shows it
+// was not.
+QCoro::Task<> FormularioUsuarioWidget::confirmarSinRespuesta(usuarios::FormularioUsuario::Cuerpo c) {
+    const QPointer<FormularioUsuarioWidget> yo(this);
+    const sinrespuesta::Escritura escritura{QStringLiteral("el usuario ") + c.usuario, QStringLiteral("quedo guardado"),
+                                            QStringLiteral("la lista de usuarios")};
+    ponerSinConfirmar(true);
+    SnackBar::showOn(this, sinrespuesta::avisoDesconocido(escritura), QColor(paleta::ambar));
+    auto pedido = ApiService::listarUsuarios();
+    const ApiService::ListaApi lista = co_await pedido;
+    if (!yo)
+        co_return;
+    _guardando = false;
+    if (!lista.ok) {
+        sincronizar();
+        mostrarError(sinrespuesta::avisoLecturaFallida(escritura));
+        co_return;
+    }
+    const Json guardado = usuarios::guardadoEnLista(lista.filas, c);
+    if (guardado.is_null()) {
+        ponerSinConfirmar(false);
+        SnackBar::showOn(this,
+                         QStringLiteral("El usuario %1 no aparece guardado en el servidor: el cambio no se registro. "
+                                        "Puedes intentarlo de nuevo.")
+                             .arg(c.usuario),
+                         QColor(paleta::ambar));
+        co_return;
+    }
+    ponerSinConfirmar(false);
+    _guardando = true;
+    sincronizar();
+    auto fin = terminarGuardado(std::move(c), Json{{"ok", true}, {"usuario", guardado}});
+    co_await fin;
+}
+
+QCoro::Task<> FormularioUsuarioWidget::terminarGuardado(usuarios::FormularioUsuario::Cuerpo c, Json respuesta) {
+    const QPointer<FormularioUsuarioWidget> yo(this);
     QString aviso;
     if (!c.password.isEmpty()) {
         Json registro = _f.registroParaPin(respuesta);
@@ -305,11 +376,14 @@ QCoro::Task<ResultadoFormularioUsuario> abrirFormularioUsuarioSheet(QWidget *con
     const bool editorPropietario =
         usuarios::valorTrue(json::campo(ApiService::usuarioActual(), "es_propietario_farmacia"));
     auto *formulario = new FormularioUsuarioWidget(usuarioEditando, sucursales, editorPropietario);
+    auto sinConfirmar = std::make_shared<bool>(false);
+    QObject::connect(formulario, &FormularioUsuarioWidget::sinConfirmarCambio, formulario,
+                     [sinConfirmar](bool valor) { *sinConfirmar = valor; });
     auto *hoja = new BottomSheet(
         contexto, formulario,
         BottomSheet::Options{.dismissible = true, .showHandle = true, .background = QColor(paleta::fondoClaro)});
     const QVariant resultado = co_await hoja->openAndWait();
     if (resultado.typeId() == QMetaType::QString)
         co_return ResultadoFormularioUsuario{true, resultado.toString()};
-    co_return ResultadoFormularioUsuario{resultado.toBool(), QString()};
+    co_return ResultadoFormularioUsuario{resultado.toBool(), QString(), *sinConfirmar};
 }

@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -30,15 +31,26 @@ public:
 
     const usuarios::FormularioUsuario &estado() const { return _f; }
     bool guardando() const { return _guardando; }
+    // A save went out and no answer told whether the server kept it: no
+    // other goes until the users list shows it.
+    bool sinConfirmar() const { return _sinConfirmar; }
 
     QCoro::Task<> guardar();
+
+Q_SIGNALS:
+    void sinConfirmarCambio(bool sinConfirmar);
 
 private:
     void sincronizar();
     void mostrarError(const QString &texto);
+    void ponerSinConfirmar(bool valor);
+    QCoro::Task<> confirmarSinRespuesta(usuarios::FormularioUsuario::Cuerpo cuerpo);
+    // After the server kept the user: the PIN stores, then the sheet closes.
+    QCoro::Task<> terminarGuardado(usuarios::FormularioUsuario::Cuerpo cuerpo, Json respuesta);
 
     usuarios::FormularioUsuario _f;
     bool _guardando = false;
+    bool _sinConfirmar = false;
     QLineEdit *_nombre;
     QLineEdit *_usuario;
     QLineEdit *_pin;
@@ -49,14 +61,18 @@ private:
     QHash<QString, QCheckBox *> _permisos;
     QHash<QString, QWidget *> _filasPermiso;
     QList<QPushButton *> _plantillas;
+    QLabel *_avisoSinConfirmar;
     QPushButton *_guardar;
 };
 
 // How the form closed: `guardado` after the server took the user; `aviso`
-// when something after that failed (the PIN not kept on this PC).
+// when something after that failed (the PIN not kept on this PC);
+// `sinConfirmar` when it closed before a read showed what became of a save
+// whose answer never came.
 struct ResultadoFormularioUsuario {
     bool guardado = false;
     QString aviso;
+    bool sinConfirmar = false;
 };
 
 inline const QString kAvisoPinNoGuardado =

@@ -1,5 +1,6 @@
 #include "pages/usuarios/usuarios_page.h"
 
+#include "core/escritura_sin_respuesta.h"
 #include "core/fuente_foto.h"
 #include "core/tarea_vigilada.h"
 #include "pages/usuarios/usuario_form.h"
@@ -329,6 +330,8 @@ QWidget *UsuariosPage::tarjetaUsuario(const Json &usuario) {
     interruptor->setIcon(activo ? iconos::qicon(iconos::interruptorOn, QColor(paleta::verde), 32)
                                 : iconos::qicon(iconos::interruptorOff, QColor(paleta::pizarra), 32));
     interruptor->setIconSize(QSize(32, 32));
+    // A switch whose last change got no answer waits for a list that shows it.
+    interruptor->setEnabled(!_estadoSinConfirmar.contains(usuarios::idDe(usuario)));
     connect(interruptor, &QToolButton::clicked, this, [yo, usuario] {
         if (yo)
             tareaVigilada(yo->cambiarEstadoUsuario(usuario));
@@ -440,7 +443,31 @@ QCoro::Task<> UsuariosPage::cargarUsuarios() {
     _usuarios = lista.filas.is_array() ? lista.filas : Json::array();
     _sesionesActivas = sesiones.filas.is_array() ? sesiones.filas : Json::array();
     _cargando = false;
+    if (lista.ok)
+        resolverEstadosSinConfirmar();
     reconstruir();
+}
+
+void UsuariosPage::resolverEstadosSinConfirmar() {
+    for (auto it = _estadoSinConfirmar.begin(); it != _estadoSinConfirmar.end();) {
+        const std::optional<bool> activo = usuarios::activoEnLista(_usuarios, it.key());
+        if (!activo) {
+            ++it;
+            continue;
+        }
+        const CambioSinConfirmar cambio = it.value();
+        it = _estadoSinConfirmar.erase(it);
+        if (*activo == cambio.activoAntes)
+            snack(QStringLiteral("El usuario %1 sigue %2 en el servidor: %3 no se registro. Puedes intentarlo de "
+                                 "nuevo.")
+                      .arg(cambio.nombre, cambio.activoAntes ? QStringLiteral("activo") : QStringLiteral("inactivo"),
+                           cambio.activoAntes ? QStringLiteral("la desactivacion") : QStringLiteral("la activacion")),
+                  paleta::ambar);
+        else
+            snack(QStringLiteral("El usuario %1 ya aparece %2 en el servidor.")
+                      .arg(cambio.nombre, *activo ? QStringLiteral("activo") : QStringLiteral("inactivo")),
+                  paleta::verde);
+    }
 }
 
 QCoro::Task<> UsuariosPage::cargarSucursales() {
@@ -475,7 +502,14 @@ QCoro::Task<> UsuariosPage::abrirFormularioUsuario(Json usuarioEditando) {
     }
     const ResultadoFormularioUsuario resultado =
         co_await abrirFormularioUsuarioSheet(this, usuarioEditando, _sucursales);
-    if (!yo || !resultado.guardado)
+    if (!yo)
+        co_return;
+    // Closed before it was known whether the save was kept: the list shows it.
+    if (resultado.sinConfirmar) {
+        co_await cargarUsuarios();
+        co_return;
+    }
+    if (!resultado.guardado)
         co_return;
     co_await cargarUsuarios();
     if (!yo)
@@ -492,7 +526,7 @@ QCoro::Task<> UsuariosPage::cambiarEstadoUsuario(Json usuario) {
         co_return;
     }
     const qint64 id = usuarios::idDe(usuario);
-    if (id < 1 || _cambiandoEstado.contains(id))
+    if (id < 1 || _cambiandoEstado.contains(id) || _estadoSinConfirmar.contains(id))
         co_return;
     // One change at a time per user, from the first question to the reply.
     _cambiandoEstado.insert(id);
@@ -529,13 +563,24 @@ QCoro::Task<> UsuariosPage::cambiarEstadoUsuario(Json usuario) {
     const bool confirmado = co_await confirmarPasswordCritico(this, std::move(mensaje), std::move(titulo));
     if (!yo || !confirmado)
         co_return;
-    Json respuesta;
-    if (activo)
-        respuesta = co_await ApiService::desactivarUsuario(id);
-    else
-        respuesta = co_await ApiService::activarUsuario(id);
+    auto pedido = activo ? ApiService::_desactivarUsuarioConEstado(id) : ApiService::_activarUsuarioConEstado(id);
+    const ApiService::MapaConEstado envio = co_await pedido;
     if (!yo)
         co_return;
+    if (ApiService::_resultadoDesconocido(envio)) {
+        const sinrespuesta::Escritura escritura{
+            (activo ? QStringLiteral("la desactivacion") : QStringLiteral("la activacion")) +
+                QStringLiteral(" del usuario ") + nombre,
+            QStringLiteral("quedo registrada"), QStringLiteral("la lista de usuarios")};
+        _estadoSinConfirmar.insert(id, CambioSinConfirmar{activo, nombre});
+        reconstruir();
+        snack(sinrespuesta::avisoDesconocido(escritura), paleta::ambar);
+        co_await cargarUsuarios();
+        if (yo && _estadoSinConfirmar.contains(id))
+            snack(sinrespuesta::avisoLecturaFallida(escritura), paleta::rojo);
+        co_return;
+    }
+    const Json &respuesta = envio.respuesta;
     if (json::campo(respuesta, "ok") == true) {
         co_await cargarUsuarios();
         if (!yo)

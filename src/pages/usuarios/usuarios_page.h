@@ -9,6 +9,7 @@
 #include "core/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -39,6 +40,8 @@ public:
     bool cerrandoSesion() const { return _cerrandoSesion; }
     // Whether the user's on/off switch has a request on its way.
     bool cambiandoEstado(qint64 usuarioId) const { return _cambiandoEstado.contains(usuarioId); }
+    // Whether the user's last switch got no answer and no list has shown it since.
+    bool estadoSinConfirmar(qint64 usuarioId) const { return _estadoSinConfirmar.contains(usuarioId); }
     ZQFormalPage *marco() const { return _marco; }
 
 protected:
@@ -53,6 +56,8 @@ private:
     void snack(const QString &texto, QRgb color);
     void mostrarSinPermiso(const QString &accion);
     void colocarBotonNuevo();
+    // A list just read shows what became of the switches that got no answer.
+    void resolverEstadosSinConfirmar();
 
     bool _cargando = true;
     Json _usuarios = Json::array();
@@ -62,6 +67,11 @@ private:
     // Only the latest load's reply is shown.
     quint64 _cargaActual = 0;
     QSet<qint64> _cambiandoEstado;
+    struct CambioSinConfirmar {
+        bool activoAntes = false;
+        QString nombre;
+    };
+    QHash<qint64, CambioSinConfirmar> _estadoSinConfirmar;
 
     ZQFormalPage *_marco = nullptr;
     QLineEdit *_buscar = nullptr;

@@ -419,19 +419,40 @@ QCoro::Task<Json> guardarSucursal(SucursalGuardar sucursal) {
                     QStringLiteral("No se pudo guardar la sucursal"), QStringLiteral("Error guardando sucursal: "));
 }
 
+namespace {
+
+LlamadaMapa llamadaActivarSucursal(qint64 sucursalId) {
+    return llamadaEscritura({.metodo = "POST",
+                             .ruta = _ruta(QStringLiteral("/api/sucursales/activar/{}"), {sucursalId}),
+                             .query = queryFarmaciaActual()},
+                            QStringLiteral("No se pudo activar la sucursal"),
+                            QStringLiteral("Error activando sucursal: "));
+}
+
+LlamadaMapa llamadaDesactivarSucursal(qint64 sucursalId) {
+    return llamadaEscritura({.metodo = "POST",
+                             .ruta = _ruta(QStringLiteral("/api/sucursales/desactivar/{}"), {sucursalId}),
+                             .query = queryFarmaciaActual()},
+                            QStringLiteral("No se pudo desactivar la sucursal"),
+                            QStringLiteral("Error desactivando sucursal: "));
+}
+
+} // namespace
+
 QCoro::Task<Json> activarSucursal(qint64 sucursalId) {
-    return escribir({.metodo = "POST",
-                     .ruta = _ruta(QStringLiteral("/api/sucursales/activar/{}"), {sucursalId}),
-                     .query = queryFarmaciaActual()},
-                    QStringLiteral("No se pudo activar la sucursal"), QStringLiteral("Error activando sucursal: "));
+    return _solicitarMapa(llamadaActivarSucursal(sucursalId));
+}
+
+QCoro::Task<MapaConEstado> _activarSucursalConEstado(qint64 sucursalId) {
+    return _solicitarMapaConEstado(llamadaActivarSucursal(sucursalId));
 }
 
 QCoro::Task<Json> desactivarSucursal(qint64 sucursalId) {
-    return escribir({.metodo = "POST",
-                     .ruta = _ruta(QStringLiteral("/api/sucursales/desactivar/{}"), {sucursalId}),
-                     .query = queryFarmaciaActual()},
-                    QStringLiteral("No se pudo desactivar la sucursal"),
-                    QStringLiteral("Error desactivando sucursal: "));
+    return _solicitarMapa(llamadaDesactivarSucursal(sucursalId));
+}
+
+QCoro::Task<MapaConEstado> _desactivarSucursalConEstado(qint64 sucursalId) {
+    return _solicitarMapaConEstado(llamadaDesactivarSucursal(sucursalId));
 }
 
 QCoro::Task<ListaApi> listarInventarioSucursal(qint64 sucursalId, QString buscar) {
@@ -445,19 +466,35 @@ QCoro::Task<ListaApi> listarInventarioSucursal(qint64 sucursalId, QString buscar
     });
 }
 
-QCoro::Task<Json> actualizarEstadoTransferenciaSucursal(QString estado, QString notasRecepcion, qint64 transferenciaId,
-                                                        int cantidadRecibida) {
+namespace {
+
+LlamadaMapa llamadaEstadoTransferencia(const QString &estado, const QString &notasRecepcion, qint64 transferenciaId,
+                                       int cantidadRecibida) {
     Json cuerpo{{"estado", estado.trimmed()}};
     if (cantidadRecibida > 0)
         cuerpo["cantidad_recibida"] = cantidadRecibida;
     cuerpo["notas_recepcion"] = notasRecepcion.trimmed();
     agregarUsuarioOperacion(cuerpo, true, "Administrador", "admin");
-    return escribir({.metodo = "POST",
-                     .ruta = _ruta(QStringLiteral("/api/sucursales/transferencias/{}/estado"), {transferenciaId}),
-                     .cuerpo = conTenant(cuerpo),
-                     .limite = 15s},
-                    QStringLiteral("No se pudo actualizar la transferencia"),
-                    QStringLiteral("Error actualizando transferencia: "));
+    return llamadaEscritura(
+        {.metodo = "POST",
+         .ruta = _ruta(QStringLiteral("/api/sucursales/transferencias/{}/estado"), {transferenciaId}),
+         .cuerpo = conTenant(cuerpo),
+         .limite = 15s},
+        QStringLiteral("No se pudo actualizar la transferencia"), QStringLiteral("Error actualizando transferencia: "));
+}
+
+} // namespace
+
+QCoro::Task<Json> actualizarEstadoTransferenciaSucursal(QString estado, QString notasRecepcion, qint64 transferenciaId,
+                                                        int cantidadRecibida) {
+    return _solicitarMapa(llamadaEstadoTransferencia(estado, notasRecepcion, transferenciaId, cantidadRecibida));
+}
+
+QCoro::Task<MapaConEstado> _actualizarEstadoTransferenciaSucursalConEstado(QString estado, QString notasRecepcion,
+                                                                           qint64 transferenciaId,
+                                                                           int cantidadRecibida) {
+    return _solicitarMapaConEstado(
+        llamadaEstadoTransferencia(estado, notasRecepcion, transferenciaId, cantidadRecibida));
 }
 
 // Multi-branch board.
@@ -511,7 +548,9 @@ QCoro::Task<Json> crearSolicitudMultisucursal(SolicitudMultisucursal solicitud) 
                     QStringLiteral("No se pudo crear la solicitud"), QStringLiteral("Error creando solicitud: "));
 }
 
-QCoro::Task<Json> cambiarEstadoSolicitudMultisucursal(CambioEstadoSolicitud cambio) {
+namespace {
+
+LlamadaMapa llamadaEstadoSolicitud(const CambioEstadoSolicitud &cambio) {
     Json cuerpo{{"estado", cambio.estado.trimmed()}};
     if (cambio.cantidadAprobada > 0)
         cuerpo["cantidad_aprobada"] = cambio.cantidadAprobada;
@@ -520,15 +559,15 @@ QCoro::Task<Json> cambiarEstadoSolicitudMultisucursal(CambioEstadoSolicitud camb
     cuerpo["crear_transferencia"] = cambio.crearTransferencia;
     cuerpo["notas_admin"] = cambio.notasAdmin.trimmed();
     agregarUsuarioOperacion(cuerpo, true, "Administrador", "admin");
-    return escribir({.metodo = "POST",
-                     .ruta = _ruta(QStringLiteral("/api/multisucursal/solicitudes/{}/estado"), {cambio.solicitudId}),
-                     .cuerpo = conTenant(cuerpo),
-                     .limite = 15s},
-                    QStringLiteral("No se pudo actualizar la solicitud"),
-                    QStringLiteral("Error actualizando solicitud: "));
+    return llamadaEscritura(
+        {.metodo = "POST",
+         .ruta = _ruta(QStringLiteral("/api/multisucursal/solicitudes/{}/estado"), {cambio.solicitudId}),
+         .cuerpo = conTenant(cuerpo),
+         .limite = 15s},
+        QStringLiteral("No se pudo actualizar la solicitud"), QStringLiteral("Error actualizando solicitud: "));
 }
 
-QCoro::Task<Json> crearTransferenciaBalanceador(TransferenciaBalanceador transferencia) {
+LlamadaMapa llamadaTransferenciaBalanceador(const TransferenciaBalanceador &transferencia) {
     Json cuerpo{
         {"sucursal_origen_id", transferencia.sucursalOrigenId},
         {"sucursal_destino_id", transferencia.sucursalDestinoId},
@@ -537,12 +576,30 @@ QCoro::Task<Json> crearTransferenciaBalanceador(TransferenciaBalanceador transfe
         {"notas", transferencia.notas.trimmed()},
     };
     agregarUsuarioOperacion(cuerpo, true, "Administrador", "admin");
-    return escribir({.metodo = "POST",
-                     .ruta = QStringLiteral("/api/multisucursal/balanceador/transferencia"),
-                     .cuerpo = conTenant(cuerpo),
-                     .limite = 15s},
-                    QStringLiteral("No se pudo preparar la transferencia"),
-                    QStringLiteral("Error preparando transferencia: "));
+    return llamadaEscritura({.metodo = "POST",
+                             .ruta = QStringLiteral("/api/multisucursal/balanceador/transferencia"),
+                             .cuerpo = conTenant(cuerpo),
+                             .limite = 15s},
+                            QStringLiteral("No se pudo preparar la transferencia"),
+                            QStringLiteral("Error preparando transferencia: "));
+}
+
+} // namespace
+
+QCoro::Task<Json> cambiarEstadoSolicitudMultisucursal(CambioEstadoSolicitud cambio) {
+    return _solicitarMapa(llamadaEstadoSolicitud(cambio));
+}
+
+QCoro::Task<MapaConEstado> _cambiarEstadoSolicitudMultisucursalConEstado(CambioEstadoSolicitud cambio) {
+    return _solicitarMapaConEstado(llamadaEstadoSolicitud(cambio));
+}
+
+QCoro::Task<Json> crearTransferenciaBalanceador(TransferenciaBalanceador transferencia) {
+    return _solicitarMapa(llamadaTransferenciaBalanceador(transferencia));
+}
+
+QCoro::Task<MapaConEstado> _crearTransferenciaBalanceadorConEstado(TransferenciaBalanceador transferencia) {
+    return _solicitarMapaConEstado(llamadaTransferenciaBalanceador(transferencia));
 }
 
 QCoro::Task<Json> buscarProductoCercanoMultisucursal(QString buscar, qint64 sucursalId) {

@@ -96,6 +96,13 @@ QCoro::Task<Json> desactivarSucursal(qint64 sucursalId);
 QCoro::Task<ListaApi> listarInventarioSucursal(qint64 sucursalId, QString buscar = QString());
 QCoro::Task<Json> actualizarEstadoTransferenciaSucursal(QString estado, QString notasRecepcion, qint64 transferenciaId,
                                                         int cantidadRecibida = 0);
+// The board's writes again, with what came on the wire: a write whose answer
+// never came may have been carried out (_resultadoDesconocido).
+QCoro::Task<MapaConEstado> _activarSucursalConEstado(qint64 sucursalId);
+QCoro::Task<MapaConEstado> _desactivarSucursalConEstado(qint64 sucursalId);
+QCoro::Task<MapaConEstado> _actualizarEstadoTransferenciaSucursalConEstado(QString estado, QString notasRecepcion,
+                                                                           qint64 transferenciaId,
+                                                                           int cantidadRecibida = 0);
 
 // Multi-branch board.
 
@@ -132,6 +139,8 @@ QCoro::Task<ListaApi> listarSolicitudesMultisucursal();
 QCoro::Task<Json> crearSolicitudMultisucursal(SolicitudMultisucursal solicitud);
 QCoro::Task<Json> cambiarEstadoSolicitudMultisucursal(CambioEstadoSolicitud cambio);
 QCoro::Task<Json> crearTransferenciaBalanceador(TransferenciaBalanceador transferencia);
+QCoro::Task<MapaConEstado> _cambiarEstadoSolicitudMultisucursalConEstado(CambioEstadoSolicitud cambio);
+QCoro::Task<MapaConEstado> _crearTransferenciaBalanceadorConEstado(TransferenciaBalanceador transferencia);
 // "ok", "error" on failure, and "sucursales": the tenant's branches that hold it.
 QCoro::Task<Json> buscarProductoCercanoMultisucursal(QString buscar, qint64 sucursalId);
 

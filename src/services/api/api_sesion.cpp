@@ -133,8 +133,9 @@ bool sigueSiendoElMismoUsuario(qint64 usuarioId, const QString &usuarioTexto, qi
     return !usuarioTexto.isEmpty() && usuarioTexto == _textoUsuarioActual(clavesUsuario());
 }
 
-QCoro::Task<Json> cambiarEstadoUsuario(QString accion, qint64 usuarioId, QString textoRechazo, QString prefijoFallo) {
-    LlamadaMapa llamada{
+LlamadaMapa llamadaEstadoUsuario(const QString &accion, qint64 usuarioId, const QString &textoRechazo,
+                                 const QString &prefijoFallo) {
+    return {
         .peticion = {.metodo = "POST",
                      .ruta = _ruta(QStringLiteral("/api/usuarios/") + accion + QStringLiteral("/{}"), {usuarioId}),
                      .query = queryFarmaciaActual(),
@@ -145,7 +146,52 @@ QCoro::Task<Json> cambiarEstadoUsuario(QString accion, qint64 usuarioId, QString
         .fallo = FormaFallo::TextoConPrefijo,
         .prefijoFallo = prefijoFallo,
     };
-    co_return co_await _solicitarMapa(std::move(llamada));
+}
+
+LlamadaMapa llamadaActivarUsuario(qint64 usuarioId) {
+    return llamadaEstadoUsuario(QStringLiteral("activar"), usuarioId, QStringLiteral("No se pudo activar el usuario"),
+                                QStringLiteral("Error activando usuario: "));
+}
+
+LlamadaMapa llamadaDesactivarUsuario(qint64 usuarioId) {
+    return llamadaEstadoUsuario(QStringLiteral("desactivar"), usuarioId,
+                                QStringLiteral("No se pudo desactivar el usuario"),
+                                QStringLiteral("Error desactivando usuario: "));
+}
+
+LlamadaMapa llamadaGuardarUsuario(const DatosUsuario &u) {
+    Json cuerpo{
+        {"id", u.id ? Json(*u.id) : Json()},
+        {"nombre", u.nombre},
+        {"usuario", u.usuario},
+        {"password", u.password},
+        {"rol", u.rol},
+        {"activo", u.activo},
+        {"es_propietario_farmacia", u.esPropietarioFarmacia},
+        {"sucursal_id", u.sucursalId ? Json(*u.sucursalId) : Json()},
+    };
+    // An edit does not touch the recovery question: empty texts would blank it.
+    if (!u.id) {
+        cuerpo["pregunta_secreta"] = "";
+        cuerpo["respuesta_secreta"] = "";
+    }
+    cuerpo["permisos"] = u.permisos;
+    Json enviado = conTenant(cuerpo);
+    // A user without a branch (an owner) stays without one: the tenant step
+    // would give it the editor's.
+    if (!u.sucursalId)
+        enviado["sucursal_id"] = nullptr;
+    return {
+        .peticion = {.metodo = "POST",
+                     .ruta = QStringLiteral("/api/usuarios/guardar"),
+                     .cuerpo = std::move(enviado),
+                     .encabezados = Encabezados::Ambos},
+        .exito = Exito::Status200YOk,
+        .rechazo = FormaRechazo::Rechazo,
+        .textoRechazo = QStringLiteral("No se pudo guardar el usuario"),
+        .fallo = FormaFallo::TextoConPrefijo,
+        .prefijoFallo = QStringLiteral("Error guardando usuario: "),
+    };
 }
 
 } // namespace
@@ -417,50 +463,35 @@ QCoro::Task<ListaApi> listarUsuariosSeleccion() {
 QCoro::Task<Json> guardarUsuario(std::optional<qint64> id, QString nombre, QString usuario, QString password,
                                  QString rol, bool activo, bool esPropietarioFarmacia, std::optional<qint64> sucursalId,
                                  Json permisos) {
-    Json cuerpo{
-        {"id", id ? Json(*id) : Json()},
-        {"nombre", nombre},
-        {"usuario", usuario},
-        {"password", password},
-        {"rol", rol},
-        {"activo", activo},
-        {"es_propietario_farmacia", esPropietarioFarmacia},
-        {"sucursal_id", sucursalId ? Json(*sucursalId) : Json()},
-    };
-    // An edit does not touch the recovery question: empty texts would blank it.
-    if (!id) {
-        cuerpo["pregunta_secreta"] = "";
-        cuerpo["respuesta_secreta"] = "";
-    }
-    cuerpo["permisos"] = std::move(permisos);
-    Json enviado = conTenant(cuerpo);
-    // A user without a branch (an owner) stays without one: the tenant step
-    // would give it the editor's.
-    if (!sucursalId)
-        enviado["sucursal_id"] = nullptr;
-    LlamadaMapa llamada{
-        .peticion = {.metodo = "POST",
-                     .ruta = QStringLiteral("/api/usuarios/guardar"),
-                     .cuerpo = std::move(enviado),
-                     .encabezados = Encabezados::Ambos},
-        .exito = Exito::Status200YOk,
-        .rechazo = FormaRechazo::Rechazo,
-        .textoRechazo = QStringLiteral("No se pudo guardar el usuario"),
-        .fallo = FormaFallo::TextoConPrefijo,
-        .prefijoFallo = QStringLiteral("Error guardando usuario: "),
-    };
-    co_return co_await _solicitarMapa(std::move(llamada));
+    return _solicitarMapa(llamadaGuardarUsuario({.id = id,
+                                                 .nombre = std::move(nombre),
+                                                 .usuario = std::move(usuario),
+                                                 .password = std::move(password),
+                                                 .rol = std::move(rol),
+                                                 .activo = activo,
+                                                 .esPropietarioFarmacia = esPropietarioFarmacia,
+                                                 .sucursalId = sucursalId,
+                                                 .permisos = std::move(permisos)}));
+}
+
+QCoro::Task<MapaConEstado> _guardarUsuarioConEstado(DatosUsuario usuario) {
+    return _solicitarMapaConEstado(llamadaGuardarUsuario(usuario));
 }
 
 QCoro::Task<Json> activarUsuario(qint64 usuarioId) {
-    return cambiarEstadoUsuario(QStringLiteral("activar"), usuarioId, QStringLiteral("No se pudo activar el usuario"),
-                                QStringLiteral("Error activando usuario: "));
+    return _solicitarMapa(llamadaActivarUsuario(usuarioId));
 }
 
 QCoro::Task<Json> desactivarUsuario(qint64 usuarioId) {
-    return cambiarEstadoUsuario(QStringLiteral("desactivar"), usuarioId,
-                                QStringLiteral("No se pudo desactivar el usuario"),
-                                QStringLiteral("Error desactivando usuario: "));
+    return _solicitarMapa(llamadaDesactivarUsuario(usuarioId));
+}
+
+QCoro::Task<MapaConEstado> _activarUsuarioConEstado(qint64 usuarioId) {
+    return _solicitarMapaConEstado(llamadaActivarUsuario(usuarioId));
+}
+
+QCoro::Task<MapaConEstado> _desactivarUsuarioConEstado(qint64 usuarioId) {
+    return _solicitarMapaConEstado(llamadaDesactivarUsuario(usuarioId));
 }
 
 QCoro::Task<ListaApi> listarSesionesActivas() {

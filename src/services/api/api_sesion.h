@@ -62,6 +62,23 @@ QCoro::Task<Json> guardarUsuario(std::optional<qint64> id, QString nombre, QStri
 QCoro::Task<Json> activarUsuario(qint64 usuarioId);
 QCoro::Task<Json> desactivarUsuario(qint64 usuarioId);
 
+// The same writes, with what came on the wire: one whose answer never came
+// may have been carried out (_resultadoDesconocido).
+struct DatosUsuario {
+    std::optional<qint64> id; // none creates the user
+    QString nombre;
+    QString usuario;
+    QString password;
+    QString rol;
+    bool activo = true;
+    bool esPropietarioFarmacia = false;
+    std::optional<qint64> sucursalId;
+    Json permisos = Json::object();
+};
+QCoro::Task<MapaConEstado> _guardarUsuarioConEstado(DatosUsuario usuario);
+QCoro::Task<MapaConEstado> _activarUsuarioConEstado(qint64 usuarioId);
+QCoro::Task<MapaConEstado> _desactivarUsuarioConEstado(qint64 usuarioId);
+
 // Administrators only; anyone else gets an empty list or a refusal without a
 // request.
 QCoro::Task<ListaApi> listarSesionesActivas();

@@ -173,14 +173,16 @@ QCoro::Task<Json> obtenerResumenCorteCajaHoy() {
     });
 }
 
-QCoro::Task<Json> cerrarCaja(QString observaciones) {
+namespace {
+
+LlamadaMapa llamadaCerrarCaja(const QString &observaciones) {
     Json operacion = Json::object();
     agregarUsuarioOperacion(operacion, true, "Administrador", "admin");
     operacion["observaciones"] = observaciones;
     const Json cuerpo = conTenant(operacion);
     // A refusal keeps the reply's keys: "corte_existente_id" tells the panel
     // that today's register is already closed.
-    return _solicitarMapa({
+    return {
         .peticion = {.metodo = "POST",
                      .ruta = QStringLiteral("/api/corte-caja/cerrar"),
                      .query = queryTenantActual(),
@@ -189,7 +191,17 @@ QCoro::Task<Json> cerrarCaja(QString observaciones) {
         .textoRechazo = QStringLiteral("No se pudo cerrar caja"),
         .fallo = FormaFallo::TextoConPrefijo,
         .prefijoFallo = QStringLiteral("Error cerrando caja: "),
-    });
+    };
+}
+
+} // namespace
+
+QCoro::Task<Json> cerrarCaja(QString observaciones) {
+    return _solicitarMapa(llamadaCerrarCaja(observaciones));
+}
+
+QCoro::Task<MapaConEstado> _cerrarCajaConEstado(QString observaciones) {
+    return _solicitarMapaConEstado(llamadaCerrarCaja(observaciones));
 }
 
 QCoro::Task<ListaApi> listarCortesCaja() {

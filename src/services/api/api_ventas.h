@@ -69,6 +69,9 @@ QCoro::Task<ListaApi> consumirCodigosScannerPc();
 
 QCoro::Task<Json> obtenerResumenCorteCajaHoy();
 QCoro::Task<Json> cerrarCaja(QString observaciones);
+// The same, with what came on the wire: a closing whose answer never came
+// may have been recorded.
+QCoro::Task<MapaConEstado> _cerrarCajaConEstado(QString observaciones);
 // The latest closings, at most kLimiteCortesCaja.
 constexpr int kLimiteCortesCaja = 80;
 QCoro::Task<ListaApi> listarCortesCaja();

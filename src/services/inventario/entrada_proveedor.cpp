@@ -3,6 +3,7 @@
 #include "core/lectores.h"
 #include "core/productos_pc.h"
 #include "core/proveedores_pc.h"
+#include "services/api/api_respuesta.h"
 #include "services/inventario/lecturas_confirmacion.h"
 
 #include <QPointer>
@@ -141,7 +142,9 @@ QCoro::Task<EntradaProveedorPc::Registro> EntradaProveedorPc::registrar() {
     auto envio = ApiService::_registrarProductoProveedorConEstado(cuerpo);
     const ApiService::MapaConEstado enviado = co_await envio;
     registro.respuesta = enviado.respuesta;
-    registro.desenlace = sinrespuesta::desenlace(enviado);
+    registro.desenlace = ApiService::okVerdadero(enviado.respuesta)   ? sinrespuesta::Desenlace::Hecha
+                         : ApiService::_resultadoDesconocido(enviado) ? sinrespuesta::Desenlace::SinSaber
+                                                                      : sinrespuesta::Desenlace::NoHecha;
     if (registro.desenlace == sinrespuesta::Desenlace::SinSaber && vivo) {
         registro.sinRespuesta = true;
         Q_EMIT consultando();

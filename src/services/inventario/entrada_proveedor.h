@@ -10,9 +10,9 @@
 // adds stock to a product other than the one the code names. A search whose
 // answer arrives after the code changed, or after a newer search, is dropped.
 
+#include "core/escritura_sin_respuesta.h"
 #include "core/json.h"
 #include "services/api/api_inventario.h"
-#include "services/api/escritura_sin_respuesta.h"
 #include "services/inventario/producto_por_codigo.h"
 
 #include <QCoro/QCoroTask>

@@ -6,9 +6,9 @@
 // the reads cannot tell, so the write is offered again only when they show
 // it undone.
 
+#include "core/escritura_sin_respuesta.h"
 #include "core/json.h"
 #include "services/api/api_inventario.h"
-#include "services/api/escritura_sin_respuesta.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -357,4 +357,58 @@ Json FormularioUsuario::registroParaPin(const Json &respuesta) const {
     return registro;
 }
 
+namespace {
+
+// The record holds what the save sent; a value it does not carry is not
+// held against it.
+bool tieneLoEnviado(const Json &r, const FormularioUsuario::Cuerpo &c) {
+    auto difiere = [&r](const char *clave, auto &&igual) {
+        const Json &v = json::campo(r, clave);
+        return !v.is_null() && !igual(v);
+    };
+    if (difiere("nombre", [&](const Json &v) { return json::texto(v).trimmed() == c.nombre; }) ||
+        difiere("usuario", [&](const Json &v) { return json::texto(v).trimmed() == c.usuario; }) ||
+        difiere("rol", [&](const Json &v) { return normalizarRol(v) == c.rol; }) ||
+        difiere("activo", [&](const Json &v) { return valorTrue(v) == c.activo; }) ||
+        difiere("es_propietario_farmacia", [&](const Json &v) { return valorTrue(v) == c.esPropietarioFarmacia; }) ||
+        difiere("sucursal_id", [&](const Json &v) {
+            bool leido = false;
+            const qint64 id = json::texto(v).trimmed().toLongLong(&leido);
+            // A user sent without a branch may be given one by the server.
+            return !c.sucursalId || (leido && id == *c.sucursalId);
+        }))
+        return false;
+    for (const PermisoCatalogo &p : permisosDisponibles()) {
+        if (difiere(p.key, [&](const Json &v) { return valorTrue(v) == valorTrue(json::campo(c.permisos, p.key)); }))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Json guardadoEnLista(const Json &usuarios, const FormularioUsuario::Cuerpo &c) {
+    if (!usuarios.is_array())
+        return nullptr;
+    for (const Json &u : usuarios) {
+        if (!u.is_object())
+            continue;
+        const bool esEl =
+            c.id ? idDe(u) == *c.id : textoDe(u, "usuario").trimmed().compare(c.usuario, Qt::CaseInsensitive) == 0;
+        if (esEl)
+            return !c.id || tieneLoEnviado(u, c) ? u : Json(nullptr);
+    }
+    return nullptr;
+}
+
+std::optional<bool> activoEnLista(const Json &usuarios, qint64 id) {
+    if (!usuarios.is_array() || id < 1)
+        return std::nullopt;
+    for (const Json &u : usuarios) {
+        if (u.is_object() && idDe(u) == id)
+            return valorTrue(json::campo(u, "activo"));
+    }
+    return std::nullopt;
+}
+
 } // namespace usuarios

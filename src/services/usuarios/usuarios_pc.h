@@ -129,6 +129,14 @@ struct FormularioUsuario {
     Json registroParaPin(const Json &respuesta) const;
 };
 
+// Read from the users list after a save whose answer never came: the listed
+// record that shows it done (creating, the user with that login in any case;
+// editing, the user with that id holding every value sent that the record
+// carries), else null.
+Json guardadoEnLista(const Json &usuarios, const FormularioUsuario::Cuerpo &cuerpo);
+// The listed user's active flag; none when the user is not listed.
+std::optional<bool> activoEnLista(const Json &usuarios, qint64 id);
+
 // The rights that carry user management.
 inline constexpr const char *kDerechosDeGestion[] = {"puede_configuracion", "puede_gestionar_usuarios"};
 bool esDerechoDeGestion(const QString &clave);

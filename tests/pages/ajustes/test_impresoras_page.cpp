@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 using namespace ajustesprueba;
@@ -248,7 +249,7 @@ private Q_SLOTS:
         QVERIFY(abierta(pagina));
         ajustes::LogoFarmaciaCard *tarjeta = pagina.tarjetaLogo();
         QCOMPARE(tarjeta->titulo(), QStringLiteral("Logo viejo"));
-        QVERIFY(tarjeta->muestraImagen());
+        QTRY_VERIFY(tarjeta->muestraImagen());
         QCOMPARE(tarjeta->botonElegir()->text(), QStringLiteral("Cambiar"));
         QVERIFY(tarjeta->botonQuitar()->isVisible());
 
@@ -267,6 +268,35 @@ private Q_SLOTS:
         QCOMPARE(cuerpo["logo_sin_fondo"], Json(false));
         QCOMPARE(cuerpo["imprimir_logo"], Json(false));
         QCOMPARE(cuerpo["encabezado_ticket"], Json("Mi Botica"));
+    }
+
+    // The preview is decoded off the window's thread: the spinner shows until
+    // it lands, the logo shown last wins when an older decode ends after it,
+    // and a card closed meanwhile is left alone.
+    void vistaDelLogoFueraDelHilo() {
+        const QString lento = base64(pngPrueba(Qt::blue, 4096, 4096));
+        const QString rapido = base64(pngPrueba(Qt::red, 60, 40));
+        auto tarjeta = std::make_unique<ajustes::LogoFarmaciaCard>();
+        tarjeta->mostrar(lento, QStringLiteral("Lento"), false);
+        QVERIFY(!tarjeta->muestraImagen());
+        tarjeta->mostrar(rapido, QStringLiteral("Rapido"), false);
+        QTRY_VERIFY(tarjeta->muestraImagen());
+        // The slow decode ends, and what it hands back is delivered.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const auto *vista = tarjeta->findChild<QLabel *>(QStringLiteral("vistaLogo"));
+        QVERIFY(vista);
+        const QImage mostrada = vista->pixmap().toImage();
+        QCOMPARE(mostrada.pixelColor(mostrada.rect().center()), QColor(Qt::red));
+        QCOMPARE(tarjeta->titulo(), QStringLiteral("Rapido"));
+
+        tarjeta->mostrar(base64(pngPrueba(Qt::green, 4000, 4000)), QStringLiteral("Otro"), false);
+        QVERIFY(!tarjeta->muestraImagen());
+        tarjeta.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
     }
 
     // The file goes up as the "imagen" part; while the server works the logo
@@ -297,7 +327,7 @@ private Q_SLOTS:
         QCOMPARE(parteMultipart(subida, "imagen")->cuerpo, bytes);
         QVERIFY(PRESENTE(tile(&pagina, "Imprimir logo"))->valor());
         QCOMPARE(pagina.tarjetaLogo()->titulo(), QStringLiteral("logo.png"));
-        QVERIFY(pagina.tarjetaLogo()->muestraImagen());
+        QTRY_VERIFY(pagina.tarjetaLogo()->muestraImagen());
         QVERIFY(pagina.tarjetaLogo()->botonElegir()->isEnabled());
         QCOMPARE(snack(&pagina), QStringLiteral("Logo procesado y sin fondo."));
         QCOMPARE(colorSnack(&pagina), QColor(paleta::verde));

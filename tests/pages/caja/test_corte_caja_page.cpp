@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 const QString kResumen = QStringLiteral("/api/corte-caja/resumen-hoy");
@@ -450,6 +452,90 @@ private Q_SLOTS:
             QCOMPARE(p->botonCerrar()->text(), QStringLiteral("Cerrar caja"));
             QCOMPARE(p->observaciones()->toPlainText(), QStringLiteral("Nota"));
         }
+        cajaprueba::cerrarSnack(p);
+    }
+
+    // A closing whose answer never comes (the connection closed before an
+    // answer, a gateway's 504) is sent once: the page says it is not known
+    // yet, reads today's summary again and offers the closing again only
+    // when the summary shows today still open; a summary that cannot be read
+    // keeps it off until one is.
+    void sinRespuesta_data() {
+        QTest::addColumn<QString>("falla");
+        QTest::addColumn<QString>("lectura"); // "abierta", "cerrada" or "fallida"
+        for (const char *falla : {"caida", "504"}) {
+            for (const char *lectura : {"abierta", "cerrada", "fallida"})
+                QTest::addRow("%s, %s", falla, lectura) << falla << lectura;
+        }
+    }
+    void sinRespuesta() {
+        QFETCH(QString, falla);
+        QFETCH(QString, lectura);
+        resumen = Json{{"ventas", 2}};
+        auto llegadas = std::make_shared<int>(0);
+        server.on("POST", kCerrar, [this, llegadas, falla, lectura](const RecordedRequest &) {
+            if (++*llegadas > 1)
+                return ScriptedReply::json(Json{{"ok", true}});
+            if (lectura == QLatin1String("cerrada"))
+                resumen = Json{{"ventas", 2}, {"caja_cerrada", true}, {"corte_id", 12}};
+            if (lectura == QLatin1String("fallida"))
+                server.on("GET", kResumen, ScriptedReply::json(Json{{"ok", false}, {"error", "Error interno"}}, 500));
+            return falla == QLatin1String("504") ? ScriptedReply::raw(504, "<html>Gateway Timeout</html>", "text/html")
+                                                 : ScriptedReply::dropped();
+        });
+        RespuestaConfirmaciones guardia([](const PreguntaConfirmacion &) { return true; });
+        QPointer<CorteCajaPage> p;
+        auto host = abrir(p);
+        QTRY_VERIFY(!p->cargando());
+        QTest::keyClicks(p->observaciones(), QStringLiteral("Nota"));
+        server.hold(kResumen);
+        p->botonCerrar()->click();
+        QTRY_COMPARE(server.heldCount(kResumen), 1);
+        QCOMPARE(cajaprueba::snack(p),
+                 QStringLiteral("Sin respuesta del servidor: aun no se sabe si el corte de caja de "
+                                "hoy quedo registrado. Consultando el resumen de hoy..."));
+        QCOMPARE(cajaprueba::colorSnack(p), QColor(paleta::ambar));
+        QVERIFY(p->sinConfirmar());
+        QVERIFY(!p->botonCerrar()->isEnabled());
+        QVERIFY(p->cerrarCaja().isReady());
+        server.stopHolding(kResumen);
+        QVERIFY(server.release(kResumen));
+        QTRY_VERIFY(!p->cargando());
+        QCOMPARE(*llegadas, 1);
+
+        const QString abierta =
+            QStringLiteral("El corte de hoy no aparece en el servidor: no se registro. Puedes intentarlo de nuevo.");
+        if (lectura == QLatin1String("abierta")) {
+            QTRY_COMPARE(cajaprueba::snack(p), abierta);
+            QVERIFY(p->botonCerrar()->isEnabled());
+            QCOMPARE(p->observaciones()->toPlainText(), QStringLiteral("Nota"));
+        } else if (lectura == QLatin1String("cerrada")) {
+            QTRY_COMPARE(
+                cajaprueba::snack(p),
+                QStringLiteral("La caja de hoy ya aparece cerrada en el servidor: el corte quedo registrado."));
+            QCOMPARE(cajaprueba::colorSnack(p), QColor(paleta::verde));
+            QCOMPARE(p->botonCerrar()->text(), QStringLiteral("Caja cerrada"));
+            QVERIFY(!p->botonCerrar()->isEnabled());
+            QVERIFY(p->observaciones()->toPlainText().isEmpty());
+        } else {
+            QTRY_COMPARE(
+                cajaprueba::snack(p),
+                QStringLiteral("Sin respuesta del servidor y no se pudo consultar el resumen de hoy: aun no se sabe "
+                               "si el corte de caja de hoy quedo registrado. Actualiza antes de intentarlo de "
+                               "nuevo."));
+            QCOMPARE(cajaprueba::colorSnack(p), QColor(paleta::rojo));
+            QVERIFY(p->sinConfirmar());
+            QVERIFY(p->cerrarCaja().isReady());
+            // The summary read later tells.
+            server.on("GET", kResumen, [this](const RecordedRequest &) {
+                return ScriptedReply::json(Json{{"ok", true}, {"resumen", resumen}});
+            });
+            QCoro::waitFor(p->cargarResumen());
+            QCOMPARE(cajaprueba::snack(p), abierta);
+            QVERIFY(!p->sinConfirmar());
+            QVERIFY(p->botonCerrar()->isEnabled());
+        }
+        QCOMPARE(server.count(kCerrar), 1);
         cajaprueba::cerrarSnack(p);
     }
 

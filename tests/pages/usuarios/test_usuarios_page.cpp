@@ -570,6 +570,217 @@ private Q_SLOTS:
         QCOMPARE(server.count(activar), 1);
     }
 
+    // A save whose answer never comes (the connection closed before an
+    // answer, a gateway's 504) is sent once: the form says it is not known
+    // yet and reads the users list; it closes as saved when the list shows
+    // the user as sent, offers the save again when it does not, and keeps it
+    // off when the list cannot be read (closing it then reloads the page's list).
+    void guardadoSinRespuesta_data() {
+        QTest::addColumn<bool>("editando");
+        QTest::addColumn<QString>("falla");
+        QTest::addColumn<QString>("lectura"); // "deshecha", "hecha" or "fallida"
+        QTest::newRow("crear, caida, no esta") << false << "caida"
+                                               << "deshecha";
+        QTest::newRow("crear, caida, ya esta") << false << "caida"
+                                               << "hecha";
+        QTest::newRow("crear, caida, lista ilegible") << false << "caida"
+                                                      << "fallida";
+        QTest::newRow("crear, 504, no esta") << false << "504"
+                                             << "deshecha";
+        QTest::newRow("editar, caida, sin el cambio") << true << "caida"
+                                                      << "deshecha";
+        QTest::newRow("editar, caida, con el cambio") << true << "caida"
+                                                      << "hecha";
+        QTest::newRow("editar, 504, lista ilegible") << true << "504"
+                                                     << "fallida";
+    }
+    void guardadoSinRespuesta() {
+        QFETCH(bool, editando);
+        QFETCH(QString, falla);
+        QFETCH(QString, lectura);
+        abrir(administrador());
+        QVERIFY(cargada());
+        if (editando)
+            QTest::mouseClick(PRESENTE(tarjeta(0)), Qt::LeftButton);
+        else
+            QTest::mouseClick(PRESENTE(pagina->findChild<QPushButton *>(QStringLiteral("nuevoUsuario"))),
+                              Qt::LeftButton);
+        QVERIFY(confirmarPassword());
+        QTRY_VERIFY(formulario());
+        // Pointers that a form closed too early leaves null.
+        const QPointer<FormularioUsuarioWidget> f = formulario();
+        auto mensaje = [&f] {
+            const SnackBar *barra = f ? SnackBar::currentOn(f) : nullptr;
+            return barra ? barra->texto() : QStringLiteral("<sin mensaje del formulario>");
+        };
+        auto color = [&f] {
+            const SnackBar *barra = f ? SnackBar::currentOn(f) : nullptr;
+            return barra ? barra->fondo() : QColor();
+        };
+        auto *nombre = PRESENTE(enFormulario<QLineEdit>("campoNombre"));
+        nombre->clear();
+        QTest::keyClicks(nombre, editando ? QStringLiteral("Eva Luz") : QStringLiteral("Zoe"));
+        if (!editando) {
+            QTest::keyClicks(PRESENTE(enFormulario<QLineEdit>("campoUsuario")), QStringLiteral("zoe"));
+            QTest::keyClicks(PRESENTE(enFormulario<QLineEdit>("campoPin")), QStringLiteral("1234"));
+            auto *sucursal = PRESENTE(enFormulario<QComboBox>("campoSucursal"));
+            sucursal->setCurrentIndex(0);
+            Q_EMIT sucursal->activated(0);
+        }
+        auto llegadas = std::make_shared<int>(0);
+        server.on("POST", kGuardar, [this, llegadas, editando, falla, lectura](const RecordedRequest &) {
+            if (++*llegadas > 1)
+                return ScriptedReply::json(J(R"({"ok":true,"usuario_id":12})"));
+            if (lectura == QLatin1String("hecha") && editando)
+                usuariosDelServidor[0]["nombre"] = "Eva Luz";
+            if (lectura == QLatin1String("hecha") && !editando)
+                usuariosDelServidor.push_back(J(R"({"id":12,"nombre":"Zoe","usuario":"ZOE","rol":"cajero",
+                    "activo":true,"sucursal_id":"1","farmacia_id":3})"));
+            if (lectura == QLatin1String("fallida"))
+                server.on("GET", kListar, ScriptedReply::json(J(R"({"ok":false,"error":"Error interno"})"), 500));
+            return falla == QLatin1String("504") ? ScriptedReply::raw(504, "<html>Gateway Timeout</html>", "text/html")
+                                                 : ScriptedReply::dropped();
+        });
+        const int listas = server.count(kListar);
+        server.hold(kListar);
+        const QPointer<QPushButton> guardar = PRESENTE(enFormulario<QPushButton>("guardarUsuario"));
+        QTest::mouseClick(guardar, Qt::LeftButton);
+        QTRY_VERIFY(server.heldCount(kListar) >= 1);
+        const QString usuario = editando ? QStringLiteral("eva") : QStringLiteral("zoe");
+        QCOMPARE(mensaje(), QStringLiteral("Sin respuesta del servidor: aun no se sabe si el "
+                                           "usuario %1 quedo guardado. Consultando la lista de "
+                                           "usuarios...")
+                                .arg(usuario));
+        QCOMPARE(color(), QColor(paleta::ambar));
+        QVERIFY(PRESENTE(f.data())->sinConfirmar());
+        QVERIFY(!PRESENTE(guardar.data())->isEnabled());
+        QVERIFY(f->guardar().isReady());
+        server.stopHolding(kListar);
+        server.releaseAll();
+        QCOMPARE(*llegadas, 1);
+
+        if (lectura == QLatin1String("hecha")) {
+            QTRY_VERIFY(!formulario());
+            QTRY_COMPARE(snack(), QStringLiteral("Usuario guardado correctamente"));
+            QCOMPARE(server.count(kGuardar), 1);
+            // The new user's PIN went to the stores under the id the list gave.
+            QCOMPARE(server.count(kPinServidor), editando ? 0 : 1);
+            if (!editando)
+                QVERIFY(QCoro::waitFor(FarmaciaSesionService::_tienePinLocal(J(R"({"id":12,"usuario":"zoe"})"))));
+            return;
+        }
+        if (lectura == QLatin1String("deshecha")) {
+            QTRY_COMPARE(mensaje(),
+                         QStringLiteral("El usuario %1 no aparece guardado en el servidor: el cambio no se registro. "
+                                        "Puedes intentarlo de nuevo.")
+                             .arg(usuario));
+            QVERIFY(PRESENTE(guardar.data())->isEnabled());
+            QCOMPARE(nombre->text(), editando ? QStringLiteral("Eva Luz") : QStringLiteral("Zoe"));
+            // Offered again, it goes again.
+            QTest::mouseClick(guardar, Qt::LeftButton);
+            QTRY_VERIFY(!formulario());
+            QCOMPARE(server.count(kGuardar), 2);
+            return;
+        }
+        QTRY_COMPARE(mensaje(),
+                     QStringLiteral("Sin respuesta del servidor y no se pudo consultar la lista de usuarios: aun no se "
+                                    "sabe si el usuario %1 quedo guardado. Actualiza antes de intentarlo de nuevo.")
+                         .arg(usuario));
+        QCOMPARE(color(), QColor(paleta::rojo));
+        QVERIFY(!PRESENTE(guardar.data())->isEnabled());
+        QVERIFY(PRESENTE(enFormulario<QLabel>("avisoUsuarioSinConfirmar"))->isVisibleTo(f.data()));
+        QVERIFY(f->guardar().isReady());
+        // Closing the form reads the list again.
+        server.on("GET", kListar, [this](const RecordedRequest &) {
+            return ScriptedReply::json(Json{{"ok", true}, {"usuarios", usuariosDelServidor}});
+        });
+        PRESENTE(hojaCon("formularioUsuario"))->dismiss();
+        QTRY_VERIFY(!formulario());
+        QTRY_COMPARE(server.count(kListar), listas + 2);
+        QTRY_VERIFY(!pagina->cargando());
+        QCOMPARE(server.count(kGuardar), 1);
+    }
+
+    // A switch whose answer never comes is sent once: the page says it is
+    // not known yet and reads the list, and the switch is back only once a
+    // list shows the user.
+    void cambioDeEstadoSinRespuesta_data() {
+        QTest::addColumn<QString>("falla");
+        QTest::addColumn<QString>("lectura");
+        QTest::newRow("caida, sigue activo") << "caida"
+                                             << "deshecha";
+        QTest::newRow("caida, ya inactivo") << "caida"
+                                            << "hecha";
+        QTest::newRow("caida, lista ilegible") << "caida"
+                                               << "fallida";
+        QTest::newRow("504, sigue activo") << "504"
+                                           << "deshecha";
+    }
+    void cambioDeEstadoSinRespuesta() {
+        QFETCH(QString, falla);
+        QFETCH(QString, lectura);
+        abrir(administrador());
+        QVERIFY(cargada());
+        int preguntas = 0;
+        RespuestaConfirmaciones respuestas([&preguntas](const PreguntaConfirmacion &) {
+            ++preguntas;
+            return true;
+        });
+        const QString desactivar = QStringLiteral("/api/usuarios/desactivar/9");
+        auto llegadas = std::make_shared<int>(0);
+        server.on("POST", desactivar, [this, llegadas, falla, lectura](const RecordedRequest &) {
+            if (++*llegadas > 1)
+                return ScriptedReply::json(J(R"({"ok":true})"));
+            if (lectura == QLatin1String("hecha"))
+                usuariosDelServidor[0]["activo"] = false;
+            if (lectura == QLatin1String("fallida"))
+                server.on("GET", kListar, ScriptedReply::json(J(R"({"ok":false,"error":"Error interno"})"), 500));
+            return falla == QLatin1String("504") ? ScriptedReply::raw(504, "<html>Gateway Timeout</html>", "text/html")
+                                                 : ScriptedReply::dropped();
+        });
+        server.hold(kListar);
+        QTest::mouseClick(PRESENTE(interruptor(0)), Qt::LeftButton);
+        QVERIFY(confirmarPassword());
+        QTRY_VERIFY(server.heldCount(kListar) >= 1);
+        QCOMPARE(snack(),
+                 QStringLiteral("Sin respuesta del servidor: aun no se sabe si la desactivacion del usuario Eva "
+                                "quedo registrada. Consultando la lista de usuarios..."));
+        QCOMPARE(colorSnack(), QColor(paleta::ambar));
+        QVERIFY(pagina->estadoSinConfirmar(9));
+        server.stopHolding(kListar);
+        server.releaseAll();
+        QTRY_VERIFY(!pagina->cargando());
+        QCOMPARE(*llegadas, 1);
+        const QString sigue = QStringLiteral(
+            "El usuario Eva sigue activo en el servidor: la desactivacion no se registro. Puedes intentarlo de nuevo.");
+        if (lectura == QLatin1String("fallida")) {
+            QTRY_COMPARE(snack(), QStringLiteral("Sin respuesta del servidor y no se pudo consultar la lista de "
+                                                 "usuarios: aun no se sabe si la desactivacion del usuario Eva quedo "
+                                                 "registrada. Actualiza antes de intentarlo de nuevo."));
+            QCOMPARE(colorSnack(), QColor(paleta::rojo));
+            QVERIFY(pagina->estadoSinConfirmar(9));
+            // Nothing is asked or sent for it meanwhile.
+            QCoro::waitFor(pagina->cambiarEstadoUsuario(usuariosDelServidor[0]));
+            QCOMPARE(preguntas, 1);
+            server.on("GET", kListar, [this](const RecordedRequest &) {
+                return ScriptedReply::json(Json{{"ok", true}, {"usuarios", usuariosDelServidor}});
+            });
+            QCoro::waitFor(pagina->cargarUsuarios());
+            QCOMPARE(snack(), sigue);
+        } else if (lectura == QLatin1String("hecha")) {
+            QTRY_COMPARE(snack(), QStringLiteral("El usuario Eva ya aparece inactivo en el servidor."));
+            QCOMPARE(colorSnack(), QColor(paleta::verde));
+        } else {
+            QTRY_COMPARE(snack(), sigue);
+            QCOMPARE(colorSnack(), QColor(paleta::ambar));
+        }
+        QVERIFY(!pagina->estadoSinConfirmar(9));
+        QVERIFY(PRESENTE(interruptor(0))->isEnabled());
+        QCOMPARE(PRESENTE(interruptor(0))->accessibleName(),
+                 lectura == QLatin1String("hecha") ? QStringLiteral("Activar") : QStringLiteral("Desactivar"));
+        QCOMPARE(server.count(desactivar), 1);
+    }
+
     void cerrarSesion() {
         abrir(administrador());
         QVERIFY(cargada());

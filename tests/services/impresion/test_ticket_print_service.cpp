@@ -266,6 +266,63 @@ private slots:
         QCOMPARE(fila.logo.cacheKey(), logo.cacheKey());
     }
 
+    // A logo the decoder takes a while on is decoded on the pool: the print
+    // gives the window back at once, waits for the logo and prints it.
+    void logoFueraDelHiloDeLaVentana_data() {
+        QTest::addColumn<bool>("corte");
+        QTest::newRow("ticket de venta") << false;
+        QTest::newRow("corte de caja") << true;
+    }
+    void logoFueraDelHiloDeLaVentana() {
+        QFETCH(bool, corte);
+        // Each row its own picture, so neither finds the other's decode.
+        const QSize tamanio(4096, corte ? 4000 : 4096);
+        const Json config{{"imprimir_logo", true},
+                          {"logo_base64", QString::fromLatin1(pngBase64(tamanio.width(), tamanio.height()))}};
+        DialogoCapturado dialogo;
+        QCoro::Task<> impresion =
+            corte ? TicketPrintService::imprimirCorteCaja(dialogo, Json::object(), config, QString(), Json::object(),
+                                                          ventas(1))
+                  : TicketPrintService::imprimirTicketVenta(dialogo, QStringLiteral("Ana"), Json::object(), config,
+                                                            QStringLiteral("Efectivo"), lineas(1), 57,
+                                                            Dinero::deCentavos(1000), false);
+        QVERIFY(!impresion.isReady());
+        QVERIFY(dialogo.nombre.isEmpty());
+        QCoro::waitFor(std::move(impresion));
+        QVERIFY(!dialogo.nombre.isEmpty());
+        FilaTicket fila;
+        for (const FilaTicket &f : dialogo.modelo.filas) {
+            if (f.tipo == FilaTicket::Tipo::Logo)
+                fila = f;
+        }
+        QCOMPARE(fila.logo.size(), tamanio.scaled(TicketPrintService::cajaLogoPx(), Qt::KeepAspectRatio));
+        // The next ticket of the module prints the same decoded picture.
+        QCOMPARE(TicketPrintService::logoTicket(config).cacheKey(), fila.logo.cacheKey());
+    }
+
+    // The dashboard starts the decode when it applies a module; a newer
+    // module's logo asked for meanwhile keeps its place when the older decode
+    // ends last, and a ticket of the older module still gets its own logo.
+    void logoMasNuevoGana() {
+        const QSize grande(4096, 3000);
+        const Json viejo{{"imprimir_logo", true},
+                         {"logo_base64", QString::fromLatin1(pngBase64(grande.width(), grande.height()))}};
+        const Json nuevo{{"imprimir_logo", true}, {"logo_base64", QString::fromLatin1(pngBase64(41, 21))}};
+        TicketPrintService::prepararLogoTicket(viejo);
+        QCoro::Task<QImage> delViejo = TicketPrintService::logoTicketAparte(viejo);
+        QVERIFY(!delViejo.isReady());
+        TicketPrintService::prepararLogoTicket(nuevo);
+        const QImage logoNuevo = QCoro::waitFor(TicketPrintService::logoTicketAparte(nuevo));
+        QCOMPARE(logoNuevo.size(), QSize(41, 21));
+        const QImage logoViejo = QCoro::waitFor(std::move(delViejo));
+        QCOMPARE(logoViejo.size(), grande.scaled(TicketPrintService::cajaLogoPx(), Qt::KeepAspectRatio));
+        QCOMPARE(TicketPrintService::logoTicket(nuevo).cacheKey(), logoNuevo.cacheKey());
+        // Not printed: nothing is decoded.
+        QVERIFY(QCoro::waitFor(TicketPrintService::logoTicketAparte(Json{{"imprimir_logo", false},
+                                                                        {"logo_base64", viejo["logo_base64"]}}))
+                    .isNull());
+    }
+
     void paginaDeCorte_data() {
         QTest::addColumn<int>("n");
         QTest::addColumn<double>("alto");

@@ -391,6 +391,48 @@ private Q_SLOTS:
         QVERIFY(!nuevo.registroParaPin(J(R"({"ok":true})"))["sucursal_id"].is_number());
     }
 
+    // The users list read after a save whose answer never came: a new user
+    // is found by login in any case; an edited one shows the save only when
+    // every value sent that its record carries is there.
+    void guardadoEnLaLista_data() {
+        QTest::addColumn<QString>("lista");
+        QTest::addColumn<bool>("editando");
+        QTest::addColumn<bool>("guardado");
+        QTest::newRow("nuevo, otro login") << R"([{"id":3,"usuario":"eva"}])" << false << false;
+        QTest::newRow("nuevo, su login") << R"([{"id":3,"usuario":" ZOE "}])" << false << true;
+        QTest::newRow("editado, como se envio")
+            << R"([{"id":"9","nombre":"Eva Ruiz","usuario":"eva","rol":"caja","activo":"1","sucursal_id":"1",
+                    "puede_vender":true}])"
+            << true << true;
+        QTest::newRow("editado, lo que no trae no cuenta") << R"([{"id":9}])" << true << true;
+        QTest::newRow("editado, nombre anterior") << R"([{"id":9,"nombre":"Eva"}])" << true << false;
+        QTest::newRow("editado, otra sucursal") << R"([{"id":9,"sucursal_id":2}])" << true << false;
+        QTest::newRow("editado, otro permiso") << R"([{"id":9,"puede_vender":false}])" << true << false;
+        QTest::newRow("editado, no listado") << R"([{"id":4}])" << true << false;
+    }
+    void guardadoEnLaLista() {
+        QFETCH(QString, lista);
+        QFETCH(bool, editando);
+        FormularioUsuario f = FormularioUsuario::desde(
+            editando ? J(R"({"id":9,"nombre":"Eva","usuario":"eva","rol":"caja","activo":"1","sucursal_id":1,
+                             "puede_vender":true})")
+                     : Json(nullptr),
+            kSucursales);
+        f.nombre = editando ? QStringLiteral("Eva Ruiz") : QStringLiteral("Zoe");
+        if (!editando) {
+            f.usuario = QStringLiteral("zoe");
+            f.sucursalId = 1;
+        }
+        QTEST(!guardadoEnLista(Json::parse(lista.toStdString()), f.cuerpo()).is_null(), "guardado");
+    }
+
+    void activoEnLaLista() {
+        const Json lista = J(R"([{"id":"9","activo":"1"},{"id":4,"activo":"si"}])");
+        QVERIFY(activoEnLista(lista, 9) == std::optional<bool>(true));
+        QVERIFY(activoEnLista(lista, 4) == std::optional<bool>(false));
+        QVERIFY(!activoEnLista(lista, 5));
+    }
+
     void textosDeSesion_data() {
         QTest::addColumn<QString>("fecha");
         QTest::addColumn<QString>("texto");
