@@ -427,7 +427,7 @@ ModeloTicket TicketPrintService::modeloTicketVenta(const QString &cliente, const
         qint64 cantidad = lectores::_entero(primeroNoNulo(linea, {"cantidad", "cantidad_venta", "cantidad_stock"}));
         if (cantidad <= 0)
             cantidad = 1;
-        const Dinero precio = Dinero::leer(primeroNoNulo(linea, {"precio_venta", "precio_unitario", "precio", "precio_publico"}));
+        const Dinero precio = Dinero::leer(venta::precioLineaVenta(linea));
         Dinero importe = Dinero::leer(venta::importeLineaVenta(linea));
         if (importe <= Dinero())
             importe = precio * cantidad;

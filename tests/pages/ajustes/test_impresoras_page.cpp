@@ -17,12 +17,15 @@
 #include "widgets/aviso_carga_fallida.h"
 #include "widgets/foto_camara.h"
 #include "widgets/paleta.h"
+#include "widgets/rueda_con_foco.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -115,7 +118,11 @@ class TestImpresorasPage final : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(entorno.preparar(server)); }
+    void initTestCase() {
+        QVERIFY(entorno.preparar(server));
+        // As the program's main puts it on the application.
+        rueda::instalarRuedaConFoco(*qApp);
+    }
     void init() { entorno.reiniciar(server); }
     void cleanup() { entorno.terminar(); }
 
@@ -147,6 +154,52 @@ private Q_SLOTS:
         guardarYEsperar(pagina);
         QCOMPARE(sin(mapaDelTablero(ultimoGuardado(server, kImpresoras), farmaciaSol()), "logo_sin_fondo"),
                  sin(mapaDelTablero(data, farmaciaSol()), "logo_sin_fondo"));
+    }
+
+    // Wheeling down the page over its drop-downs scrolls the page and
+    // leaves every choice as it was ("Tamaño ticket" stays 80mm); a
+    // drop-down given the focus takes the wheel.
+    void ruedaSobreLosDesplegables() {
+        modulo(server, kImpresoras, moduloCompleto());
+        ImpresorasPage pagina(farmaciaSol());
+        QVERIFY(abierta(pagina));
+        pagina.resize(1024, 700);
+        QApplication::processEvents();
+        QScrollArea *area = nullptr;
+        for (QScrollArea *a : pagina.findChildren<QScrollArea *>())
+            if (a->isVisible() && a->verticalScrollBar()->maximum() > 0)
+                area = a;
+        QVERIFY(area);
+        QScrollBar *barra = area->verticalScrollBar();
+        QList<QComboBox *> desplegables;
+        for (QComboBox *c : pagina.findChildren<QComboBox *>())
+            if (c->isVisible())
+                desplegables << c;
+        QVERIFY(desplegables.size() >= 2);
+        QComboBox *tamano = pagina.findChild<QComboBox *>(QStringLiteral("tamanoTicket"));
+        QVERIFY(desplegables.contains(tamano));
+        QCOMPARE(tamano->currentText(), QStringLiteral("80mm"));
+        for (QComboBox *c : desplegables) {
+            // Down from the top and up from the end: one of them is a step
+            // the drop-down would have taken.
+            for (const int pasos : {-1, 1}) {
+                barra->setValue(pasos < 0 ? 0 : barra->maximum());
+                area->ensureWidgetVisible(c);
+                QApplication::processEvents();
+                const int antes = barra->value();
+                if (pasos < 0 ? antes == barra->maximum() : antes == 0)
+                    continue;
+                const QString elegido = c->currentText();
+                pruebagui::girarRueda(c, pasos);
+                QCOMPARE(c->currentText(), elegido);
+                QVERIFY2(pasos < 0 ? barra->value() > antes : barra->value() < antes, qPrintable(c->objectName()));
+            }
+        }
+        tamano->setFocus(Qt::TabFocusReason);
+        area->ensureWidgetVisible(tamano);
+        QApplication::processEvents();
+        pruebagui::girarRueda(tamano, 1);
+        QCOMPARE(tamano->currentText(), QStringLiteral("58mm"));
     }
 
     // The page saves the header and footer as typed: a blank one stays

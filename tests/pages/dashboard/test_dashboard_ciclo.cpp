@@ -874,7 +874,6 @@ private Q_SLOTS:
         connect(estado.get(), &PcDashboardPageState::cambio, &escucha,
                 [&avisos](PcDashboardPageState::Partes partes) { avisos << partes; });
         QCoro::waitFor(ciclo->verificarServidor());
-        QCoro::waitFor(std::move(apertura));
 
         const Json &usuario = ApiService::usuarioActual();
         QCOMPARE(json::texto(json::campo(usuario, "rol")), QStringLiteral("cajero"));
@@ -889,6 +888,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!pagina);
         QTRY_VERIFY(!encima);
         QCOMPARE(host.count(), 1);
+        // Its return reloads, as every closed page does.
+        QCoro::waitFor(std::move(apertura));
 
         QCOMPARE(server.count(me), leerUsuario ? 1 : 0);
         QVERIFY(server.count(kHistorial) >= 1);
