@@ -261,11 +261,12 @@ void StandInServer::onNewConnection() {
 }
 
 void StandInServer::onReadyRead(QTcpSocket *socket) {
-    QByteArray &buffer = _buffers[socket];
-    buffer += socket->readAll();
+    _buffers[socket] += socket->readAll();
 
-    // Several requests may arrive on one kept-alive connection.
-    for (;;) {
+    // Several requests may arrive on one kept-alive connection. An answer
+    // may drop the connection, and its buffer with it.
+    while (_buffers.contains(socket)) {
+        QByteArray &buffer = _buffers[socket];
         const qsizetype end = buffer.indexOf("\r\n\r\n");
         if (end < 0)
             return;
