@@ -270,7 +270,8 @@ bool leer(const char *desde, const char *hasta, Json &valor, std::size_t profund
 // The reply's largest list, as a first pass over the text finds it: the
 // root itself, or a value of the root map. Only its bounds and the commas
 // between its items are found here; whether the text is JSON at all is
-// left to the parses.
+// left to the parses, but for the list's own closing bracket, which no
+// parse reads.
 struct ListaGrande {
     std::size_t abre = 0;                   // its '['
     std::size_t cierra = 0;                 // its ']'
@@ -320,6 +321,10 @@ std::optional<ListaGrande> buscarListaGrande(const char *texto, std::size_t larg
         case ']':
         case '}':
             if (dentro && nivel == nivelLista) {
+                // The parses never see this character again: a list closed
+                // by a brace is no JSON, which the serial parse then says.
+                if (c != ']')
+                    return std::nullopt;
                 dentro = false;
                 actual.cierra = i;
                 if (!mejor || actual.cierra - actual.abre > mejor->cierra - mejor->abre)
