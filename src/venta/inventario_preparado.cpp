@@ -76,7 +76,7 @@ bool mismosBytes(const char *texto, const std::pair<std::size_t, std::size_t> &i
     const auto [desde, hasta] = item;
     const auto [viejoDesde, viejoHasta] = previos.bytes[j];
     return hasta - desde == viejoHasta - viejoDesde &&
-           std::memcmp(texto + desde, previos.respuesta.constData() + viejoDesde, hasta - desde) == 0;
+           std::memcmp(texto + desde, previos.filas.constData() + viejoDesde, hasta - desde) == 0;
 }
 
 } // namespace
@@ -194,7 +194,6 @@ std::optional<ListaPreparada> prepararLista(const QByteArray &respuesta, const s
     auto memoria = std::make_shared<ProductosPreparados>();
     memoria->contexto = contexto;
     memoria->profundidad = partida->profundidad;
-    memoria->respuesta = respuesta;
     memoria->bytes.resize(total);
     memoria->huellas.resize(total);
     memoria->caducidades.resize(total);
@@ -231,13 +230,16 @@ std::optional<ListaPreparada> prepararLista(const QByteArray &respuesta, const s
         for (std::size_t i = desde; i < hasta; ++i) {
             const Fila &f = filas[i];
             const auto [itemDesde, itemHasta] = items[f.item];
-            memoria->bytes[i] = items[f.item];
             memoria->huellas[i] = huellas[f.item];
             std::memcpy(memoria->claves.data() + inicioClaves[i], f.claves.data(), f.claves.size());
+            if (!f.previo)
+                std::string().swap(nuevos[f.fuente]->claves);
             char *fila = copia + inicioCopia[i];
             if (i > 0)
                 *fila++ = ',';
             std::memcpy(fila, texto + itemDesde, itemHasta - itemDesde);
+            const std::size_t enCopia = std::size_t(fila - copia);
+            memoria->bytes[i] = {enCopia, enCopia + (itemHasta - itemDesde)};
             char *const enVenta = venta->juntos.data() + inicioVenta[i];
             if (f.previo) {
                 const std::size_t j = f.fuente;
@@ -251,6 +253,8 @@ std::optional<ListaPreparada> prepararLista(const QByteArray &respuesta, const s
                 Nuevo &nuevo = *nuevos[f.fuente];
                 (*textos)[i] = std::move(nuevo.texto);
                 std::memcpy(enVenta, nuevo.venta.data(), nuevo.venta.size());
+                // Let go at once: a list from nothing holds every text twice otherwise.
+                std::string().swap(nuevo.venta);
                 memoria->caducidades[i] = nuevo.caducidad;
                 memoria->marcas[i] = nuevo.marcas;
                 const std::size_t m = posicionNueva[f.fuente];
@@ -259,6 +263,7 @@ std::optional<ListaPreparada> prepararLista(const QByteArray &respuesta, const s
             }
         }
     });
+    memoria->filas = lista.copia;
     memoria->inicioClaves = std::move(inicioClaves);
     venta->inicios = std::move(inicioVenta);
     memoria->indice.reserve(total);
@@ -300,13 +305,24 @@ Json montar(ListaPreparada &lista, Json &enUso) {
         throw std::logic_error("the list in use is not the one its products are taken from");
     Json productos = Json::array();
     Json::array_t &todos = productos.get_ref<Json::array_t &>();
-    todos.reserve(lista.origen.size());
-    for (const ListaPreparada::Origen &origen : lista.origen)
-        todos.push_back(origen.previo ? std::move(enUso[origen.indice]) : std::move(lista.nuevos[origen.indice]));
-    Json::array_t().swap(lista.nuevos);
+    todos.resize(lista.origen.size());
     Json bajos = Json::array();
-    for (const std::size_t i : lista.stockBajo)
-        bajos.push_back(todos[i]);
+    Json::array_t &copias = bajos.get_ref<Json::array_t &>();
+    copias.resize(lista.stockBajo.size());
+    Json::array_t *viejos = lista.previos ? &enUso.get_ref<Json::array_t &>() : nullptr;
+    // This runs on the window's thread: the pool's threads share it (the
+    // low-stock list's copies are most of it).
+    aparte::enTramos(todos.size(), 4 * kTramo, [&](std::size_t desde, std::size_t hasta) {
+        for (std::size_t i = desde; i < hasta; ++i) {
+            const ListaPreparada::Origen &origen = lista.origen[i];
+            todos[i] = origen.previo ? std::move((*viejos)[origen.indice]) : std::move(lista.nuevos[origen.indice]);
+        }
+    });
+    aparte::enTramos(copias.size(), 200, [&](std::size_t desde, std::size_t hasta) {
+        for (std::size_t k = desde; k < hasta; ++k)
+            copias[k] = todos[lista.stockBajo[k]];
+    });
+    Json::array_t().swap(lista.nuevos);
     lista.derivado.stockBajo = std::move(bajos);
     return productos;
 }

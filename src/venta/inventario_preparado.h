@@ -39,8 +39,10 @@ struct ContextoCarga {
 struct ProductosPreparados {
     ContextoCarga contexto;
     std::size_t profundidad = 0; // where the items sat in their reply
-    QByteArray respuesta;        // the reply they came in
-    // Per product of the list: its item's bytes in `respuesta`, and their hash.
+    // The rows as they came (the local copy's text, shared with it, not the
+    // whole reply), and per product of the list its row's bytes in it and
+    // their hash.
+    QByteArray filas;
     std::vector<std::pair<std::size_t, std::size_t>> bytes;
     std::vector<std::uint64_t> huellas;
     // (hash, position), sorted, to find a product by its bytes.

@@ -245,14 +245,16 @@ QCoro::Task<PcDashboardInventarioCarga::ProductosCargados> PcDashboardInventario
             });
         std::optional<inventario::ListaPreparada> preparada = co_await preparar;
         if (preparada) {
+            // The rows kept are in the list's copy now; the reply is let go
+            // here, not when the full load ends.
+            reply.reset();
             cargados.ok = true;
             cargados.filasVacias = preparada->filasVacias;
             cargados.preparada = std::move(preparada);
-            cargados.reply = std::move(reply);
             co_return cargados;
         }
     }
-    auto lectura = ApiService::_leerLista(reply, llamada);
+    auto lectura = ApiService::_leerLista(std::exchange(reply, nullptr), llamada);
     ApiService::ListaApi filas = co_await lectura;
     cargados.ok = filas.ok;
     cargados.filasVacias = filas.filas.empty();
@@ -272,16 +274,21 @@ bool PcDashboardInventarioCarga::productosVigentes(const ProductosCargados &carg
 }
 
 QCoro::Task<> PcDashboardInventarioCarga::rehacerProductos(ProductosCargados &cargados) {
-    if (!cargados.preparada || !cargados.reply)
+    if (!cargados.preparada)
         co_return;
+    // The rows kept are all a load from nothing needs: the rest of the
+    // reply, and the rows the filter dropped, make nothing.
+    const QByteArray filas = QByteArrayLiteral("{\"medicamentos\":") + cargados.preparada->copia + '}';
+    const bool filasVacias = cargados.filasVacias;
     auto preparar = aparte::enOtroHilo<std::optional<inventario::ListaPreparada>>(
-        [reply = cargados.reply, contexto = cargados.contexto, tenant = cargados.tenant] {
+        [filas, contexto = cargados.contexto, tenant = cargados.tenant] {
             return inventario::prepararLista(
-                reply->cuerpo, "medicamentos", contexto, [&tenant](const Json &fila) { return tenant.pertenece(fila); },
+                filas, "medicamentos", contexto, [&tenant](const Json &fila) { return tenant.pertenece(fila); },
                 nullptr);
         });
     cargados.preparada = co_await preparar;
     cargados.ok = cargados.preparada.has_value();
+    cargados.filasVacias = filasVacias;
 }
 
 void PcDashboardInventarioCarga::ponerProductos(ProductosCargados cargados, qint64 sucursal) {
@@ -293,7 +300,8 @@ void PcDashboardInventarioCarga::ponerProductos(ProductosCargados cargados, qint
         _guardarCopiaLocalPc(sucursal, std::exchange(preparada.copia, {}));
         _reemplazarInventario(std::move(lista), sucursal, cargados.filasVacias, std::move(preparada.derivado),
                               std::move(preparada.catalogo));
-        _preparados = std::move(preparada.memoria);
+        // What the list before was made of is freed on the pool.
+        aparte::soltar(std::exchange(_preparados, std::move(preparada.memoria)));
         _generacionPreparados = _generacionInventario;
         _listaPreparados = &_estado->productosInventario.get_ref<const Json::array_t &>();
         return;

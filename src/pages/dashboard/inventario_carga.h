@@ -109,7 +109,6 @@ public:
         bool filasVacias = false;
         std::optional<InventarioListo> listo;                // a reply read the ordinary way
         std::optional<inventario::ListaPreparada> preparada; // a reply read in pieces
-        std::shared_ptr<const ApiService::RespuestaHttp> reply;
         inventario::ContextoCarga contexto;
         ApiService::TenantFijo tenant;
     };
