@@ -25,7 +25,8 @@
 // field (15 keys, about 390 bytes each) instead of this benchmark's own.
 //
 // With BENCH_ENVOLTURA set (say "heaptrack -o /tmp/ht"), the 50,000-product
-// sign-in runs under that command.
+// sign-in runs under that command; with BENCH_DETALLE set, it also tells
+// where in each full load the window's longest hold ended.
 
 #include "core/app_config.h"
 #include "core/inventario_derivado.h"
@@ -165,6 +166,8 @@ public:
         _reloj.start();
         QObject::connect(&_timer, &QTimer::timeout, &_timer, [this] {
             const qint64 ahora = _reloj.nsecsElapsed();
+            if (ahora - _ultimo > _maximo)
+                _finMaximo = ahora;
             _maximo = std::max(_maximo, ahora - _ultimo);
             _ultimo = ahora;
             if (alLatir)
@@ -177,6 +180,7 @@ public:
         _maximo = 0;
     }
     double maximoMs() const { return double(_maximo) / 1e6; }
+    double finMaximoMs() const { return double(_finMaximo) / 1e6; }
     double ahoraMs() const { return double(_reloj.nsecsElapsed()) / 1e6; }
     std::function<void()> alLatir;
 
@@ -185,6 +189,7 @@ private:
     QTimer _timer;
     qint64 _ultimo = 0;
     qint64 _maximo = 0;
+    qint64 _finMaximo = 0;
 };
 
 // After the sign-in: full loads after sales that changed three products each,
@@ -245,6 +250,9 @@ void trasVentas(PcDashboardPage &pagina) {
         QObject::disconnect(cambio);
         pagina.ciclo().inventario().alRecibirProductos = nullptr;
         std::printf("tras_venta %.2f %.2f %.2f\n", enLugar - llegada, sosten, finEscaneo - inicioEscaneo);
+        if (qEnvironmentVariableIsSet("BENCH_DETALLE"))
+            std::fprintf(stderr, "hold ends %.1f ms after the reply came (list in place at %.1f)\n",
+                         latido.finMaximoMs() - llegada, enLugar - llegada);
         bench::asentar();
         InventarioOfflineDb::esperarCopias();
     }
