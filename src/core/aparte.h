@@ -1,7 +1,8 @@
 #pragma once
 
 // Work too long for the window's thread (normalising a 50,000-product list),
-// run on the global thread pool and awaited, so the window keeps painting.
+// run on the program's own thread pool and awaited, so the window keeps
+// painting.
 
 #include "core/memoria.h"
 
@@ -26,6 +27,12 @@
 
 namespace aparte {
 
+// The pool all of this runs on. Not Qt's global one: Qt paints a large
+// antialiased shape in pieces on that pool and the window's thread waits
+// for them, so while a load kept every one of its threads busy the window
+// froze for as long as the load ran.
+QThreadPool &piscina();
+
 // `trabajo` must touch nothing the window's thread may use meanwhile. The
 // result is handed over, never copied; what `trabajo` throws is thrown here.
 template <typename T>
@@ -33,7 +40,7 @@ QCoro::Task<T> enOtroHilo(std::function<T()> trabajo) {
     auto promesa = std::make_shared<QPromise<std::shared_ptr<T>>>();
     QFuture<std::shared_ptr<T>> futuro = promesa->future();
     promesa->start();
-    QThreadPool::globalInstance()->start([promesa, trabajo = std::move(trabajo)] {
+    piscina().start([promesa, trabajo = std::move(trabajo)] {
         try {
             promesa->addResult(std::make_shared<T>(trabajo()));
         } catch (...) {
@@ -83,9 +90,9 @@ inline void enParalelo(std::size_t cuantas, const std::function<void(std::size_t
     auto reparto = std::make_shared<Reparto>();
     reparto->cuantas = cuantas;
     reparto->trabajo = &trabajo;
-    const std::size_t hilos = static_cast<std::size_t>(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+    const std::size_t hilos = static_cast<std::size_t>(std::max(1, piscina().maxThreadCount()));
     for (std::size_t i = 1; i < std::min(cuantas, hilos); ++i)
-        QThreadPool::globalInstance()->start([reparto] { reparto->tomar(); });
+        piscina().start([reparto] { reparto->tomar(); });
     reparto->tomar();
     std::unique_lock<std::mutex> bloqueo(reparto->cerrojo);
     reparto->terminado.wait(bloqueo, [&] { return reparto->hechas == reparto->cuantas; });
@@ -97,7 +104,7 @@ inline void enParalelo(std::size_t cuantas, const std::function<void(std::size_t
 // `minimo` long (unless there is only one), a few per pool thread so that
 // a slow piece does not hold the rest.
 inline std::vector<std::pair<std::size_t, std::size_t>> tramos(std::size_t cuantos, std::size_t minimo) {
-    const std::size_t hilos = static_cast<std::size_t>(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+    const std::size_t hilos = static_cast<std::size_t>(std::max(1, piscina().maxThreadCount()));
     const std::size_t piezas = std::clamp<std::size_t>(cuantos / std::max<std::size_t>(minimo, 1), 1, 4 * hilos);
     std::vector<std::pair<std::size_t, std::size_t>> lista;
     lista.reserve(piezas);
@@ -134,7 +141,7 @@ void soltar(T valor) {
     auto suelto = std::make_shared<T>(std::move(valor));
     sinSoltar().fetch_add(1);
     auto liberar = [suelto = std::move(suelto)]() mutable {
-        QThreadPool::globalInstance()->start([suelto = std::move(suelto)]() mutable {
+        piscina().start([suelto = std::move(suelto)]() mutable {
             suelto.reset();
             if (sinSoltar().fetch_sub(1) == 1)
                 memoria::devolverLibre();

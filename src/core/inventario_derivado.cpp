@@ -42,7 +42,9 @@ void anexarEnMinusculas(std::string &destino, const Json &valor) {
         destino += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::string textoDeBusqueda(const Json &registro) {
+} // namespace
+
+std::string InventarioDerivado::textoDeBusqueda(const Json &registro) {
     std::string texto;
     bool primero = true;
     for (const Json &valor : registro) {
@@ -53,6 +55,8 @@ std::string textoDeBusqueda(const Json &registro) {
     }
     return texto;
 }
+
+namespace {
 
 // A lone surrogate has no UTF-8 form: the record filter itself compares such a search.
 bool sinFormaUtf8(const QString &busqueda) {
@@ -103,7 +107,7 @@ InventarioDerivado::Preparado InventarioDerivado::preparar(const Json &inventari
     Preparado p;
     // Each part on its own thread (the search texts, the longest, in pieces).
     const std::function<void()> partes[] = {
-        [&] { p.textos = textosDeBusqueda(inventario); },
+        [&] { p.textos = std::make_shared<const Textos>(textosDeBusqueda(inventario)); },
         [&] { p.esRegistro = registros(inventario); },
         [&] { p.stockBajo = productos::productosStockBajo(inventario); },
         [&] { p.conImagen = productos::contarConImagen(inventario); },
@@ -122,7 +126,7 @@ InventarioDerivado::Preparado InventarioDerivado::preparar(const Json &inventari
 InventarioDerivado::InventarioDerivado(const Json &inventario, std::optional<Preparado> preparado)
     : _inventario(inventario) {
     const std::size_t filas = inventario.is_array() ? inventario.size() : 0;
-    if (preparado && preparado->textos.size() == filas && preparado->esRegistro.size() == filas &&
+    if (preparado && preparado->textos && preparado->textos->size() == filas && preparado->esRegistro.size() == filas &&
         preparado->caducidades.size() == filas) {
         _textos = std::move(preparado->textos);
         _conTextos = true;
@@ -141,7 +145,7 @@ void InventarioDerivado::prepararTextos() const {
     if (_conTextos)
         return;
     _conTextos = true;
-    _textos = textosDeBusqueda(_inventario);
+    _textos = std::make_shared<const Textos>(textosDeBusqueda(_inventario));
 }
 
 std::optional<std::vector<std::size_t>> InventarioDerivado::coincidencias(const QString &busqueda) const {
@@ -153,8 +157,9 @@ std::optional<std::vector<std::size_t>> InventarioDerivado::coincidencias(const 
         return posiciones;
     prepararTextos();
     const std::string buscado = consulta.toStdString();
-    for (std::size_t i = 0; i < _textos.size(); ++i) {
-        if (_esRegistro[i] && _textos[i].find(buscado) != std::string::npos)
+    const Textos &textos = *_textos;
+    for (std::size_t i = 0; i < textos.size(); ++i) {
+        if (_esRegistro[i] && textos[i].find(buscado) != std::string::npos)
             posiciones.push_back(i);
     }
     return posiciones;

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,11 +21,15 @@ public:
     // UTF-8.
     using Textos = std::vector<std::string>;
     static Textos textosDeBusqueda(const Json &inventario);
+    // One record's.
+    static std::string textoDeBusqueda(const Json &registro);
 
     // Everything below worked out at once. Pure: a pool thread works it out
     // along with the list, so the window's thread finds it ready.
+    // The texts are shared, never changed: a later load copies those of
+    // the products it keeps from them.
     struct Preparado {
-        Textos textos;
+        std::shared_ptr<const Textos> textos;
         std::vector<bool> esRegistro;
         Json stockBajo;
         qsizetype conImagen = 0;
@@ -63,7 +68,7 @@ private:
 
     const Json &_inventario;
     mutable bool _conTextos = false;
-    mutable Textos _textos;
+    mutable std::shared_ptr<const Textos> _textos;
     mutable std::vector<bool> _esRegistro;
     mutable std::optional<Json> _stockBajo;
     mutable std::optional<qsizetype> _conImagen;

@@ -270,7 +270,8 @@ bool leer(const char *desde, const char *hasta, Json &valor, std::size_t profund
 // The reply's largest list, as a first pass over the text finds it: the
 // root itself, or a value of the root map. Only its bounds and the commas
 // between its items are found here; whether the text is JSON at all is
-// left to the parses.
+// left to the parses, but for the list's own closing bracket, which no
+// parse reads.
 struct ListaGrande {
     std::size_t abre = 0;                   // its '['
     std::size_t cierra = 0;                 // its ']'
@@ -320,6 +321,10 @@ std::optional<ListaGrande> buscarListaGrande(const char *texto, std::size_t larg
         case ']':
         case '}':
             if (dentro && nivel == nivelLista) {
+                // The parses never see this character again: a list closed
+                // by a brace is no JSON, which the serial parse then says.
+                if (c != ']')
+                    return std::nullopt;
                 dentro = false;
                 actual.cierra = i;
                 if (!mejor || actual.cierra - actual.abre > mejor->cierra - mejor->abre)
@@ -346,71 +351,131 @@ std::optional<ListaGrande> buscarListaGrande(const char *texto, std::size_t larg
     return mejor;
 }
 
+bool blanco(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+} // namespace
+
+Json &ListaPartida::lista() {
+    if (!enMapa)
+        return resto;
+    return (resto.get_ref<Json::object_t &>().begin() + std::ptrdiff_t(miembro))->second;
+}
+
+std::optional<ListaPartida> partirLista(const QByteArray &bytes) {
+    const char *const texto = bytes.constData();
+    const std::size_t largo = std::size_t(bytes.size());
+    const std::optional<ListaGrande> lista = buscarListaGrande(texto, largo);
+    if (!lista)
+        return std::nullopt;
+    ListaPartida partida;
+    partida.enMapa = lista->enMapa;
+    partida.miembro = lista->miembro;
+    partida.profundidad = lista->enMapa ? 1 : 0;
+    std::string resto;
+    resto.reserve(largo - (lista->cierra - lista->abre) + 1);
+    resto.append(texto, lista->abre);
+    resto += "[]";
+    resto.append(texto + lista->cierra + 1, largo - lista->cierra - 1);
+    bool profundo = false;
+    if (!leer(resto.data(), resto.data() + resto.size(), partida.resto, 0, profundo))
+        return std::nullopt;
+    if (lista->enMapa) {
+        // A key given twice keeps one entry: the count tells.
+        if (!partida.resto.is_object() || partida.resto.size() != lista->entradas)
+            return std::nullopt;
+        partida.clave = (partida.resto.get_ref<Json::object_t &>().begin() + std::ptrdiff_t(lista->miembro))->first;
+    }
+    const Json &vacia = partida.lista();
+    if (!vacia.is_array() || !vacia.empty())
+        return std::nullopt;
+    // Item k runs from just after the comma (or bracket) before it to the one after it.
+    const std::size_t cuantos = lista->comas.size() + 1;
+    partida.items.reserve(cuantos);
+    for (std::size_t k = 0; k < cuantos; ++k) {
+        std::size_t desde = k == 0 ? lista->abre + 1 : lista->comas[k - 1] + 1;
+        std::size_t hasta = k + 1 == cuantos ? lista->cierra : lista->comas[k];
+        while (desde < hasta && blanco(texto[desde]))
+            ++desde;
+        while (hasta > desde && blanco(texto[hasta - 1]))
+            --hasta;
+        if (desde == hasta) {
+            // "[ ]" holds nothing; any other blank item makes the text no JSON.
+            if (cuantos == 1)
+                break;
+            return std::nullopt;
+        }
+        partida.items.emplace_back(desde, hasta);
+    }
+    return partida;
+}
+
+bool leerItems(const char *texto, const std::vector<std::pair<std::size_t, std::size_t>> &items,
+               const std::vector<std::size_t> &cuales, std::size_t profundidad, Json::array_t &valores) {
+    std::size_t largo = 2;
+    for (const std::size_t k : cuales)
+        largo += items[k].second - items[k].first + 1;
+    std::string pieza;
+    pieza.reserve(largo);
+    pieza += '[';
+    for (const std::size_t k : cuales) {
+        if (pieza.size() > 1)
+            pieza += ',';
+        pieza.append(texto + items[k].first, items[k].second - items[k].first);
+    }
+    pieza += ']';
+    Json leidas;
+    bool profundo = false;
+    // Fewer values than items: one of them was blank.
+    if (!leer(pieza.data(), pieza.data() + pieza.size(), leidas, profundidad, profundo) || !leidas.is_array() ||
+        leidas.size() != cuales.size())
+        return false;
+    for (Json &leida : leidas.get_ref<Json::array_t &>())
+        valores.push_back(std::move(leida));
+    return true;
+}
+
+namespace {
+
 // From this size on, and with this many items in its largest list, a reply
 // is parsed in pieces on the pool: a whole inventory's parse was one thread's
 // work while the user waited.
 constexpr qsizetype kTextoEnPiezas = qsizetype(1) << 20;
 constexpr std::size_t kItemsPorPieza = 500;
 
-// The list's items parsed in pieces side by side, then the rest of the text
-// with the list left empty, and the items put in its place. Nothing when
-// any part fails: the whole text is then parsed as one, which tells how.
+// The list's items parsed in pieces side by side, the rest of the text with
+// the list left empty, and the items put in its place. Nothing when any
+// part fails: the whole text is then parsed as one, which tells how.
 std::optional<Json> desdeBytesEnPiezas(const QByteArray &bytes) {
-    const char *const texto = bytes.constData();
-    const std::optional<ListaGrande> lista = buscarListaGrande(texto, std::size_t(bytes.size()));
-    if (!lista || lista->comas.size() + 1 < 2 * kItemsPorPieza)
+    std::optional<ListaPartida> partida = partirLista(bytes);
+    if (!partida || partida->items.size() < 2 * kItemsPorPieza)
         return std::nullopt;
-    const std::size_t items = lista->comas.size() + 1;
-    // Item k runs from just after the comma (or bracket) before it to the one after it.
-    auto inicio = [&](std::size_t k) { return k == 0 ? lista->abre + 1 : lista->comas[k - 1] + 1; };
-    auto fin = [&](std::size_t k) { return k + 1 == items ? lista->cierra : lista->comas[k]; };
-    const std::size_t profundidad = lista->enMapa ? 1 : 0;
+    const std::size_t items = partida->items.size();
     const std::vector<std::pair<std::size_t, std::size_t>> piezas = aparte::tramos(items, kItemsPorPieza);
-    std::vector<Json> leidas(piezas.size());
+    std::vector<Json::array_t> leidas(piezas.size());
     std::atomic<bool> fallo{false};
     aparte::enParalelo(piezas.size(), [&](std::size_t k) {
         if (fallo.load(std::memory_order_relaxed))
             return;
-        const auto [desde, hasta] = piezas[k];
-        std::string pieza;
-        pieza.reserve(fin(hasta - 1) - inicio(desde) + 2);
-        pieza += '[';
-        pieza.append(texto + inicio(desde), fin(hasta - 1) - inicio(desde));
-        pieza += ']';
-        bool profundo = false;
-        // A blank item would leave the list shorter (or the text no JSON).
-        if (!leer(pieza.data(), pieza.data() + pieza.size(), leidas[k], profundidad, profundo) ||
-            !leidas[k].is_array() || leidas[k].size() != hasta - desde)
+        std::vector<std::size_t> cuales;
+        cuales.reserve(piezas[k].second - piezas[k].first);
+        for (std::size_t i = piezas[k].first; i < piezas[k].second; ++i)
+            cuales.push_back(i);
+        leidas[k].reserve(cuales.size());
+        if (!leerItems(bytes.constData(), partida->items, cuales, partida->profundidad, leidas[k]))
             fallo = true;
     });
     if (fallo)
         return std::nullopt;
-    std::string resto;
-    resto.reserve(std::size_t(bytes.size()) - (lista->cierra - lista->abre) + 1);
-    resto.append(texto, lista->abre);
-    resto += "[]";
-    resto.append(texto + lista->cierra + 1, std::size_t(bytes.size()) - lista->cierra - 1);
-    Json valor;
-    bool profundo = false;
-    if (!leer(resto.data(), resto.data() + resto.size(), valor, 0, profundo))
-        return std::nullopt;
-    Json *destino = &valor;
-    if (lista->enMapa) {
-        // A key given twice keeps one entry: the count tells.
-        if (!valor.is_object() || valor.size() != lista->entradas)
-            return std::nullopt;
-        destino = &(valor.get_ref<Json::object_t &>().begin() + std::ptrdiff_t(lista->miembro))->second;
-    }
-    if (!destino->is_array() || !destino->empty())
-        return std::nullopt;
-    Json::array_t &juntas = destino->get_ref<Json::array_t &>();
+    Json::array_t &juntas = partida->lista().get_ref<Json::array_t &>();
     juntas.reserve(items);
-    for (Json &leida : leidas) {
-        for (Json &item : leida.get_ref<Json::array_t &>())
+    for (Json::array_t &leida : leidas) {
+        for (Json &item : leida)
             juntas.push_back(std::move(item));
-        leida = Json();
+        Json::array_t().swap(leida);
     }
-    return valor;
+    return std::move(partida->resto);
 }
 
 } // namespace

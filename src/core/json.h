@@ -11,6 +11,10 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 using Json = nlohmann::ordered_json;
 
@@ -72,6 +76,32 @@ inline constexpr std::size_t kProfundidadMaxima = 64;
 // or nests deeper than kProfundidadMaxima. `demasiadoProfundo`, when given,
 // tells the second case apart.
 Json desdeBytes(const QByteArray &bytes, bool *demasiadoProfundo = nullptr);
+
+// A reply's largest list (the root itself, or a value of the root map), found
+// in one pass over the text: where each item's bytes are, and the rest of
+// the reply parsed with that list left empty. The items themselves are not
+// parsed; a caller reads them with leerItem (or takes what it made of the
+// same bytes before) and has the whole parse's tree, or, should an item not
+// be JSON, knows that the whole is not.
+struct ListaPartida {
+    Json resto;                   // the reply, the list in it empty
+    bool enMapa = false;          // false: the root is the list
+    std::string clave;            // the root map's key that holds it
+    std::size_t miembro = 0;      // which entry of the root map that is
+    std::size_t profundidad = 0;  // how deep the items sit (for leerItem)
+    // Each item's bytes, blanks around it left out.
+    std::vector<std::pair<std::size_t, std::size_t>> items; // [desde, hasta)
+    // The list in `resto` to put the items in.
+    Json &lista();
+};
+// None when the text has no such list, or what is outside it is no JSON, or
+// nests too deep, or its root map gives a key twice.
+std::optional<ListaPartida> partirLista(const QByteArray &bytes);
+// Parses the items `cuales` of such a list (positions in `items`) into
+// `valores`, one value each, as the whole parse reads them at that depth;
+// false when one is no JSON or nests too deep.
+bool leerItems(const char *texto, const std::vector<std::pair<std::size_t, std::size_t>> &items,
+               const std::vector<std::size_t> &cuales, std::size_t profundidad, Json::array_t &valores);
 
 inline std::string clave(const QString &s) { return s.toStdString(); }
 

@@ -115,12 +115,7 @@ const Json &primeroEn(std::initializer_list<std::pair<const Json *, const char *
     return nulo;
 }
 
-// The canonical form, with the texts the sort orders it by.
-struct Canonico {
-    Json producto;
-    QString nombre;
-    QString codigo;
-};
+using Canonico = CanonicoPc;
 
 Canonico canonico(Json fila) {
     Canonico c;
@@ -265,6 +260,10 @@ Json _normalizarProductoInventarioPc(Json producto) {
     return canonico(std::move(producto)).producto;
 }
 
+CanonicoPc _canonicoPc(Json producto) {
+    return canonico(std::move(producto));
+}
+
 Json _normalizarInventarioPc(Json filas) {
     std::vector<Canonico> productos;
     if (filas.is_array()) {
@@ -392,6 +391,10 @@ Caducidades _caducidadesPc(const Json &inventario) {
     for (const Json &p : inventario)
         caducidades.push_back(fechas::_fechaLeidaItem(p, clavesCaducidad()));
     return caducidades;
+}
+
+std::optional<fechas::FechaLeida> _caducidadPc(const Json &producto) {
+    return fechas::_fechaLeidaItem(producto, clavesCaducidad());
 }
 
 qsizetype contarPorCaducar(const Caducidades &caducidades) {

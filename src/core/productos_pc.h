@@ -44,6 +44,14 @@ std::optional<QDateTime> _fechaCaducidadProductoPc(const Json &producto);
 // "precio_unitario" (when above 0), the stock in "existencia" and "stock",
 // "imagen_url" (when not empty) and "fuente". An empty map comes back as it is.
 Json _normalizarProductoInventarioPc(Json producto);
+// The same, with the name and code it is sorted by (as _nombreProducto and
+// _codigoProducto read the canonical product).
+struct CanonicoPc {
+    Json producto;
+    QString nombre;
+    QString codigo;
+};
+CanonicoPc _canonicoPc(Json producto);
 // Every map row through the canonical form (anything else, and empty maps,
 // dropped), sorted as below.
 Json _normalizarInventarioPc(Json filas);
@@ -65,6 +73,7 @@ qsizetype contarConImagen(const Json &inventario);
 // read once for a list that stays; and how many fall in the window now.
 using Caducidades = std::vector<std::optional<fechas::FechaLeida>>;
 Caducidades _caducidadesPc(const Json &inventario);
+std::optional<fechas::FechaLeida> _caducidadPc(const Json &producto);
 qsizetype contarPorCaducar(const Caducidades &caducidades);
 // Stock below 1, sorted again.
 Json _productosSinExistenciaPc(const Json &inventario);

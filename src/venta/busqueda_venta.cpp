@@ -145,14 +145,10 @@ Json _productosVentaRapidaPc(const Json &inventario, const QString &busquedaGlob
     return lista;
 }
 
-namespace {
-
 // The folded text holds letters, digits and blanks only.
-std::string textoVentaDe(const Json &producto) {
+std::string CatalogoRapidoPc::textoVentaDe(const Json &producto) {
     return textoVentaPc(_productoVentaPcNormalizado(producto)).toStdString();
 }
-
-} // namespace
 
 CatalogoRapidoPc::Preparado CatalogoRapidoPc::preparar(const Json &inventario) {
     Preparado listo;
@@ -172,15 +168,17 @@ CatalogoRapidoPc::Preparado CatalogoRapidoPc::preparar(const Json &inventario) {
     std::size_t largo = 0;
     for (const std::string &pieza : juntos)
         largo += pieza.size();
-    listo.juntos.reserve(largo);
-    listo.inicios.reserve(listo.orden.size() + 1);
+    auto textos = std::make_shared<Textos>();
+    textos->juntos.reserve(largo);
+    textos->inicios.reserve(listo.orden.size() + 1);
     for (std::size_t k = 0; k < piezas.size(); ++k) {
         for (const std::size_t inicio : inicios[k])
-            listo.inicios.push_back(listo.juntos.size() + inicio);
-        listo.juntos += juntos[k];
+            textos->inicios.push_back(textos->juntos.size() + inicio);
+        textos->juntos += juntos[k];
         std::string().swap(juntos[k]);
     }
-    listo.inicios.push_back(listo.juntos.size());
+    textos->inicios.push_back(textos->juntos.size());
+    listo.textos = std::move(textos);
     return listo;
 }
 
@@ -188,10 +186,10 @@ CatalogoRapidoPc::CatalogoRapidoPc(const Json &inventario, const InventarioDeriv
                                    std::optional<Preparado> preparado)
     : _inventario(inventario), _derivado(derivado) {
     const std::size_t filas = inventario.is_array() ? inventario.size() : 0;
-    if (preparado && filas > 0 && preparado->orden.size() == filas && preparado->inicios.size() == filas + 1) {
+    if (preparado && filas > 0 && preparado->orden.size() == filas && preparado->textos &&
+        preparado->textos->inicios.size() == filas + 1) {
         _orden = std::move(preparado->orden);
-        _juntos = std::move(preparado->juntos);
-        _inicios = std::move(preparado->inicios);
+        _juntos = std::move(preparado->textos);
     }
 }
 
@@ -208,14 +206,16 @@ void CatalogoRapidoPc::juntarTextos() const {
     std::size_t largo = 0;
     for (const std::size_t i : *_orden)
         largo += _textos[i]->size() + 1;
-    _juntos.reserve(largo);
-    _inicios.reserve(_orden->size() + 1);
+    auto textos = std::make_shared<Textos>();
+    textos->juntos.reserve(largo);
+    textos->inicios.reserve(_orden->size() + 1);
     for (const std::size_t i : *_orden) {
-        _inicios.push_back(_juntos.size());
-        _juntos += *_textos[i];
-        _juntos += '\n';
+        textos->inicios.push_back(textos->juntos.size());
+        textos->juntos += *_textos[i];
+        textos->juntos += '\n';
     }
-    _inicios.push_back(_juntos.size());
+    textos->inicios.push_back(textos->juntos.size());
+    _juntos = std::move(textos);
     // 50,000 strings take a while to free.
     aparte::soltar(std::exchange(_textos, {}));
 }
@@ -243,19 +243,21 @@ Json CatalogoRapidoPc::productos(const QString &busquedaGlobal, const QString &b
         lista.push_back(_productoVentaPcNormalizado(_inventario[i]));
         return lista.size() == kMaximoVentaRapida;
     };
-    if (!buscado.empty() && !_inicios.empty()) {
+    if (!buscado.empty() && _juntos) {
+        const std::string &juntos = _juntos->juntos;
+        const std::vector<std::size_t> &inicios = _juntos->inicios;
         const std::boyer_moore_horspool_searcher buscador(buscado.begin(), buscado.end());
-        auto desde = _juntos.cbegin();
+        auto desde = juntos.cbegin();
         while (true) {
-            const auto hallado = std::search(desde, _juntos.cend(), buscador);
-            if (hallado == _juntos.cend())
+            const auto hallado = std::search(desde, juntos.cend(), buscador);
+            if (hallado == juntos.cend())
                 break;
-            const auto siguiente = std::upper_bound(_inicios.cbegin(), _inicios.cend(),
-                                                    static_cast<std::size_t>(hallado - _juntos.cbegin()));
-            const std::size_t i = (*_orden)[static_cast<std::size_t>(siguiente - _inicios.cbegin()) - 1];
+            const auto siguiente = std::upper_bound(inicios.cbegin(), inicios.cend(),
+                                                    static_cast<std::size_t>(hallado - juntos.cbegin()));
+            const std::size_t i = (*_orden)[static_cast<std::size_t>(siguiente - inicios.cbegin()) - 1];
             if (!fuera(i) && tomar(i))
                 break;
-            desde = _juntos.cbegin() + static_cast<std::ptrdiff_t>(*siguiente);
+            desde = juntos.cbegin() + static_cast<std::ptrdiff_t>(*siguiente);
         }
         return lista;
     }
@@ -265,7 +267,7 @@ Json CatalogoRapidoPc::productos(const QString &busquedaGlobal, const QString &b
         if (tomar(i))
             break;
     }
-    if (_inicios.empty() && !_orden->empty() && _conTexto == _orden->size())
+    if (!_juntos && !_orden->empty() && _conTexto == _orden->size())
         juntarTextos();
     return lista;
 }

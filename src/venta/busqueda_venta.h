@@ -22,6 +22,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,12 +76,20 @@ public:
     // once (in pieces on the pool), as a pool thread prepares a list: the
     // first search then finds them ready instead of working them out on the
     // window's thread.
-    struct Preparado {
-        std::vector<std::size_t> orden;
+    // The texts in the catalogue's order, each ended by a line break (which
+    // no folded text holds), and where each starts, then the end. Shared,
+    // never changed: a later load copies those of the products it keeps.
+    struct Textos {
         std::string juntos;
         std::vector<std::size_t> inicios;
     };
+    struct Preparado {
+        std::vector<std::size_t> orden;
+        std::shared_ptr<const Textos> textos;
+    };
     static Preparado preparar(const Json &inventario);
+    // One product's sale text, as the catalogue folds and compares it.
+    static std::string textoVentaDe(const Json &producto);
 
     // `preparado`, when given, is preparar(inventario).
     CatalogoRapidoPc(const Json &inventario, const InventarioDerivado &derivado,
@@ -98,10 +107,8 @@ private:
     mutable std::optional<std::vector<std::size_t>> _orden;
     mutable std::vector<std::optional<std::string>> _textos;
     mutable std::size_t _conTexto = 0;
-    // The texts in the catalogue's order, each ended by a line break (which
-    // no folded text holds), and where each starts, then the end.
-    mutable std::string _juntos;
-    mutable std::vector<std::size_t> _inicios;
+    // All of them end to end (see Textos); none until every product has its text.
+    mutable std::shared_ptr<const Textos> _juntos;
 };
 
 class BusquedaVentaPc final : public QObject {

@@ -169,7 +169,7 @@ private Q_SLOTS:
     // With every thread of the pool held, the calling thread does it all
     // instead of waiting for a thread that never comes.
     void enParaleloConElPoolOcupado() {
-        QThreadPool *pool = QThreadPool::globalInstance();
+        QThreadPool *pool = &aparte::piscina();
         auto soltarlos = std::make_shared<QSemaphore>();
         auto ocupados = std::make_shared<QSemaphore>();
         const int hilos = pool->maxThreadCount();

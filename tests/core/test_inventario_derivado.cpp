@@ -193,9 +193,9 @@ private Q_SLOTS:
             lista.push_back(std::move(p));
         }
         InventarioDerivado::Preparado p = InventarioDerivado::preparar(lista);
-        QCOMPARE(p.textos.size(), lista.size());
+        QCOMPARE(p.textos->size(), lista.size());
         for (std::size_t i = 0; i < lista.size(); ++i)
-            QCOMPARE(p.textos[i], InventarioDerivado::textosDeBusqueda(Json::array({lista[i]}))[0]);
+            QCOMPARE((*p.textos)[i], InventarioDerivado::textosDeBusqueda(Json::array({lista[i]}))[0]);
         QVERIFY(p.stockBajo == productos::productosStockBajo(lista));
         QCOMPARE(p.conImagen, productos::contarConImagen(lista));
         QCOMPARE(productos::contarPorCaducar(p.caducidades), productos::contarPorCaducar(lista));

@@ -133,6 +133,14 @@ private Q_SLOTS:
             << "{\"m\":[" + items(2000, 1500, "\"a\xff\"") + "]}" << false << false;
         QTest::newRow("text after the root") << "{\"m\":" + lista + "} x" << false << false;
         QTest::newRow("a bracket missing") << "{\"m\":" + lista << false << false;
+        // The list's own closing bracket is checked too, not only counted.
+        QTest::newRow("the list itself closed with a brace") << "[" + items(2000) + "}" << false << false;
+        QTest::newRow("the map's list closed with a brace")
+            << "{\"ok\":true,\"productos\":[" + items(2000) + "},\"total\":2000}" << false << false;
+        QTest::newRow("the map's list closed with a brace, the map with a bracket")
+            << "{\"productos\":[" + items(2000) + "}]" << false << false;
+        QTest::newRow("a smaller list closed with a brace")
+            << "{\"a\":[1,2},\"b\":" + lista + "}" << false << false;
         // The root map and the list take two levels.
         const QByteArray hondo = QByteArray(62, '[') + QByteArray(62, ']');
         QTest::newRow("an item as deep as allowed") << "{\"m\":[" + items(2000, 700, hondo) + "]}" << true << false;

@@ -61,6 +61,7 @@ std::unique_ptr<PcDashboardPage> dashboard(const Json &lista, PcSection seccion)
 // next timed change instead.
 void soltado() {
     esperar([] { return aparte::sinSoltar() == 0; });
+    aparte::piscina().waitForDone();
     QThreadPool::globalInstance()->waitForDone();
 }
 

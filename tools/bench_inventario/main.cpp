@@ -27,7 +27,8 @@
 // field (15 keys, about 390 bytes each) instead of this benchmark's own.
 //
 // With BENCH_ENVOLTURA set (say "heaptrack -o /tmp/ht"), the 50,000-product
-// sign-in runs under that command.
+// sign-in runs under that command; with BENCH_DETALLE set, it also tells
+// where in each full load the window's longest hold ended.
 
 #include "core/app_config.h"
 #include "core/inventario_derivado.h"
@@ -39,6 +40,7 @@
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
+#include "pages/venta/venta_pc.h"
 #include "services/almacenes/inventario_offline_db.h"
 #include "services/almacenes/local_db.h"
 #include "services/almacenes/preferencias.h"
@@ -56,21 +58,30 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
+#include <vector>
+
+#include <sched.h>
 
 namespace {
 
 using bench::kProductos;
 using bench::linea;
+using bench::mediana;
 using bench::mejor;
 
 long picoKb() {
@@ -96,30 +107,182 @@ Json normalizada(const QByteArray &bytes) {
     return PcDashboardInventarioCarga::_normalizarInventarioPc(std::move(lista.filas));
 }
 
-// What the stand-in server answers for `cuantos` products. It runs in the
-// parent process: its replies, generated and held, are no part of the
-// signed-in program's memory.
+// The reply after the k-th sale: three products' stock changed from the one before.
+QByteArray respuestaTrasVentas(Json lista, int ventas) {
+    for (int k = 1; k <= ventas; ++k) {
+        for (int j = 0; j < 3; ++j) {
+            Json &p = lista[std::size_t((k * 7919 + j * 12347) % int(lista.size()))];
+            p["existencia"] = (p["existencia"].get<int>() + 1 + k) % 200;
+        }
+    }
+    return json::aBytes(Json{{"ok", true}, {"medicamentos", std::move(lista)}});
+}
+constexpr int kVentas = 5;
+
+// What the stand-in server answers for `cuantos` products: the first
+// inventory download, then one after each sale. It runs in the parent
+// process: its replies, generated and held, are no part of the signed-in
+// program's memory, nor is its work the window's.
 void servirInventario(StandInServer &server, int cuantos) {
-    auto inventario = std::make_shared<QByteArray>(bench::respuestaInventario(cuantos));
+    const Json lista = bench::productos(cuantos);
+    auto respuestas = std::make_shared<std::vector<QByteArray>>();
+    for (int k = 0; k <= (cuantos > 5 ? kVentas : 0); ++k)
+        respuestas->push_back(respuestaTrasVentas(lista, k));
+    auto descargas = std::make_shared<std::size_t>(0);
     // The branch's own inventory route answers the same products, as the server does.
-    auto deSucursal = std::make_shared<QByteArray>(
-        json::aBytes(Json{{"ok", true}, {"inventario", json::campo(json::desdeBytes(*inventario), "medicamentos")}}));
+    auto deSucursal = std::make_shared<QByteArray>(json::aBytes(Json{{"ok", true}, {"inventario", lista}}));
+    auto porCodigo = std::make_shared<QHash<QString, QByteArray>>();
+    for (const Json &p : lista)
+        porCodigo->insert(json::texto(json::campo(p, "codigo")), json::aBytes(Json{{"ok", true}, {"inventario", Json::array({p})}}));
     auto sucursales = std::make_shared<QByteArray>(json::aBytes(
         Json{{"ok", true}, {"sucursales", Json::array({Json{{"id", 3}, {"nombre", "Centro"}, {"farmacia_id", 9}}})}}));
     server.setFallback([=](const RecordedRequest &r) {
-        if (r.path == QLatin1String("/api/inventario/listar"))
-            return ScriptedReply::raw(200, *inventario, "application/json");
+        if (r.path == QLatin1String("/api/inventario/listar")) {
+            const std::size_t k = std::min(*descargas, respuestas->size() - 1);
+            ++*descargas;
+            return ScriptedReply::raw(200, (*respuestas)[k], "application/json");
+        }
         if (r.path == QLatin1String("/api/sucursales/listar"))
             return ScriptedReply::raw(200, *sucursales, "application/json");
-        if (r.path.startsWith(QLatin1String("/api/sucursales/inventario/")))
-            return ScriptedReply::raw(200, *deSucursal, "application/json");
+        if (r.path.startsWith(QLatin1String("/api/sucursales/inventario/"))) {
+            const QString buscado = r.queryValue(QStringLiteral("buscar"));
+            if (buscado.isEmpty())
+                return ScriptedReply::raw(200, *deSucursal, "application/json");
+            return ScriptedReply::raw(200, porCodigo->value(buscado, R"({"ok":true,"inventario":[]})"),
+                                      "application/json");
+        }
         return ScriptedReply::json(Json{{"ok", true}});
     });
 }
 
+bool ocioso(const PcDashboardPage &pagina) {
+    const PcDashboardPageState &e = pagina.estado();
+    return !e.cargando && !e.cargandoInventario && !e.cargandoMultisucursal && !e.cargandoInventarioSucursal;
+}
+
+// The longest the window's thread went without handling events: a timer
+// due every millisecond, and the gaps between its calls.
+class Latido {
+public:
+    Latido() {
+        _reloj.start();
+        QObject::connect(&_timer, &QTimer::timeout, &_timer, [this] {
+            const qint64 ahora = _reloj.nsecsElapsed();
+            if (ahora - _ultimo > _maximo)
+                _finMaximo = ahora;
+            _maximo = std::max(_maximo, ahora - _ultimo);
+            _ultimo = ahora;
+            if (alLatir)
+                alLatir();
+        });
+        _timer.start(1);
+    }
+    void reiniciar() {
+        _ultimo = _reloj.nsecsElapsed();
+        _maximo = 0;
+    }
+    double maximoMs() const { return double(_maximo) / 1e6; }
+    double finMaximoMs() const { return double(_finMaximo) / 1e6; }
+    double ahoraMs() const { return double(_reloj.nsecsElapsed()) / 1e6; }
+    std::function<void()> alLatir;
+
+private:
+    QElapsedTimer _reloj;
+    QTimer _timer;
+    qint64 _ultimo = 0;
+    qint64 _maximo = 0;
+    qint64 _finMaximo = 0;
+};
+
+// After the sign-in: full loads after sales that changed three products each,
+// a code scanned as each reply comes (so it meets the load landing), then
+// the first keys typed in the sale search. Beside: the same scan and the
+// same timer with no load running.
+void trasVentas(PcDashboardPage &pagina) {
+    pagina.cambiarSeccion(PcSection::ventas);
+    bench::asentar();
+    Latido latido;
+    int siguiente = 0;
+    double finEscaneo = -1;
+    std::size_t lineasAntes = 0;
+    latido.alLatir = [&] {
+        if (finEscaneo < 0 && pagina.mostrador().carrito.lineas().size() > lineasAntes &&
+            !pagina.estado().buscandoProductoVenta)
+            finEscaneo = latido.ahoraMs();
+    };
+    auto escanear = [&](bool esperarFin) {
+        lineasAntes = pagina.mostrador().carrito.lineas().size();
+        finEscaneo = -1;
+        const double inicio = latido.ahoraMs();
+        pagina.ciclo().colaCodigos().encolar(bench::codigo(siguiente++), OrigenCodigo::puenteLocal);
+        if (esperarFin) {
+            bench::esperar([&] { return finEscaneo >= 0; });
+            pagina.repaint();
+            bench::asentar();
+        }
+        return inicio;
+    };
+    // With no load running.
+    std::vector<double> quietos;
+    for (int vez = 0; vez < 3; ++vez) {
+        const double inicio = escanear(true);
+        quietos.push_back(finEscaneo - inicio);
+    }
+    latido.reiniciar();
+    bench::esperar([] { return false; }, 300);
+    const double sostenQuieto = latido.maximoMs();
+
+    for (int vez = 0; vez < kVentas; ++vez) {
+        const void *antes = &pagina.estado().productosInventario.get_ref<const Json::array_t &>();
+        double llegada = -1, enLugar = -1, inicioEscaneo = -1;
+        pagina.ciclo().inventario().alRecibirProductos = [&] {
+            llegada = latido.ahoraMs();
+            inicioEscaneo = escanear(false);
+        };
+        QMetaObject::Connection cambio = QObject::connect(
+            &pagina.estado(), &PcDashboardPageState::cambio, &pagina, [&](PcDashboardPageState::Partes) {
+                if (enLugar < 0 && &pagina.estado().productosInventario.get_ref<const Json::array_t &>() != antes)
+                    enLugar = latido.ahoraMs();
+            });
+        latido.reiniciar();
+        auto carga = pagina.ciclo().cargarTodo();
+        QCoro::waitFor(std::move(carga));
+        bench::esperar([&] { return ocioso(pagina) && finEscaneo >= 0; });
+        const double sosten = latido.maximoMs();
+        QObject::disconnect(cambio);
+        pagina.ciclo().inventario().alRecibirProductos = nullptr;
+        std::printf("tras_venta %.2f %.2f %.2f\n", enLugar - llegada, sosten, finEscaneo - inicioEscaneo);
+        if (qEnvironmentVariableIsSet("BENCH_DETALLE"))
+            std::fprintf(stderr, "hold ends %.1f ms after the reply came (list in place at %.1f)\n",
+                         latido.finMaximoMs() - llegada, enLugar - llegada);
+        bench::asentar();
+        InventarioOfflineDb::esperarCopias();
+    }
+    std::printf("quieto %.2f %.2f\n", bench::mediana(quietos), sostenQuieto);
+
+    // The first key in the sale search, one most products match, then the next ones.
+    auto *campo = pagina.findChild<QLineEdit *>(QStringLiteral("busquedaVenta"));
+    std::vector<double> teclas;
+    for (const QChar letra : QStringLiteral("a\b" "a\b" "a\b" "a")) {
+        const bool borrar = letra == QLatin1Char('\b');
+        QKeyEvent evento(QEvent::KeyPress, borrar ? Qt::Key_Backspace : Qt::Key_A, Qt::NoModifier,
+                         borrar ? QString() : QString(letra));
+        QElapsedTimer reloj;
+        reloj.start();
+        QApplication::sendEvent(campo, &evento);
+        pagina.repaint();
+        bench::asentar();
+        teclas.push_back(double(reloj.nsecsElapsed()) / 1e6);
+    }
+    const double primera = teclas.front();
+    teclas.erase(teclas.begin());
+    std::printf("teclas %.2f %.2f\n", primera, bench::mediana(teclas));
+    std::fflush(stdout);
+}
+
 // Signs in against the stand-in server at `origen` and waits for the
 // dashboard's full load (and the inventory load after it) to end.
-int entrada(const QString &origen) {
+int entrada(const QString &origen, bool conVentas) {
     QTemporaryDir carpeta;
     Preferencias::_usarArchivoDePruebas(carpeta.filePath(QStringLiteral("boticel.ini")));
     LocalDb::fijarCarpeta(carpeta.path());
@@ -152,6 +315,8 @@ int entrada(const QString &origen) {
     std::printf("entrada %lld %ld %ld %ld %zu\n", static_cast<long long>(ms), picoKb(), residenteKb(), antes,
                 pagina->estado().productosInventario.size());
     std::fflush(stdout);
+    if (conVentas)
+        trasVentas(*pagina);
     return 0;
 }
 
@@ -161,6 +326,10 @@ struct Entrada {
     double residenteMb = -1;
     qsizetype productos = -1;
     qsizetype descargas = -1; // inventory downloads
+    // After each sale: reply to list in place, the window's longest hold, the scan.
+    std::vector<double> aLista, sostenes, escaneos;
+    double escaneoQuieto = -1, sostenQuieto = -1;
+    double primeraTecla = -1, otrasTeclas = -1;
 };
 
 // The sign-in in a process of its own, served from this one.
@@ -175,7 +344,7 @@ Entrada medirEntrada(int cuantos) {
     QStringList orden = {QCoreApplication::applicationFilePath(), QStringLiteral("--entrada"), server.origin(),
                          QStringLiteral("-platform"), QStringLiteral("offscreen")};
     if (cuantos > 5)
-        orden = QProcess::splitCommand(qEnvironmentVariable("BENCH_ENVOLTURA")) + orden;
+        orden = QProcess::splitCommand(qEnvironmentVariable("BENCH_ENVOLTURA")) + orden << QStringLiteral("--ventas");
     hijo.start(orden.takeFirst(), orden);
     bench::esperar([&] { return hijo.state() == QProcess::NotRunning; }, 300000);
     for (const QByteArray &l : hijo.readAllStandardOutput().split('\n')) {
@@ -185,12 +354,24 @@ Entrada medirEntrada(int cuantos) {
             e.picoMb = c[2].toDouble() / 1024.0;
             e.residenteMb = c[3].toDouble() / 1024.0;
             e.productos = c[5].toLongLong();
+        } else if (c.size() == 4 && c[0] == "tras_venta") {
+            e.aLista.push_back(c[1].toDouble());
+            e.sostenes.push_back(c[2].toDouble());
+            e.escaneos.push_back(c[3].toDouble());
+        } else if (c.size() == 3 && c[0] == "quieto") {
+            e.escaneoQuieto = c[1].toDouble();
+            e.sostenQuieto = c[2].toDouble();
+        } else if (c.size() == 3 && c[0] == "teclas") {
+            e.primeraTecla = c[1].toDouble();
+            e.otrasTeclas = c[2].toDouble();
         }
     }
-    e.descargas = 0;
+    // At the sign-in: not the full loads after it, nor a scan's lookup.
+    e.descargas = -qsizetype(e.aLista.size());
     for (const RecordedRequest &r : server.requests()) {
         e.descargas += r.path == QLatin1String("/api/inventario/listar") ||
-                       r.path.startsWith(QLatin1String("/api/sucursales/inventario/"));
+                       (r.path.startsWith(QLatin1String("/api/sucursales/inventario/")) &&
+                        r.queryValue(QStringLiteral("buscar")).isEmpty());
     }
     return e;
 }
@@ -213,12 +394,54 @@ int sesion(int cuantos = kProductos) {
                 "the same with 5 products", pocos.picoMb);
     std::printf("%-44s %9.1f MB   %-30s %9.1f MB\n", "resident after the load", muchos.residenteMb,
                 "the same with 5 products", pocos.residenteMb);
+    if (muchos.aLista.empty())
+        return 0;
+    // The baseline: one serial parse of the same bytes, on one thread.
+    const QByteArray tras = respuestaTrasVentas(bench::productos(cuantos), 1);
+    const double parse = mejor(3, [&] {
+        const Json arbol = Json::parse(tras.constBegin(), tras.constEnd());
+        (void)arbol;
+    });
+    const auto peor = [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); };
+    std::printf("after a sale that changed 3 products (%zu full loads):\n", muchos.aLista.size());
+    linea("  reply to list in place, median", mediana(muchos.aLista), "one serial parse, one thread", parse);
+    linea("  the slowest", peor(muchos.aLista), "one serial parse, one thread", parse);
+    linea("  window's longest hold in a full load", peor(muchos.sostenes), "the same, no load running",
+          muchos.sostenQuieto);
+    linea("  scan as the reply comes, to its cart line", mediana(muchos.escaneos), "the same scan, no load",
+          muchos.escaneoQuieto);
+    linea("  the slowest such scan", peor(muchos.escaneos), "the same scan, no load", muchos.escaneoQuieto);
+    linea("first key in the sale search, painted", muchos.primeraTecla, "the keys after it (median)",
+          muchos.otrasTeclas);
     return 0;
 }
 
 } // namespace
 
+// "--nucleos N": the process and the sign-ins it starts run on the first N
+// cores alone, as on a shop's PC (the pool sizes itself from them).
+void fijarNucleos(int argc, char **argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--nucleos") != 0)
+            continue;
+        const int nucleos = std::atoi(argv[i + 1]);
+        cpu_set_t conjunto;
+        CPU_ZERO(&conjunto);
+        for (int c = 0; c < nucleos; ++c)
+            CPU_SET(c, &conjunto);
+        if (nucleos < 1 || sched_setaffinity(0, sizeof conjunto, &conjunto) != 0)
+            std::fprintf(stderr, "cannot run on %d cores\n", nucleos);
+    }
+    cpu_set_t propio;
+    CPU_ZERO(&propio);
+    sched_getaffinity(0, sizeof propio, &propio);
+    double carga[3] = {0, 0, 0};
+    getloadavg(carga, 3);
+    std::printf("on %d cores; load average %.2f %.2f %.2f\n", CPU_COUNT(&propio), carga[0], carga[1], carga[2]);
+}
+
 int main(int argc, char **argv) {
+    fijarNucleos(argc, argv);
     // As the program's own main does.
     memoria::ajustarAsignador();
     QApplication app(argc, argv);
@@ -230,7 +453,7 @@ int main(int argc, char **argv) {
     if (valor("--forma") == QStringLiteral("real"))
         bench::usarForma(bench::Forma::real);
     if (const auto origen = valor("--entrada"))
-        return entrada(*origen);
+        return entrada(*origen, args.contains(QStringLiteral("--ventas")));
     if (const auto lista = valor("--registros")) {
         QList<int> cuantas;
         for (const QString &n : lista->split(QLatin1Char(',')))

@@ -424,7 +424,7 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         // All sixteen go out at once; each task runs from its call on.
         const qint64 sucursal = _inventario->_sucursalInicialPcId();
         auto tResumenInicio = ApiService::obtenerResumenInicioCompleto();
-        auto tMedicamentos = ApiService::obtenerMedicamentos(sucursal);
+        auto tMedicamentos = _inventario->pedirProductos(sucursal);
         auto tHistorial = ApiService::obtenerHistorialVentas(100);
         auto tClientes = ApiService::listarClientes();
         auto tProveedores = ApiService::listarProveedores();
@@ -442,7 +442,7 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         auto tNotificaciones = ApiService::obtenerNotificacionesAdmin();
 
         co_await tResumenInicio;
-        ApiService::ListaApi medicamentos = co_await tMedicamentos;
+        PcDashboardInventarioCarga::ProductosCargados medicamentos = co_await tMedicamentos;
         const ApiService::ListaApi historial = co_await tHistorial;
         const ApiService::ListaApi clientes = co_await tClientes;
         const ApiService::ListaApi proveedores = co_await tProveedores;
@@ -459,18 +459,13 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         const ApiService::ListaApi notificaciones = co_await tNotificaciones;
         if (!yo || !sigueMostrado())
             co_return;
-
-        using Listo = PcDashboardInventarioCarga::InventarioListo;
-        std::optional<Listo> productos;
-        const bool filasVacias = medicamentos.filas.empty();
-        if (medicamentos.ok) {
-            auto filas = std::make_shared<Json>(std::move(medicamentos.filas));
-            auto preparar = aparte::enOtroHilo<Listo>(
-                [filas] { return PcDashboardInventarioCarga::_prepararConCopiaPc(std::move(*filas)); });
-            productos = co_await preparar;
+        // Made while the list in place was another one: made again without it.
+        if (!_inventario->productosVigentes(medicamentos)) {
+            auto rehacer = _inventario->rehacerProductos(medicamentos);
+            co_await rehacer;
+            if (!yo || !sigueMostrado())
+                co_return;
         }
-        if (!yo || !sigueMostrado())
-            co_return;
         // An older load that ends after a newer one landed changes nothing.
         if (!_turnosCarga.aterrizar(turno))
             co_return;
@@ -478,11 +473,8 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         // A request that failed leaves its field as it was: one time-out must
         // not turn today's figures into zeros.
         PcDashboardPageState &e = *_estado;
-        if (productos) {
-            // Stored, the copy's text is not kept for the rest of the load.
-            PcDashboardInventarioCarga::_guardarCopiaLocalPc(sucursal, std::exchange(productos->copia, {}));
-            _inventario->_reemplazarInventario(std::move(productos->productos), sucursal, filasVacias,
-                                               std::move(productos->derivado), std::move(productos->catalogo));
+        if (medicamentos.ok) {
+            _inventario->ponerProductos(std::move(medicamentos), sucursal);
         } else {
             _inventario->_descartarCargaCompleta();
             e.estadoCargaInventario = PcDashboardPageState::trasCarga(e.estadoCargaInventario, false);

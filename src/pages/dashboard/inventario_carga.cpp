@@ -1,6 +1,7 @@
 #include "pages/dashboard/inventario_carga.h"
 
 #include "core/aparte.h"
+#include "core/app_config.h"
 #include "core/lectores.h"
 #include "core/memoria.h"
 #include "core/productos_pc.h"
@@ -9,6 +10,7 @@
 #include "pages/dashboard/state.h"
 #include "services/almacenes/inventario_offline_db.h"
 #include "services/api/api_inventario.h"
+#include "services/api/api_respuesta.h"
 #include "services/api/api_sesion.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/inventario/lecturas_confirmacion.h"
@@ -203,6 +205,120 @@ void PcDashboardInventarioCarga::_reemplazarInventario(Json productos, qint64 su
     _sucursalDeLista = sucursal;
     _estado->avisoInventarioLocal.clear();
     inventarioVisto(sucursal);
+}
+
+std::shared_ptr<const inventario::ProductosPreparados> PcDashboardInventarioCarga::preparadosEnUso() const {
+    if (!_estado || !_preparados || _generacionPreparados != _generacionInventario)
+        return nullptr;
+    const Json &lista = _estado->productosInventario;
+    if (!lista.is_array() || lista.size() != _preparados->size() ||
+        &lista.get_ref<const Json::array_t &>() != _listaPreparados)
+        return nullptr;
+    return _preparados;
+}
+
+QCoro::Task<PcDashboardInventarioCarga::ProductosCargados> PcDashboardInventarioCarga::pedirProductos(qint64 sucursal) {
+    const QPointer<PcDashboardInventarioCarga> yo(this);
+    ProductosCargados cargados;
+    const ApiService::LlamadaLista llamada = ApiService::llamadaMedicamentos(sucursal);
+    std::shared_ptr<const ApiService::RespuestaHttp> reply;
+    try {
+        auto envio = ApiService::_enviar(llamada.peticion);
+        reply = std::make_shared<const ApiService::RespuestaHttp>(co_await envio);
+    } catch (const std::exception &e) {
+        ApiService::_listaFallida(llamada, ApiService::_textoExcepcion(e));
+        co_return cargados;
+    } catch (...) {
+        ApiService::_listaFallida(llamada, QStringLiteral("error desconocido"));
+        co_return cargados;
+    }
+    if (!yo)
+        co_return cargados;
+    if (alRecibirProductos)
+        alRecibirProductos();
+    cargados.tenant = ApiService::tenantActual(llamada.permitirSinTenant);
+    cargados.contexto = {.sucursal = sucursal,
+                         .farmacia = cargados.tenant.farmacia,
+                         .usuario = cargados.tenant.usuario,
+                         .servidor = AppConfig::baseUrl()};
+    // The same checks the ordinary decode makes first; anything else takes its road.
+    if (reply->status == 200 && reply->cuerpo.size() <= ApiService::kTamanoMaximoRespuesta) {
+        auto preparar = aparte::enOtroHilo<std::optional<inventario::ListaPreparada>>(
+            [reply, contexto = cargados.contexto, tenant = cargados.tenant, previos = preparadosEnUso(),
+             clave = llamada.clave] {
+                return inventario::prepararLista(
+                    reply->cuerpo, clave, contexto, [&tenant](const Json &fila) { return tenant.pertenece(fila); },
+                    previos);
+            });
+        std::optional<inventario::ListaPreparada> preparada = co_await preparar;
+        if (preparada) {
+            // The rows kept are in the list's copy now; the reply is let go
+            // here, not when the full load ends.
+            reply.reset();
+            cargados.ok = true;
+            cargados.filasVacias = preparada->filasVacias;
+            cargados.preparada = std::move(preparada);
+            co_return cargados;
+        }
+    }
+    auto lectura = ApiService::_leerLista(std::exchange(reply, nullptr), llamada);
+    ApiService::ListaApi filas = co_await lectura;
+    cargados.ok = filas.ok;
+    cargados.filasVacias = filas.filas.empty();
+    if (filas.ok) {
+        auto crudas = std::make_shared<Json>(std::move(filas.filas));
+        auto preparar =
+            aparte::enOtroHilo<InventarioListo>([crudas] { return _prepararConCopiaPc(std::move(*crudas)); });
+        cargados.listo = co_await preparar;
+    }
+    co_return cargados;
+}
+
+bool PcDashboardInventarioCarga::productosVigentes(const ProductosCargados &cargados) const {
+    if (!cargados.preparada || !cargados.preparada->previos)
+        return true;
+    return preparadosEnUso() == cargados.preparada->previos;
+}
+
+QCoro::Task<> PcDashboardInventarioCarga::rehacerProductos(ProductosCargados &cargados) {
+    if (!cargados.preparada)
+        co_return;
+    // The rows kept are all a load from nothing needs: the rest of the
+    // reply, and the rows the filter dropped, make nothing.
+    const QByteArray filas = QByteArrayLiteral("{\"medicamentos\":") + cargados.preparada->copia + '}';
+    const bool filasVacias = cargados.filasVacias;
+    auto preparar = aparte::enOtroHilo<std::optional<inventario::ListaPreparada>>(
+        [filas, contexto = cargados.contexto, tenant = cargados.tenant] {
+            return inventario::prepararLista(
+                filas, "medicamentos", contexto, [&tenant](const Json &fila) { return tenant.pertenece(fila); },
+                nullptr);
+        });
+    cargados.preparada = co_await preparar;
+    cargados.ok = cargados.preparada.has_value();
+    cargados.filasVacias = filasVacias;
+}
+
+void PcDashboardInventarioCarga::ponerProductos(ProductosCargados cargados, qint64 sucursal) {
+    if (!_estado)
+        return;
+    if (cargados.preparada) {
+        inventario::ListaPreparada &preparada = *cargados.preparada;
+        Json lista = inventario::montar(preparada, _estado->productosInventario);
+        _guardarCopiaLocalPc(sucursal, std::exchange(preparada.copia, {}));
+        _reemplazarInventario(std::move(lista), sucursal, cargados.filasVacias, std::move(preparada.derivado),
+                              std::move(preparada.catalogo));
+        // What the list before was made of is freed on the pool.
+        aparte::soltar(std::exchange(_preparados, std::move(preparada.memoria)));
+        _generacionPreparados = _generacionInventario;
+        _listaPreparados = &_estado->productosInventario.get_ref<const Json::array_t &>();
+        return;
+    }
+    if (!cargados.listo)
+        return;
+    InventarioListo &listo = *cargados.listo;
+    _guardarCopiaLocalPc(sucursal, std::exchange(listo.copia, {}));
+    _reemplazarInventario(std::move(listo.productos), sucursal, cargados.filasVacias, std::move(listo.derivado),
+                          std::move(listo.catalogo));
 }
 
 QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bool trasCargaCompleta) {

@@ -11,8 +11,11 @@
 #include "core/inventario_derivado.h"
 #include "core/json.h"
 #include "pages/dashboard/turnos.h"
+#include "services/api/api_llamada.h"
+#include "services/api/api_usuario_actual.h"
 #include "services/inventario/carga_inventario.h"
 #include "venta/busqueda_venta.h"
+#include "venta/inventario_preparado.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -21,6 +24,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -105,6 +109,28 @@ public:
     const Json &inventarioSucursal() const;
     bool inventarioSucursalEsInventario() const { return _inventarioSucursalEsInventario; }
 
+    // The full load's products: asked, then made ready on the pool, each
+    // product whose bytes the list in place was made of taking what was
+    // made of it then.
+    struct ProductosCargados {
+        bool ok = false;
+        bool filasVacias = false;
+        std::optional<InventarioListo> listo;                // a reply read the ordinary way
+        std::optional<inventario::ListaPreparada> preparada; // a reply read in pieces
+        inventario::ContextoCarga contexto;
+        ApiService::TenantFijo tenant;
+    };
+    QCoro::Task<ProductosCargados> pedirProductos(qint64 sucursal);
+    // Told as the products' reply has come whole (the benchmark times from there).
+    std::function<void()> alRecibirProductos;
+    // Whether they can be put in place as they are: what they took from
+    // the list in place is still there.
+    bool productosVigentes(const ProductosCargados &cargados) const;
+    // Made again from their reply alone, when that list has been replaced since.
+    QCoro::Task<> rehacerProductos(ProductosCargados &cargados);
+    // Puts them in place (see _reemplazarInventario) and writes the local copy.
+    void ponerProductos(ProductosCargados cargados, qint64 sucursal);
+
     // For a full load whose product request failed: nothing to reuse.
     void _descartarCargaCompleta() { _deCargaCompleta.reset(); }
 
@@ -145,6 +171,12 @@ private:
     qint64 _sucursalDeLista = -1;      // the branch of the list in the state; -1 when not one branch's
     qint64 _sucursalDelInventario = 0; // the branch of that list; 0: general or unknown
     bool _inventarioSucursalEsInventario = false;
+    // What the list in place was made of, while it is that list: the
+    // generation it landed at, and its storage.
+    std::shared_ptr<const inventario::ProductosPreparados> _preparados;
+    quint64 _generacionPreparados = 0;
+    const void *_listaPreparados = nullptr;
+    std::shared_ptr<const inventario::ProductosPreparados> preparadosEnUso() const;
     int _multisucursalEnCurso = 0;
     bool _consultaVencida = false;
 };

@@ -1,5 +1,7 @@
 #include "services/almacenes/local_db.h"
 
+#include "core/aparte.h"
+
 #include "core/archivo_privado.h"
 
 #include <QCoreApplication>
@@ -319,7 +321,7 @@ void LocalDb::ejecutarAparte(const QSqlDatabase &db, const QString &clave, const
         }
         e.cola.push_back(std::move(escritura));
     }
-    QThreadPool::globalInstance()->start(escribirPendientes);
+    aparte::piscina().start(escribirPendientes);
 }
 
 void LocalDb::esperarAparte() {

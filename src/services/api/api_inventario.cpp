@@ -155,20 +155,24 @@ QString errorGuardarProducto(const Json &respuesta) {
 
 // Products.
 
-QCoro::Task<ListaApi> obtenerMedicamentos(qint64 sucursalId) {
+LlamadaLista llamadaMedicamentos(qint64 sucursalId) {
     Query query = queryTenantActual();
     if (sucursalId > 0)
         fijar(query, QStringLiteral("sucursal_id"), QString::number(sucursalId));
     else if (esAdmin())
         quitar(query, QStringLiteral("sucursal_id"));
-    return _solicitarLista({
+    return {
         .peticion = {.ruta = QStringLiteral("/api/inventario/listar"), .query = query},
         .exito = Exito::Status200Solo,
         .clave = "medicamentos",
         .filtrarTenant = true,
         .permitirSinTenant = true,
         .lineaLog = QStringLiteral("ERROR OBTENIENDO MEDICAMENTOS: "),
-    });
+    };
+}
+
+QCoro::Task<ListaApi> obtenerMedicamentos(qint64 sucursalId) {
+    return _solicitarLista(llamadaMedicamentos(sucursalId));
 }
 
 QCoro::Task<MapaConEstado> _guardarMedicamentoConEstado(Json producto) {

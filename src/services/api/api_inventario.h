@@ -18,6 +18,8 @@ namespace ApiService {
 
 // `sucursalId` 0 asks an administrator's whole chain, anyone else's own branch.
 QCoro::Task<ListaApi> obtenerMedicamentos(qint64 sucursalId = 0);
+// The call obtenerMedicamentos makes, for a caller that reads the reply itself.
+LlamadaLista llamadaMedicamentos(qint64 sucursalId = 0);
 // Normalises the product, marks it when it is a controlled medicine, scopes it
 // to the tenant and saves it. "ok" true carries "message" and "data".
 QCoro::Task<Json> guardarMedicamentoResultado(Json producto);

@@ -445,30 +445,39 @@ ListaApi _listaDeRespuesta(const RespuestaHttp &reply, const LlamadaLista &llama
     return listaDeDecodificada(reply, decodificar(reply), llamada);
 }
 
-QCoro::Task<ListaApi> _solicitarLista(LlamadaLista llamada) {
+ListaApi _listaFallida(const LlamadaLista &llamada, const QString &error) {
+    if (!llamada.lineaLog.isEmpty())
+        _log(llamada.lineaLog + error);
     ListaApi resultado;
-    auto fallar = [&](const QString &error) {
-        if (!llamada.lineaLog.isEmpty())
-            _log(llamada.lineaLog + error);
-        resultado.error = error;
-        resultado.filas = Json::array();
-        resultado.ok = false;
-    };
+    resultado.error = error;
+    return resultado;
+}
+
+QCoro::Task<ListaApi> _leerLista(std::shared_ptr<const RespuestaHttp> reply, LlamadaLista llamada) {
     try {
-        auto reply = std::make_shared<const RespuestaHttp>(co_await _enviar(std::move(llamada.peticion)));
-        if (reply->cuerpo.size() < kCuerpoGrande) {
-            resultado = _listaDeRespuesta(*reply, llamada);
-        } else {
-            auto enPiscina = aparte::enOtroHilo<Decodificada>([reply] { return decodificar(*reply); });
-            Decodificada d = co_await enPiscina;
-            resultado = listaDeDecodificada(*reply, std::move(d), llamada);
-        }
+        if (reply->cuerpo.size() < kCuerpoGrande)
+            co_return _listaDeRespuesta(*reply, llamada);
+        auto enPiscina = aparte::enOtroHilo<Decodificada>([reply] { return decodificar(*reply); });
+        Decodificada d = co_await enPiscina;
+        co_return listaDeDecodificada(*reply, std::move(d), llamada);
     } catch (const std::exception &e) {
-        fallar(_textoExcepcion(e));
+        co_return _listaFallida(llamada, _textoExcepcion(e));
     } catch (...) {
-        fallar(QStringLiteral("error desconocido"));
+        co_return _listaFallida(llamada, QStringLiteral("error desconocido"));
     }
-    co_return resultado;
+}
+
+QCoro::Task<ListaApi> _solicitarLista(LlamadaLista llamada) {
+    std::shared_ptr<const RespuestaHttp> reply;
+    try {
+        reply = std::make_shared<const RespuestaHttp>(co_await _enviar(std::move(llamada.peticion)));
+    } catch (const std::exception &e) {
+        co_return _listaFallida(llamada, _textoExcepcion(e));
+    } catch (...) {
+        co_return _listaFallida(llamada, QStringLiteral("error desconocido"));
+    }
+    auto lectura = _leerLista(std::move(reply), std::move(llamada));
+    co_return co_await lectura;
 }
 
 std::optional<QString> _segmento(const QString &identificador) {

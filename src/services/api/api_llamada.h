@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
@@ -169,6 +170,12 @@ bool _nuncaLlego(const MapaConEstado &envio);
 // 504, which say the server behind it did not answer.
 bool _resultadoDesconocido(const MapaConEstado &envio);
 QCoro::Task<ListaApi> _solicitarLista(LlamadaLista llamada);
+// Its second half, for a caller that sent the request itself and looked at
+// the reply first: the list `llamada` reads from a reply that came (a large
+// one decoded on the pool), failures logged as _solicitarLista logs them.
+QCoro::Task<ListaApi> _leerLista(std::shared_ptr<const RespuestaHttp> reply, LlamadaLista llamada);
+// The list when no reply came: `error` logged under the call's line.
+ListaApi _listaFallida(const LlamadaLista &llamada, const QString &error);
 // What _solicitarLista makes of a reply that came: the list under the
 // call's key, tenant-filtered when asked. Throws when the key holds no list.
 ListaApi _listaDeRespuesta(const RespuestaHttp &reply, const LlamadaLista &llamada);

@@ -259,6 +259,16 @@ bool perteneceATenantActual(const Json &fila, bool permitirSinTenant) {
     return perteneceA(fila, tenant, permitirSinTenant);
 }
 
+bool TenantFijo::pertenece(const Json &fila) const {
+    Tenant tenant{.farmacia = farmacia, .usuario = usuario};
+    return perteneceA(fila, tenant, permitirSinTenant);
+}
+
+TenantFijo tenantActual(bool permitirSinTenant) {
+    Tenant tenant;
+    return {.farmacia = tenant.farmaciaId(), .usuario = tenant.usuarioId(), .permitirSinTenant = permitirSinTenant};
+}
+
 Json filtrarTenantActual(Json lista, bool permitirSinTenant) {
     Json resultado = Json::array();
     if (!lista.is_array())

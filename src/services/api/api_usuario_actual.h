@@ -58,6 +58,15 @@ Query queryFarmaciaActual();
 Json conTenant(const Json &cuerpo);
 Json filtrarTenantActual(Json lista, bool permitirSinTenant = false);
 bool perteneceATenantActual(const Json &fila, bool permitirSinTenant = false);
+// The same test with the user read once, now: for rows read on another
+// thread, and to tell whom a list was filtered for.
+struct TenantFijo {
+    qint64 farmacia = 0;
+    qint64 usuario = 0;
+    bool permitirSinTenant = false;
+    bool pertenece(const Json &fila) const;
+};
+TenantFijo tenantActual(bool permitirSinTenant = false);
 
 // "/api/me": the server's record of the user its token was issued to, or
 // null on any failure.

@@ -4,6 +4,7 @@
 
 #include "pages/dashboard/inventario_carga.h"
 #include "pages/dashboard/state.h"
+#include "services/almacenes/inventario_offline_db.h"
 #include "services/inventario/carga_inventario.h"
 #include "services/api/api_llamada.h"
 #include "services/api/api_usuario_actual.h"
@@ -105,6 +106,58 @@ private Q_SLOTS:
         QFETCH(QString, filas);
         QFETCH(QString, esperado);
         QCOMPARE(d(PcDashboardInventarioCarga::_normalizarInventarioPc(Json::parse(filas.toStdString()))), esperado);
+    }
+
+    // The full load's products, twice: the second reuses what the first made
+    // of the rows that came again, and puts in place what a load from
+    // nothing would; a list put in place meanwhile makes it start over.
+    void productosDeLaCargaCompleta_data() {
+        QTest::addColumn<bool>("otraListaEntretanto");
+        QTest::newRow("the list in place is the first load's") << false;
+        QTest::newRow("another list put in place meanwhile") << true;
+    }
+    void productosDeLaCargaCompleta() {
+        QFETCH(bool, otraListaEntretanto);
+        auto filas = [](int vendido) {
+            Json lista = Json::array();
+            for (int i = 0; i < 30; ++i)
+                lista.push_back(Json{{"id", i + 1},
+                                     {"nombre", "Producto " + std::to_string((i * 7) % 30)},
+                                     {"existencia", i == 4 ? vendido : i},
+                                     {"farmacia_id", i == 9 ? 8 : 9}});
+            return lista;
+        };
+        auto cargar = [&](const Json &lista) {
+            responder(kListar, Json{{"ok", true}, {"medicamentos", lista}});
+            auto pedido = carga->pedirProductos(3);
+            PcDashboardInventarioCarga::ProductosCargados cargados = QCoro::waitFor(std::move(pedido));
+            return cargados;
+        };
+        auto esperado = [&](const Json &lista) {
+            return d(PcDashboardInventarioCarga::_normalizarInventarioPc(ApiService::filtrarTenantActual(lista, true)));
+        };
+        PcDashboardInventarioCarga::ProductosCargados primera = cargar(filas(4));
+        QVERIFY(primera.ok && primera.preparada);
+        carga->ponerProductos(std::move(primera), 3);
+        QCOMPARE(d(estado->productosInventario), esperado(filas(4)));
+
+        PcDashboardInventarioCarga::ProductosCargados segunda = cargar(filas(0));
+        QVERIFY(segunda.ok && segunda.preparada);
+        // The changed row alone was parsed again.
+        QCOMPARE(segunda.preparada->nuevos.size(), std::size_t(1));
+        if (otraListaEntretanto)
+            carga->_reemplazarInventario(Json::array({Json{{"id", 99}, {"nombre", "Otra"}}}), 3);
+        QCOMPARE(carga->productosVigentes(segunda), !otraListaEntretanto);
+        if (!carga->productosVigentes(segunda)) {
+            auto rehacer = carga->rehacerProductos(segunda);
+            QCoro::waitFor(std::move(rehacer));
+        }
+        carga->ponerProductos(std::move(segunda), 3);
+        QCOMPARE(d(estado->productosInventario), esperado(filas(0)));
+        QCOMPARE(estado->inventarioDerivado().contar(QStringLiteral("producto")), qsizetype(29));
+        QCOMPARE(estado->catalogoRapido().productos(QString(), QStringLiteral("producto 2")).size(), std::size_t(11));
+        // The local copies written leave nothing for the tests after this one.
+        InventarioOfflineDb::olvidarFarmacia(9);
     }
 
     // Ids and sums past 32 bits stay whole; a sum past 64 bits stops at the

@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 Json lista(std::initializer_list<const char *> nombres) {
@@ -69,8 +71,8 @@ private Q_SLOTS:
         estado.productosInventario = lista({"Paracetamol", "Ibuprofeno"});
         // Texts no product of the list would give, so their use shows.
         venta::CatalogoRapidoPc::Preparado marcado = venta::CatalogoRapidoPc::preparar(estado.productosInventario);
-        marcado.juntos = "marca uno\nmarca dos\n";
-        marcado.inicios = {0, 10, 20};
+        marcado.textos = std::make_shared<const venta::CatalogoRapidoPc::Textos>(
+            venta::CatalogoRapidoPc::Textos{.juntos = "marca uno\nmarca dos\n", .inicios = {0, 10, 20}});
         estado.usarInventarioPreparado(InventarioDerivado::preparar(estado.productosInventario), marcado);
         Json hallados = estado.catalogoRapido().productos(QString(), QStringLiteral("marca dos"));
         QCOMPARE(hallados.size(), std::size_t(1));
