@@ -3,6 +3,7 @@
 #include "pages/inicio/pc_desktop_app.h"
 #include "services/almacenes/local_db.h"
 #include "widgets/idioma_pc.h"
+#include "widgets/rueda_con_foco.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -16,6 +17,7 @@ int main(int argc, char *argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Boticel"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0+87"));
     idioma::usarEspanol(app);
+    rueda::instalarRuedaConFoco(app);
 
     // A second start of the same user brings the running window forward and
     // ends; a lock nobody answers for is taken over.

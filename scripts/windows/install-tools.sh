@@ -14,6 +14,7 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
+apt_get=("${sudo_cmd[@]}" "$win/../apt-get-wait")
 
 # Source entries beside the machine's own binary ones, same mirrors.
 src_list=/etc/apt/sources.list.d/boticel-deb-src.sources
@@ -23,7 +24,7 @@ if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sour
    || { [ -f "$src_list" ] && [ "$(cat "$src_list")" != "$wanted" ]; }; then
   echo "build-windows: adding Debian's source entries ($src_list)"
   printf '%s\n' "$wanted" | "${sudo_cmd[@]}" tee "$src_list" >/dev/null
-  "${sudo_cmd[@]}" apt-get update -qq
+  "${apt_get[@]}" update -qq
   updated=1
 fi
 
@@ -35,6 +36,6 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "build-windows: installing ${missing[*]}"
-  [ "$updated" -eq 1 ] || "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  [ "$updated" -eq 1 ] || "${apt_get[@]}" update -qq
+  "${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -39,17 +39,22 @@ namespace {
 
 enum class Operativa { reporte, caducidad, inexistencia, stockBajo, historial };
 
-// The operational rules' keywords, in the order they are tried.
+// The operational rules' keywords. A word that only asks for a report
+// ("reporte", "informe", ...) names no report: the report named beside it
+// wins ("reporte de caducidad" is the expiry list), and only a question that
+// names none, or names the sales, gets the sales report.
 std::optional<Operativa> reglaOperativa(const QString &texto) {
+    static const QStringList pideReporte = {QStringLiteral("reporte"), QStringLiteral("reportes"),
+                                            QStringLiteral("informe"), QStringLiteral("resumen"),
+                                            QStringLiteral("grafica"), QStringLiteral("graficas")};
+    static const QStringList nombraVentas = {QStringLiteral("vendio"), QStringLiteral("vendieron"),
+                                             QStringLiteral("vendido"), QStringLiteral("ventas del dia"),
+                                             QStringLiteral("ventas de hoy")};
     struct Claves {
         Operativa regla;
         QStringList claves;
     };
-    static const Claves reglas[] = {
-        {Operativa::reporte,
-         {QStringLiteral("reporte"), QStringLiteral("reportes"), QStringLiteral("informe"), QStringLiteral("resumen"),
-          QStringLiteral("grafica"), QStringLiteral("graficas"), QStringLiteral("vendio"), QStringLiteral("vendieron"),
-          QStringLiteral("vendido"), QStringLiteral("ventas del dia"), QStringLiteral("ventas de hoy")}},
+    static const Claves especificas[] = {
         {Operativa::caducidad,
          {QStringLiteral("caduca"), QStringLiteral("caducar"), QStringLiteral("caducidad"),
           QStringLiteral("vencimiento"), QStringLiteral("vencidos")}},
@@ -62,9 +67,16 @@ std::optional<Operativa> reglaOperativa(const QString &texto) {
           QStringLiteral("quien vendio"), QStringLiteral("quien lo vendio"), QStringLiteral("cuando se perdio"),
           QStringLiteral("perdio"), QStringLiteral("robo"), QStringLiteral("robos"), QStringLiteral("hormiga")}},
     };
-    for (const Claves &r : reglas)
+    if (_chatIaContiene(texto, nombraVentas))
+        return Operativa::reporte;
+    const bool pide = _chatIaContiene(texto, pideReporte);
+    if (pide && _chatIaContiene(texto, {QStringLiteral("ventas"), QStringLiteral("venta")}))
+        return Operativa::reporte;
+    for (const Claves &r : especificas)
         if (_chatIaContiene(texto, r.claves))
             return r.regla;
+    if (pide)
+        return Operativa::reporte;
     return std::nullopt;
 }
 

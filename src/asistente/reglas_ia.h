@@ -43,8 +43,10 @@ QString _periodoReporteIaPc(const QString &texto);
 
 using PermisoPc = std::function<bool(const QString &)>;
 
-// The first operational rule whose keywords match decides: its report when
-// the user holds its permission, else its refusal. None when no rule matches.
+// The operational rule of the most specific report the question names
+// decides: its report when the user holds its permission, else its refusal.
+// The sales report answers a question that names the sales, or that asks
+// for a report and names no other. None when no rule matches.
 std::optional<QString> _respuestaOperativaChatIaPc(const QString &texto, const DatosAsistentePc &datos,
                                                    const PermisoPc &tienePermiso);
 

@@ -7,10 +7,25 @@ QString avisoDesconocido(const Escritura &e) {
         .arg(e.accion, e.quedo, e.lectura);
 }
 
-QString avisoLecturaFallida(const Escritura &e) {
-    return QStringLiteral("Sin respuesta del servidor y no se pudo consultar %1: aun no se sabe si %2 %3. Actualiza "
-                          "antes de intentarlo de nuevo.")
-        .arg(e.lectura, e.accion, e.quedo);
+QString avisoLecturaFallida(const Escritura &e, const QString &consejo) {
+    return QStringLiteral("Sin respuesta del servidor y no se pudo consultar %1: aun no se sabe si %2 %3. %4")
+        .arg(e.lectura, e.accion, e.quedo, consejo);
+}
+
+QString avisoSinDecidir(const QString &estado, const Escritura &e, const QString &consejo) {
+    return QStringLiteral("%1: aun no se sabe si %2 %3. %4").arg(estado, e.accion, e.quedo, consejo);
+}
+
+QString avisoNoRegistrada(const QString &estado, const QString &accion) {
+    return QStringLiteral("%1: %2 no se registro. Puedes intentarlo de nuevo.").arg(estado, accion);
+}
+
+QString avisoPendiente(const Escritura &e, const QString &consejo) {
+    return QStringLiteral("Aun no se sabe si %1 %2. %3").arg(e.accion, e.quedo, consejo);
+}
+
+void Pendientes::soltarBajo(const QString &prefijo) {
+    _registros.removeIf([&prefijo](const QString &registro) { return registro.startsWith(prefijo); });
 }
 
 } // namespace sinrespuesta

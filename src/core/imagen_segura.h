@@ -2,7 +2,8 @@
 
 // Pictures from data the program does not control are read within limits:
 // the reply's bytes, the picture's declared size before any pixel is
-// decoded, and the size it is decoded to.
+// decoded (for a GIF, also the screen its frames are painted on), what the
+// decoders may allocate, and the size it is decoded to.
 
 #include <QByteArray>
 #include <QImage>
@@ -18,10 +19,15 @@ inline constexpr qint64 kBytesMaximos = 4 * 1024 * 1024;
 inline constexpr qint64 kPixelesMaximos = 4096LL * 4096;
 // Longest side a picture is decoded to when no smaller one is asked for.
 inline constexpr int kLadoMaximo = 1024;
+// What a decoder may allocate for one picture, in MiB: kPixelesMaximos at
+// four bytes a pixel. A header that understates the size (an icon's entry,
+// a GIF's first frame) cannot take the decode past it.
+inline constexpr int kMegasDecodificacion = static_cast<int>(kPixelesMaximos * 4 / (1024 * 1024));
 
 // The picture of `bytes`, scaled down (never up) so its longest side is at
 // most `lado`; null when the bytes are no picture, its size cannot be read
-// from its header, or it declares more than kPixelesMaximos pixels.
+// from its header, it declares more than kPixelesMaximos pixels, or its
+// decode would allocate more than kMegasDecodificacion. Thread-safe.
 QImage decodificar(const QByteArray &bytes, int lado = kLadoMaximo);
 // The same, scaled down to fit in `caja` (each side at most kLadoMaximo).
 QImage decodificar(const QByteArray &bytes, QSize caja);

@@ -2,11 +2,18 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
 
+#if !defined(Q_OS_WIN)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <cerrno>
+#endif
 #if defined(Q_OS_LINUX)
 #include <sys/socket.h>
 #include <unistd.h>
@@ -43,6 +50,53 @@ QString nombreDelServidor(const QString &carpeta) {
 #endif
 }
 
+// What QLockFile writes (a pid, a name, a host, two ids) is far below this.
+constexpr qint64 kTamanioMaximoCandado = 8 * 1024;
+
+// A lock that QLockFile must not open: it follows links, blocks on a FIFO
+// and reads a file whole, so a device, a link or a huge file would hang the
+// start. Looked at without following links and without blocking. A missing
+// file, or one that cannot be looked at, is left to QLockFile.
+bool candadoRoto(const QString &ruta) {
+#if defined(Q_OS_WIN)
+    const QFileInfo info(ruta);
+    if (info.isSymLink() || info.isJunction())
+        return true;
+    if (!info.exists())
+        return false;
+    return !info.isFile() || info.size() > kTamanioMaximoCandado;
+#else
+    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno == ELOOP;
+    struct stat estado {};
+    const bool leido = ::fstat(fd, &estado) == 0;
+    ::close(fd);
+    return leido && (!S_ISREG(estado.st_mode) || estado.st_size > kTamanioMaximoCandado);
+#endif
+}
+
+// Removes the name itself (a link, never what it points to).
+bool quitarNombre(const QString &ruta) {
+#if defined(Q_OS_WIN)
+    return QFile::remove(ruta);
+#else
+    return ::unlink(QFile::encodeName(ruta).constData()) == 0;
+#endif
+}
+
+// The lock and the one QLockFile takes to remove a stale lock: a broken one
+// is no program's and goes. False when one stays broken (the system refused
+// to remove it).
+bool retirarCandadosRotos(const QString &ruta) {
+    bool libres = true;
+    for (const QString &archivo : {ruta, ruta + QStringLiteral(".rmlock")}) {
+        if (candadoRoto(archivo) && !quitarNombre(archivo) && candadoRoto(archivo))
+            libres = false;
+    }
+    return libres;
+}
+
 } // namespace
 
 InstanciaUnica::InstanciaUnica(const QString &carpeta, QObject *parent)
@@ -65,6 +119,12 @@ QString InstanciaUnica::textoNoArranca(const QString &ruta) {
 
 bool InstanciaUnica::tomar() {
     QDir().mkpath(_carpeta);
+    // One that cannot be removed is never handed to QLockFile: the start
+    // asks for a running program and then says it cannot run.
+    if (!retirarCandadosRotos(rutaCandado())) {
+        _candado.reset();
+        return false;
+    }
     _candado = std::make_unique<QLockFile>(rutaCandado());
     // Only a live process holds it: a lock left by a program that died is taken over.
     _candado->setStaleLockTime(0);

@@ -224,6 +224,16 @@ bool CobroVentaPc::guardarOffline(const Json &fila) {
     return true;
 }
 
+QString CobroVentaPc::devolverCarrito(Json carrito, qint64 sucursal) {
+    if (_selecciones.sucursalVentaPcId() == sucursal) {
+        _campos.carritoPc = std::move(carrito);
+        return QString();
+    }
+    // A full load put another branch in place while the charge waited.
+    _campos.carritoPc = Json::array();
+    return QLatin1Char(' ') + mensajeCarritoDeOtraSucursal(_selecciones.sucursalVentaPcNombre());
+}
+
 void CobroVentaPc::cerrarVenta() {
     _campos.carritoPc = Json::array();
     _campos.clienteVentaPc = nullptr;
@@ -242,6 +252,9 @@ QCoro::Task<> CobroVentaPc::cobrarVentaPc() {
         co_return;
     }
     const Json lineas = _productosTicketCarritoPc();
+    // What a refusal gives back: the cart as it was charged, on its branch.
+    const Json carritoCobrado = _campos.carritoPc;
+    const qint64 sucursalCobrada = _selecciones.sucursalVentaPcId();
     Dinero total;
     for (const Json &linea : lectores::_lista(_campos.carritoPc))
         total += importeLineaCarritoPc(linea);
@@ -327,19 +340,22 @@ QCoro::Task<> CobroVentaPc::cobrarVentaPc() {
     }
     if (rechazada) {
         // Sending it again cannot help: the cart stays for the user to mend.
+        const QString otraSucursal = devolverCarrito(carritoCobrado, sucursalCobrada);
         rehacer();
-        avisar(_texto(json::campo(envio.respuesta, "error"), QStringLiteral("No se pudo registrar la venta")),
+        avisar(_texto(json::campo(envio.respuesta, "error"), QStringLiteral("No se pudo registrar la venta")) +
+                   otraSucursal,
                Tono::error);
         co_return;
     }
     const bool sinConfirmar = !ApiService::_nuncaLlego(envio);
     if (!guardada) {
+        const QString otraSucursal = devolverCarrito(carritoCobrado, sucursalCobrada);
         rehacer();
         QString texto = mensajeSinGuardar(*fallaAlmacen);
         if (sinConfirmar)
             texto += QStringLiteral(" El servidor no confirmo si la recibio: revisa el historial antes de cobrarla "
                                     "otra vez.");
-        avisar(texto, Tono::error);
+        avisar(texto + otraSucursal, Tono::error);
         co_return;
     }
     recargarColaVentasOffline();

@@ -100,6 +100,11 @@ private:
     bool guardarOffline(const Json &fila);
     // After a sale left the cart: the client back to the general one.
     void cerrarVenta();
+    // After a charge the server did not take and that stays in the cart:
+    // the cart as it was charged, unless the working branch is no longer
+    // the one it was charged on (then it is emptied, and the words that say
+    // so come back, to join the outcome's message).
+    QString devolverCarrito(Json carrito, qint64 sucursal);
 
     CamposCobro _campos;
     const SeleccionesVentaPc &_selecciones;

@@ -13,16 +13,21 @@ bool ColaCodigos::encolar(const QString &codigo, OrigenCodigo origen) {
         return false;
     (origen == OrigenCodigo::teclado ? _tecleados : _deRed).push_back(CodigoVenta{limpio, origen});
     pedirArranque();
+    avisarEspera();
     return true;
 }
 
 void ColaCodigos::retener() {
     _retenida = true;
+    avisarEspera();
 }
 
 void ColaCodigos::soltar() {
+    if (_retenida && pendientes() > 0)
+        _vaciandoRetenidos = true;
     _retenida = false;
     pedirArranque();
+    avisarEspera();
 }
 
 void ColaCodigos::devolver(CodigoVenta codigo) {
@@ -30,6 +35,25 @@ void ColaCodigos::devolver(CodigoVenta codigo) {
         return;
     (codigo.escaneado() ? _deRed : _tecleados).push_front(std::move(codigo));
     pedirArranque();
+    avisarEspera();
+}
+
+qsizetype ColaCodigos::enEspera() const {
+    if (_retenida)
+        return pendientes();
+    if (_vaciandoRetenidos)
+        return pendientes() + (_enMano ? 1 : 0);
+    return 0;
+}
+
+void ColaCodigos::avisarEspera() {
+    if (_vaciandoRetenidos && !_retenida && pendientes() == 0 && !_enMano)
+        _vaciandoRetenidos = false;
+    const qsizetype ahora = enEspera();
+    if (ahora == _esperaAvisada)
+        return;
+    _esperaAvisada = ahora;
+    Q_EMIT enEsperaCambio(ahora);
 }
 
 void ColaCodigos::pedirArranque() {
@@ -47,6 +71,7 @@ void ColaCodigos::cerrar() {
     _cerrada = true;
     _tecleados.clear();
     _deRed.clear();
+    avisarEspera();
 }
 
 void ColaCodigos::arrancar() {
@@ -62,6 +87,7 @@ QCoro::Task<> ColaCodigos::atender() {
         std::deque<CodigoVenta> &fila = _tecleados.empty() ? _deRed : _tecleados;
         CodigoVenta codigo = std::move(fila.front());
         fila.pop_front();
+        _enMano = true;
         // A copy: the consumer may replace itself while it runs.
         const Consumidor consumidor = _consumidor;
         if (consumidor) {
@@ -74,9 +100,11 @@ QCoro::Task<> ColaCodigos::atender() {
         }
         if (!yo)
             co_return;
+        _enMano = false;
         Q_EMIT atendido(codigo);
         if (!yo)
             co_return;
+        avisarEspera();
     }
     _atendiendo = false;
 }

@@ -67,15 +67,21 @@ public:
     // A code handed over but not searched to its end goes back to the head
     // of its line.
     void devolver(CodigoVenta codigo);
+    // Codes kept back by a hold: while held, those queued; once released,
+    // every code still to be searched to its end, until the line runs dry.
+    qsizetype enEspera() const;
 
 Q_SIGNALS:
     // The consumer is done with this code (also when it failed).
     void atendido(const CodigoVenta &codigo);
+    // enEspera() is now `codigos`.
+    void enEsperaCambio(qsizetype codigos);
 
 private:
     void pedirArranque();
     void arrancar();
     QCoro::Task<> atender();
+    void avisarEspera();
 
     Consumidor _consumidor;
     std::deque<CodigoVenta> _tecleados;
@@ -84,4 +90,9 @@ private:
     bool _atendiendo = false;
     bool _cerrada = false;
     bool _retenida = false;
+    // A code is with the consumer.
+    bool _enMano = false;
+    // Released with codes kept back, and they are not all searched yet.
+    bool _vaciandoRetenidos = false;
+    qsizetype _esperaAvisada = 0;
 };

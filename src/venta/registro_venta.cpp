@@ -75,4 +75,8 @@ const Json &importeLineaVenta(const Json &linea) {
     return json::primeroNoNulo(linea, {"subtotal", "total", "importe"});
 }
 
+const Json &precioLineaVenta(const Json &linea) {
+    return json::primeroNoNulo(linea, {"precio_venta", "precio_unitario", "precio", "precio_publico"});
+}
+
 } // namespace venta

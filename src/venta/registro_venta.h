@@ -45,4 +45,10 @@ AnulacionVenta anulacionVenta(const Json &venta);
 // its ticket both read it: "subtotal", "total", "importe", the first not null.
 const Json &importeLineaVenta(const Json &linea);
 
+// The unit price a sale's line was sold at, read the one way the detail and
+// the ticket both read it: "precio_venta", "precio_unitario", "precio",
+// "precio_publico", the first not null. The client sends the charged price
+// as "precio_venta"; "precio" and "precio_publico" may be a list price.
+const Json &precioLineaVenta(const Json &linea);
+
 } // namespace venta

@@ -9,6 +9,21 @@
 
 namespace venta {
 
+namespace {
+
+// The same working branch: the same id, both the general entry or neither.
+bool mismaSucursal(const Json &actual, const Json &otra) {
+    return !actual.is_null() && sucursalVentaPcId(actual) == sucursalVentaPcId(otra) &&
+           inventarioGeneralPcSeleccionado(actual) == inventarioGeneralPcSeleccionado(otra);
+}
+
+} // namespace
+
+QString mensajeCarritoDeOtraSucursal(const QString &sucursal) {
+    return QStringLiteral("Sucursal de venta: ") + sucursal +
+           QStringLiteral(". Se vacio el carrito: tenia productos de otra sucursal.");
+}
+
 SeleccionesVentaPc::SeleccionesVentaPc(CamposVenta campos, QObject *parent) : QObject(parent), _campos(campos) {}
 
 bool SeleccionesVentaPc::mostrado() const {
@@ -66,18 +81,32 @@ QCoro::Task<> SeleccionesVentaPc::_prepararSeleccionesVentaPc() {
         co_return;
     SucursalPreparada preparada =
         _elegirSucursalVentaPc(_campos.listaSucursales, guardada, sucursalVentaPcId(), _campos.listaSucursalesCargada);
-    const qint64 antes = sucursalVentaPcId();
+    const Json anterior = _campos.sucursalVentaPc;
     _campos.clienteVentaPc = _clienteGeneralVentaPcVirtual();
     _campos.listaSucursales = std::move(preparada.lista);
     _campos.sucursalVentaPc = std::move(preparada.elegida);
+    const bool cambiada = !mismaSucursal(anterior, _campos.sucursalVentaPc) &&
+                          (!anterior.is_null() || !_campos.sucursalVentaPc.is_null());
+    // The lines were the former branch's: sold here they would take that
+    // branch's products from this one's stock.
+    const bool soltarCarrito =
+        cambiada && !anterior.is_null() && !lectores::_lista(_campos.carritoPc).empty() && !enCobroVenta();
+    if (soltarCarrito)
+        _campos.carritoPc = Json::array();
     rehacer();
-    if (sucursalVentaPcId() != antes)
+    if (cambiada)
         Q_EMIT sucursalVentaCambiada();
+    if (soltarCarrito)
+        avisar(mensajeCarritoDeOtraSucursal(sucursalVentaPcNombre()), Tono::aviso);
     if (const qint64 id = sucursalVentaPcId(); id > 0)
         _guardarSucursalPcSeleccionada(id);
 }
 
 QCoro::Task<> SeleccionesVentaPc::_seleccionarSucursalVentaPc(Json sucursal) {
+    return seleccionarSucursal(std::move(sucursal), true);
+}
+
+QCoro::Task<> SeleccionesVentaPc::seleccionarSucursal(Json sucursal, bool avisarCarrito) {
     const qint64 id = lectores::_entero(json::campo(sucursal, "id"));
     if (id < 0)
         co_return;
@@ -85,8 +114,19 @@ QCoro::Task<> SeleccionesVentaPc::_seleccionarSucursalVentaPc(Json sucursal) {
         avisar(QStringLiteral("El inventario general solo esta disponible para administrador."), Tono::error);
         co_return;
     }
+    if (enCobroVenta()) {
+        // The sale sent names this branch; a refusal gives its cart back here.
+        avisar(QStringLiteral("Espera a que termine el cobro para cambiar la sucursal de venta."), Tono::aviso);
+        rehacer();
+        co_return;
+    }
     const bool visible = mostrado();
+    if (visible && mismaSucursal(_campos.sucursalVentaPc, sucursal)) {
+        _guardarSucursalPcSeleccionada(id);
+        co_return;
+    }
     if (visible) {
+        const bool conLineas = !lectores::_lista(_campos.carritoPc).empty();
         _campos.clienteVentaPc = _clienteGeneralVentaPcVirtual();
         _campos.sucursalVentaPc = std::move(sucursal);
         _campos.carritoPc = Json::array();
@@ -94,6 +134,8 @@ QCoro::Task<> SeleccionesVentaPc::_seleccionarSucursalVentaPc(Json sucursal) {
         _campos.cantidadVenta = QStringLiteral("1");
         rehacer();
         Q_EMIT sucursalVentaCambiada();
+        if (conLineas && avisarCarrito)
+            avisar(mensajeCarritoDeOtraSucursal(sucursalVentaPcNombre()), Tono::aviso);
     }
     _guardarSucursalPcSeleccionada(id);
     // The inventory on screen must be the chosen branch's wherever the sale
@@ -121,15 +163,21 @@ QCoro::Task<> SeleccionesVentaPc::sucursalCreada(AltaEnServidor alta, QString no
     if (!yo || !mostrado())
         co_return;
     const Json encontrada = _buscarSucursalVentaPc(alta.id, _sucursalesVentaPcDisponibles(), nombre);
-    if (encontrada.is_null()) {
+    if (encontrada.is_null() || enCobroVenta()) {
         avisar(QStringLiteral("Sucursal guardada, pero no se pudo seleccionar para vender."), Tono::aviso);
         co_return;
     }
-    auto seleccion = _seleccionarSucursalVentaPc(encontrada);
+    const bool conLineas = !lectores::_lista(_campos.carritoPc).empty() &&
+                           !mismaSucursal(_campos.sucursalVentaPc, encontrada);
+    auto seleccion = seleccionarSucursal(encontrada, false);
     co_await seleccion;
     if (!yo || !mostrado())
         co_return;
-    avisar(QStringLiteral("Sucursal lista para vender."), Tono::exito);
+    // One message: the cart's lines went with the former branch.
+    avisar(conLineas ? QStringLiteral("Sucursal lista para vender. Se vacio el carrito: tenia productos de otra "
+                                      "sucursal.")
+                     : QStringLiteral("Sucursal lista para vender."),
+           Tono::exito);
 }
 
 QCoro::Task<> SeleccionesVentaPc::clienteCreado(AltaEnServidor alta, QString nombre) {

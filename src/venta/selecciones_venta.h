@@ -24,6 +24,10 @@ namespace venta {
 // The colour of a feedback message: green, red or amber.
 enum class Tono { exito, error, aviso };
 
+// What the cashier is told when the working branch changed, by whatever
+// road, under a cart that held the former branch's lines: it was emptied.
+QString mensajeCarritoDeOtraSucursal(const QString &sucursal);
+
 // The dashboard fields the selections read and write.
 struct CamposVenta {
     Json &listaSucursales;
@@ -47,6 +51,9 @@ public:
     std::function<QCoro::Task<>()> recargarInventario;  // the working branch's inventory, silently
     std::function<QCoro::Task<>()> cargarTodo;          // the full load; never raises
     std::function<void(const QString &, Tono)> mensaje; // the dashboard's feedback
+    // A charge waits on the server: the working branch is the sale's and no
+    // selection changes it. Unset: never.
+    std::function<bool()> enCobro;
 
     // Readers of the selections.
     qint64 sucursalVentaPcId() const;
@@ -58,12 +65,18 @@ public:
     Json _clientesVentaPcDisponibles() const;
 
     // After a full load that reached the server: the client back to the
-    // general client and the working branch chosen again by its rules.
+    // general client and the working branch chosen again by its rules. When
+    // that puts another branch in place, the cart held the former one's
+    // lines: it is emptied, with the message, unless a charge waits (the
+    // charge's outcome decides then).
     QCoro::Task<> _prepararSeleccionesVentaPc();
     // Makes the entry the working branch: the client, the cart, the search
-    // and the quantity start over, the id is remembered and that branch's
-    // inventory is loaded.
+    // and the quantity start over (the cashier is told when lines went), the
+    // id is remembered and that branch's inventory is loaded. The working
+    // branch chosen again changes nothing; while a charge waits nothing
+    // changes either, with an amber message.
     QCoro::Task<> _seleccionarSucursalVentaPc(Json sucursal);
+    bool enCobroVenta() const { return enCobro && enCobro(); }
     // The offered client with that id (else that name) becomes the client of
     // the sale; nothing happens when there is none.
     void _seleccionarClienteVentaPc(qint64 id, const QString &nombre = QString());
@@ -84,6 +97,8 @@ private:
     void avisar(const QString &texto, Tono tono) const;
     void rehacer() const;
     QCoro::Task<> recargarTodo();
+    // The selection; `avisarCarrito` off leaves telling of the cart to the caller.
+    QCoro::Task<> seleccionarSucursal(Json sucursal, bool avisarCarrito);
 
     CamposVenta _campos;
 };

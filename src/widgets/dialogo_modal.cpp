@@ -65,6 +65,17 @@ void darEstiloSecundario(QPushButton *boton) {
                                         " QPushButton:disabled { color: #94A3B8; border-color: #E2E8F0; }"));
 }
 
+void darEstiloPeligro(QPushButton *boton) {
+    boton->setFlat(false);
+    boton->setAutoDefault(false);
+    boton->setCursor(Qt::PointingHandCursor);
+    boton->setMinimumHeight(36);
+    boton->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #DC2626; border: 1px solid #FECACA;"
+                                        " border-radius: 10px; padding: 6px 14px; font-weight: 600; }"
+                                        " QPushButton:hover { background: #FEF2F2; }"
+                                        " QPushButton:disabled { color: #94A3B8; border-color: #E2E8F0; }"));
+}
+
 void darEstiloEncabezado(QPushButton *boton) {
     boton->setFlat(false);
     boton->setAutoDefault(false);

@@ -21,6 +21,8 @@ void darEstiloPrincipal(QPushButton *boton);
 // while disabled. For the page actions that are neither the main action nor
 // a plain text link.
 void darEstiloSecundario(QPushButton *boton);
+// The same in red, for an action that removes something.
+void darEstiloPeligro(QPushButton *boton);
 // The same on a page's blue header: white text and outline.
 void darEstiloEncabezado(QPushButton *boton);
 

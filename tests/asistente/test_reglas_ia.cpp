@@ -21,6 +21,7 @@ enum class Respuesta {
     stockBajo,
     historial,
     rechazoReportes,
+    rechazoInventario,
     rechazoHistorial
 };
 
@@ -45,6 +46,8 @@ Respuesta clasificar(const std::optional<QString> &r) {
         return Respuesta::historial;
     if (r->startsWith(QStringLiteral("No tienes permiso para ver reportes")))
         return Respuesta::rechazoReportes;
+    if (r->startsWith(QStringLiteral("No tienes permiso para consultar inventario")))
+        return Respuesta::rechazoInventario;
     if (r->startsWith(QStringLiteral("No tienes permiso para ver historial")))
         return Respuesta::rechazoHistorial;
     return Respuesta::ninguna;
@@ -158,6 +161,24 @@ private Q_SLOTS:
         QTest::newRow("historial sin permiso")
             << "robo hormiga" << QStringList{"puede_ver_inventario"} << Respuesta::rechazoHistorial;
         QTest::newRow("nada") << "hola" << todos << Respuesta::ninguna;
+        // A report named beside "reporte" or "informe" is that report.
+        QTest::newRow("reporte de caducidad")
+            << "levanta un reporte de caducidad" << todos << Respuesta::caducidad;
+        QTest::newRow("reporte de stock bajo")
+            << "levanta un reporte de stock bajo" << todos << Respuesta::stockBajo;
+        QTest::newRow("informe de agotados") << "informe de productos agotados" << todos << Respuesta::inexistencia;
+        QTest::newRow("resumen del historial")
+            << "resumen del historial del paracetamol" << todos << Respuesta::historial;
+        QTest::newRow("reporte de vencimientos del mes")
+            << "reporte de vencimiento del mes" << todos << Respuesta::caducidad;
+        QTest::newRow("reporte de caducidad sin permiso")
+            << "levanta un reporte de caducidad" << QStringList{"puede_ver_reportes"} << Respuesta::rechazoInventario;
+        // The sales report named by its own words stays the sales report.
+        QTest::newRow("reporte de ventas") << "reporte de ventas de hoy" << todos << Respuesta::reporteDiario;
+        QTest::newRow("reporte de ventas y caducidad")
+            << "reporte de ventas y caducidad" << todos << Respuesta::reporteDiario;
+        QTest::newRow("vendio antes que stock bajo")
+            << "que se vendio con stock bajo" << todos << Respuesta::reporteDiario;
     }
     void operativa() {
         QFETCH(QString, texto);

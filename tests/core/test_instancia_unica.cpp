@@ -15,8 +15,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #if defined(Q_OS_LINUX)
 #include <poll.h>
@@ -25,6 +29,8 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#elif !defined(Q_OS_WIN)
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -40,6 +46,37 @@ QByteArray candadoDeEsteProceso() {
            QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n' + maquina + '\n' +
            QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
 }
+
+// Ends the test program when the start it watches has not decided in time:
+// a start that hangs (a blocking open, an endless read) would otherwise hold
+// the run until its time limit, or fill the memory.
+class Vigia final {
+public:
+    explicit Vigia(QByteArray que) : _que(std::move(que)) {
+        _hilo = std::thread([this] {
+            std::unique_lock<std::mutex> cerrado(_mutex);
+            if (!_listo.wait_for(cerrado, std::chrono::seconds(30), [this] { return _hecho; }))
+                qFatal("the start did not decide with %s as its lock", _que.constData());
+        });
+    }
+    ~Vigia() {
+        {
+            const std::lock_guard<std::mutex> cerrado(_mutex);
+            _hecho = true;
+        }
+        _listo.notify_all();
+        _hilo.join();
+    }
+    Vigia(const Vigia &) = delete;
+    Vigia &operator=(const Vigia &) = delete;
+
+private:
+    QByteArray _que;
+    std::mutex _mutex;
+    std::condition_variable _listo;
+    bool _hecho = false;
+    std::thread _hilo;
+};
 
 } // namespace
 
@@ -133,6 +170,104 @@ private Q_SLOTS:
         QCOMPARE(decidido.first().first().value<InstanciaUnica::Arranque>(), InstanciaUnica::Arranque::propia);
 
         // It is the one running now: the next start asks it for its window.
+        QSignalSpy pedidos(&nueva, &InstanciaUnica::mostrarPedido);
+        InstanciaUnica otra(carpeta.path());
+        QSignalSpy otraDecidida(&otra, &InstanciaUnica::decidido);
+        otra.arrancar();
+        QTRY_COMPARE_WITH_TIMEOUT(otraDecidida.size(), 1, 10000);
+        QCOMPARE(otraDecidida.first().first().value<InstanciaUnica::Arranque>(), InstanciaUnica::Arranque::otraAvisada);
+        QCOMPARE(pedidos.size(), 1);
+    }
+
+    // A lock that is no plain small file is no program's: the start neither
+    // blocks on it nor reads it, and takes it over, removing the name alone
+    // (never what a link points to). One the system will not let go says the
+    // program cannot start; a running program's lock is answered for as ever.
+    void candadoQueNoEsUnArchivo_data() {
+        QTest::addColumn<QString>("forma");
+        QTest::addColumn<InstanciaUnica::Arranque>("arranque");
+#ifndef Q_OS_WIN
+        QTest::newRow("fifo") << "fifo" << InstanciaUnica::Arranque::propia;
+        QTest::newRow("enlace a /dev/zero") << "cero" << InstanciaUnica::Arranque::propia;
+        QTest::newRow("enlace a un archivo") << "enlace" << InstanciaUnica::Arranque::propia;
+        QTest::newRow("enlace roto") << "roto" << InstanciaUnica::Arranque::propia;
+        QTest::newRow("un rmlock fifo junto a un candado muerto") << "rmlock" << InstanciaUnica::Arranque::propia;
+#endif
+        QTest::newRow("disperso de 2 GB") << "grande" << InstanciaUnica::Arranque::propia;
+        QTest::newRow("carpeta que no se deja quitar") << "carpeta" << InstanciaUnica::Arranque::bloqueada;
+        QTest::newRow("candado de un programa que corre") << "normal" << InstanciaUnica::Arranque::otraAvisada;
+    }
+    void candadoQueNoEsUnArchivo() {
+        QFETCH(QString, forma);
+        QFETCH(InstanciaUnica::Arranque, arranque);
+        QTemporaryDir carpeta;
+        QVERIFY(carpeta.isValid());
+        const QString ruta = carpeta.filePath(QStringLiteral("boticel_pc.lock"));
+        const QString ajeno = carpeta.filePath(QStringLiteral("ajeno.txt"));
+        const QByteArray contenidoAjeno = "datos de otro programa\n";
+        std::unique_ptr<InstanciaUnica> primera;
+        [[maybe_unused]] const auto fifo = [](const QString &donde) {
+#ifndef Q_OS_WIN
+            return mkfifo(QFile::encodeName(donde).constData(), 0600) == 0;
+#else
+            Q_UNUSED(donde);
+            return false;
+#endif
+        };
+        if (forma == QLatin1String("fifo")) {
+            QVERIFY(fifo(ruta));
+        } else if (forma == QLatin1String("cero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), ruta));
+        } else if (forma == QLatin1String("enlace") || forma == QLatin1String("roto")) {
+            QFile archivo(ajeno);
+            QVERIFY(archivo.open(QIODevice::WriteOnly));
+            archivo.write(contenidoAjeno);
+            archivo.close();
+            QVERIFY(QFile::link(ajeno, ruta));
+            if (forma == QLatin1String("roto"))
+                QVERIFY(QFile::remove(ajeno));
+        } else if (forma == QLatin1String("grande")) {
+            QFile archivo(ruta);
+            QVERIFY(archivo.open(QIODevice::WriteOnly));
+            QVERIFY(archivo.resize(qint64(2) << 30));
+            archivo.close();
+        } else if (forma == QLatin1String("rmlock")) {
+#ifndef Q_OS_WIN
+            // The lock of a program that died, which QLockFile removes under its ".rmlock".
+            QFile archivo(ruta);
+            QVERIFY(archivo.open(QIODevice::WriteOnly));
+            archivo.write(QByteArray::number(std::numeric_limits<int>::max()) + '\n' +
+                          QCoreApplication::applicationName().toUtf8() + '\n' +
+                          QSysInfo::machineHostName().toUtf8() + '\n');
+            archivo.close();
+            QVERIFY(fifo(ruta + QStringLiteral(".rmlock")));
+#endif
+        } else if (forma == QLatin1String("carpeta")) {
+            QVERIFY(QDir().mkpath(ruta + QStringLiteral("/dentro")));
+        } else {
+            primera = std::make_unique<InstanciaUnica>(carpeta.path());
+            QVERIFY(primera->tomar());
+        }
+
+        InstanciaUnica nueva(carpeta.path());
+        QSignalSpy decidido(&nueva, &InstanciaUnica::decidido);
+        {
+            const Vigia vigia(forma.toUtf8());
+            nueva.arrancar();
+            QTRY_COMPARE_WITH_TIMEOUT(decidido.size(), 1, 10000);
+        }
+        QCOMPARE(decidido.first().first().value<InstanciaUnica::Arranque>(), arranque);
+        if (forma == QLatin1String("enlace")) {
+            QFile archivo(ajeno);
+            QVERIFY(archivo.open(QIODevice::ReadOnly));
+            QCOMPARE(archivo.readAll(), contenidoAjeno);
+        }
+        if (arranque != InstanciaUnica::Arranque::propia)
+            return;
+        // Its own lock now: a small plain file, which the next start finds it by.
+        const QFileInfo candado(ruta);
+        QVERIFY(candado.isFile() && !candado.isSymLink());
+        QVERIFY(candado.size() < 4096);
         QSignalSpy pedidos(&nueva, &InstanciaUnica::mostrarPedido);
         InstanciaUnica otra(carpeta.path());
         QSignalSpy otraDecidida(&otra, &InstanciaUnica::decidido);

@@ -56,12 +56,13 @@ private Q_SLOTS:
         QCOMPARE(pedir("POST", QStringLiteral("/api/corte-caja/cerrar"), Json::object()).status, 200);
         const ScriptedReply segunda = pedir("POST", QStringLiteral("/api/corte-caja/cerrar"), Json::object());
         QCOMPARE(segunda.status, 409);
-        QCOMPARE(lectores::_entero(cuerpoDe(segunda)["corte_existente_id"]), 1);
+        // Numbered after the sample's past closings (902 and 901).
+        QCOMPARE(lectores::_entero(cuerpoDe(segunda)["corte_existente_id"]), 903);
         // The closing page reads the count under "ventas" and the closed flag with its id.
         const Json resumen = cuerpoDe(pedir("GET", QStringLiteral("/api/corte-caja/resumen-hoy")))["resumen"];
         QCOMPARE(lectores::_entero(resumen["ventas"]), antes + 1);
         QCOMPARE(resumen["caja_cerrada"], Json(true));
-        QCOMPARE(lectores::_entero(resumen["corte_id"]), 1);
+        QCOMPARE(lectores::_entero(resumen["corte_id"]), 903);
         // Today's closing joins the sample's past ones.
         QCOMPARE(cuerpoDe(pedir("GET", QStringLiteral("/api/corte-caja/listar")))["cortes"].size(), cortesAntes + 1);
 

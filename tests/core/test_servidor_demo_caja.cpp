@@ -2,8 +2,9 @@
 // from the program the home figure, the closing's summary and the daily
 // report show one profit; each payment method fills its own card, a mixed
 // payment too; a cancelled or returned sale puts its goods back on the shelf
-// unless the rules say not to; and the report's top seller is the product
-// with the most units.
+// unless the rules say not to; the report's top seller is the product with
+// the most units; and a closing is recorded with its count, its author and
+// the next number.
 
 #include "support/demo_firmado.h"
 #include "support/principal_pruebas.h"
@@ -179,6 +180,49 @@ private Q_SLOTS:
                  200);
         QCOMPARE(existencia(sesion, 4), suero + 2);
         QCOMPARE(existencia(sesion, 1), paracetamol);
+    }
+
+    // A closing made in the trial reads as the sample's past ones do: the
+    // count where the detail looks for it, who closed it, and a number
+    // after theirs.
+    void corteComoLosAnteriores() {
+        Firmado sesion(server); // the administrator
+        QVERIFY(registrar(sesion, cuerpoVenta(1, 2, 35.5, "Efectivo", "u-corte-1")) > 0);
+        QVERIFY(registrar(sesion, cuerpoVenta(4, 1, 22.0, "Tarjeta", "u-corte-2")) > 0);
+        const Json hoy = resumenHoy(sesion);
+        QCOMPARE(lectores::_texto(hoy["cajero"]), ServidorDemo::administrador().nombre);
+        const Json cerrado = sesion.leer("POST", QStringLiteral("/api/corte-caja/cerrar"),
+                                         Json{{"observaciones", "Sin diferencias"}})["corte"];
+        const qint64 id = lectores::_entero(cerrado["id"]);
+        QCOMPARE(id, 903);
+        const Json cortes = sesion.leer("GET", QStringLiteral("/api/corte-caja/listar"))["cortes"];
+        QCOMPARE(lectores::_entero(cortes[0]["id"]), id);
+        QCOMPARE(lectores::_entero(cortes[1]["id"]), 902);
+
+        const Json detalle = sesion.leer("GET", QStringLiteral("/api/corte-caja/detalle/903"))["corte"];
+        // The detail shows as "Ventas" the first of these keys it finds.
+        Json cuenta;
+        for (const char *clave : {"ventas_count", "ventas_total", "total_ventas"}) {
+            if (cuenta.is_null() && detalle.contains(clave))
+                cuenta = detalle[clave];
+        }
+        QCOMPARE(cuenta, hoy["numero_ventas"]);
+        QCOMPARE(detalle["ventas"].size(), std::size_t(lectores::_entero(hoy["numero_ventas"])));
+        QCOMPARE(Dinero::leer(detalle["total"]), Dinero::leer(hoy["total_vendido"]));
+        QCOMPARE(lectores::_texto(detalle["usuario_nombre"]), ServidorDemo::administrador().nombre);
+        QCOMPARE(lectores::_texto(detalle["cajero"]), ServidorDemo::administrador().nombre);
+        QCOMPARE(lectores::_texto(detalle["estado"]), QStringLiteral("cerrado"));
+        QCOMPARE(lectores::_texto(detalle["observaciones"]), QStringLiteral("Sin diferencias"));
+        // The past closings keep their own figures.
+        const Json anterior = sesion.leer("GET", QStringLiteral("/api/corte-caja/detalle/902"))["corte"];
+        QCOMPARE(anterior["ventas_count"], Json(2));
+
+        // Whoever asks next, the closed register names who closed it.
+        const QByteArray caja = demoprueba::entrar(sesion.demo, ServidorDemo::cajero());
+        const Json visto = demoprueba::cuerpoDe(sesion.demo.responder(
+            demoprueba::peticion("GET", QStringLiteral("/api/corte-caja/resumen-hoy"), nullptr, caja)))["resumen"];
+        QCOMPARE(lectores::_texto(visto["cajero"]), ServidorDemo::administrador().nombre);
+        QCOMPARE(lectores::_entero(visto["corte_id"]), 903);
     }
 
     void masVendidoPorUnidades() {

@@ -1,7 +1,7 @@
 // The sample pharmacy's users, asked directly: a saved user shows in the
 // next list with its permissions and branch, the search narrows the list,
 // the owner cannot be switched off, and a closed session is no longer listed.
-// A cashier is refused every write.
+// A cashier is refused every write. Sign-ins answer with the saved record.
 
 #include "support/demo_firmado.h"
 #include "support/json_compare.h"
@@ -72,6 +72,74 @@ private Q_SLOTS:
         QCOMPARE(comoCajero("POST", QStringLiteral("/api/usuarios/guardar"), nuevo).status, 403);
         QCOMPARE(comoCajero("POST", desactivar).status, 403);
         QCOMPARE(comoCajero("GET", QStringLiteral("/api/sesiones/activas")).status, 403);
+    }
+
+    // A sign-in answers with the user as the users page saved it: a right
+    // given there holds from the cashier's next PIN on, a new user signs in
+    // with the PIN and the password given there, and one switched off not at all.
+    void entrarConLoGuardado() {
+        demoprueba::Firmado sesion(server);
+        const auto pin = [&](qint64 id, const char *clave) {
+            return sesion.demo.responder(demoprueba::peticion("POST", QStringLiteral("/api/usuarios/pin/verificar"),
+                                                              Json{{"usuario_id", id}, {"pin", clave}}));
+        };
+        const auto password = [&](const char *usuario, const char *clave) {
+            return sesion.demo.responder(demoprueba::peticion("POST", QStringLiteral("/api/login"),
+                                                              Json{{"usuario", usuario}, {"password", clave}}));
+        };
+        const qint64 cajero = ServidorDemo::cajero().id;
+        QCOMPARE(demoprueba::cuerpoDe(pin(cajero, "5678"))["usuario"]["puede_ver_proveedores"], Json(false));
+
+        // The cashier, as the users page sends him with "Proveedores" on.
+        Json edicion{{"id", cajero},
+                     {"nombre", "Luis Caja"},
+                     {"usuario", "cajero"},
+                     {"password", ""},
+                     {"rol", "cajero"},
+                     {"activo", true},
+                     {"es_propietario_farmacia", false},
+                     {"sucursal_id", 1},
+                     {"permisos", Json{{"puede_vender", true},
+                                       {"puede_corte_caja", true},
+                                       {"puede_ver_clientes", true},
+                                       {"puede_ver_inventario", true},
+                                       {"puede_ver_proveedores", true}}}};
+        QCOMPARE(sesion.pedir("POST", QStringLiteral("/api/usuarios/guardar"), edicion).status, 200);
+        for (const ScriptedReply &entrada : {pin(cajero, "5678"), password("cajero", "cajero123")}) {
+            QCOMPARE(entrada.status, 200);
+            const Json usuario = demoprueba::cuerpoDe(entrada)["usuario"];
+            QCOMPARE(usuario["puede_ver_proveedores"], Json(true));
+            QCOMPARE(usuario["puede_configuracion"], Json(false));
+            QCOMPARE(usuario["farmacia_id"], Json(ServidorDemo::farmaciaId));
+            QCOMPARE(usuario["farmacia_nombre"], Json(ServidorDemo::nombreFarmacia()));
+            // The session it opens reads the same record.
+            const QByteArray token = lectores::_texto(demoprueba::cuerpoDe(entrada)["token"]).toUtf8();
+            const Json yo = demoprueba::cuerpoDe(
+                sesion.demo.responder(demoprueba::peticion("GET", QStringLiteral("/api/me"), nullptr, token)));
+            QCOMPARE(yo["usuario"]["puede_ver_proveedores"], Json(true));
+        }
+        QCOMPARE(pin(cajero, "1234").status, 401);
+
+        Json nueva = edicion;
+        nueva["id"] = nullptr;
+        nueva["nombre"] = "Zoe";
+        nueva["usuario"] = "zoe";
+        nueva["password"] = "4321";
+        nueva["rol"] = "encargado";
+        const qint64 zoe = lectores::_entero(sesion.leer("POST", QStringLiteral("/api/usuarios/guardar"), nueva)["id"]);
+        QVERIFY(zoe > 2);
+        const ScriptedReply conPin = pin(zoe, "4321");
+        QCOMPARE(conPin.status, 200);
+        QCOMPARE(demoprueba::cuerpoDe(conPin)["usuario"]["nombre"], Json("Zoe"));
+        QCOMPARE(demoprueba::cuerpoDe(conPin)["usuario"]["rol"], Json("encargado"));
+        QCOMPARE(password("zoe", "4321").status, 200);
+        QCOMPARE(password("zoe", "1111").status, 401);
+
+        QCOMPARE(sesion.pedir("POST", QStringLiteral("/api/usuarios/desactivar/%1").arg(zoe)).status, 200);
+        QCOMPARE(pin(zoe, "4321").status, 403);
+        QCOMPARE(password("zoe", "4321").status, 403);
+        // Marta, switched off in the sample, has no PIN to try.
+        QCOMPARE(pin(3, "").status, 401);
     }
 };
 

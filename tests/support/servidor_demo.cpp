@@ -57,29 +57,6 @@ Json registroUsuario(const ServidorDemo::Usuario &u) {
     return r;
 }
 
-const ServidorDemo::Usuario *usuarioPorId(qint64 id) {
-    for (const ServidorDemo::Usuario *u : {&ServidorDemo::administrador(), &ServidorDemo::cajero()}) {
-        if (u->id == id)
-            return u;
-    }
-    return nullptr;
-}
-
-const ServidorDemo::Usuario *usuarioPorTexto(const QString &texto) {
-    const QString buscado = texto.trimmed().toLower();
-    if (buscado.isEmpty())
-        return nullptr;
-    for (const ServidorDemo::Usuario *u : {&ServidorDemo::administrador(), &ServidorDemo::cajero()}) {
-        if (u->usuario == buscado || u->correo == buscado)
-            return u;
-    }
-    return nullptr;
-}
-
-Json usuarios() {
-    return Json::array({registroUsuario(ServidorDemo::administrador()), registroUsuario(ServidorDemo::cajero())});
-}
-
 Json producto(qint64 id, const char *codigo, const char *nombre, double precio, int existencia, int sucursal,
               int diasCaducidad, const char *categoria, const char *principio) {
     return Json{
@@ -333,8 +310,10 @@ ServidorDemo::ServidorDemo(StandInServer &server)
       _avisos(avisosIniciales()), _proveedores(proveedoresIniciales()), _recetas(recetasIniciales()),
       _configuracion(configuracionInicial()) {
     iniciarCompras();
-    _pins.insert(administrador().id, administrador().pin);
-    _pins.insert(cajero().id, cajero().pin);
+    for (const Usuario *u : {&administrador(), &cajero()}) {
+        _pins.insert(u->id, u->pin);
+        _claves.insert(u->id, u->password);
+    }
     prepararMultisucursal();
     prepararRegistros();
     iniciarUsuarios();
@@ -384,14 +363,12 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
         return contestar(respuesta({}));
     }
     if (ruta == QLatin1String("/api/me")) {
-        const Usuario *u = usuarioPorId(quien);
-        return u ? contestar(respuesta({{"usuario", registroUsuario(*u)}}))
+        const Json *u = usuarioGuardado(quien);
+        return u ? contestar(respuesta({{"usuario", usuarioDeSesion(*u)}}))
                  : contestar(Json{{"ok", false}, {"error", kTexto401}}, 401);
     }
     if (std::optional<ScriptedReply> usuariosApp = responderUsuarios(peticion, quien))
         return *usuariosApp;
-    if (ruta == QLatin1String("/api/usuarios/seleccion") || ruta == QLatin1String("/api/usuarios/listar"))
-        return contestar(respuesta({{"usuarios", usuarios()}}));
     if (ruta == QLatin1String("/api/usuarios/pin/verificar") && metodo == "POST")
         return verificarPin(peticion);
     if (ruta == QLatin1String("/api/usuarios/pin/guardar") && metodo == "POST")
@@ -399,12 +376,8 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
     if (ruta == QLatin1String("/api/usuarios/actividad"))
         return contestar(respuesta({}));
     if (ruta == QLatin1String("/api/sesiones/activas")) {
-        const Json sesion{{"id", "sesion-demo-1"},
-                          {"usuario_id", quien},
-                          {"usuario_nombre", usuarioPorId(quien) ? usuarioPorId(quien)->nombre : QString()},
-                          {"plataforma", "windows"},
-                          {"tipo_dispositivo", "pc"},
-                          {"ultima_actividad", fechaHace(0)},
+        const Json sesion{{"id", "sesion-demo-1"},    {"usuario_id", quien},      {"usuario_nombre", nombreDe(quien)},
+                          {"plataforma", "windows"},  {"tipo_dispositivo", "pc"}, {"ultima_actividad", fechaHace(0)},
                           {"farmacia_id", farmaciaId}};
         return contestar(respuesta({{"sesiones", Json::array({sesion})}}));
     }
@@ -427,8 +400,11 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
         return *asistente;
 
     // The dashboard's full load.
-    if (ruta.startsWith(QLatin1String("/api/inicio/resumen-completo/")))
-        return contestar(respuesta({{"resumen", Json{{"ventas_hoy", 267.0}, {"tickets_hoy", 4}}}}));
+    if (ruta.startsWith(QLatin1String("/api/inicio/resumen-completo/"))) {
+        const Json hoy = resumenHoy(quien);
+        return contestar(respuesta(
+            {{"resumen", Json{{"ventas_hoy", hoy["total_vendido"]}, {"tickets_hoy", hoy["numero_ventas"]}}}}));
+    }
     if (std::optional<ScriptedReply> inventario = responderInventario(peticion))
         return *inventario;
     if (ruta == QLatin1String("/api/clientes/listar"))
@@ -504,41 +480,52 @@ ScriptedReply ServidorDemo::responder(const RecordedRequest &peticion) {
 
 ScriptedReply ServidorDemo::login(const RecordedRequest &peticion) {
     const Json cuerpo = peticion.json();
-    const Usuario *u = usuarioPorTexto(json::texto(json::campo(cuerpo, "usuario")));
+    const Json *u = usuarioGuardado(json::texto(json::campo(cuerpo, "usuario")));
     if (!u)
-        u = usuarioPorTexto(json::texto(json::campo(cuerpo, "correo")));
-    if (!u || json::texto(json::campo(cuerpo, "password")) != u->password)
+        u = usuarioGuardado(json::texto(json::campo(cuerpo, "correo")));
+    const qint64 id = u ? lectores::_entero(json::campo(*u, "id")) : 0;
+    const QString clave = _claves.value(id);
+    if (!u || clave.isEmpty() || json::texto(json::campo(cuerpo, "password")) != clave)
         return contestar(Json{{"ok", false}, {"error", "Correo o contraseña incorrectos"}}, 401);
-    const QString token = emitirToken(u->id);
-    return contestar(respuesta({{"token", token}, {"usuario", registroUsuario(*u)}}));
+    if (!lectores::_bool(json::campo(*u, "activo"), true))
+        return contestar(Json{{"ok", false}, {"error", "Usuario inactivo"}}, 403);
+    const QString token = emitirToken(id);
+    return contestar(respuesta({{"token", token}, {"usuario", usuarioDeSesion(*u)}}));
 }
 
+// Answered from the users page's record, so what was saved there (rights,
+// role, branch) holds from the next PIN on.
 ScriptedReply ServidorDemo::verificarPin(const RecordedRequest &peticion) {
     const Json cuerpo = peticion.json();
-    const Usuario *u = usuarioPorId(json::texto(json::campo(cuerpo, "usuario_id")).toLongLong());
+    const Json *u = usuarioGuardado(json::texto(json::campo(cuerpo, "usuario_id")).toLongLong());
     if (!u)
-        u = usuarioPorTexto(json::texto(json::campo(cuerpo, "usuario")));
+        u = usuarioGuardado(json::texto(json::campo(cuerpo, "usuario")));
     if (!u)
         return contestar(Json{{"ok", false}, {"error", "Usuario no encontrado"}}, 404);
-    if (json::texto(json::campo(cuerpo, "pin")).trimmed() != _pins.value(u->id))
+    const qint64 id = lectores::_entero(json::campo(*u, "id"));
+    const QString pin = _pins.value(id);
+    if (pin.isEmpty() || json::texto(json::campo(cuerpo, "pin")).trimmed() != pin)
         return contestar(Json{{"ok", false}, {"codigo", "pin_incorrecto"}, {"error", "PIN incorrecto"}}, 401);
-    const QString token = emitirToken(u->id);
-    return contestar(respuesta({{"token", token}, {"usuario", registroUsuario(*u)}}));
+    if (!lectores::_bool(json::campo(*u, "activo"), true))
+        return contestar(Json{{"ok", false}, {"error", "Usuario inactivo"}}, 403);
+    const QString token = emitirToken(id);
+    return contestar(respuesta({{"token", token}, {"usuario", usuarioDeSesion(*u)}}));
 }
 
 ScriptedReply ServidorDemo::guardarPin(const RecordedRequest &peticion, qint64 quien) {
     const Json cuerpo = peticion.json();
-    const Usuario *u = usuarioPorId(json::texto(json::campo(cuerpo, "usuario_id")).toLongLong());
+    const Json *u = usuarioGuardado(json::texto(json::campo(cuerpo, "usuario_id")).toLongLong());
     if (!u)
-        u = usuarioPorTexto(json::texto(json::campo(cuerpo, "usuario")));
-    const Usuario *autor = usuarioPorId(quien);
+        u = usuarioGuardado(json::texto(json::campo(cuerpo, "usuario")));
+    const Json *autor = usuarioGuardado(quien);
     if (!u || !autor)
         return contestar(Json{{"ok", false}, {"error", "Usuario no encontrado"}}, 404);
-    if (autor->id != u->id && autor->rol != QLatin1String("admin"))
+    const qint64 id = lectores::_entero(json::campo(*u, "id"));
+    if (quien != id && lectores::_texto(json::campo(*autor, "rol")) != QLatin1String("admin"))
         return contestar(Json{{"ok", false}, {"error", "Permiso insuficiente"}}, 403);
     const QString pin = json::texto(json::campo(cuerpo, "pin")).trimmed();
     if (pin.size() < 4)
         return contestar(Json{{"ok", false}, {"error", "PIN invalido"}}, 400);
-    _pins.insert(u->id, pin);
-    return contestar(respuesta({{"id", u->id}}));
+    _pins.insert(id, pin);
+    return contestar(respuesta({{"id", id}}));
 }

@@ -61,7 +61,8 @@ private:
     // -1, never below 0) or puts it back (+1); the product is found by
     // "medicamento_id", else by name.
     void moverExistencias(const Json &lineas, qint64 sucursal, int signo);
-    Json resumenHoy() const;
+    // Today's figures; `quien` is named as the cashier while the register is open.
+    Json resumenHoy(qint64 quien) const;
     // The chain: generated map tiles (public, like pictures), branch saves and
     // activation, and the nearest stock of a product.
     static std::optional<ScriptedReply> tileDemo(const RecordedRequest &peticion);
@@ -72,6 +73,10 @@ private:
     void prepararMultisucursal();
     std::optional<ScriptedReply> responderMultisucursal(const RecordedRequest &peticion, qint64 quien);
     Json tableroMultisucursal() const;
+    // Puts `cantidad` of the transfer's product into the receiving branch
+    // (as a new row when it holds none) and takes it from the sender unless
+    // it `yaSalio` when the transfer was dispatched.
+    void recibirTransferencia(const Json &transferencia, qint64 cantidad, bool yaSalio);
     // The suppliers, their saves and the purchases entered from the program.
     static Json proveedoresIniciales();
     void iniciarCompras();
@@ -88,6 +93,13 @@ private:
     // The users and sessions: list, save, activation, closing a session.
     static Json registroUsuarioDemo(const Usuario &u);
     void iniciarUsuarios();
+    // The users page's record of `id`, or of the user name or e-mail
+    // `texto`; null when there is none.
+    const Json *usuarioGuardado(qint64 id) const;
+    const Json *usuarioGuardado(const QString &texto) const;
+    // A stored user as a sign-in answers it, with the pharmacy's names.
+    Json usuarioDeSesion(const Json &registro) const;
+    QString nombreDe(qint64 usuarioId) const;
     std::optional<ScriptedReply> responderUsuarios(const RecordedRequest &peticion, qint64 quien);
     // Prescriptions, customer requests, the pharmacy configuration record and
     // (public, like the tiles) the geocoding of the map location picker.
@@ -108,6 +120,7 @@ private:
     Json _sucursales;
     Json _productos; // the rows of every branch
     QHash<qint64, QString> _pins;
+    QHash<qint64, QString> _claves; // passwords
     Json _ventas;
     // A sale sent again under its local uuid is answered, not booked twice.
     QHash<QString, qint64> _ventaPorUuid;

@@ -53,7 +53,7 @@ QByteArray pdfDeLineas(const QStringList &lineas) {
 
 } // namespace
 
-Json ServidorDemo::resumenHoy() const {
+Json ServidorDemo::resumenHoy(qint64 quien) const {
     double total = 0.0;
     double efectivo = 0.0;
     double tarjeta = 0.0;
@@ -82,9 +82,12 @@ Json ServidorDemo::resumenHoy() const {
     }
     // The dashboard reads "total_ventas" as the amount, the closing page
     // reads "ventas" as the count and "total_vendido" as the amount.
+    // The register's cashier: who closed it, while open whoever asks.
+    const QString enCaja =
+        _cortes.empty() ? nombreDe(quien) : lectores::_texto(json::campo(_cortes.back(), "usuario_nombre"));
     Json resumen{{"caja_abierta", _cortes.empty()},
                  {"hora_apertura", "08:00"},
-                 {"cajero", cajero().nombre},
+                 {"cajero", enCaja},
                  {"efectivo", efectivo},
                  {"total_ventas", total},
                  {"numero_ventas", numero},
@@ -117,7 +120,7 @@ std::optional<ScriptedReply> ServidorDemo::responderCaja(const RecordedRequest &
         return rechazo("Venta no encontrada", 404);
     }
     if (ruta == QLatin1String("/api/corte-caja/resumen-hoy"))
-        return ok(Json{{"resumen", resumenHoy()}});
+        return ok(Json{{"resumen", resumenHoy(quien)}});
     if (ruta == QLatin1String("/api/corte-caja/cerrar") && metodo == "POST")
         return cerrarCaja(peticion, quien);
     if (ruta == QLatin1String("/api/corte-caja/listar"))
@@ -131,7 +134,7 @@ std::optional<ScriptedReply> ServidorDemo::responderCaja(const RecordedRequest &
         return rechazo("Corte no encontrado", 404);
     }
     if (ruta == QLatin1String("/api/reportes/diario")) {
-        Json reporte = resumenHoy();
+        Json reporte = resumenHoy(quien);
         reporte["fecha"] = peticion.queryValue(QStringLiteral("fecha"));
         Json delDia = Json::array();
         for (const Json &v : _ventas) {
@@ -142,7 +145,7 @@ std::optional<ScriptedReply> ServidorDemo::responderCaja(const RecordedRequest &
         return ok(Json{{"reporte", reporte}});
     }
     if (ruta == QLatin1String("/api/reportes/diario/pdf")) {
-        const Json r = resumenHoy();
+        const Json r = resumenHoy(quien);
         const QStringList lineas = {nombreFarmacia() + QStringLiteral(" - Reporte diario ") +
                                         peticion.queryValue(QStringLiteral("fecha")),
                                     QStringLiteral("Ventas: %1").arg(lectores::_entero(r["numero_ventas"])),
@@ -211,8 +214,7 @@ ScriptedReply ServidorDemo::registrarVenta(const RecordedRequest &peticion, qint
     }
     // The seller the sale names (a resend names its own), else whoever sends it.
     const qint64 idVendedor = lectores::_entero(json::campo(cuerpo, "usuario_id"));
-    const qint64 idQuien = idVendedor == cajero().id || idVendedor == administrador().id ? idVendedor : quien;
-    const Usuario &vendedor = idQuien == cajero().id ? cajero() : administrador();
+    const qint64 vendedor = usuarioGuardado(idVendedor) ? idVendedor : quien;
     const QString fechaLocal = lectores::_texto(json::campo(cuerpo, "fecha_local"));
     Json venta{
         {"id", id},
@@ -223,8 +225,8 @@ ScriptedReply ServidorDemo::registrarVenta(const RecordedRequest &peticion, qint
         {"costo_total", costo.monto()},
         {"metodo_pago", json::campo(cuerpo, "metodo_pago")},
         {"estado", "completada"},
-        {"usuario_id", vendedor.id},
-        {"usuario_nombre", vendedor.nombre},
+        {"usuario_id", vendedor},
+        {"usuario_nombre", nombreDe(vendedor)},
         {"sucursal_id", json::campo(cuerpo, "sucursal_id")},
         {"cliente_id", json::campo(cuerpo, "cliente_id")},
         {"cliente_nombre", json::campo(cuerpo, "cliente_nombre")},
@@ -245,12 +247,28 @@ ScriptedReply ServidorDemo::cerrarCaja(const RecordedRequest &peticion, qint64 q
         return rechazo("La caja de hoy ya fue cerrada", 409,
                        Json{{"corte_existente_id", json::campo(_cortes.back(), "id")}});
     const Json cuerpo = peticion.json();
-    Json corte = resumenHoy();
-    corte["id"] = static_cast<qint64>(_cortes.size() + 1);
+    Json corte = resumenHoy(quien);
+    // Numbered after every closing kept, the past ones too.
+    qint64 mayor = 0;
+    for (const Json *lista : {&_cortes, &_cortesAnteriores}) {
+        for (const Json &c : *lista)
+            mayor = std::max(mayor, lectores::_entero(json::campo(c, "id")));
+    }
+    // A closing names its figures as the past ones do: the count under
+    // "ventas_count" and the amount under "total"; the summary's
+    // "total_ventas" (an amount) would read as the count in its detail.
+    corte.erase("total_ventas");
+    corte["id"] = mayor + 1;
+    corte["total"] = json::campo(corte, "total_vendido");
+    corte["ventas_count"] = json::campo(corte, "numero_ventas");
     corte["fecha"] = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     corte["observaciones"] = json::campo(cuerpo, "observaciones");
     corte["usuario_id"] = quien;
+    corte["usuario_nombre"] = nombreDe(quien);
+    corte["cajero"] = nombreDe(quien);
+    corte["estado"] = "cerrado";
     corte["caja_abierta"] = false;
+    corte["caja_cerrada"] = true;
     corte["corte_realizado"] = true;
     corte["farmacia_id"] = farmaciaId;
     _cortes.push_back(corte);

@@ -2,12 +2,20 @@
 // rankings, balancer recommendations and pending transfers, the requests
 // between branches with their decisions, and the transfers' state changes.
 // Everything is kept in memory for the run, so a decision or a receipt shows
-// in the next load of the board.
+// in the next load of the board; a receipt moves the stock between the
+// branches, and the chain's figures are those of today's sales.
 
 #include "support/servidor_demo.h"
 #include "support/servidor_demo_respuestas.h"
+#include "support/servidor_demo_ventas.h"
 
+#include "core/dinero.h"
 #include "core/lectores.h"
+
+#include <QDate>
+#include <QMap>
+
+#include <algorithm>
 
 namespace {
 
@@ -89,16 +97,96 @@ Json ServidorDemo::tableroMultisucursal() const {
         if (pendiente(t))
             pendientes.push_back(t);
     }
-    return Json{
-        {"resumen", Json{{"ventas_hoy", 1845.5}, {"transferencias_pendientes", pendientes.size()}}},
-        {"ranking_sucursales", Json::array({Json{{"sucursal", "Matriz Centro"}, {"ventas", 4}, {"total", 267.0}},
-                                            Json{{"sucursal", "Sucursal Norte"}, {"ventas", 9}, {"total", 980.5}},
-                                            Json{{"sucursal", "Sucursal Sur"}, {"ventas", 6}, {"total", 598.0}}})},
-        {"ranking_productos",
-         Json::array({Json{{"producto", "Paracetamol 500 mg 10 tabletas"}, {"unidades", 21}, {"total", 745.5}},
-                      Json{{"producto", "Suero oral 500 ml"}, {"unidades", 14}, {"total", 308.0}}})},
-        {"transferencias_pendientes_detalle", pendientes},
-        {"balanceador", _recomendaciones}};
+    // The chain's figures come from today's sales, the ones the home view and
+    // the closing count.
+    struct Cifra {
+        qint64 cuenta = 0;
+        Dinero total;
+    };
+    QMap<qint64, Cifra> porSucursal;
+    QMap<QString, Cifra> porProducto;
+    Dinero cadena;
+    const QString hoy = QDate::currentDate().toString(Qt::ISODate);
+    for (const Json &v : _ventas) {
+        if (!lectores::_texto(json::campo(v, "fecha")).startsWith(hoy) || !demo::ventaVigente(v))
+            continue;
+        const Dinero monto = Dinero::leer(json::campo(v, "total"));
+        cadena += monto;
+        Cifra &s = porSucursal[entero(v, "sucursal_id")];
+        ++s.cuenta;
+        s.total += monto;
+        for (const Json &linea : lectores::_lista(json::campo(v, "productos"))) {
+            Cifra &p = porProducto[lectores::_texto(json::campo(linea, "nombre"), QStringLiteral("Producto"))];
+            p.cuenta += entero(linea, "cantidad");
+            p.total += Dinero::leer(json::campo(linea, "subtotal"));
+        }
+    }
+    // Branches by amount, products by units (as the daily report's best
+    // sellers), the other figure breaking ties.
+    const auto ordenar = [](Json &filas, const char *cuenta, bool porCuenta) {
+        std::stable_sort(filas.begin(), filas.end(), [cuenta, porCuenta](const Json &a, const Json &b) {
+            const Dinero ta = Dinero::leer(a["total"]);
+            const Dinero tb = Dinero::leer(b["total"]);
+            const qint64 ca = entero(a, cuenta);
+            const qint64 cb = entero(b, cuenta);
+            if (porCuenta && ca != cb)
+                return ca > cb;
+            return ta != tb ? ta > tb : ca > cb;
+        });
+    };
+    Json sucursales = Json::array();
+    for (const Json &s : _sucursales) {
+        if (!lectores::_bool(json::campo(s, "activa"), true))
+            continue;
+        const Cifra c = porSucursal.value(entero(s, "id"));
+        sucursales.push_back(Json{{"sucursal", nombreSucursal(_sucursales, entero(s, "id"))},
+                                  {"ventas", c.cuenta},
+                                  {"total", c.total.monto()}});
+    }
+    ordenar(sucursales, "ventas", false);
+    Json productos = Json::array();
+    for (auto it = porProducto.cbegin(); it != porProducto.cend(); ++it)
+        productos.push_back(Json{{"producto", it.key()}, {"unidades", it->cuenta}, {"total", it->total.monto()}});
+    ordenar(productos, "unidades", true);
+    return Json{{"resumen", Json{{"ventas_hoy", cadena.monto()}, {"transferencias_pendientes", pendientes.size()}}},
+                {"ranking_sucursales", sucursales},
+                {"ranking_productos", productos},
+                {"transferencias_pendientes_detalle", pendientes},
+                {"balanceador", _recomendaciones}};
+}
+
+void ServidorDemo::recibirTransferencia(const Json &transferencia, qint64 cantidad, bool yaSalio) {
+    const qint64 origen = entero(transferencia, "sucursal_origen_id");
+    const qint64 destino = entero(transferencia, "sucursal_destino_id");
+    const qint64 medicamento = entero(transferencia, "medicamento_id");
+    const QString nombre = lectores::_texto(json::campo(transferencia, "producto"));
+    const auto esElProducto = [&](const Json &p) {
+        return medicamento > 0 ? entero(p, "id") == medicamento
+                               : !nombre.isEmpty() && lectores::_texto(json::campo(p, "nombre")) == nombre;
+    };
+    Json modelo;
+    Json *llegada = nullptr;
+    for (Json &p : _productos) {
+        if (!esElProducto(p))
+            continue;
+        const qint64 sucursal = entero(p, "sucursal_id");
+        if (sucursal == origen && !yaSalio)
+            p["existencia"] = std::max<qint64>(0, entero(p, "existencia") - cantidad);
+        if (sucursal == destino)
+            llegada = &p;
+        if (modelo.is_null() || sucursal == origen)
+            modelo = p;
+    }
+    if (llegada) {
+        (*llegada)["existencia"] = entero(*llegada, "existencia") + cantidad;
+        return;
+    }
+    // A product new to the branch arrives as the sender's record.
+    if (modelo.is_null())
+        return;
+    modelo["sucursal_id"] = destino;
+    modelo["existencia"] = cantidad;
+    _productos.push_back(std::move(modelo));
 }
 
 std::optional<ScriptedReply> ServidorDemo::responderMultisucursal(const RecordedRequest &peticion, qint64 quien) {
@@ -172,6 +260,7 @@ std::optional<ScriptedReply> ServidorDemo::responderMultisucursal(const Recorded
         Json transferencia{{"id", ++_ultimoIdMultisucursal},
                            {"estado", "pendiente"},
                            {"producto", producto},
+                           {"medicamento_id", medicamento},
                            {"cantidad", entero(cuerpo, "cantidad")},
                            {"sucursal_origen_id", origen},
                            {"sucursal_destino_id", destino},
@@ -189,10 +278,18 @@ std::optional<ScriptedReply> ServidorDemo::responderMultisucursal(const Recorded
                 continue;
             if (!pendiente(t))
                 return rechazo("La transferencia ya no esta pendiente", 409);
+            const QString estado = lectores::_texto(json::campo(cuerpo, "estado")).toLower();
+            const bool yaSalio = lectores::_texto(json::campo(t, "estado")) == QLatin1String("en_transito");
             t["estado"] = json::campo(cuerpo, "estado");
             t["notas_recepcion"] = json::campo(cuerpo, "notas_recepcion");
             if (!json::campo(cuerpo, "cantidad_recibida").is_null())
                 t["cantidad_recibida"] = json::campo(cuerpo, "cantidad_recibida");
+            // Receiving is what moves the stock: into the receiving branch,
+            // and out of the sender unless it left already with the dispatch.
+            if (estado.startsWith(QLatin1String("recibid"))) {
+                const qint64 recibida = entero(cuerpo, "cantidad_recibida");
+                recibirTransferencia(t, recibida > 0 ? recibida : entero(t, "cantidad"), yaSalio);
+            }
             return ok(Json{{"transferencia", t}});
         }
         return rechazo("Transferencia no encontrada", 404);

@@ -143,8 +143,11 @@ std::optional<ScriptedReply> ServidorDemo::responderUsuarios(const RecordedReque
             (*registro)[permiso] = lectores::_bool(json::campo(permisos, permiso));
         const QString pin = lectores::_texto(json::campo(cuerpo, "password"));
         const qint64 nuevoId = lectores::_entero(json::campo(*registro, "id"));
-        if (!pin.isEmpty())
+        // The form's one secret is the user's password and PIN alike.
+        if (!pin.isEmpty()) {
             _pins.insert(nuevoId, pin);
+            _claves.insert(nuevoId, pin);
+        }
         return ok(Json{{"id", nuevoId}, {"usuario", *registro}});
     }
     for (const char *accion : {"activar", "desactivar"}) {
@@ -192,4 +195,39 @@ std::optional<ScriptedReply> ServidorDemo::responderUsuarios(const RecordedReque
         return rechazo("Sesion no encontrada", 404);
     }
     return std::nullopt;
+}
+
+const Json *ServidorDemo::usuarioGuardado(qint64 id) const {
+    for (const Json &u : _usuariosDemo) {
+        if (id > 0 && lectores::_entero(json::campo(u, "id")) == id)
+            return &u;
+    }
+    return nullptr;
+}
+
+const Json *ServidorDemo::usuarioGuardado(const QString &texto) const {
+    const QString buscado = texto.trimmed().toLower();
+    if (buscado.isEmpty())
+        return nullptr;
+    for (const Json &u : _usuariosDemo) {
+        if (lectores::_texto(json::campo(u, "usuario")).toLower() == buscado ||
+            lectores::_texto(json::campo(u, "correo")).toLower() == buscado)
+            return &u;
+    }
+    return nullptr;
+}
+
+Json ServidorDemo::usuarioDeSesion(const Json &registro) const {
+    Json u = registro;
+    u["farmacia_id"] = farmaciaId;
+    u["tenant_id"] = farmaciaId;
+    u["farmacia_nombre"] = nombreFarmacia();
+    u["configuracion_inicial_completa"] = true;
+    u["sucursal_nombre"] = nombreSucursal(_sucursales, json::campo(u, "sucursal_id"));
+    return u;
+}
+
+QString ServidorDemo::nombreDe(qint64 usuarioId) const {
+    const Json *u = usuarioGuardado(usuarioId);
+    return u ? lectores::_texto(json::campo(*u, "nombre")) : QString();
 }

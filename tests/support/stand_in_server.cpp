@@ -149,6 +149,18 @@ void StandInServer::closeIdleConnections() {
     }
 }
 
+void StandInServer::close() {
+    _server->close();
+    const QList<QTcpSocket *> abiertos = _buffers.keys();
+    _buffers.clear();
+    _numeros.clear();
+    for (QTcpSocket *socket : abiertos) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
 QString StandInServer::origin() const {
     return QStringLiteral("%1://127.0.0.1:%2").arg(_tls ? "https" : "http").arg(_server->serverPort());
 }

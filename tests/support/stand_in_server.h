@@ -76,6 +76,11 @@ public:
 
     // Listens on 127.0.0.1 (a free port unless one is given).
     bool listen(quint16 port = 0);
+    // Goes away as a stopped server does: refuses new connections and drops
+    // the open ones (a reply held or delayed for them goes nowhere). What
+    // the handlers keep stays; listen() again to come back.
+    void close();
+    bool isListening() const { return _server->isListening(); }
     // The same over TLS, with the throwaway pair of support/tls_prueba.h,
     // which trustLocalCertificate() makes this process's clients accept.
     bool listenTls(quint16 port = 0);

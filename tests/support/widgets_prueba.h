@@ -9,8 +9,11 @@
 #include <QString>
 #include <QEvent>
 #include <QLayout>
+#include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 
@@ -79,5 +82,18 @@ private:
     QWidget *_ventana;
     std::function<void()> _alPintar;
 };
+
+// One notch of the mouse wheel over the middle of `w` (`pasos` notches,
+// negative down), as the mouse sends it: to the window, which hands it to
+// the widget under the pointer and then to that widget's parents while
+// none takes it.
+inline void girarRueda(QWidget *w, int pasos) {
+    QWidget *ventana = w->window();
+    const QPoint enVentana = w->mapTo(ventana, w->rect().center());
+    QWheelEvent rueda(QPointF(enVentana), QPointF(ventana->mapToGlobal(enVentana)), QPoint(), QPoint(0, 120 * pasos),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&rueda);
+    qApp->notify(ventana->windowHandle(), &rueda);
+}
 
 } // namespace pruebagui

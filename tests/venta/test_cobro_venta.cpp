@@ -8,6 +8,7 @@
 #include "services/almacenes/local_db.h"
 #include "services/almacenes/ventas_offline_db.h"
 #include "services/api/api_service.h"
+#include "services/sesion/auth_session_storage.h"
 #include "support/principal_pruebas.h"
 #include "support/reloj_fijo.h"
 #include "support/test_env.h"
@@ -128,6 +129,7 @@ private Q_SLOTS:
         lineasLog.clear();
     }
     void cleanup() {
+        AuthSessionStorage::retenerToken(false);
         ApiService::aplicarUsuarioActual(nullptr);
         LocalDb::cerrarTodas();
         LocalDb::fijarEsperaOcupada(LocalDb::kEsperaOcupada);
@@ -158,6 +160,33 @@ private Q_SLOTS:
         QCOMPARE(volcado(fila["usuario_nombre"]), volcado(Json("Ana")));
         QCOMPARE(VentasOfflineDb::decodificarItems(fila["items_json"]).size(), size_t(2));
         QCOMPARE(VentasOfflineDb::decodificarProductosTicket(fila["productos_ticket_json"]).size(), size_t(2));
+    }
+
+    // A turn whose PIN the server has not confirmed still sells: the sale
+    // waits on this PC with its uuid, whether the dashboard already knows it
+    // is offline or still tries the server, and nothing goes out.
+    void turnoSinConfirmarGuardaLaVenta_data() {
+        QTest::addColumn<bool>("servidorOnline");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("modo offline") << false
+                                      << "ok: Venta guardada en modo offline. Se enviara al volver el servidor.";
+        QTest::newRow("intenta el servidor") << true << "error: No se pudo enviar. Venta guardada offline.";
+    }
+    void turnoSinConfirmarGuardaLaVenta() {
+        QFETCH(bool, servidorOnline);
+        QFETCH(QString, mensaje);
+        AuthSessionStorage::retenerToken(true);
+        Caja c;
+        c.servidorOnline = servidorOnline;
+        c.cobrar();
+        AuthSessionStorage::retenerToken(false);
+
+        QVERIFY(server.requests().isEmpty());
+        QCOMPARE(c.eventos, (QStringList{mensaje, "imprimir 0 $28.10 offline"}));
+        QVERIFY(c.carritoPc.empty());
+        const Json filas = VentasOfflineDb::listarPendientes(3);
+        QCOMPARE(filas.size(), size_t(1));
+        QVERIFY(!json::texto(filas[0]["uuid_venta_local"]).isEmpty());
     }
 
     void enLineaRegistraImprimeYRecarga() {

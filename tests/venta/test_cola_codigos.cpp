@@ -190,6 +190,42 @@ private Q_SLOTS:
         QCOMPARE(r.vistos.at(2).origen, OrigenCodigo::puenteLocal);
     }
 
+    // The codes a hold kept back are told as waiting until the last of them
+    // is searched to its end, the one in hand included; codes that come with
+    // no hold are not.
+    void enEsperaDeUnaRetencion() {
+        ColaCodigos cola;
+        Registro r;
+        conectar(cola, r);
+        QList<qsizetype> avisos;
+        connect(&cola, &ColaCodigos::enEsperaCambio, &cola, [&avisos](qsizetype n) { avisos << n; });
+        r.retener(QStringLiteral("A"));
+        cola.encolar(QStringLiteral("A"), OrigenCodigo::puenteLocal);
+        QTRY_COMPARE(r.eventos, QStringList({"inicio A"}));
+        QCOMPARE(cola.enEspera(), qsizetype(0));
+
+        cola.retener();
+        cola.encolar(QStringLiteral("B"), OrigenCodigo::scannerCuenta);
+        cola.encolar(QStringLiteral("T"), OrigenCodigo::teclado);
+        QCOMPARE(cola.enEspera(), qsizetype(2));
+        r.retener(QStringLiteral("T"));
+        r.soltar(QStringLiteral("A"));
+        QTRY_VERIFY(!cola.atendiendo());
+        cola.soltar();
+        QTRY_COMPARE(r.eventos.last(), QStringLiteral("inicio T"));
+        // T is being searched, B waits behind it.
+        QCOMPARE(cola.enEspera(), qsizetype(2));
+        r.soltar(QStringLiteral("T"));
+        QTRY_VERIFY(!cola.atendiendo());
+        QCOMPARE(cola.enEspera(), qsizetype(0));
+        QCOMPARE(avisos, (QList<qsizetype>{1, 2, 1, 0}));
+
+        cola.encolar(QStringLiteral("C"), OrigenCodigo::puenteLocal);
+        QTRY_VERIFY(!cola.atendiendo());
+        QCOMPARE(avisos.last(), qsizetype(0));
+        QCOMPARE(avisos.size(), 4);
+    }
+
     void blancosNoEntran_data() {
         QTest::addColumn<QString>("codigo");
         QTest::newRow("vacio") << QString();

@@ -143,7 +143,10 @@ private Q_SLOTS:
         QCOMPARE(guardada(), qint64(2));
         QCOMPARE(t.inventarios, 1);
         QCOMPARE(t.rehechos, 1);
-        QVERIFY(t.mensajes.isEmpty());
+        // The cart held the former branch's lines: the cashier is told.
+        QCOMPARE(t.mensajes.size(), 1);
+        QCOMPARE(t.mensajes[0].first, venta::mensajeCarritoDeOtraSucursal(QStringLiteral("Norte")));
+        QCOMPARE(int(t.mensajes[0].second), int(venta::Tono::aviso));
     }
 
     void inventarioGeneral_data() {
@@ -262,9 +265,11 @@ private Q_SLOTS:
         QCOMPARE(t.carritoPc.empty(), tono == int(venta::Tono::exito));
         QCOMPARE(t.mensajes.size(), 1);
         QCOMPARE(int(t.mensajes[0].second), tono);
+        // The cart's line went with the former branch, and the one message says so.
         QCOMPARE(t.mensajes[0].first,
                  tono == int(venta::Tono::exito)
-                     ? QStringLiteral("Sucursal lista para vender.")
+                     ? QStringLiteral("Sucursal lista para vender. Se vacio el carrito: tenia productos de otra "
+                                      "sucursal.")
                      : QStringLiteral("Sucursal guardada, pero no se pudo seleccionar para vender."));
     }
 

@@ -48,5 +48,6 @@ int registros(const QList<int> &cuantas);
 int subida(int cuantas);
 int ventana();
 int arranque(int veces);
+int logo();
 
 } // namespace bench

@@ -17,6 +17,8 @@
 //                               a full load landing, on the real window
 //   --arranque 9                cold start to the first frame, that many
 //                               times, beside a bare QMainWindow's
+//   --logo                      the window's thread held by a large ticket
+//                               logo, beside its decode there
 //   --sesion                    the two sign-ins alone
 //   --productos 100000          with --sesion: that many products in the
 //                               larger sign-in
@@ -241,6 +243,8 @@ int main(int argc, char **argv) {
         return bench::ventana();
     if (const auto n = valor("--arranque"))
         return bench::arranque(n->toInt());
+    if (args.contains(QStringLiteral("--logo")))
+        return bench::logo();
     if (args.contains(QStringLiteral("--sesion")))
         return sesion(valor("--productos").value_or(QString::number(kProductos)).toInt());
 

@@ -247,7 +247,7 @@ void SeccionConfiguracion::abrirAcceso(AccesoConfiguracion destino) {
             return;
         }
         if (QWidget *p = paginaDeConfiguracion(destino, estado().configuracionFarmacia))
-            tareaVigilada(pagina().ciclo().abrirPaginaPc(p));
+            tareaVigilada(pagina().ciclo().abrirPaginaPc(p, a.guarda));
         return;
     }
 }

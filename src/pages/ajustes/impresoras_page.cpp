@@ -75,10 +75,10 @@ void mostrarOpcion(QComboBox *combo, const QStringList &opciones, const QString 
     combo->setCurrentIndex(combo->findText(valor));
 }
 
-QPushButton *botonLogo(const QString &texto, iconos::Icono icono, const char *nombre, QWidget *padre) {
+QPushButton *botonLogo(const QString &texto, iconos::Icono icono, QRgb color, const char *nombre, QWidget *padre) {
     auto *b = new QPushButton(texto, padre);
     b->setObjectName(QLatin1String(nombre));
-    b->setIcon(iconos::qicon(icono, QColor(paleta::azul), 18));
+    b->setIcon(iconos::qicon(icono, QColor(color), 18));
     return b;
 }
 
@@ -115,9 +115,10 @@ LogoFarmaciaCard::LogoFarmaciaCard(QWidget *parent) : QFrame(parent) {
     linea->setWordWrap(true);
     linea->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QColor(paleta::textoGris).name()));
     auto *botones = new QHBoxLayout;
-    _elegir = botonLogo(QStringLiteral("Elegir logo"), iconos::buscarImagen, "elegirLogo", this);
+    _elegir = botonLogo(QStringLiteral("Elegir logo"), iconos::buscarImagen, paleta::azul, "elegirLogo", this);
     darEstiloSecundario(_elegir);
-    _quitar = botonLogo(QStringLiteral("Quitar"), iconos::borrar, "quitarLogo", this);
+    _quitar = botonLogo(QStringLiteral("Quitar"), iconos::borrar, paleta::rojo, "quitarLogo", this);
+    darEstiloPeligro(_quitar);
     botones->addWidget(_elegir);
     botones->addWidget(_quitar);
     botones->addStretch(1);
@@ -131,16 +132,25 @@ LogoFarmaciaCard::LogoFarmaciaCard(QWidget *parent) : QFrame(parent) {
 }
 
 void LogoFarmaciaCard::mostrar(const QString &base64, const QString &nombre, bool procesando) {
+    _base64Mostrado = base64;
+    _nombreMostrado = nombre;
+    _procesandoMostrado = procesando;
     const bool hayLogo = !base64.trimmed().isEmpty();
+    // Decoded once per logo, at the preview's size, however often the card
+    // is shown again, and off the window's thread: the spinner shows meanwhile.
+    if (hayLogo && base64 != _base64Vista) {
+        _base64Vista = base64;
+        _imagenVista = QImage();
+        _vistaLista = false;
+        tareaVigilada(decodificarVista(base64));
+    }
+    const bool esperando = hayLogo && !_vistaLista;
     auto *pila = static_cast<QStackedLayout *>(_progreso->parentWidget()->layout());
-    pila->setCurrentWidget(procesando ? static_cast<QWidget *>(_progreso) : _vista);
+    pila->setCurrentWidget(procesando || esperando ? static_cast<QWidget *>(_progreso) : _vista);
     _conImagen = false;
-    if (hayLogo) {
-        // Decoded once per logo, at the preview's size, however often the card is shown again.
-        if (base64 != _base64Vista) {
-            _imagenVista = impresion::decodificarLogo(base64, QSize(2 * 86, 2 * 64));
-            _base64Vista = base64;
-        }
+    if (esperando) {
+        _vista->clear();
+    } else if (hayLogo) {
         if (_imagenVista.isNull()) {
             _vista->setPixmap(iconos::qicon(iconos::imagenRota, QColor(paleta::pizarra), 32).pixmap(32, 32));
         } else {
@@ -156,6 +166,16 @@ void LogoFarmaciaCard::mostrar(const QString &base64, const QString &nombre, boo
     _quitar->setVisible(hayLogo);
     _elegir->setEnabled(!procesando);
     _quitar->setEnabled(!procesando);
+}
+
+QCoro::Task<> LogoFarmaciaCard::decodificarVista(QString base64) {
+    const QPointer<LogoFarmaciaCard> yo(this);
+    QImage imagen = co_await impresion::decodificarLogoAparte(base64, QSize(2 * 86, 2 * 64));
+    if (!yo || base64 != _base64Vista)
+        co_return;
+    _imagenVista = std::move(imagen);
+    _vistaLista = true;
+    mostrar(_base64Mostrado, _nombreMostrado, _procesandoMostrado);
 }
 
 QString LogoFarmaciaCard::titulo() const {
@@ -257,22 +277,31 @@ QCoro::Task<> ImpresorasPage::seleccionarLogoFarmacia() {
     const std::optional<QString> ruta = co_await camara::tomarFoto(this, QStringLiteral("Elegir logo"));
     if (!yo || !ruta || _procesandoLogo)
         co_return;
+    _procesandoLogo = true;
+    refrescarVista();
     // Refused here, before anything is sent.
-    if (const QString fallo = impresion::revisarArchivoLogo(*ruta); !fallo.isEmpty()) {
+    if (const QString fallo = co_await impresion::revisarArchivoLogoAparte(*ruta); !fallo.isEmpty()) {
+        if (!yo)
+            co_return;
+        _procesandoLogo = false;
+        refrescarVista();
         SnackBar::showOn(this, fallo, QColor(paleta::rojo));
         co_return;
     }
-    _procesandoLogo = true;
-    refrescarVista();
+    if (!yo)
+        co_return;
     const Json respuesta = co_await ApiService::quitarFondoLogoFarmacia(*ruta);
     if (!yo)
         co_return;
-    _procesandoLogo = false;
     QString fallo;
     if (ApiService::okVerdadero(respuesta)) {
         const QString base64 = _texto(json::campo(respuesta, "logo_base64"));
         // A reply without a picture the ticket can print keeps the old logo.
-        if (impresion::decodificarLogo(base64, impresion::TicketPrintService::cajaLogoPx()).isNull()) {
+        const QImage imprimible =
+            co_await impresion::decodificarLogoAparte(base64, impresion::TicketPrintService::cajaLogoPx());
+        if (!yo)
+            co_return;
+        if (imprimible.isNull()) {
             fallo = QStringLiteral("El servidor no devolvió un logo que se pueda imprimir.");
         } else {
             _logoBase64 = base64;
@@ -283,6 +312,7 @@ QCoro::Task<> ImpresorasPage::seleccionarLogoFarmacia() {
     } else {
         fallo = _texto(json::campo(respuesta, "error"), QStringLiteral("No se pudo procesar el logo"));
     }
+    _procesandoLogo = false;
     refrescarVista();
     if (fallo.isEmpty())
         SnackBar::showOn(this, QStringLiteral("Logo procesado y sin fondo."), QColor(paleta::verde));

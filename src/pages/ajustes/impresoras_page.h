@@ -43,14 +43,22 @@ Q_SIGNALS:
     void quitar();
 
 private:
+    // Decodes the preview on the pool; the newest logo shown wins.
+    QCoro::Task<> decodificarVista(QString base64);
+
     QLabel *_vista;
     IndicadorProgreso *_progreso;
     QLabel *_titulo;
     QPushButton *_elegir;
     QPushButton *_quitar;
     bool _conImagen = false;
-    QString _base64Vista; // the logo text _imagenVista was decoded from
+    QString _base64Vista; // the logo text _imagenVista is (being) decoded from
     QImage _imagenVista;
+    bool _vistaLista = false; // _imagenVista holds _base64Vista's decode
+    // What mostrar was last asked to show, drawn again when the preview lands.
+    QString _nombreMostrado;
+    bool _procesandoMostrado = false;
+    QString _base64Mostrado;
 };
 
 class ImpresorasPage final : public PaginaModulo {

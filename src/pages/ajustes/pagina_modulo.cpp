@@ -130,7 +130,10 @@ void PaginaModulo::mostrarRechazo() {
     QString error = json::textoDe(json::campo(rechazo, "error")).trimmed();
     if (error.isEmpty())
         error = kNoSePudoGuardar;
-    _textoRechazo->setText(QStringLiteral("El servidor rechazó los cambios guardados sin conexión: ") + error);
+    const bool aqui = json::campo(rechazo, "descartada_aqui") == Json(true);
+    _textoRechazo->setText((aqui ? QStringLiteral("No se enviaron los cambios guardados sin conexión: ")
+                                 : QStringLiteral("El servidor rechazó los cambios guardados sin conexión: ")) +
+                           error);
 }
 
 QCoro::Task<> PaginaModulo::cargar() {

@@ -108,6 +108,7 @@ QCoro::Task<> CancelacionesOperacionPage::cargar() {
     redibujar();
     const QPointer<CancelacionesOperacionPage> yo(this);
     const quint64 turno = _turnos.tomar();
+    const quint64 lectura = ++_lecturas;
     Json defaults = venta::reglasCancelacionPorDefecto();
     const Json modulo = co_await ConfigSyncService::obtenerModulo(std::move(defaults), kModulo);
     if (!yo || !_turnos.esUltimo(turno))
@@ -117,7 +118,20 @@ QCoro::Task<> CancelacionesOperacionPage::cargar() {
         co_return;
     const Json &datos = json::campo(modulo, "data");
     _reglas = datos.is_object() ? datos : venta::reglasCancelacionPorDefecto();
-    _ventas = ventas.filas;
+    Json lista = ventas.filas;
+    for (Json &v : lista) {
+        if (!v.is_object())
+            continue;
+        const qint64 id = lectores::_entero(json::campo(v, "id"));
+        if (_leidaEn.value(id) > lectura) {
+            // Read after this list was asked for: the newer copy stays.
+            if (const Json reciente = ventaDe(id); !reciente.empty())
+                v = reciente;
+        } else {
+            _leidaEn.insert(id, lectura);
+        }
+    }
+    _ventas = std::move(lista);
     // A sale whose last request got no answer is offered again only as the
     // server now shows it.
     QList<qint64> porConsultar;
@@ -274,12 +288,20 @@ QCoro::Task<> CancelacionesOperacionPage::confirmarSinRespuesta(qint64 ventaId, 
 
 QCoro::Task<std::optional<Json>> CancelacionesOperacionPage::consultarVenta(qint64 ventaId) {
     const QPointer<CancelacionesOperacionPage> yo(this);
+    const quint64 lectura = ++_lecturas;
     const Json detalle = co_await ApiService::obtenerDetalleVenta(ventaId);
     if (!yo)
         co_return std::nullopt;
     Json venta = lectores::_map(json::campo(detalle, "venta"));
     if (!ApiService::okVerdadero(detalle) || venta.empty())
         co_return std::nullopt;
+    if (_leidaEn.value(ventaId) > lectura) {
+        // A read that started later already landed: its copy tells the sale's state.
+        if (Json reciente = ventaDe(ventaId); !reciente.empty())
+            co_return reciente;
+    } else {
+        _leidaEn.insert(ventaId, lectura);
+    }
     if (json::campo(venta, "id").is_null())
         venta["id"] = ventaId;
     ponerVenta(ventaId, venta);
@@ -301,6 +323,8 @@ void CancelacionesOperacionPage::ponerVenta(qint64 ventaId, const Json &venta) {
 }
 
 void CancelacionesOperacionPage::marcarAnulada(qint64 ventaId, const QString &tipo, const QString &motivo) {
+    // Newer than any read already on its way.
+    _leidaEn.insert(ventaId, ++_lecturas);
     cadaCopia(ventaId, [&](Json &v) {
         v["cancelada"] = true;
         v["estado"] = tipo == QLatin1String("devolucion") ? "devuelta" : "cancelada";

@@ -11,6 +11,7 @@
 #include "pages/dashboard/turnos.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QSet>
 
 #include <functional>
@@ -64,7 +65,8 @@ private:
     // Every copy the page holds of that sale: its list entry and the one the detail handed over.
     void cadaCopia(qint64 ventaId, const std::function<void(Json &)> &cambio);
     // Reads the sale from the server and holds it as read; none when it
-    // could not be read.
+    // could not be read. A read that a newer one overtook lands nothing and
+    // answers the copy held.
     QCoro::Task<std::optional<Json>> consultarVenta(qint64 ventaId);
     // After a request without an answer: what the server shows decides.
     QCoro::Task<> confirmarSinRespuesta(qint64 ventaId, QString tipo);
@@ -80,4 +82,9 @@ private:
     Json _reglas;
     Json _ventas = Json::array();
     Json _ventaEnfocada; // null: none
+    // Each read of the server (list or one sale) takes the next number when
+    // it starts; a sale's copy remembers the number of the read it came
+    // from, so an older read arriving later does not land over it.
+    quint64 _lecturas = 0;
+    QHash<qint64, quint64> _leidaEn;
 };

@@ -87,7 +87,7 @@ DetalleVentaPage::Linea DetalleVentaPage::leerLinea(const Json &linea) {
     l.nombre = _texto(json::primeroNoNulo(linea, {"producto", "nombre", "nombre_producto", "medicamento"}),
                       QStringLiteral("Producto"));
     l.cantidad = convertirInt(json::campo(linea, "cantidad"));
-    l.precio = numero(json::primeroNoNulo(linea, {"precio", "precio_unitario", "precio_venta"}));
+    l.precio = numero(venta::precioLineaVenta(linea));
     const Dinero importe = numero(venta::importeLineaVenta(linea));
     l.importe = importe > Dinero() ? importe : l.precio * l.cantidad;
     return l;

@@ -140,6 +140,7 @@ PcDashboardCiclo::~PcDashboardCiclo() {
 }
 
 void PcDashboardCiclo::usarPageHost(PageHost *host) {
+    _host = host;
     _empujar = [h = QPointer<PageHost>(host)](QWidget *pagina) { return empujarEnHost(h, pagina); };
 }
 
@@ -271,7 +272,39 @@ QCoro::Task<> PcDashboardCiclo::latidoEnUso() {
     co_await marca;
     // The reply may have refreshed the current user; the rights follow it.
     if (yo && sigueMostrado() && ApiService::usuarioActual() != antes)
-        notificar(Parte::usuario);
+        seguirDerechos();
+}
+
+void PcDashboardCiclo::seguirDerechos() {
+    if (!sigueMostrado())
+        return;
+    PcDashboardPageState::Partes partes = Parte::usuario;
+    if (!permisos::_puedeAbrirSeccionPc(_estado->seccionActual)) {
+        _estado->seccionActual = PcSection::inicio;
+        partes = partes | Parte::navegacion;
+    }
+    // In the order they were opened; a page above a closing one (opened
+    // from it) closes with it.
+    std::vector<QPointer<QWidget>> cerrar;
+    std::erase_if(_paginasAbiertas, [](const PaginaAbierta &p) { return p.pagina.isNull(); });
+    for (const PaginaAbierta &p : _paginasAbiertas) {
+        if (!permisos::_puedeAbrirSeccionPc(p.seccion) || (p.derecho && !p.derecho()))
+            cerrar.push_back(p.pagina);
+    }
+    for (const QPointer<QWidget> &pagina : cerrar) {
+        if (!pagina)
+            continue;
+        const qsizetype indice = _host ? _host->pages().indexOf(pagina.data()) : -1;
+        if (indice < 0) {
+            delete pagina.data();
+            continue;
+        }
+        while (_host && _host->count() - 1 > indice)
+            _host->pop();
+        if (_host && pagina)
+            _host->close(pagina);
+    }
+    notificar(partes);
 }
 
 QCoro::Task<> PcDashboardCiclo::sincronizarConfiguracion() {
@@ -544,7 +577,7 @@ QCoro::Task<> PcDashboardCiclo::cargarFotoPerfilPc() {
     notificar(Parte::usuario);
 }
 
-QCoro::Task<> PcDashboardCiclo::abrirPaginaPc(QWidget *pagina) {
+QCoro::Task<> PcDashboardCiclo::abrirPaginaPc(QWidget *pagina, std::function<bool()> derecho) {
     const QPointer<PcDashboardCiclo> yo(this);
     if (!pagina)
         co_return;
@@ -552,8 +585,11 @@ QCoro::Task<> PcDashboardCiclo::abrirPaginaPc(QWidget *pagina) {
         delete pagina;
         co_return;
     }
+    _paginasAbiertas.push_back(PaginaAbierta{pagina, _estado->seccionActual, std::move(derecho)});
     auto cierre = _empujar(pagina);
     co_await cierre;
+    if (yo)
+        std::erase_if(_paginasAbiertas, [](const PaginaAbierta &p) { return p.pagina.isNull(); });
     if (!yo || !sigueMostrado())
         co_return;
     auto carga = cargarTodo();
@@ -561,8 +597,9 @@ QCoro::Task<> PcDashboardCiclo::abrirPaginaPc(QWidget *pagina) {
 }
 
 QCoro::Task<bool> PcDashboardCiclo::sesionConfirmada() {
+    // A refused turn still on its way out is no session either.
     if (!FarmaciaSesionService::hayPinPorConfirmar())
-        co_return true;
+        co_return !FarmaciaSesionService::turnoSinConfirmar();
     const QPointer<PcDashboardCiclo> yo(this);
     ConfirmacionPin confirmacion = ConfirmacionPin::sinRespuesta;
     try {
@@ -576,8 +613,11 @@ QCoro::Task<bool> PcDashboardCiclo::sesionConfirmada() {
     // asked again at the next check.
     if (confirmacion == ConfirmacionPin::sinRespuesta)
         co_return false;
+    // The server's record of the user replaced this PC's copy.
+    if (confirmacion == ConfirmacionPin::confirmada)
+        seguirDerechos();
     if (confirmacion != ConfirmacionPin::rechazada)
-        co_return !FarmaciaSesionService::hayPinPorConfirmar();
+        co_return !FarmaciaSesionService::turnoSinConfirmar();
     // The server refused the PIN the digest took: the turn ends as a
     // refused PIN would have kept it from starting.
     if (enganches.snack)

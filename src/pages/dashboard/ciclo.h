@@ -26,6 +26,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class PageHost;
 class PcDashboardInventarioCarga;
@@ -110,8 +111,10 @@ public:
     // The in-use mark of the current user (the heartbeat).
     QCoro::Task<> latidoEnUso();
     QCoro::Task<> cargarFotoPerfilPc();
-    // Takes the page; reloads everything when it closes.
-    QCoro::Task<> abrirPaginaPc(QWidget *pagina);
+    // Takes the page; reloads everything when it closes. The page closes by
+    // itself once the user's rights change so that the section it was opened
+    // from, or `derecho` when given, no longer allows it.
+    QCoro::Task<> abrirPaginaPc(QWidget *pagina, std::function<bool()> derecho = {});
     QCoro::Task<> cerrarSesion();
     // True once the server has taken the PIN that only this PC's digests
     // accepted (at once when there is none). False while it could not
@@ -151,12 +154,22 @@ private:
     void tickUsuarioEnUso();
     void trasPrimerCuadro();
     void detenerTimers();
+    // After the current user's record changed: the rights follow it, and the
+    // section and pages they no longer allow close.
+    void seguirDerechos();
     void notificar(PcDashboardPageState::Partes partes = PcDashboardPageState::todo());
 
     QPointer<PcDashboardPageState> _estado;
     PcDashboardPeriodos _periodos;
     PcDashboardInventarioCarga *_inventario;
     EmpujarPagina _empujar;
+    QPointer<PageHost> _host;
+    struct PaginaAbierta {
+        QPointer<QWidget> pagina;
+        PcSection seccion;
+        std::function<bool()> derecho;
+    };
+    std::vector<PaginaAbierta> _paginasAbiertas;
     VolverAlInicio _volverAlInicio;
     std::function<bool()> _mostrado;
     ColaCodigos *_cola;

@@ -17,8 +17,9 @@ void PcDashboardPageState::_aplicarConfigImpresionPc(const Json &config) {
     impresionCodigoBarras = leida.codigoBarras;
     impresionCortarPapel = leida.cortarPapel;
     impresionAbrirCajon = leida.abrirCajon;
-    // The logo is decoded here, once for the module, not for each ticket.
-    (void)impresion::TicketPrintService::logoTicket(_configImpresionPcJson());
+    // The logo is decoded once for the module, not for each ticket, and on
+    // the pool: the window goes on while it is.
+    impresion::TicketPrintService::prepararLogoTicket(_configImpresionPcJson());
 }
 
 Json PcDashboardPageState::_configImpresionPcJson() const {

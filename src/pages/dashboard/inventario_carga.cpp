@@ -11,6 +11,7 @@
 #include "services/api/api_inventario.h"
 #include "services/api/api_sesion.h"
 #include "services/api/api_usuario_actual.h"
+#include "services/inventario/lecturas_confirmacion.h"
 #include "services/sesion/permisos_pc.h"
 #include "venta/sucursal_venta.h"
 
@@ -183,6 +184,11 @@ void PcDashboardInventarioCarga::ponerInventario(Json productos, qint64 sucursal
     _estado->estadoCargaInventario = asistente::EstadoCarga::cargada;
 }
 
+void PcDashboardInventarioCarga::inventarioVisto(qint64 sucursal) {
+    if (sucursal > 0)
+        _estado->sinConfirmar.soltarBajo(inventario::prefijoInventario(sucursal));
+}
+
 void PcDashboardInventarioCarga::_reemplazarInventario(Json productos, qint64 sucursal, bool filasVacias,
                                                        std::optional<InventarioDerivado::Preparado> derivado,
                                                        std::optional<venta::CatalogoRapidoPc::Preparado> catalogo) {
@@ -196,6 +202,7 @@ void PcDashboardInventarioCarga::_reemplazarInventario(Json productos, qint64 su
     _deCargaCompleta = DeCargaCompleta{sucursal, filasVacias, ++_generacionInventario};
     _sucursalDeLista = sucursal;
     _estado->avisoInventarioLocal.clear();
+    inventarioVisto(sucursal);
 }
 
 QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bool trasCargaCompleta) {
@@ -310,6 +317,8 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bo
                 ++_generacionInventario;
                 _sucursalDeLista = sucursal;
                 _estado->avisoInventarioLocal.clear();
+                if (!general)
+                    inventarioVisto(sucursal);
             }
             _estado->servidorOnline = true;
             _estado->modoOffline = false;

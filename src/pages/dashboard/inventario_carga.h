@@ -126,6 +126,9 @@ private:
     // Puts the list of `sucursal` (0: general or unknown) in the state; a
     // board that was showing the old list as its own keeps it.
     void ponerInventario(Json productos, qint64 sucursal);
+    // The server listed that branch's products: the writes to it whose
+    // answer did not come are offered again as the list shows them.
+    void inventarioVisto(qint64 sucursal);
     // The products of the full load, for the inventory load right after it.
     struct DeCargaCompleta {
         qint64 sucursal = 0;

@@ -14,6 +14,7 @@
 #include "asistente/mensaje_ia.h"
 #include "asistente/reportes_ventas_ia.h"
 #include "core/dinero.h"
+#include "core/escritura_sin_respuesta.h"
 #include "core/filas_en_espera.h"
 #include "core/inventario_derivado.h"
 #include "core/json.h"
@@ -187,6 +188,10 @@ public:
     // The branches whose activation went out, freed as the board load
     // replaces the branch list.
     FilasEnEspera sucursalesEnEspera;
+    // Stock entries, deletions, new products and purchases whose answer did
+    // not come: each stays off until a read shows its record (a load of the
+    // branch's inventory, the supplier's purchases).
+    sinrespuesta::Pendientes sinConfirmar;
 
     // Administration and settings.
     bool cerrandoSesionActiva = false;

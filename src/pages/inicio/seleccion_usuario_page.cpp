@@ -11,6 +11,7 @@
 #include "widgets/dashboard_kit.h"
 #include "widgets/iconos.h"
 #include "widgets/indicador_progreso.h"
+#include "widgets/menu_opciones.h"
 #include "widgets/page_host.h"
 #include "widgets/paleta.h"
 #include "widgets/tarjeta.h"
@@ -300,8 +301,10 @@ SeleccionUsuarioPage::SeleccionUsuarioPage(ConstructorPagina dashboardBuilder, C
     cambiar->setObjectName(QStringLiteral("cambiarFarmacia"));
     cambiar->setData(QStringLiteral("cambiar"));
     connect(cambiar, &QAction::triggered, this, [this] { _cambiarCuenta(); });
-    opciones->setMenu(menu);
-    opciones->setPopupMode(QToolButton::InstantPopup);
+    darEstiloMenu(menu);
+    // Opened by hand, not as the button's own menu: Qt keeps that one on the
+    // screen, not in the window, so a narrow window cut it at its edge.
+    connect(opciones, &QToolButton::clicked, menu, [menu, opciones] { abrirMenuBajo(menu, opciones); });
     fila->addWidget(opciones);
     cuerpo->addWidget(encabezado);
     cuerpo->addSpacing(28);

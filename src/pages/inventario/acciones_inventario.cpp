@@ -1,5 +1,6 @@
 #include "pages/inventario/acciones_inventario.h"
 
+#include "core/escritura_sin_respuesta.h"
 #include "core/lectores.h"
 #include "core/productos_pc.h"
 #include "core/tarea_vigilada.h"
@@ -10,6 +11,7 @@
 #include "pages/dashboard/state.h"
 #include "services/api/api_inventario.h"
 #include "services/api/api_respuesta.h"
+#include "services/inventario/lecturas_confirmacion.h"
 #include "services/inventario/producto_por_codigo.h"
 #include "services/medicamentos/medicamentos_controlados_service.h"
 #include "services/sesion/permisos_pc.h"
@@ -20,6 +22,7 @@
 #include "widgets/indicador_progreso.h"
 #include "widgets/paleta.h"
 #include "widgets/selector_caducidad.h"
+#include "widgets/snack_bar.h"
 #include "widgets/texto_recortado.h"
 
 #include <QEvent>
@@ -52,6 +55,45 @@ void rojo(const QPointer<PcDashboardPage> &pagina, const QString &texto) {
 void verde(const QPointer<PcDashboardPage> &pagina, const QString &texto) {
     if (pagina)
         pagina->_snack(texto, false);
+}
+
+void ambar(const QPointer<PcDashboardPage> &pagina, const QString &texto) {
+    if (pagina)
+        SnackBar::showOn(pagina, texto, QColor(paleta::ambar), SnackBar::duracionPorDefecto);
+}
+
+// The notice of a write not known yet, under the dialog's fields.
+QLabel *avisoSinConfirmar(QWidget *parent) {
+    QLabel *aviso = etiquetaPlanaAjustada(QString(), 13, QFont::DemiBold, QColor(paleta::ambar), parent);
+    aviso->setObjectName(QStringLiteral("avisoSinConfirmar"));
+    aviso->hide();
+    return aviso;
+}
+
+void mostrarAviso(QLabel *aviso, const QString &texto) {
+    aviso->setText(texto);
+    aviso->setVisible(!texto.isEmpty());
+}
+
+QString entreComillas(const QString &texto) {
+    return QLatin1Char('"') + texto + QLatin1Char('"');
+}
+
+const QString kQuedoRegistrada = QStringLiteral("quedo registrada");
+
+sinrespuesta::Escritura escrituraStock(const Json &producto) {
+    return {QStringLiteral("la entrada de stock de ") + entreComillas(productos::_nombreProducto(producto)),
+            kQuedoRegistrada, QStringLiteral("el stock del producto")};
+}
+
+sinrespuesta::Escritura escrituraEliminacion(const Json &producto) {
+    return {QStringLiteral("la eliminacion de ") + entreComillas(productos::_nombreProducto(producto)),
+            kQuedoRegistrada, QStringLiteral("el inventario")};
+}
+
+sinrespuesta::Escritura escrituraAlta(const productos::CamposProductoNuevo &campos) {
+    return {QStringLiteral("el alta de ") + entreComillas(campos.nombre.trimmed()), kQuedoRegistrada,
+            QStringLiteral("el inventario")};
 }
 
 QLineEdit *campoTexto(const QString &etiqueta, const QString &nombre, QWidget *parent,
@@ -154,6 +196,8 @@ AgregarStockDialog::AgregarStockDialog(QWidget *parent, const std::optional<Json
     filaCantidad->addWidget(conEtiqueta(QStringLiteral("Cantidad"), _cantidad), 1);
     filaCantidad->addWidget(conEtiqueta(QStringLiteral("Caducidad"), _caducidad, iconos::calendario), 1);
     filas->addLayout(filaCantidad);
+    _avisoBloqueo = avisoSinConfirmar(contenido);
+    filas->addWidget(_avisoBloqueo);
     filas->addStretch(1);
 
     auto *acciones = new QHBoxLayout;
@@ -191,6 +235,9 @@ void AgregarStockDialog::mostrarProducto() {
     _buscar->setEnabled(!buscando && !_guardando);
     _buscando->setVisible(buscando);
     const std::optional<Json> &producto = _producto->producto();
+    const QString bloqueado = bloqueo && producto ? bloqueo(*producto, _producto->codigoParaEnviar()) : QString();
+    mostrarAviso(_avisoBloqueo, bloqueado);
+    _guardar->setEnabled(!_guardando && bloqueado.isEmpty());
     _cajaProducto->setVisible(producto.has_value());
     if (!producto)
         return;
@@ -203,7 +250,6 @@ void AgregarStockDialog::mostrarProducto() {
 
 void AgregarStockDialog::setGuardando(bool guardando) {
     _guardando = guardando;
-    _guardar->setEnabled(!guardando);
     _cancelar->setEnabled(!guardando);
     _guardandoIndicador->setVisible(guardando);
     _guardar->setIcon(guardando ? QIcon() : iconos::qicon(iconos::inventario, Qt::white, 16));
@@ -275,25 +321,79 @@ QCoro::Task<> guardarStock(QPointer<AgregarStockDialog> dialogo, QPointer<PcDash
         rojo(pagina, QStringLiteral("Selecciona la caducidad."));
         co_return;
     }
+    const Json producto = *dialogo->producto().producto();
+    const sinrespuesta::Escritura escritura = escrituraStock(producto);
+    const QString registro = inventario::registroStock(sucursal, codigo);
+    if (pagina->estado().sinConfirmar.contiene(registro)) {
+        rojo(pagina, sinrespuesta::avisoPendiente(escritura));
+        co_return;
+    }
     dialogo->setGuardando(true);
-    auto envio = ApiService::agregarStock(codigo, static_cast<int>(cantidad), fecha, sucursal);
-    const Json respuesta = co_await envio;
+    // The stock as the branch has it, to tell this entry apart should its
+    // answer not come.
+    auto lecturaAntes = inventario::leerStockEnSucursal(sucursal, producto);
+    const std::optional<qint64> antes = co_await lecturaAntes;
     if (!mostrado(pagina))
         co_return;
-    if (dialogo)
-        dialogo->setGuardando(false);
-    if (!ApiService::okVerdadero(respuesta)) {
-        rojo(pagina, lectores::_texto(json::campo(respuesta, "error"), QStringLiteral("No se pudo agregar stock.")));
+    auto envio = ApiService::_agregarStockConEstado(codigo, static_cast<int>(cantidad), fecha, sucursal);
+    const ApiService::MapaConEstado enviado = co_await envio;
+    if (!mostrado(pagina))
         co_return;
+    const Json &respuesta = enviado.respuesta;
+    QString exito = QStringLiteral("Stock actualizado. Nuevo stock: ") +
+                    lectores::_texto(json::campo(json::campo(respuesta, "data"), "stock_nuevo"), QStringLiteral("ok"));
+    if (ApiService::_resultadoDesconocido(enviado)) {
+        pagina->estado().sinConfirmar.marcar(registro);
+        ambar(pagina, sinrespuesta::avisoDesconocido(escritura));
+        auto lectura = inventario::leerStockEnSucursal(sucursal, producto);
+        const std::optional<qint64> despues = co_await lectura;
+        if (!mostrado(pagina))
+            co_return;
+        const sinrespuesta::Desenlace visto = inventario::vistoEntradaStock(antes, despues, cantidad);
+        if (visto != sinrespuesta::Desenlace::SinSaber)
+            pagina->estado().sinConfirmar.soltar(registro);
+        if (dialogo)
+            dialogo->setGuardando(false);
+        const QString nombre = entreComillas(productos::_nombreProducto(producto));
+        const sinrespuesta::Escritura laEntrada{QStringLiteral("la entrada de stock"), kQuedoRegistrada, QString()};
+        if (visto == sinrespuesta::Desenlace::NoHecha) {
+            ambar(pagina,
+                  sinrespuesta::avisoNoRegistrada(
+                      QStringLiteral("El stock de %1 sigue en %2").arg(nombre).arg(*despues), laEntrada.accion));
+            co_return;
+        }
+        if (visto == sinrespuesta::Desenlace::SinSaber) {
+            if (!despues)
+                rojo(pagina, sinrespuesta::avisoLecturaFallida(escritura));
+            else if (!antes)
+                rojo(pagina,
+                     sinrespuesta::avisoSinDecidir(
+                         QStringLiteral("El stock de %1 es %2 y no se pudo leer el de antes").arg(nombre).arg(*despues),
+                         laEntrada));
+            else
+                rojo(pagina, sinrespuesta::avisoSinDecidir(
+                                 QStringLiteral("El stock de %1 paso de %2 a %3").arg(nombre).arg(*antes).arg(*despues),
+                                 laEntrada));
+            co_return;
+        }
+        exito = QStringLiteral("La entrada de stock de %1 ya aparece en el servidor. Nuevo stock: %2")
+                    .arg(nombre)
+                    .arg(*despues);
+    } else {
+        if (dialogo)
+            dialogo->setGuardando(false);
+        if (!ApiService::okVerdadero(respuesta)) {
+            rojo(pagina,
+                 lectores::_texto(json::campo(respuesta, "error"), QStringLiteral("No se pudo agregar stock.")));
+            co_return;
+        }
     }
     if (dialogo)
         dialogo->accept();
-    const QString nuevo =
-        lectores::_texto(json::campo(json::campo(respuesta, "data"), "stock_nuevo"), QStringLiteral("ok"));
     pagina->ciclo().inventario().stockCambiado();
     auto recarga = pagina->ciclo().cargarTodo();
     co_await recarga;
-    verde(pagina, QStringLiteral("Stock actualizado. Nuevo stock: ") + nuevo);
+    verde(pagina, exito);
 }
 
 } // namespace
@@ -310,6 +410,16 @@ QCoro::Task<> mostrarAgregarStockPcDialog(PcDashboardPage &pagina, std::optional
     const QPointer<AgregarStockDialog> d(dialogo);
     const QPointer<PcDashboardPage> p(&pagina);
     const qint64 id = *sucursal;
+    dialogo->bloqueo = [p, id](const Json &producto, const QString &codigo) {
+        if (!p || !p->estado().sinConfirmar.contiene(inventario::registroStock(id, codigo)))
+            return QString();
+        return sinrespuesta::avisoPendiente(escrituraStock(producto));
+    };
+    dialogo->refrescar();
+    QObject::connect(&pagina.estado(), &PcDashboardPageState::cambio, dialogo, [d] {
+        if (d)
+            d->refrescar();
+    });
     QObject::connect(dialogo, &AgregarStockDialog::buscarPedido, dialogo, [d, p] { tareaVigilada(buscarStock(d, p)); });
     QObject::connect(dialogo, &AgregarStockDialog::guardarPedido, dialogo,
                      [d, p, id] { tareaVigilada(guardarStock(d, p, id)); });
@@ -337,6 +447,13 @@ QCoro::Task<> confirmarEliminarProductoPc(PcDashboardPage &pagina, Json producto
         pagina._snack(QStringLiteral("Este producto no tiene ID para eliminar."), true);
         co_return;
     }
+    const qint64 sucursal = pagina.ciclo().inventario()._sucursalInicialPcId();
+    const QString registro = inventario::registroProducto(sucursal, id);
+    const sinrespuesta::Escritura escritura = escrituraEliminacion(producto);
+    if (pagina.estado().sinConfirmar.contiene(registro)) {
+        pagina._snack(sinrespuesta::avisoPendiente(escritura), true);
+        co_return;
+    }
     // The row's button stays live while a deletion is on the wire: a second
     // click must not ask and send again.
     static QSet<qint64> eliminando;
@@ -357,18 +474,48 @@ QCoro::Task<> confirmarEliminarProductoPc(PcDashboardPage &pagina, Json producto
     const bool si = co_await confirmacion;
     if (!si || !mostrado(p))
         co_return;
-    auto envio = ApiService::eliminarMedicamento(id);
-    const Json respuesta = co_await envio;
+    auto envio = ApiService::_eliminarMedicamentoConEstado(id);
+    const ApiService::MapaConEstado enviado = co_await envio;
     if (!mostrado(p))
         co_return;
-    if (!ApiService::okVerdadero(respuesta)) {
-        rojo(p, lectores::_texto(json::campo(respuesta, "error"), QStringLiteral("No se pudo eliminar el producto.")));
+    QString exito = QStringLiteral("Producto eliminado.");
+    if (ApiService::_resultadoDesconocido(enviado)) {
+        p->estado().sinConfirmar.marcar(registro);
+        p->estado().notificar(PcDashboardPageState::Parte::inventario);
+        ambar(p, sinrespuesta::avisoDesconocido(escritura));
+        auto lectura = inventario::leerProductosSucursal(sucursal);
+        const std::optional<Json> lista = co_await lectura;
+        if (!mostrado(p))
+            co_return;
+        const sinrespuesta::Desenlace visto = inventario::vistoEliminacion(
+            lista ? std::optional<bool>(inventario::coincidencias(*lista, id, QString(), QString()) > 0)
+                  : std::nullopt);
+        const QString nombre = entreComillas(productos::_nombreProducto(producto));
+        if (visto != sinrespuesta::Desenlace::SinSaber) {
+            p->estado().sinConfirmar.soltar(registro);
+            p->estado().notificar(PcDashboardPageState::Parte::inventario);
+        }
+        if (visto == sinrespuesta::Desenlace::NoHecha) {
+            ambar(p,
+                  sinrespuesta::avisoNoRegistrada(QStringLiteral("El producto %1 sigue en el inventario").arg(nombre),
+                                                  QStringLiteral("la eliminacion")));
+            co_return;
+        }
+        if (visto == sinrespuesta::Desenlace::SinSaber) {
+            rojo(p, sinrespuesta::avisoLecturaFallida(escritura));
+            co_return;
+        }
+        exito = QStringLiteral("El producto %1 ya no aparece en el inventario: la eliminacion quedo registrada.")
+                    .arg(nombre);
+    } else if (!ApiService::okVerdadero(enviado.respuesta)) {
+        rojo(p, lectores::_texto(json::campo(enviado.respuesta, "error"),
+                                 QStringLiteral("No se pudo eliminar el producto.")));
         co_return;
     }
     p->ciclo().inventario().stockCambiado();
     auto recarga = p->ciclo().cargarTodo();
     co_await recarga;
-    verde(p, QStringLiteral("Producto eliminado."));
+    verde(p, exito);
 }
 
 // New product.
@@ -414,6 +561,8 @@ ProductoNuevoDialog::ProductoNuevoDialog(QWidget *parent, const QString &codigoI
         }
         filas->addLayout(linea);
     }
+    _avisoBloqueo = avisoSinConfirmar(contenido);
+    filas->addWidget(_avisoBloqueo);
     filas->addStretch(1);
     campo(QStringLiteral("codigoProducto"))->setText(codigoInicial);
     campo(QStringLiteral("stockInicialProducto"))->setText(QStringLiteral("0"));
@@ -433,6 +582,8 @@ ProductoNuevoDialog::ProductoNuevoDialog(QWidget *parent, const QString &codigoI
     marcoDialogo(this, QStringLiteral("Nuevo producto"), 760, contenido, acciones);
     connect(_cancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(_guardar, &QPushButton::clicked, this, &ProductoNuevoDialog::guardarPedido);
+    for (const char *nombre : {"codigoProducto", "nombreProducto"})
+        connect(campo(QString::fromLatin1(nombre)), &QLineEdit::textChanged, this, &ProductoNuevoDialog::refrescar);
 }
 
 QLineEdit *ProductoNuevoDialog::campo(const QString &nombre) const {
@@ -458,10 +609,16 @@ productos::CamposProductoNuevo ProductoNuevoDialog::campos() const {
 
 void ProductoNuevoDialog::setGuardando(bool guardando) {
     _guardando = guardando;
-    _guardar->setEnabled(!guardando);
     _cancelar->setEnabled(!guardando);
     _indicador->setVisible(guardando);
     _guardar->setIcon(guardando ? QIcon() : iconos::qicon(iconos::guardar, Qt::white, 16));
+    refrescar();
+}
+
+void ProductoNuevoDialog::refrescar() {
+    const QString bloqueado = bloqueo ? bloqueo(campos()) : QString();
+    mostrarAviso(_avisoBloqueo, bloqueado);
+    _guardar->setEnabled(!_guardando && bloqueado.isEmpty());
 }
 
 void ProductoNuevoDialog::showEvent(QShowEvent *event) {
@@ -480,24 +637,64 @@ QCoro::Task<> guardarProductoNuevo(QPointer<ProductoNuevoDialog> dialogo, QPoint
         rojo(pagina, QStringLiteral("Escribe el nombre del producto."));
         co_return;
     }
+    const sinrespuesta::Escritura escritura = escrituraAlta(campos);
+    const QString registro = inventario::registroProductoNuevo(sucursal, campos.codigo, campos.nombre);
+    if (pagina->estado().sinConfirmar.contiene(registro)) {
+        rojo(pagina, sinrespuesta::avisoPendiente(escritura));
+        co_return;
+    }
+    // The dashboard lists the write branch's products (the general
+    // inventory takes no new ones).
+    const qsizetype antes =
+        inventario::coincidencias(pagina->estado().productosInventario, 0, campos.codigo, campos.nombre);
     dialogo->setGuardando(true);
     Json producto = MedicamentosControladosService::aplicarAProducto(productos::_productoNuevoPc(campos, sucursal));
-    auto envio = ApiService::guardarMedicamentoResultado(std::move(producto));
-    const Json resultado = co_await envio;
+    auto envio = ApiService::_guardarMedicamentoConEstado(std::move(producto));
+    const ApiService::MapaConEstado enviado = co_await envio;
     if (!mostrado(pagina))
         co_return;
-    if (dialogo)
-        dialogo->setGuardando(false);
-    if (!ApiService::okVerdadero(resultado)) {
-        rojo(pagina, errorGuardadoProducto(resultado));
-        co_return;
+    QString exito = QStringLiteral("Producto guardado en inventario.");
+    if (ApiService::_resultadoDesconocido(enviado)) {
+        pagina->estado().sinConfirmar.marcar(registro);
+        ambar(pagina, sinrespuesta::avisoDesconocido(escritura));
+        auto lectura = inventario::leerProductosSucursal(sucursal);
+        const std::optional<Json> lista = co_await lectura;
+        if (!mostrado(pagina))
+            co_return;
+        const sinrespuesta::Desenlace visto = inventario::vistoProductoNuevo(
+            antes, lista ? std::optional<qsizetype>(inventario::coincidencias(*lista, 0, campos.codigo, campos.nombre))
+                         : std::nullopt);
+        if (visto != sinrespuesta::Desenlace::SinSaber)
+            pagina->estado().sinConfirmar.soltar(registro);
+        if (dialogo)
+            dialogo->setGuardando(false);
+        const QString nombre = entreComillas(campos.nombre.trimmed());
+        if (visto == sinrespuesta::Desenlace::NoHecha) {
+            ambar(pagina, sinrespuesta::avisoNoRegistrada(QStringLiteral("%1 no aparece en el inventario").arg(nombre),
+                                                          QStringLiteral("el alta")));
+            co_return;
+        }
+        if (visto == sinrespuesta::Desenlace::SinSaber) {
+            rojo(pagina,
+                 lista ? sinrespuesta::avisoSinDecidir(QStringLiteral("El inventario cambio mientras tanto"), escritura)
+                       : sinrespuesta::avisoLecturaFallida(escritura));
+            co_return;
+        }
+        exito = QStringLiteral("El producto %1 ya aparece en el inventario: el alta quedo registrada.").arg(nombre);
+    } else {
+        if (dialogo)
+            dialogo->setGuardando(false);
+        if (!ApiService::okVerdadero(enviado.respuesta)) {
+            rojo(pagina, errorGuardadoProducto(enviado.respuesta));
+            co_return;
+        }
     }
     if (dialogo)
         dialogo->accept();
     pagina->ciclo().inventario().stockCambiado();
     auto recarga = pagina->ciclo().cargarTodo();
     co_await recarga;
-    verde(pagina, QStringLiteral("Producto guardado en inventario."));
+    verde(pagina, exito);
 }
 
 } // namespace
@@ -514,6 +711,17 @@ QCoro::Task<> mostrarProductoRapidoPcDialog(PcDashboardPage &pagina, QString cod
     const QPointer<ProductoNuevoDialog> d(dialogo);
     const QPointer<PcDashboardPage> p(&pagina);
     const qint64 id = *sucursal;
+    dialogo->bloqueo = [p, id](const productos::CamposProductoNuevo &campos) {
+        if (campos.nombre.trimmed().isEmpty() || !p ||
+            !p->estado().sinConfirmar.contiene(inventario::registroProductoNuevo(id, campos.codigo, campos.nombre)))
+            return QString();
+        return sinrespuesta::avisoPendiente(escrituraAlta(campos));
+    };
+    dialogo->refrescar();
+    QObject::connect(&pagina.estado(), &PcDashboardPageState::cambio, dialogo, [d] {
+        if (d)
+            d->refrescar();
+    });
     QObject::connect(dialogo, &ProductoNuevoDialog::guardarPedido, dialogo,
                      [d, p, id] { tareaVigilada(guardarProductoNuevo(d, p, id)); });
     auto cierre = abrirYEsperar(dialogo);

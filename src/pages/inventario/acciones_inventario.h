@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class IndicadorProgreso;
@@ -48,6 +49,14 @@ public:
     bool guardando() const { return _guardando; }
     void setGuardando(bool guardando);
 
+    // The text that keeps the save off for the product found and the code
+    // it goes under (a last entry not known yet); empty lets it go.
+    std::function<QString(const Json &producto, const QString &codigo)> bloqueo;
+    // The notice of that text, shown while it holds.
+    QLabel *avisoBloqueo() const { return _avisoBloqueo; }
+    // Asks `bloqueo` again.
+    void refrescar() { mostrarProducto(); }
+
 Q_SIGNALS:
     void buscarPedido();
     void guardarPedido();
@@ -70,6 +79,7 @@ private:
     QLabel *_stockActual;
     QLineEdit *_cantidad;
     QLineEdit *_caducidad;
+    QLabel *_avisoBloqueo;
     QPushButton *_cancelar;
     QPushButton *_guardar;
     IndicadorProgreso *_guardandoIndicador;
@@ -93,6 +103,13 @@ public:
     bool guardando() const { return _guardando; }
     void setGuardando(bool guardando);
 
+    // The text that keeps the save off for the product typed (a last save
+    // not known yet); empty lets it go.
+    std::function<QString(const productos::CamposProductoNuevo &campos)> bloqueo;
+    QLabel *avisoBloqueo() const { return _avisoBloqueo; }
+    // Asks `bloqueo` again.
+    void refrescar();
+
 Q_SIGNALS:
     void guardarPedido();
 
@@ -101,6 +118,7 @@ protected:
 
 private:
     QList<QLineEdit *> _campos;
+    QLabel *_avisoBloqueo;
     QPushButton *_cancelar;
     QPushButton *_guardar;
     IndicadorProgreso *_indicador;

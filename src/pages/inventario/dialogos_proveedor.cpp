@@ -9,6 +9,7 @@
 #include "pages/inventario/piezas_proveedor.h"
 #include "services/api/api_inventario.h"
 #include "services/inventario/entrada_proveedor.h"
+#include "services/inventario/lecturas_confirmacion.h"
 #include "services/sesion/permisos_pc.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/dialogo_modal.h"
@@ -217,6 +218,14 @@ void DetalleProveedorDialog::mostrarHistorial(const Json &productos) {
     _historial->setCurrentWidget(_tabla);
 }
 
+void DetalleProveedorDialog::mostrarHistorialFallido() {
+    _tabla = new dashboard::EmptyState(iconos::advertencia, QStringLiteral("No se pudo cargar el historial"),
+                                       QStringLiteral("Cierra y vuelve a abrir el proveedor para consultarlo."));
+    _tabla->setObjectName(QStringLiteral("historialFallido"));
+    _historial->addWidget(_tabla);
+    _historial->setCurrentWidget(_tabla);
+}
+
 QCoro::Task<> mostrarProveedorPcDialog(PcDashboardPage &pagina, Json proveedor) {
     const bool nuevo = !proveedor.is_object();
     if (nuevo && !permisos::puedeCrearProveedorPc()) {
@@ -254,8 +263,18 @@ QCoro::Task<> mostrarDetalleProveedorPc(PcDashboardPage &pagina, Json proveedor)
     QPointer<DetalleProveedorDialog> dialogo = new DetalleProveedorDialog(pagina.window(), proveedor);
     auto cierre = abrirYEsperar(dialogo);
     ApiService::ListaApi historial = co_await ApiService::obtenerHistorialProveedor(id);
-    if (dialogo)
-        dialogo->mostrarHistorial(historial.filas);
+    if (dialogo) {
+        if (historial.ok)
+            dialogo->mostrarHistorial(historial.filas);
+        else
+            dialogo->mostrarHistorialFallido();
+    }
+    // The purchases are shown as the server has them: an entry of this
+    // supplier whose answer did not come may be tried again as they show.
+    if (vive && historial.ok) {
+        vive->estado().sinConfirmar.soltarBajo(inventario::prefijoProveedor(id));
+        vive->estado().notificar(PcDashboardPageState::Parte::listas);
+    }
     const int salida = co_await std::move(cierre);
     if (!vive)
         co_return;

@@ -68,10 +68,13 @@ class DetalleProveedorDialog final : public QDialog {
 public:
     DetalleProveedorDialog(QWidget *parent, const Json &proveedor);
 
-    // The purchase rows, once they came (an empty list for any failure).
+    // The purchase rows, once they came.
     void mostrarHistorial(const Json &productos);
+    // The rows could not be read: said so, never shown as no purchases.
+    void mostrarHistorialFallido();
     bool cargando() const;
-    // The table, or the "Sin resultados" card; null while loading.
+    // The table, the "Sin resultados" card, or the card of a failed read;
+    // null while loading.
     QWidget *tabla() const { return _tabla; }
 
     enum Salida { Cerrar = 0, Editar = 2, Entrada = 3 };

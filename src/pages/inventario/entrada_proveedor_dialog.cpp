@@ -1,5 +1,6 @@
 #include "pages/inventario/entrada_proveedor_dialog.h"
 
+#include "core/escritura_sin_respuesta.h"
 #include "core/fechas.h"
 #include "core/productos_pc.h"
 #include "core/proveedores_pc.h"
@@ -11,12 +12,14 @@
 #include "pages/inventario/dialogos_proveedor.h"
 #include "pages/inventario/piezas_proveedor.h"
 #include "services/inventario/entrada_proveedor.h"
+#include "services/inventario/lecturas_confirmacion.h"
 #include "services/sesion/permisos_pc.h"
 #include "widgets/dashboard_kit.h"
 #include "widgets/dialogo_modal.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/paleta.h"
 #include "widgets/selector_caducidad.h"
+#include "widgets/snack_bar.h"
 #include "widgets/texto_recortado.h"
 
 #include <QCheckBox>
@@ -123,6 +126,11 @@ EntradaProveedorDialog::EntradaProveedorDialog(QWidget *parent, inventario::Entr
     _seleccionado->setObjectName(QStringLiteral("proveedorSeleccionado"));
     filas->addWidget(_seleccionado);
 
+    _avisoBloqueo = etiquetaPlanaAjustada(QString(), 13, QFont::DemiBold, QColor(paleta::ambar), contenido);
+    _avisoBloqueo->setObjectName(QStringLiteral("avisoSinConfirmar"));
+    _avisoBloqueo->hide();
+    filas->addWidget(_avisoBloqueo);
+
     _guardando = new IndicadorProgreso(16, QColor(paleta::azul), this);
     _cancelar = botonDialogo(QStringLiteral("Cancelar"), QStringLiteral("cancelarDialogo"), false, this);
     _registrar = botonDialogo(QStringLiteral("Registrar entrada"), QStringLiteral("registrarEntrada"), true, this);
@@ -137,7 +145,10 @@ EntradaProveedorDialog::EntradaProveedorDialog(QWidget *parent, inventario::Entr
     connect(_codigo, &QLineEdit::textChanged, this, [this](const QString &t) { _entrada->setCodigo(t); });
     connect(_codigo, &QLineEdit::returnPressed, this, &EntradaProveedorDialog::buscarPedido);
     connect(_buscar, &QPushButton::clicked, this, &EntradaProveedorDialog::buscarPedido);
-    connect(_producto, &QLineEdit::textChanged, this, [this](const QString &t) { _entrada->nombreProducto = t; });
+    connect(_producto, &QLineEdit::textChanged, this, [this](const QString &t) {
+        _entrada->nombreProducto = t;
+        mostrarBloqueo();
+    });
     connect(_cantidad, &QLineEdit::textChanged, this, [this](const QString &t) { _entrada->cantidad = t; });
     connect(_precio, &QLineEdit::textChanged, this, [this](const QString &t) { _entrada->precioCompra = t; });
     connect(_lote, &QLineEdit::textChanged, this, [this](const QString &t) { _entrada->lote = t; });
@@ -179,6 +190,14 @@ void EntradaProveedorDialog::mostrar() {
     _sumar->setEnabled(!guardando);
     _actualizarCosto->setEnabled(!guardando);
     _seleccionado->setText(QStringLiteral("Proveedor seleccionado: ") + proveedores::_nombreProveedorPc(e.proveedor()));
+    mostrarBloqueo();
+}
+
+void EntradaProveedorDialog::mostrarBloqueo() {
+    const std::optional<QString> bloqueo = _entrada->bloqueo();
+    _avisoBloqueo->setText(bloqueo.value_or(QString()));
+    _avisoBloqueo->setVisible(bloqueo.has_value());
+    _registrar->setEnabled(!_entrada->guardando() && !bloqueo);
 }
 
 void EntradaProveedorDialog::reject() {
@@ -206,6 +225,14 @@ QCoro::Task<> EntradaProveedorDialog::elegirCaducidad() {
 
 namespace {
 
+const QString kRevisaCompras =
+    QStringLiteral("Revisa las compras del proveedor (Ver productos surtidos) antes de intentarlo de nuevo.");
+
+sinrespuesta::Escritura escrituraCompra(const ApiService::CompraProveedor &compra, const QString &proveedor) {
+    return {QStringLiteral("la entrada de proveedor de \"%1\"").arg(compra.nombreProducto),
+            QStringLiteral("quedo registrada"), QStringLiteral("las compras de ") + proveedor};
+}
+
 QCoro::Task<> buscarDesde(QPointer<EntradaProveedorDialog> dialogo, QPointer<PcDashboardPage> pagina) {
     if (!dialogo || !pagina)
         co_return;
@@ -227,12 +254,46 @@ QCoro::Task<> registrarDesde(QPointer<EntradaProveedorDialog> dialogo, QPointer<
         pagina->_snack(*motivo, true);
         co_return;
     }
-    const Json respuesta = co_await dialogo->entrada().registrar();
+    const ApiService::CompraProveedor compra = dialogo->entrada().compra();
+    const QString proveedor = proveedores::_nombreProveedorPc(dialogo->entrada().proveedor());
+    const inventario::EntradaProveedorPc::Registro registro = co_await dialogo->entrada().registrar();
     if (!pagina || !pagina->ciclo().sigueMostrado())
         co_return;
-    if (!ApiService::okVerdadero(respuesta)) {
-        pagina->_snack(inventario::_errorDeRespuesta(respuesta, QStringLiteral("No se pudo registrar la entrada.")),
-                       true);
+    const QString clave = inventario::registroCompra(compra);
+    QString exito = QStringLiteral("Entrada de proveedor registrada.");
+    if (registro.sinRespuesta) {
+        const sinrespuesta::Escritura escritura = escrituraCompra(compra, proveedor);
+        switch (registro.desenlace) {
+        case sinrespuesta::Desenlace::NoHecha:
+            pagina->estado().sinConfirmar.soltar(clave);
+            SnackBar::showOn(
+                pagina,
+                sinrespuesta::avisoNoRegistrada(QStringLiteral("Las compras de %1 no la muestran").arg(proveedor),
+                                                QStringLiteral("la entrada")),
+                QColor(paleta::ambar), SnackBar::duracionPorDefecto);
+            co_return;
+        case sinrespuesta::Desenlace::SinSaber:
+            pagina->estado().sinConfirmar.marcar(clave);
+            pagina->_snack(registro.leida ? sinrespuesta::avisoSinDecidir(
+                                                QStringLiteral("Las compras de %1 muestran una entrada "
+                                                               "igual y no se pudieron leer las de antes")
+                                                    .arg(proveedor),
+                                                escritura, kRevisaCompras)
+                                          : sinrespuesta::avisoLecturaFallida(escritura, kRevisaCompras),
+                           true);
+            if (dialogo)
+                dialogo->mostrarBloqueo();
+            co_return;
+        case sinrespuesta::Desenlace::Hecha:
+            pagina->estado().sinConfirmar.soltar(clave);
+            exito = QStringLiteral("La entrada de proveedor de \"%1\" ya aparece en las compras de %2.")
+                        .arg(compra.nombreProducto, proveedor);
+            break;
+        }
+    } else if (!ApiService::okVerdadero(registro.respuesta)) {
+        pagina->_snack(
+            inventario::_errorDeRespuesta(registro.respuesta, QStringLiteral("No se pudo registrar la entrada.")),
+            true);
         co_return;
     }
     if (!dialogo || !dialogo->isVisible())
@@ -241,7 +302,7 @@ QCoro::Task<> registrarDesde(QPointer<EntradaProveedorDialog> dialogo, QPointer<
     pagina->ciclo().inventario().stockCambiado();
     co_await pagina->ciclo().cargarTodo();
     if (pagina)
-        pagina->_snack(QStringLiteral("Entrada de proveedor registrada."));
+        pagina->_snack(exito);
 }
 
 } // namespace
@@ -261,10 +322,26 @@ QCoro::Task<> mostrarEntradaProveedorPcDialog(PcDashboardPage &pagina, Json prov
         co_return;
     }
     auto *entrada = new inventario::EntradaProveedorPc(lista, proveedorInicial, *sucursal);
+    const QPointer<PcDashboardPage> p(&pagina);
+    entrada->pendiente = [p](const ApiService::CompraProveedor &compra) -> std::optional<QString> {
+        if (!p || !p->estado().sinConfirmar.contiene(inventario::registroCompra(compra)))
+            return std::nullopt;
+        return sinrespuesta::avisoPendiente(escrituraCompra(compra, QString()), kRevisaCompras);
+    };
     auto *dialogo = new EntradaProveedorDialog(pagina.window(), entrada);
     auto trabajo = std::make_shared<std::optional<QCoro::Task<>>>();
     const QPointer<EntradaProveedorDialog> d(dialogo);
-    const QPointer<PcDashboardPage> p(&pagina);
+    QObject::connect(entrada, &inventario::EntradaProveedorPc::consultando, dialogo, [d, p] {
+        if (d && p && p->ciclo().sigueMostrado())
+            SnackBar::showOn(p,
+                             sinrespuesta::avisoDesconocido(escrituraCompra(
+                                 d->entrada().compra(), proveedores::_nombreProveedorPc(d->entrada().proveedor()))),
+                             QColor(paleta::ambar), SnackBar::duracionPorDefecto);
+    });
+    QObject::connect(&pagina.estado(), &PcDashboardPageState::cambio, dialogo, [d] {
+        if (d)
+            d->mostrarBloqueo();
+    });
     QObject::connect(dialogo, &EntradaProveedorDialog::buscarPedido, dialogo,
                      [d, p] { tareaVigilada(buscarDesde(d, p)); });
     QObject::connect(dialogo, &EntradaProveedorDialog::registrarPedido, dialogo, [d, p, trabajo] {

@@ -48,6 +48,10 @@ public:
     QLabel *seleccionado() const { return _seleccionado; }
     QPushButton *registrar() const { return _registrar; }
     QPushButton *cancelar() const { return _cancelar; }
+    // The notice that the last entry of this purchase is not known yet,
+    // shown (with "Registrar entrada" off) while it holds.
+    QLabel *avisoBloqueo() const { return _avisoBloqueo; }
+    void mostrarBloqueo();
 
     // Opens the picker on the present date plus 365 days, from today to
     // today plus 3,650 days; a chosen date replaces the expiry.
@@ -83,6 +87,7 @@ private:
     QCheckBox *_sumar;
     QCheckBox *_actualizarCosto;
     QLabel *_seleccionado;
+    QLabel *_avisoBloqueo;
     QPushButton *_cancelar;
     QPushButton *_registrar;
     IndicadorProgreso *_guardando;

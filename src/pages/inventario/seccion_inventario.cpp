@@ -9,6 +9,7 @@
 #include "pages/dashboard/state.h"
 #include "pages/inventario/acciones_inventario.h"
 #include "pages/recetas/registrar_solicitud_page.h"
+#include "services/inventario/lecturas_confirmacion.h"
 #include "services/sesion/permisos_pc.h"
 #include "venta/selecciones_venta.h"
 #include "venta/sucursal_venta.h"
@@ -130,6 +131,13 @@ QWidget *SeccionInventario::catalogo() {
     const bool soloConsulta = pagina().ciclo().inventario().inventarioPcSoloConsulta();
     const bool agregar = permisos::puedeAgregarStockPc();
     const bool borrar = permisos::puedeBorrarProductosPc();
+    // A product whose deletion is not known yet offers no second one.
+    const QPointer<PcDashboardPage> vista(&pagina());
+    const qint64 sucursal = pagina().ciclo().inventario()._sucursalInicialPcId();
+    auto sinConfirmar = [vista, sucursal](const Json &p) {
+        return vista &&
+               vista->estado().sinConfirmar.contiene(inventario::registroProducto(sucursal, productos::_productoId(p)));
+    };
     QList<ColumnaTabla> columnas = {
         {.titulo = QStringLiteral("Imagen"),
          .tipo = ColumnaTabla::Tipo::Imagen,
@@ -164,14 +172,14 @@ QWidget *SeccionInventario::catalogo() {
                  return soloConsulta ? QStringLiteral("Solo consulta") : QStringLiteral("Sin acciones");
              },
          .acciones =
-             [soloConsulta, agregar, borrar](const Json &) {
+             [soloConsulta, agregar, borrar, sinConfirmar](const Json &p) {
                  QList<AccionFila> botones;
                  if (soloConsulta)
                      return botones;
                  if (agregar)
                      botones.append({QStringLiteral("agregar_stock"), iconos::agregarCaja, QColor(paleta::verde),
                                      QStringLiteral("Agregar stock")});
-                 if (borrar)
+                 if (borrar && !sinConfirmar(p))
                      botones.append({QStringLiteral("eliminar"), iconos::borrar, QColor(paleta::rojo),
                                      QStringLiteral("Eliminar producto")});
                  return botones;
@@ -262,6 +270,8 @@ QWidget *SeccionInventario::selectorInline() {
                 elegido = _selector->count() - 1;
         }
         _selector->setCurrentIndex(elegido);
+        // The working branch holds still while a charge waits on it.
+        _selector->setEnabled(!pagina().selecciones().enCobroVenta());
         const QPointer<PcDashboardPage> p(&pagina());
         connect(_selector, &QComboBox::activated, this, [p, opciones, this](int indice) {
             if (!p || !_selector)

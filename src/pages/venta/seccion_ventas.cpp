@@ -17,8 +17,10 @@
 #include "services/sesion/permisos_pc.h"
 #include "venta/busqueda_venta.h"
 #include "venta/carrito_venta.h"
+#include "venta/cola_codigos.h"
 #include "venta/registro_venta.h"
 #include "widgets/dashboard_kit.h"
+#include "widgets/dashboard_piezas.h"
 #include "widgets/iconos.h"
 #include "widgets/indicador_progreso.h"
 #include "widgets/paleta.h"
@@ -259,9 +261,17 @@ QWidget *SeccionVentas::construirBarraCobro() {
     _barraCobro->setObjectName(QStringLiteral("barraCobroVenta"));
     _barraCobro->setStyleSheet(
         QStringLiteral("#barraCobroVenta { background: white; border-top: 1px solid #E2E8F0; }"));
-    auto *fila = new QHBoxLayout(_barraCobro);
-    fila->setContentsMargins(20, 10, 20, 10);
+    // One row; where the room left of the assistant's launcher is too
+    // narrow for all of it, "Cobrar" takes a row of its own below.
+    auto *filas = new QVBoxLayout(_barraCobro);
+    filas->setContentsMargins(20, 10, 20, 10);
+    filas->setSpacing(8);
+    auto *fila = new QHBoxLayout;
     fila->setSpacing(10);
+    filas->addLayout(fila);
+    _filaCobro = fila;
+    _filaBoton = new QHBoxLayout;
+    filas->addLayout(_filaBoton);
 
     auto *totales = new QVBoxLayout;
     totales->setSpacing(0);
@@ -270,6 +280,15 @@ QWidget *SeccionVentas::construirBarraCobro() {
     _total->setObjectName(QStringLiteral("totalCarritoVenta"));
     totales->addWidget(_total);
     fila->addLayout(totales);
+    // Codes scanned while a charge waits join the next cart: the bar says
+    // they are kept until they do.
+    _enEspera = new dashboard::StatusPill(QString(), QColor(paleta::ambar));
+    _enEspera->setObjectName(QStringLiteral("codigosEnEsperaVenta"));
+    _enEspera->hide();
+    fila->addWidget(_enEspera, 0, Qt::AlignVCenter);
+    ColaCodigos &cola = pagina().ciclo().colaCodigos();
+    connect(&cola, &ColaCodigos::enEsperaCambio, this, &SeccionVentas::mostrarEnEspera);
+    mostrarEnEspera(cola.enEspera());
     fila->addStretch(1);
 
     for (const auto &[etiqueta, icono] : {std::pair{QStringLiteral("Efectivo"), iconos::efectivo},
@@ -294,7 +313,6 @@ QWidget *SeccionVentas::construirBarraCobro() {
     // A click leaves the focus in the search, where the scanner types.
     _cobrar->setFocusPolicy(Qt::TabFocus);
     _cobrar->setMinimumHeight(46);
-    _cobrar->setMinimumWidth(176);
     iconos::ponerEn(_cobrar, iconos::ventas, Qt::white, 20);
     _cobrar->setStyleSheet(QStringLiteral("QPushButton { background: #2563EB; color: white; border: none; "
                                           "border-radius: 14px; padding: 0px 18px; font-size: 15px; "
@@ -302,7 +320,42 @@ QWidget *SeccionVentas::construirBarraCobro() {
                                           " QPushButton:disabled { background: #93C5FD; }"));
     connect(_cobrar, &QPushButton::clicked, this, [this] { tareaVigilada(cobrar()); });
     fila->addWidget(_cobrar);
+    acomodarBarra();
     return _barraCobro;
+}
+
+void SeccionVentas::acomodarBarra() {
+    if (!_cobrar || !_filaCobro)
+        return;
+    // The amount on the button is never cut.
+    _cobrar->setMinimumWidth(std::max(176, _cobrar->sizeHint().width()));
+    const QMargins m = _barraCobro->layout()->contentsMargins();
+    const int disponible = _barraCobro->width() - m.left() - m.right();
+    // What the row holds, read off the widgets: a layout's own hint waits
+    // for its next pass.
+    const int espacio = _filaCobro->spacing();
+    int necesario = _total->sizeHint().width() + espacio + _cobrar->minimumWidth();
+    if (_enEspera->isVisibleTo(_barraCobro))
+        necesario += _enEspera->sizeHint().width() + espacio;
+    for (const venta::MetodoPagoTile *chip : std::as_const(_metodosPago))
+        necesario += chip->sizeHint().width() + espacio;
+    const bool dosFilas = necesario > disponible;
+    if (dosFilas == (_filaBoton->indexOf(_cobrar) >= 0))
+        return;
+    (dosFilas ? _filaCobro : _filaBoton)->removeWidget(_cobrar);
+    (dosFilas ? _filaBoton : _filaCobro)->addWidget(_cobrar);
+}
+
+void SeccionVentas::mostrarEnEspera(qsizetype codigos) {
+    if (codigos <= 0) {
+        _enEspera->hide();
+        acomodarBarra();
+        return;
+    }
+    _enEspera->etiqueta()->setTexto(QString::number(codigos) + (codigos == 1 ? QStringLiteral(" codigo en espera")
+                                                                             : QStringLiteral(" codigos en espera")));
+    _enEspera->show();
+    acomodarBarra();
 }
 
 QCoro::Task<> SeccionVentas::cobrar() {
@@ -350,6 +403,7 @@ void SeccionVentas::apartarDelAsistente() {
         m.setRight(derecha);
         _barraCobro->layout()->setContentsMargins(m);
     }
+    acomodarBarra();
 }
 
 void SeccionVentas::resizeEvent(QResizeEvent *event) {
@@ -501,6 +555,7 @@ void SeccionVentas::llenarCarrito() {
     _cobrar->setEnabled(!carrito.vacio() && !estado().cobrandoVenta);
     if (_carritoLleno && lineas == _carritoMostrado) {
         llenarEdicionCarrito();
+        acomodarBarra();
         return;
     }
     _carritoLleno = true;
@@ -553,6 +608,7 @@ void SeccionVentas::llenarCarrito() {
     _subtotal->setMonto(total);
     _total->setText(total.texto());
     llenarEdicionCarrito();
+    acomodarBarra();
 }
 
 void SeccionVentas::llenarEdicionCarrito() {

@@ -13,6 +13,7 @@
 
 class IndicadorProgreso;
 class QFrame;
+class QHBoxLayout;
 class PanelesInferioresVenta;
 class QLabel;
 class QLineEdit;
@@ -42,6 +43,8 @@ public:
     venta::DisposicionCajaPos *disposicion() const { return _disposicion; }
     // Under the scrolling page: the total, the payment chips and "Cobrar".
     QFrame *barraCobro() const { return _barraCobro; }
+    // In the bar: how many scanned codes wait for the next cart; hidden at none.
+    dashboard::StatusPill *codigosEnEspera() const { return _enEspera; }
     PanelesInferioresVenta *panelesInferiores() const { return _panelesInferiores; }
 
     // The scanner types into the search field: it takes the focus back
@@ -57,6 +60,10 @@ protected:
 
 private:
     QWidget *construirBarraCobro();
+    // "Cobrar" beside the chips while the row fits left of the launcher,
+    // else on a row of its own; never narrower than its text.
+    void acomodarBarra();
+    void mostrarEnEspera(qsizetype codigos);
     QCoro::Task<> cobrar();
     void apartarDelAsistente();
     QWidget *panelCatalogo();
@@ -93,6 +100,9 @@ private:
     QList<venta::MetodoPagoTile *> _metodosPago;
     QPushButton *_cobrar = nullptr;
     QFrame *_barraCobro = nullptr;
+    dashboard::StatusPill *_enEspera = nullptr;
+    QHBoxLayout *_filaCobro = nullptr;
+    QHBoxLayout *_filaBoton = nullptr;
     QPushButton *_cancelar = nullptr;
     QPushButton *_vaciar = nullptr;
     QVBoxLayout *_ventasHoy = nullptr;

@@ -34,6 +34,8 @@ void SelectorVentaPc::empezar() {
 
 void SelectorVentaPc::refrescar() {
     _accion->setVisible(conAccion());
+    const bool activo = disponible();
+    _accion->setEnabled(activo);
     const QList<Opcion> nuevas = opciones();
     const QString sinOpciones = nuevas.isEmpty() ? textoSinOpciones() : QString();
     if (!sinOpciones.isEmpty()) {
@@ -63,6 +65,7 @@ void SelectorVentaPc::refrescar() {
         _aviso = nullptr;
         _mostradas.clear();
     }
+    _campo->setEnabled(activo);
     // Rebuilt only when what it shows changed, so an open list stays open.
     const std::optional<qint64> elegida = seleccionada();
     int indice = -1;
@@ -109,6 +112,10 @@ std::optional<qint64> SelectorSucursalVentaPc::seleccionada() const {
 
 bool SelectorSucursalVentaPc::conAccion() const {
     return permisos::puedeAdministrarCadenaPc();
+}
+
+bool SelectorSucursalVentaPc::disponible() const {
+    return !pagina().selecciones().enCobroVenta();
 }
 
 QString SelectorSucursalVentaPc::textoSinOpciones() const {

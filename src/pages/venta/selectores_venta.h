@@ -46,6 +46,9 @@ protected:
     virtual bool conAccion() const = 0;
     // The notice shown when there is nothing to choose; empty keeps the field.
     virtual QString textoSinOpciones() const { return QString(); }
+    // Whether a choice may be made now; the field and the action are off
+    // while it may not.
+    virtual bool disponible() const { return true; }
     virtual void elegir(qint64 id) = 0;
 
 private:
@@ -70,6 +73,8 @@ protected:
     std::optional<qint64> seleccionada() const override;
     bool conAccion() const override;
     QString textoSinOpciones() const override;
+    // Off while a charge waits, as the cart's buttons are.
+    bool disponible() const override;
     void elegir(qint64 id) override;
 };
 

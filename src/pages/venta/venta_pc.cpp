@@ -19,6 +19,8 @@ venta::SeleccionesVentaPc *_seleccionesVentaPc(PcDashboardPage &pagina) {
     selecciones->recargarInventario = [&pagina] { return pagina.ciclo().inventario().cargarInventarioPc(true); };
     selecciones->cargarTodo = [&pagina] { return pagina.ciclo().cargarTodo(); };
     selecciones->mensaje = [&pagina](const QString &texto, venta::Tono tono) { _snackVenta(&pagina, texto, tono); };
+    // The sale sent names the working branch: it holds still until the reply.
+    selecciones->enCobro = [&e] { return e.cobrandoVenta; };
     return selecciones;
 }
 

@@ -9,6 +9,7 @@
 #include "services/sesion/secure_store.h"
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -30,9 +31,10 @@ bool esSeguridad(const QString &modulo) {
     return modulo == Db::kModuloSeguridad;
 }
 
-bool guardarSinFallar(const Json &modulo, qint64 farmaciaId, const QString &nombre, bool pendiente) {
+bool guardarSinFallar(const Json &modulo, qint64 farmaciaId, const QString &nombre, bool pendiente,
+                      const Db::Autor &autor = Db::Autor::actual()) {
     try {
-        Db::guardarCache(modulo, farmaciaId, nombre, pendiente);
+        Db::guardarCache(modulo, farmaciaId, nombre, pendiente, autor);
         return true;
     } catch (const std::exception &) {
         return false;
@@ -184,6 +186,37 @@ bool esRechazo(const ApiService::GuardadoModulo &guardado) {
     return ApiService::_esRechazoDelServidor(guardado);
 }
 
+// Why a queued row may not be sent under any session: nobody knows who saved
+// it (stored before this PC recorded that), or it was saved in a turn whose
+// PIN the server had not confirmed. Empty when it may go out.
+QString motivoDeDescarte(const Json &fila) {
+    const Json &por = json::campo(fila, "guardado_por");
+    if (!por.is_string() || json::texto(por).isEmpty())
+        return QStringLiteral("se guardaron antes de que este equipo registrara quién los guardó. Revísalos y "
+                              "guárdalos de nuevo.");
+    const Json &confirmado = json::campo(fila, "turno_confirmado");
+    if (!confirmado.is_boolean() || !confirmado.get<bool>())
+        return QStringLiteral("se guardaron en una sesión cuyo PIN el servidor no había confirmado.");
+    return QString();
+}
+
+// Drops a queued row that will not go out, keeps why for the settings page
+// and, the row being gone, fetches the server's copy for the page instead.
+QCoro::Task<> descartar(qint64 farmaciaId, QString modulo, QString motivo, QString enviado, bool aqui,
+                        std::function<bool()> esDeLaFarmaciaActual) {
+    bool quitada = false;
+    try {
+        quitada = Db::marcarRechazada(farmaciaId, modulo, motivo, enviado, aqui);
+    } catch (const std::exception &) {
+        quitada = false;
+    }
+    if (!quitada || !esDeLaFarmaciaActual())
+        co_return;
+    const Json copia = co_await ApiService::obtenerConfiguracionModulo(modulo, farmaciaId);
+    if (okVerdadero(copia) && esDeLaFarmaciaActual())
+        co_await guardarCopiaDelServidor(farmaciaId, modulo, objeto(json::campo(copia, "data")));
+}
+
 } // namespace
 
 QString ConfigSyncService::_clavePinSeguro(qint64 farmaciaId) {
@@ -215,6 +248,8 @@ QCoro::Task<Json> ConfigSyncService::obtenerModulo(Json defaults, QString modulo
 
 QCoro::Task<Json> ConfigSyncService::guardarModulo(Json configuracion, QString modulo) {
     const qint64 farmaciaId = ApiService::farmaciaActualId();
+    // Who pressed "Guardar": a save kept for later goes out only under them.
+    const Db::Autor autor = Db::Autor::actual();
     const Json respuesta = co_await ApiService::guardarConfiguracionModulo(modulo, configuracion, farmaciaId);
 
     if (okVerdadero(respuesta)) {
@@ -228,9 +263,15 @@ QCoro::Task<Json> ConfigSyncService::guardarModulo(Json configuracion, QString m
 
     const Json &error = json::campo(respuesta, "error");
     const QString texto = error.is_string() ? json::texto(error) : QString();
-    if (texto == ApiService::kTextoSinConexion || texto == kTextoServidorInalcanzable) {
+    // A turn whose PIN the server has not confirmed keeps nothing for later
+    // (the request itself is refused then; this holds whatever the reason).
+    const bool sinConexion = texto == ApiService::kTextoSinConexion || texto == kTextoServidorInalcanzable;
+    if (sinConexion && !autor.confirmado)
+        co_return Json{
+            {"ok", false}, {"offline", false}, {"data", configuracion}, {"error", ApiService::kTextoPinSinConfirmar}};
+    if (sinConexion) {
         const Json paraGuardar = co_await paraCache(farmaciaId, modulo, configuracion);
-        if (guardarSinFallar(paraGuardar, farmaciaId, modulo, true))
+        if (guardarSinFallar(paraGuardar, farmaciaId, modulo, true, autor))
             co_await recordarPin(farmaciaId, modulo, configuracion);
         co_return Json{{"ok", true}, {"offline", true}, {"data", configuracion}, {"mensaje", kMensajeGuardadoLocal}};
     }
@@ -240,7 +281,7 @@ QCoro::Task<Json> ConfigSyncService::guardarModulo(Json configuracion, QString m
 QCoro::Task<Json> ConfigSyncService::sincronizarPendientes() {
     Json filas = Json::array();
     try {
-        filas = Db::listarPendientes();
+        filas = Db::listarPendientesConAutor();
     } catch (const std::exception &) {
         filas = Json::array();
     }
@@ -258,6 +299,20 @@ QCoro::Task<Json> ConfigSyncService::sincronizarPendientes() {
         };
         if (!esDeLaFarmaciaActual())
             continue;
+        const QString descarte = motivoDeDescarte(fila);
+        const QString guardadoPor = json::textoDe(json::campo(fila, "guardado_por"));
+        // Another user's save waits for that user's own session.
+        auto esDelUsuarioActual = [guardadoPor] { return guardadoPor == ApiService::claveUsuarioActual(); };
+        if (descarte.isEmpty() && !esDelUsuarioActual())
+            continue;
+        const QString enviado = QString::fromUtf8(json::aBytes(json::campo(fila, "data")));
+        if (!descarte.isEmpty()) {
+            ++errores;
+            ApiService::_log(QStringLiteral("CONFIGURACION NO ENVIADA: %1 de la farmacia %2: %3")
+                                 .arg(modulo, QString::number(farmaciaId), descarte));
+            co_await descartar(farmaciaId, modulo, descarte, enviado, true, esDeLaFarmaciaActual);
+            continue;
+        }
 
         const PinRestaurado envio = co_await restaurarPin(farmaciaId, modulo, objeto(json::campo(fila, "data")));
         if (!envio.completo) {
@@ -267,11 +322,10 @@ QCoro::Task<Json> ConfigSyncService::sincronizarPendientes() {
             ++errores;
             continue;
         }
-        if (!esDeLaFarmaciaActual())
+        if (!esDeLaFarmaciaActual() || !esDelUsuarioActual())
             continue;
         const ApiService::GuardadoModulo guardado =
             co_await ApiService::_guardarConfiguracionModuloConEstado(modulo, envio.mapa, farmaciaId);
-        const QString enviado = QString::fromUtf8(json::aBytes(json::campo(fila, "data")));
         if (okVerdadero(guardado.respuesta)) {
             try {
                 Db::marcarSincronizada(farmaciaId, modulo, enviado);
@@ -288,18 +342,7 @@ QCoro::Task<Json> ConfigSyncService::sincronizarPendientes() {
         const QString error = textoError(guardado.respuesta);
         ApiService::_log(QStringLiteral("CONFIGURACION RECHAZADA POR EL SERVIDOR: %1 de la farmacia %2: %3")
                              .arg(modulo, QString::number(farmaciaId), error));
-        bool quitada = false;
-        try {
-            quitada = Db::marcarRechazada(farmaciaId, modulo, error, enviado);
-        } catch (const std::exception &) {
-            quitada = false;
-        }
-        // The refused copy is gone: the page is to see the server's again.
-        if (quitada && esDeLaFarmaciaActual()) {
-            const Json copia = co_await ApiService::obtenerConfiguracionModulo(modulo, farmaciaId);
-            if (okVerdadero(copia) && esDeLaFarmaciaActual())
-                co_await guardarCopiaDelServidor(farmaciaId, modulo, objeto(json::campo(copia, "data")));
-        }
+        co_await descartar(farmaciaId, modulo, error, enviado, false, esDeLaFarmaciaActual);
     }
 
     int pendientes = 0;

@@ -7,8 +7,11 @@
 // makes a module call fail.
 //
 // A save that waits to be sent is never dropped or overwritten by a read, and
-// goes out only while its own pharmacy is current; one the server turns down
-// is dropped, and its error kept for the settings page. The critical PIN of
+// goes out only while its own pharmacy is current and under the session of
+// the user who saved it; one the server turns down is dropped, and its error
+// kept for the settings page. A turn whose PIN the server has not confirmed
+// queues nothing (its writes are refused), and a queued row that does not say
+// who saved it in a confirmed turn is dropped unsent, with a note for the page. The critical PIN of
 // "seguridad" is kept out of the cache file: the file holds its DigestPin,
 // and the clear PIN, which the server must still receive, lives only in the
 // operating system's secure store, per pharmacy.
@@ -26,13 +29,14 @@ public:
     static QCoro::Task<Json> obtenerModulo(Json defaults, QString modulo);
     static QCoro::Task<Json> guardarModulo(Json configuracion, QString modulo);
 
-    // Sends the current pharmacy's saves made without connection:
-    // {"ok", "sincronizadas", "errores", "pendientes"}.
+    // Sends the current pharmacy's saves made without connection by the
+    // current user: {"ok", "sincronizadas", "errores", "pendientes"}.
     static QCoro::Task<Json> sincronizarPendientes();
 
-    // The last queued save of `modulo` that the server turned down for the
-    // current pharmacy, {"modulo", "farmacia_id", "error", "rechazado_en"},
-    // or null. Kept until a save of the module is accepted.
+    // The last queued save of `modulo` that the server turned down (or this
+    // PC would not send) for the current pharmacy, {"modulo", "farmacia_id",
+    // "error", "rechazado_en", "descartada_aqui"}, or null. Kept until a save
+    // of the module is accepted.
     static Json ultimoRechazo(const QString &modulo);
 
     // Forgets the pharmacy's cached modules, queued saves, refusals and the

@@ -1,6 +1,8 @@
 #include "services/almacenes/configuracion_offline_db.h"
 
 #include "services/almacenes/local_db.h"
+#include "services/api/api_usuario_actual.h"
+#include "services/sesion/auth_session_storage.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -26,6 +28,11 @@ QList<QStringList> migraciones() {
                         " data_json TEXT NOT NULL,"
                         " rechazado_en TEXT NOT NULL,"
                         " PRIMARY KEY (farmacia_id, modulo))")},
+        // Who saved each row, so a queued save never goes out under another
+        // user's session; rows from before stay null there.
+        {QStringLiteral("ALTER TABLE configuracion_offline ADD COLUMN guardado_por TEXT"),
+         QStringLiteral("ALTER TABLE configuracion_offline ADD COLUMN turno_confirmado INTEGER"),
+         QStringLiteral("ALTER TABLE configuracion_rechazos ADD COLUMN descartada_aqui INTEGER NOT NULL DEFAULT 0")},
     };
 }
 
@@ -48,21 +55,29 @@ QSqlDatabase ConfiguracionOfflineDb::database() {
     return LocalDb::abrir(archivo(), migraciones());
 }
 
+ConfiguracionOfflineDb::Autor ConfiguracionOfflineDb::Autor::actual() {
+    return Autor{.usuario = ApiService::claveUsuarioActual(), .confirmado = !AuthSessionStorage::tokenRetenido()};
+}
+
 void ConfiguracionOfflineDb::guardarCache(const Json &modulo, qint64 farmaciaId, const QString &nombre,
-                                          bool pendienteSync) {
+                                          bool pendienteSync, const Autor &autor) {
     const QByteArray datos = json::aBytes(_sinPinEnClaro(modulo, nombre, QString()));
     LocalDb::ejecutar(database(),
                       QStringLiteral("INSERT INTO configuracion_offline"
-                                     " (farmacia_id, modulo, data_json, pendiente_sync, actualizado_en)"
-                                     " VALUES (?, ?, ?, ?, ?)"
+                                     " (farmacia_id, modulo, data_json, pendiente_sync, actualizado_en, guardado_por,"
+                                     " turno_confirmado)"
+                                     " VALUES (?, ?, ?, ?, ?, ?, ?)"
                                      " ON CONFLICT (farmacia_id, modulo) DO UPDATE SET"
                                      " data_json = excluded.data_json, pendiente_sync = excluded.pendiente_sync,"
-                                     " actualizado_en = excluded.actualizado_en"),
-                      {farmaciaId, nombre, QString::fromUtf8(datos), pendienteSync ? 1 : 0, ahora()});
+                                     " actualizado_en = excluded.actualizado_en, guardado_por = excluded.guardado_por,"
+                                     " turno_confirmado = excluded.turno_confirmado"),
+                      {farmaciaId, nombre, QString::fromUtf8(datos), pendienteSync ? 1 : 0, ahora(), autor.usuario,
+                       autor.confirmado ? 1 : 0});
 }
 
-void ConfiguracionOfflineDb::guardarPendiente(const Json &modulo, qint64 farmaciaId, const QString &nombre) {
-    guardarCache(modulo, farmaciaId, nombre, true);
+void ConfiguracionOfflineDb::guardarPendiente(const Json &modulo, qint64 farmaciaId, const QString &nombre,
+                                              const Autor &autor) {
+    guardarCache(modulo, farmaciaId, nombre, true, autor);
 }
 
 std::optional<Json> ConfiguracionOfflineDb::obtenerCache(qint64 farmaciaId, const QString &nombre) {
@@ -91,6 +106,24 @@ Json ConfiguracionOfflineDb::listarPendientes() {
         filas.push_back(Json{{"modulo", q.value(0).toString()},
                              {"farmacia_id", q.value(1).toLongLong()},
                              {"data", decodificar(q.value(2).toString())}});
+    }
+    return filas;
+}
+
+Json ConfiguracionOfflineDb::listarPendientesConAutor() {
+    QSqlQuery q = LocalDb::ejecutar(
+        database(), QStringLiteral("SELECT modulo, farmacia_id, data_json, guardado_por, turno_confirmado"
+                                   " FROM configuracion_offline WHERE pendiente_sync = 1"
+                                   " ORDER BY actualizado_en, rowid"));
+    Json filas = Json::array();
+    while (q.next()) {
+        const QVariant por = q.value(3);
+        const QVariant confirmado = q.value(4);
+        filas.push_back(Json{{"modulo", q.value(0).toString()},
+                             {"farmacia_id", q.value(1).toLongLong()},
+                             {"data", decodificar(q.value(2).toString())},
+                             {"guardado_por", por.isNull() ? Json() : Json(por.toString())},
+                             {"turno_confirmado", confirmado.isNull() ? Json() : Json(confirmado.toInt() == 1)}});
     }
     return filas;
 }
@@ -141,17 +174,18 @@ Json ConfiguracionOfflineDb::_sinPinEnClaro(const Json &modulo, const QString &n
 }
 
 bool ConfiguracionOfflineDb::marcarRechazada(qint64 farmaciaId, const QString &nombre, const QString &error,
-                                             const QString &enviado) {
+                                             const QString &enviado, bool descartadaAqui) {
     return LocalDb::enTransaccion(database(), [&] {
         const QString cuando = ahora();
         LocalDb::ejecutar(database(),
                           QStringLiteral("INSERT INTO configuracion_rechazos"
-                                         " (farmacia_id, modulo, error, data_json, rechazado_en)"
-                                         " VALUES (?, ?, ?, ?, ?)"
+                                         " (farmacia_id, modulo, error, data_json, rechazado_en, descartada_aqui)"
+                                         " VALUES (?, ?, ?, ?, ?, ?)"
                                          " ON CONFLICT (farmacia_id, modulo) DO UPDATE SET"
                                          " error = excluded.error, data_json = excluded.data_json,"
-                                         " rechazado_en = excluded.rechazado_en"),
-                          {farmaciaId, nombre, error, enviado, cuando});
+                                         " rechazado_en = excluded.rechazado_en,"
+                                         " descartada_aqui = excluded.descartada_aqui"),
+                          {farmaciaId, nombre, error, enviado, cuando, descartadaAqui ? 1 : 0});
         QSqlQuery borrada = LocalDb::ejecutar(
             database(),
             QStringLiteral("DELETE FROM configuracion_offline"
@@ -162,16 +196,18 @@ bool ConfiguracionOfflineDb::marcarRechazada(qint64 farmaciaId, const QString &n
 }
 
 std::optional<Json> ConfiguracionOfflineDb::ultimoRechazo(qint64 farmaciaId, const QString &nombre) {
-    QSqlQuery q = LocalDb::ejecutar(database(),
-                                    QStringLiteral("SELECT error, rechazado_en FROM configuracion_rechazos"
-                                                   " WHERE farmacia_id = ? AND modulo = ?"),
-                                    {farmaciaId, nombre});
+    QSqlQuery q =
+        LocalDb::ejecutar(database(),
+                          QStringLiteral("SELECT error, rechazado_en, descartada_aqui FROM configuracion_rechazos"
+                                         " WHERE farmacia_id = ? AND modulo = ?"),
+                          {farmaciaId, nombre});
     if (!q.next())
         return std::nullopt;
     return Json{{"modulo", nombre},
                 {"farmacia_id", farmaciaId},
                 {"error", q.value(0).toString()},
-                {"rechazado_en", q.value(1).toString()}};
+                {"rechazado_en", q.value(1).toString()},
+                {"descartada_aqui", q.value(2).toInt() == 1}};
 }
 
 void ConfiguracionOfflineDb::borrarRechazo(qint64 farmaciaId, const QString &nombre) {

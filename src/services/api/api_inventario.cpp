@@ -171,7 +171,8 @@ QCoro::Task<ListaApi> obtenerMedicamentos(qint64 sucursalId) {
     });
 }
 
-QCoro::Task<Json> guardarMedicamentoResultado(Json producto) {
+QCoro::Task<MapaConEstado> _guardarMedicamentoConEstado(Json producto) {
+    MapaConEstado envio;
     try {
         Peticion peticion{
             .metodo = "POST",
@@ -181,22 +182,35 @@ QCoro::Task<Json> guardarMedicamentoResultado(Json producto) {
         };
         const RespuestaHttp reply = co_await _enviar(std::move(peticion));
         const Json respuesta = _decodeResponse(reply);
+        envio.status = reply.status;
+        envio.decodificada = respuesta;
         if (_pasaExito(Exito::Status200YOk, reply, respuesta)) {
             const Json &mensaje = json::campo(respuesta, "message");
-            co_return Json{
+            envio.respuesta = Json{
                 {"ok", true},
                 {"message", mensaje.is_null() ? Json("Producto guardado correctamente") : mensaje},
                 {"data", respuesta},
             };
+        } else {
+            envio.respuesta =
+                Json{{"ok", false}, {"error", errorGuardarProducto(respuesta)}, {"status_code", reply.status}};
         }
-        co_return Json{{"ok", false}, {"error", errorGuardarProducto(respuesta)}, {"status_code", reply.status}};
     } catch (const std::exception &e) {
-        _log(QStringLiteral("ERROR GUARDANDO MEDICAMENTO: ") + _textoExcepcion(e));
-        co_return Json{{"ok", false}, {"error", _mensajeErrorConexion(_textoExcepcion(e), kFallbackGuardarProducto)}};
+        envio.falla = _textoExcepcion(e);
+        _log(QStringLiteral("ERROR GUARDANDO MEDICAMENTO: ") + envio.falla);
+        envio.respuesta = Json{{"ok", false}, {"error", _mensajeErrorConexion(envio.falla, kFallbackGuardarProducto)}};
     } catch (...) {
+        envio.falla = QStringLiteral("error desconocido");
         _log(QStringLiteral("ERROR GUARDANDO MEDICAMENTO: error desconocido"));
-        co_return Json{{"ok", false}, {"error", kFallbackGuardarProducto}};
+        envio.respuesta = Json{{"ok", false}, {"error", kFallbackGuardarProducto}};
     }
+    co_return envio;
+}
+
+QCoro::Task<Json> guardarMedicamentoResultado(Json producto) {
+    QCoro::Task<MapaConEstado> guardado = _guardarMedicamentoConEstado(std::move(producto));
+    MapaConEstado envio = co_await guardado;
+    co_return std::move(envio.respuesta);
 }
 
 QCoro::Task<bool> guardarMedicamento(Json producto) {
@@ -205,28 +219,48 @@ QCoro::Task<bool> guardarMedicamento(Json producto) {
     co_return okVerdadero(resultado);
 }
 
-QCoro::Task<Json> eliminarMedicamento(qint64 productoId) {
-    return _solicitarMapa({
+namespace {
+
+LlamadaMapa llamadaEliminarMedicamento(qint64 productoId) {
+    return {
         .peticion = {.metodo = "DELETE",
                      .ruta = _ruta(QStringLiteral("/api/inventario/eliminar/{}"), {productoId}),
                      .query = queryTenantActual()},
         .alExito = envolverData,
         .textoRechazo = QStringLiteral("No se pudo eliminar el medicamento"),
         .fallo = FormaFallo::TextoConexion,
-    });
+    };
 }
 
-QCoro::Task<Json> agregarStock(QString codigo, int cantidad, QString caducidad, qint64 sucursalId) {
+LlamadaMapa llamadaAgregarStock(const QString &codigo, int cantidad, const QString &caducidad, qint64 sucursalId) {
     const Json cuerpo{
         {"codigo", codigo}, {"cantidad", cantidad}, {"caducidad", caducidad}, {"sucursal_id", sucursalId}};
-    return _solicitarMapa({
+    return {
         .peticion = {.metodo = "POST",
                      .ruta = QStringLiteral("/api/inventario/agregar-stock"),
                      .cuerpo = conTenant(cuerpo)},
         .alExito = envolverData,
         .textoRechazo = QStringLiteral("No se pudo agregar stock"),
         .fallo = FormaFallo::TextoConexion,
-    });
+    };
+}
+
+} // namespace
+
+QCoro::Task<Json> eliminarMedicamento(qint64 productoId) {
+    return _solicitarMapa(llamadaEliminarMedicamento(productoId));
+}
+
+QCoro::Task<MapaConEstado> _eliminarMedicamentoConEstado(qint64 productoId) {
+    return _solicitarMapaConEstado(llamadaEliminarMedicamento(productoId));
+}
+
+QCoro::Task<Json> agregarStock(QString codigo, int cantidad, QString caducidad, qint64 sucursalId) {
+    return _solicitarMapa(llamadaAgregarStock(codigo, cantidad, caducidad, sucursalId));
+}
+
+QCoro::Task<MapaConEstado> _agregarStockConEstado(QString codigo, int cantidad, QString caducidad, qint64 sucursalId) {
+    return _solicitarMapaConEstado(llamadaAgregarStock(codigo, cantidad, caducidad, sucursalId));
 }
 
 QCoro::Task<Json> buscarPorCodigo(QString codigo) {
@@ -297,7 +331,9 @@ QCoro::Task<ListaApi> obtenerHistorialProveedor(qint64 proveedorId) {
     });
 }
 
-QCoro::Task<Json> registrarProductoProveedor(CompraProveedor compra) {
+namespace {
+
+LlamadaMapa llamadaRegistrarProductoProveedor(const CompraProveedor &compra) {
     Json cuerpo{
         {"proveedor_id", compra.proveedorId},
         {"medicamento_id", compra.medicamentoId},
@@ -313,10 +349,20 @@ QCoro::Task<Json> registrarProductoProveedor(CompraProveedor compra) {
         {"sucursal_id", compra.sucursalId},
     };
     agregarUsuarioOperacion(cuerpo, false, "Administrador", "admin");
-    return escribir(
+    return llamadaEscritura(
         {.metodo = "POST", .ruta = QStringLiteral("/api/proveedores/producto/registrar"), .cuerpo = conTenant(cuerpo)},
         QStringLiteral("No se pudo registrar el producto del proveedor"),
         QStringLiteral("Error registrando producto de proveedor: "));
+}
+
+} // namespace
+
+QCoro::Task<Json> registrarProductoProveedor(CompraProveedor compra) {
+    return _solicitarMapa(llamadaRegistrarProductoProveedor(compra));
+}
+
+QCoro::Task<MapaConEstado> _registrarProductoProveedorConEstado(CompraProveedor compra) {
+    return _solicitarMapaConEstado(llamadaRegistrarProductoProveedor(compra));
 }
 
 // Branches.

@@ -24,6 +24,11 @@ QCoro::Task<Json> guardarMedicamentoResultado(Json producto);
 QCoro::Task<bool> guardarMedicamento(Json producto);
 QCoro::Task<Json> eliminarMedicamento(qint64 productoId);
 QCoro::Task<Json> agregarStock(QString codigo, int cantidad, QString caducidad, qint64 sucursalId);
+// The same writes with what came on the wire, for a caller that must tell a
+// write whose answer did not come from one that failed.
+QCoro::Task<MapaConEstado> _guardarMedicamentoConEstado(Json producto);
+QCoro::Task<MapaConEstado> _eliminarMedicamentoConEstado(qint64 productoId);
+QCoro::Task<MapaConEstado> _agregarStockConEstado(QString codigo, int cantidad, QString caducidad, qint64 sucursalId);
 // The product of the tenant with that code, or null.
 QCoro::Task<Json> buscarPorCodigo(QString codigo);
 QCoro::Task<ListaApi> listarImagenesProductoPendientes();
@@ -60,6 +65,7 @@ QCoro::Task<ListaApi> listarProveedores();
 QCoro::Task<Json> guardarProveedor(ProveedorGuardar proveedor);
 QCoro::Task<ListaApi> obtenerHistorialProveedor(qint64 proveedorId);
 QCoro::Task<Json> registrarProductoProveedor(CompraProveedor compra);
+QCoro::Task<MapaConEstado> _registrarProductoProveedorConEstado(CompraProveedor compra);
 
 // Branches.
 

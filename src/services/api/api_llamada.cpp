@@ -110,10 +110,21 @@ ErrorPeticion errorRutaRehusada() {
     return ErrorPeticion("Identificador invalido");
 }
 
-// Said like a network that is down: every caller then takes the road it
-// takes without a server, and nothing was sent.
+// A read said like a network that is down: every caller then takes the
+// road it takes without a server, and nothing was sent.
 ErrorPeticion errorTokenRetenido() {
     return ErrorPeticion("SocketException: Network is unreachable (el servidor aun no confirma el PIN de esta sesion)");
+}
+
+// A write is not taken for one made offline: whoever knew only this PC's
+// digest must not leave changes queued for a later session.
+ErrorPeticion errorPinSinConfirmar() {
+    return ErrorPeticion(kTextoPinSinConfirmar.toStdString());
+}
+
+bool esLectura(const QByteArray &metodo) {
+    const QByteArray m = metodo.toUpper();
+    return m == "GET" || m == "HEAD";
 }
 
 ErrorPeticion errorTiempo(std::chrono::milliseconds limite) {
@@ -124,6 +135,8 @@ ErrorPeticion errorTiempo(std::chrono::milliseconds limite) {
 Json resultadoFallo(const LlamadaMapa &llamada, const QString &error) {
     if (!llamada.lineaLog.isEmpty())
         _log(llamada.lineaLog + error);
+    if (_esPinSinConfirmar(error))
+        return Json{{"ok", false}, {"error", error}};
     if (llamada.fallo == FormaFallo::TextoConPrefijo)
         return Json{{"ok", false}, {"error", llamada.prefijoFallo + error}};
     return Json{{"ok", false}, {"error", _mensajeErrorConexion(error)}};
@@ -171,7 +184,7 @@ QCoro::Task<RespuestaHttp> _enviar(Peticion peticion) {
     request.request = prepararRequest(peticion);
     const QUrl direccion = request.request.url();
     if (AuthSessionStorage::tokenRetenido() && !AuthenticatedHttpClient::_isPublicAuthEndpoint(direccion))
-        throw errorTokenRetenido();
+        throw esLectura(request.method) ? errorTokenRetenido() : errorPinSinConfirmar();
     if (!peticion.archivos.empty() || !peticion.camposFormulario.isEmpty())
         request.request.setRawHeader("Content-Type", armarMultipart(peticion, request.body));
     else if (peticion.cuerpo)
@@ -314,9 +327,15 @@ QCoro::Task<MapaConEstado> _solicitarMapaConEstado(LlamadaMapa llamada) {
     co_return resultado;
 }
 
+bool _esPinSinConfirmar(const QString &falla) {
+    return falla == kTextoPinSinConfirmar;
+}
+
 bool _nuncaLlego(const MapaConEstado &envio) {
     if (envio.status != 0)
         return false;
+    if (_esPinSinConfirmar(envio.falla))
+        return true;
     for (const char *motivo : {"Connection refused", "Failed host lookup", "Network is unreachable"}) {
         if (envio.falla.contains(QLatin1String(motivo)))
             return true;

@@ -133,7 +133,9 @@ AuthenticatedHttpClient &_http();
 
 // Sends and waits within the limit. Throws ErrorPeticion when no reply came,
 // when the path was refused (nothing is sent) and when the body grows past
-// kTamanoMaximoRespuesta (the reply is aborted there).
+// kTamanoMaximoRespuesta (the reply is aborted there). While the token is
+// held (a PIN the server has not confirmed) nothing that would carry it is
+// sent: a read fails as without network, a write with kTextoPinSinConfirmar.
 QCoro::Task<RespuestaHttp> _enviar(Peticion peticion);
 
 QCoro::Task<Json> _solicitarMapa(LlamadaMapa llamada);
@@ -155,9 +157,11 @@ QCoro::Task<MapaConEstado> _solicitarMapaConEstado(LlamadaMapa llamada);
 // No reply, time-outs, 5xx, and answers about the session, the wait or the
 // rate (401, a 403 read as a closed session, 408, 429) are not refusals.
 bool _esRechazoDelServidor(const MapaConEstado &envio);
+// Whether a failure's text is the refusal of a write under a held token.
+bool _esPinSinConfirmar(const QString &falla);
 // Whether the request surely never reached a server: no reply, and the
 // connection was refused, the host not found or the network down (or the
-// path refused here). A time-out, a closed connection or any reply may mean
+// path refused, or the write held, here). A time-out, a closed connection or any reply may mean
 // the server has it.
 bool _nuncaLlego(const MapaConEstado &envio);
 // Whether a write may have been carried out though no answer of the server

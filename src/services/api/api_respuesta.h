@@ -23,6 +23,11 @@ struct RespuestaHttp {
 inline const QString kTextoSinConexion = QStringLiteral(
     "Sin conexión a internet. La información local seguirá disponible y Boticel se actualizará cuando vuelva "
     "internet.");
+// What a write answers while the server has not confirmed the PIN of the
+// turn: nothing was sent. Only sales wait on this PC meanwhile.
+inline const QString kTextoPinSinConfirmar = QStringLiteral(
+    "El PIN de esta sesión debe confirmarse con el servidor antes de guardar cambios. Mientras tanto solo las "
+    "ventas se guardan en este equipo.");
 inline const QString kRespuestaInvalida = QStringLiteral("Respuesta invalida del servidor.");
 inline const QString kSesionOtroDispositivo = QStringLiteral("Sesion cerrada: se inicio sesion en otro dispositivo.");
 inline const QString kSesionExpirada = QStringLiteral("Sesion cerrada o expirada. Vuelve a iniciar sesion.");

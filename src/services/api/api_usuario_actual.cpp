@@ -112,6 +112,17 @@ QString nombreUsuarioActual() {
         {QStringLiteral("nombre"), QStringLiteral("usuario"), QStringLiteral("correo"), QStringLiteral("email")});
 }
 
+QString claveUsuarioActual() {
+    if (const qint64 id = usuarioActualId(); id > 0)
+        return QStringLiteral("id:") + QString::number(id);
+    if (const QString usuario = _textoUsuarioActual({QStringLiteral("usuario")}); !usuario.isEmpty())
+        return QStringLiteral("usuario:") + usuario.toLower();
+    if (const QString correo = _textoUsuarioActual({QStringLiteral("correo"), QStringLiteral("email")});
+        !correo.isEmpty())
+        return QStringLiteral("correo:") + correo.toLower();
+    return QString();
+}
+
 Json valorUsuarioActual(const char *clave, const Json &siFalta) {
     const Json &valor = json::campo(registroActual(), clave);
     return valor.is_null() ? siFalta : valor;
@@ -275,6 +286,10 @@ QCoro::Task<Json> resolverUsuarioPorCorreo(Json registro) {
     }
     if (!conCorreo)
         co_return Json();
+    co_return co_await leerUsuarioDelServidor();
+}
+
+QCoro::Task<Json> leerUsuarioDelServidor() {
     try {
         Peticion p;
         p.ruta = QStringLiteral("/api/me");

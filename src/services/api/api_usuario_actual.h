@@ -21,6 +21,10 @@ qint64 farmaciaActualId();
 qint64 sucursalActualId();
 qint64 usuarioActualId();
 QString nombreUsuarioActual();
+// The current user as one key that a write kept for later is matched against:
+// "id:" and the id, else "usuario:" or "correo:" and the lower-case text;
+// empty with nobody signed in or a record that names nobody.
+QString claveUsuarioActual();
 
 // The current user's raw value under `clave`; `siFalta` when it is missing or
 // null (an empty text stays empty).
@@ -55,6 +59,9 @@ Json conTenant(const Json &cuerpo);
 Json filtrarTenantActual(Json lista, bool permitirSinTenant = false);
 bool perteneceATenantActual(const Json &fila, bool permitirSinTenant = false);
 
+// "/api/me": the server's record of the user its token was issued to, or
+// null on any failure.
+QCoro::Task<Json> leerUsuarioDelServidor();
 QCoro::Task<Json> resolverUsuarioPorCorreo(Json registro);
 QCoro::Task<Json> normalizarUsuarioActual();
 

@@ -1,5 +1,6 @@
 #include "services/impresion/configuracion_impresion.h"
 
+#include "core/aparte.h"
 #include "core/imagen_segura.h"
 #include "core/lectores.h"
 
@@ -94,6 +95,14 @@ QImage decodificarLogo(const QString &texto, QSize caja) {
     if (!decodificado || decodificado.decoded.isEmpty())
         return {};
     return imagen_segura::decodificar(decodificado.decoded, caja);
+}
+
+QCoro::Task<QImage> decodificarLogoAparte(QString base64, QSize caja) {
+    return aparte::enOtroHilo<QImage>([base64 = std::move(base64), caja] { return decodificarLogo(base64, caja); });
+}
+
+QCoro::Task<QString> revisarArchivoLogoAparte(QString ruta) {
+    return aparte::enOtroHilo<QString>([ruta = std::move(ruta)] { return revisarArchivoLogo(ruta); });
 }
 
 QString revisarArchivoLogo(const QString &ruta) {

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <QCoro/QCoroTask>
+
 namespace impresion {
 
 struct ConfiguracionImpresion {
@@ -58,11 +60,15 @@ bool banderaImpresion(const Json &valor, bool respaldo);
 // outside (imagen_segura) and scaled down to fit in `caja`; null when empty,
 // past what a ticket takes, not strict Base64 or not a picture.
 QImage decodificarLogo(const QString &base64, QSize caja = QSize(1024, 1024));
+// The same on the thread pool, so the window does not wait for it.
+QCoro::Task<QImage> decodificarLogoAparte(QString base64, QSize caja);
 inline constexpr qsizetype kLogoMaximoBase64 = 1024 * 1024;
 
 // Why a chosen file cannot be sent as the logo (over 5 MiB, unreadable, or
 // a picture that does not decode); empty when it can.
 QString revisarArchivoLogo(const QString &ruta);
+// The same on the thread pool.
+QCoro::Task<QString> revisarArchivoLogoAparte(QString ruta);
 inline constexpr qint64 kLogoMaximoBytes = 5 * 1024 * 1024;
 
 } // namespace impresion

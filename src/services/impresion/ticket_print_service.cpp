@@ -9,19 +9,26 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHostAddress>
 #include <QImageReader>
+#include <QFuture>
 #include <QMutex>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPromise>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QThreadPool>
 #include <QUrl>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
 
 namespace impresion {
@@ -139,8 +146,9 @@ FilaTicket espacio(double puntos) {
 }
 
 // The logo, the header and the title shared by both tickets.
-void cabecera(QList<FilaTicket> &filas, const Json &config, const Json &farmacia, const QString &titulo) {
-    const QImage logo = TicketPrintService::logoTicket(config);
+void cabecera(QList<FilaTicket> &filas, const Json &config, const Json &farmacia, const QString &titulo,
+              const std::optional<QImage> &dado) {
+    const QImage logo = dado ? *dado : TicketPrintService::logoTicket(config);
     if (!logo.isNull()) {
         FilaTicket f;
         f.tipo = FilaTicket::Tipo::Logo;
@@ -273,12 +281,6 @@ void ajustarAlto(ModeloTicket &modelo, int n) {
     modelo.altoMm = std::max(usual, std::ceil(contenido));
 }
 
-QString servidor() {
-    const QString base = AppConfig::baseUrl();
-    const QString host = QUrl(base).host();
-    return host.isEmpty() ? base : host;
-}
-
 // Hands the finished PDF to the dialog, with the printer and the copies of
 // the settings preselected; every page format asked for gets the same bytes.
 QCoro::Task<> entregar(DialogoImpresionPdf &dialogo, ModeloTicket modelo, const Json &config) {
@@ -308,38 +310,96 @@ QString TicketPrintService::fechaTicket(const QDateTime &fecha) {
     return fecha.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
 }
 
+QString TicketPrintService::lineaServidor(const QString &direccion) {
+    const QString host = QUrl(direccion.trimmed()).host();
+    if (host.isEmpty())
+        return direccion.trimmed();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || !QHostAddress(host).isNull())
+        return QString();
+    return host;
+}
+
 QSize TicketPrintService::cajaLogoPx() {
     const auto px = [](double mm) { return static_cast<int>(std::ceil(mm / 25.4 * kLogoPuntosPorPulgada)); };
     return QSize(px(kLogoAnchoMm), px(kLogoAltoMm));
 }
 
-QImage TicketPrintService::logoTicket(const Json &config) {
-    if (!lectores::_bool(json::campo(config, "imprimir_logo"), false))
-        return {};
-    const QString base64 = _texto(json::campo(config, "logo_base64"));
-    // Every ticket of a loaded module prints the same picture: it is decoded
-    // when its text changes, not for each ticket.
-    static QMutex guarda;
-    static QString texto;
-    static QImage imagen;
-    const QMutexLocker cerrado(&guarda);
-    if (base64 != texto) {
-        imagen = decodificarLogo(base64, cajaLogoPx());
-        texto = base64;
+namespace {
+
+// Every ticket of a loaded module prints the same picture: it is decoded
+// when its text changes, not for each ticket. The text asked for last is
+// the one kept; a decode of an older one still ends for whoever awaits it.
+struct LogoGuardado {
+    QMutex guarda;
+    std::optional<QString> texto;
+    QFuture<QImage> imagen;
+};
+
+LogoGuardado &logoGuardado() {
+    static LogoGuardado guardado;
+    return guardado;
+}
+
+bool imprimeLogo(const Json &config) {
+    return lectores::_bool(json::campo(config, "imprimir_logo"), false);
+}
+
+QFuture<QImage> logoDe(const QString &base64, bool enElPool) {
+    LogoGuardado &g = logoGuardado();
+    const QMutexLocker cerrado(&g.guarda);
+    if (g.texto == base64)
+        return g.imagen;
+    const QSize caja = TicketPrintService::cajaLogoPx();
+    if (enElPool) {
+        auto promesa = std::make_shared<QPromise<QImage>>();
+        g.imagen = promesa->future();
+        promesa->start();
+        QThreadPool::globalInstance()->start([promesa, base64, caja] {
+            promesa->addResult(decodificarLogo(base64, caja));
+            promesa->finish();
+        });
+    } else {
+        g.imagen = QtFuture::makeReadyFuture(decodificarLogo(base64, caja));
     }
-    return imagen;
+    g.texto = base64;
+    return g.imagen;
+}
+
+} // namespace
+
+QImage TicketPrintService::logoTicket(const Json &config) {
+    if (!imprimeLogo(config))
+        return {};
+    QFuture<QImage> imagen = logoDe(_texto(json::campo(config, "logo_base64")), false);
+    imagen.waitForFinished();
+    return imagen.result();
+}
+
+QCoro::Task<QImage> TicketPrintService::logoTicketAparte(Json config) {
+    if (!imprimeLogo(config))
+        co_return QImage();
+    QFuture<QImage> imagen = logoDe(_texto(json::campo(config, "logo_base64")), true);
+    if (!imagen.isFinished())
+        co_await qCoro(imagen).waitForFinished();
+    co_return imagen.result();
+}
+
+void TicketPrintService::prepararLogoTicket(const Json &config) {
+    if (imprimeLogo(config))
+        (void)logoDe(_texto(json::campo(config, "logo_base64")), true);
 }
 
 ModeloTicket TicketPrintService::modeloTicketVenta(const QString &cliente, const Json &farmacia, const Json &config,
                                                    const QString &metodoPago, const Json &lineas, qint64 ventaId,
                                                    Dinero total, bool offline, const QDateTime &fecha,
-                                                   const venta::AnulacionVenta &anulacion) {
+                                                   const venta::AnulacionVenta &anulacion,
+                                                   const std::optional<QImage> &logo) {
     ModeloTicket modelo;
     modelo.anchoMm = anchoMm(config);
     modelo.nombreArchivo = ventaId > 0 ? QStringLiteral("ticket_venta_%1.pdf").arg(ventaId)
                                        : QStringLiteral("ticket_offline.pdf");
     QList<FilaTicket> &filas = modelo.filas;
-    cabecera(filas, config, farmacia, QStringLiteral("Ticket de venta"));
+    cabecera(filas, config, farmacia, QStringLiteral("Ticket de venta"), logo);
     if (!anulacion.estado.isEmpty()) {
         filas << texto(anulacion.estado, 12, true, true);
         if (!anulacion.fecha.isEmpty())
@@ -367,7 +427,7 @@ ModeloTicket TicketPrintService::modeloTicketVenta(const QString &cliente, const
         qint64 cantidad = lectores::_entero(primeroNoNulo(linea, {"cantidad", "cantidad_venta", "cantidad_stock"}));
         if (cantidad <= 0)
             cantidad = 1;
-        const Dinero precio = Dinero::leer(primeroNoNulo(linea, {"precio_venta", "precio_unitario", "precio", "precio_publico"}));
+        const Dinero precio = Dinero::leer(venta::precioLineaVenta(linea));
         Dinero importe = Dinero::leer(venta::importeLineaVenta(linea));
         if (importe <= Dinero())
             importe = precio * cantidad;
@@ -376,19 +436,22 @@ ModeloTicket TicketPrintService::modeloTicketVenta(const QString &cliente, const
               << espacio(4);
     }
     filas << divisor() << dosColumnas(QStringLiteral("TOTAL"), total.texto(), 11, true) << espacio(10)
-          << texto(pie(config, farmacia), 8, false, true, 0) << espacio(4) << texto(servidor(), 7, false, true, 0);
+          << texto(pie(config, farmacia), 8, false, true, 0);
+    if (const QString servidor = lineaServidor(AppConfig::baseUrl()); !servidor.isEmpty())
+        filas << espacio(4) << texto(servidor, 7, false, true, 0);
     ajustarAlto(modelo, static_cast<int>(std::min<size_t>(lista.size(), 1000)));
     return modelo;
 }
 
 ModeloTicket TicketPrintService::modeloCorteCaja(const Json &farmacia, const Json &config,
                                                  const QString &observaciones, const Json &resumen,
-                                                 const Json &ventas, const QDateTime &fecha) {
+                                                 const Json &ventas, const QDateTime &fecha,
+                                                 const std::optional<QImage> &logo) {
     ModeloTicket modelo;
     modelo.anchoMm = anchoMm(config);
     modelo.nombreArchivo = QStringLiteral("corte_caja.pdf");
     QList<FilaTicket> &filas = modelo.filas;
-    cabecera(filas, config, farmacia, QStringLiteral("Corte de caja"));
+    cabecera(filas, config, farmacia, QStringLiteral("Corte de caja"), logo);
     const qint64 cuenta = lectores::_entero(
         primeroNoNulo(resumen, {"ventas", "total_ventas_count", "numero_ventas", "cantidad_ventas", "ventas_count"}));
     filas << texto(QStringLiteral("Fecha: ") + fechaTicket(fecha)) << texto(QStringLiteral("Ventas: %1").arg(cuenta))
@@ -461,14 +524,19 @@ QCoro::Task<> TicketPrintService::imprimirTicketVenta(DialogoImpresionPdf &dialo
                                                       Json config, QString metodoPago, Json lineas, qint64 ventaId,
                                                       Dinero total, bool offline, QDateTime fecha,
                                                       venta::AnulacionVenta anulacion) {
-    ModeloTicket modelo = modeloTicketVenta(cliente, farmacia, config, metodoPago, lineas, ventaId, total, offline,
-                                            fecha.isValid() ? fecha : reloj::ahora(), anulacion);
+    // A ticket printed before the logo is decoded waits for it.
+    const QDateTime cuando = fecha.isValid() ? fecha : reloj::ahora();
+    const QImage logo = co_await logoTicketAparte(config);
+    ModeloTicket modelo =
+        modeloTicketVenta(cliente, farmacia, config, metodoPago, lineas, ventaId, total, offline, cuando, anulacion, logo);
     co_await entregar(dialogo, std::move(modelo), config);
 }
 
 QCoro::Task<> TicketPrintService::imprimirCorteCaja(DialogoImpresionPdf &dialogo, Json farmacia, Json config,
                                                     QString observaciones, Json resumen, Json ventas) {
-    ModeloTicket modelo = modeloCorteCaja(farmacia, config, observaciones, resumen, ventas, reloj::ahora());
+    const QDateTime cuando = reloj::ahora();
+    const QImage logo = co_await logoTicketAparte(config);
+    ModeloTicket modelo = modeloCorteCaja(farmacia, config, observaciones, resumen, ventas, cuando, logo);
     co_await entregar(dialogo, std::move(modelo), config);
 }
 

@@ -19,6 +19,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <optional>
 
 class QPainter;
 
@@ -64,12 +65,15 @@ public:
     TicketPrintService() = delete;
 
     // A cancelled or returned sale says so under the header.
+    // `logo`: the logo as logoTicket gives it, when the caller has it already.
     static ModeloTicket modeloTicketVenta(const QString &cliente, const Json &farmacia, const Json &config,
                                           const QString &metodoPago, const Json &lineas, qint64 ventaId,
                                           Dinero total, bool offline, const QDateTime &fecha,
-                                          const venta::AnulacionVenta &anulacion = {});
+                                          const venta::AnulacionVenta &anulacion = {},
+                                          const std::optional<QImage> &logo = std::nullopt);
     static ModeloTicket modeloCorteCaja(const Json &farmacia, const Json &config, const QString &observaciones,
-                                        const Json &resumen, const Json &ventas, const QDateTime &fecha);
+                                        const Json &resumen, const Json &ventas, const QDateTime &fecha,
+                                        const std::optional<QImage> &logo = std::nullopt);
 
     // The page of the ticket with its margins, for a PDF writer or a printer.
     static QPageLayout disposicion(const ModeloTicket &modelo);
@@ -89,11 +93,22 @@ public:
 
     // The picture of "logo_base64" when it is to be printed and decodes,
     // scaled to the ticket's logo box (cajaLogoPx); otherwise a null image.
-    // The same text is decoded once.
+    // The same text is decoded once: this waits for a decode already running
+    // on the pool, or decodes on the calling thread.
     static QImage logoTicket(const Json &config);
+    // The same, decoded on the thread pool, so the window never waits for it;
+    // a decode of the same text already started is shared.
+    static QCoro::Task<QImage> logoTicketAparte(Json config);
+    // Starts decoding the logo of `config` on the pool, for the tickets to come.
+    static void prepararLogoTicket(const Json &config);
     // The logo's box on the ticket, in pixels of the finest print.
     static QSize cajaLogoPx();
     static QString fechaTicket(const QDateTime &fecha);
+    // The last line of a sale ticket: the host name of the server address
+    // `direccion` (the whole address when it has none); empty, and left out,
+    // for a server on this PC or named by a bare IP address, which tells a
+    // customer nothing.
+    static QString lineaServidor(const QString &direccion);
 
     static constexpr double margenSuperiorMm = 3.0;
     static constexpr double margenInferiorMm = 3.0;

@@ -3,6 +3,8 @@
 #include "core/lectores.h"
 #include "core/productos_pc.h"
 #include "core/proveedores_pc.h"
+#include "services/api/api_respuesta.h"
+#include "services/inventario/lecturas_confirmacion.h"
 
 #include <QPointer>
 
@@ -11,30 +13,7 @@
 
 namespace inventario {
 
-namespace {
-
 using lectores::_map;
-
-// The stock the write branch lists for the product: the row with its id,
-// else with its code; 0 when the branch does not list it.
-std::optional<qint64> stockEnSucursal(const ApiService::ListaApi &lista, const Json &producto) {
-    if (!lista.ok)
-        return std::nullopt;
-    const qint64 id = productos::_productoId(producto);
-    const QString codigo = productos::_codigoProducto(producto);
-    const Json filas = productos::_normalizarInventarioPc(lista.filas);
-    for (const Json &fila : filas) {
-        if (id > 0 && productos::_productoId(fila) == id)
-            return productos::_stock(fila);
-    }
-    for (const Json &fila : filas) {
-        if (!codigo.isEmpty() && productos::_codigoProducto(fila) == codigo)
-            return productos::_stock(fila);
-    }
-    return qint64(0);
-}
-
-} // namespace
 
 EntradaProveedorPc::EntradaProveedorPc(const Json &proveedores, const Json &inicial, qint64 sucursalId, QObject *parent)
     : QObject(parent), _proveedores(Json::array()), _sucursalId(sucursalId), _busqueda(new ProductoPorCodigo(this)) {
@@ -112,7 +91,7 @@ std::optional<QString> EntradaProveedorPc::rechazo() const {
         return QStringLiteral("La cantidad es demasiado grande.");
     if (sumarInventario && productos::_productoId(productoEncontrado()) < 1)
         return QStringLiteral("Para sumar inventario busca un producto existente por codigo.");
-    return std::nullopt;
+    return bloqueo();
 }
 
 ApiService::CompraProveedor EntradaProveedorPc::compra() const {
@@ -133,21 +112,52 @@ ApiService::CompraProveedor EntradaProveedorPc::compra() const {
     };
 }
 
-QCoro::Task<Json> EntradaProveedorPc::registrar() {
-    if (_guardando)
-        co_return Json{{"ok", false}, {"error", "Ya se esta registrando la entrada."}};
-    if (const std::optional<QString> motivo = rechazo())
-        co_return Json{{"ok", false}, {"error", *motivo}};
+std::optional<QString> EntradaProveedorPc::bloqueo() const {
+    if (!pendiente || _proveedorId <= 0 || nombreProducto.trimmed().isEmpty())
+        return std::nullopt;
+    return pendiente(compra());
+}
+
+QCoro::Task<EntradaProveedorPc::Registro> EntradaProveedorPc::registrar() {
+    Registro registro;
+    if (_guardando) {
+        registro.respuesta = Json{{"ok", false}, {"error", "Ya se esta registrando la entrada."}};
+        co_return registro;
+    }
+    if (const std::optional<QString> motivo = rechazo()) {
+        registro.respuesta = Json{{"ok", false}, {"error", *motivo}};
+        co_return registro;
+    }
     _guardando = true;
     Q_EMIT cambio();
     const QPointer<EntradaProveedorPc> vivo(this);
-    ApiService::CompraProveedor cuerpo = compra();
-    Json respuesta = co_await ApiService::registrarProductoProveedor(std::move(cuerpo));
+    const ApiService::CompraProveedor cuerpo = compra();
+    // The purchases as they were, to tell this one apart should its answer not come.
+    auto lecturaAntes = leerComprasProveedor(cuerpo.proveedorId);
+    const std::optional<Json> antes = co_await lecturaAntes;
+    if (!vivo) {
+        registro.respuesta = Json{{"ok", false}, {"error", "La entrada se cerro antes de registrarse."}};
+        co_return registro;
+    }
+    auto envio = ApiService::_registrarProductoProveedorConEstado(cuerpo);
+    const ApiService::MapaConEstado enviado = co_await envio;
+    registro.respuesta = enviado.respuesta;
+    registro.desenlace = ApiService::okVerdadero(enviado.respuesta)   ? sinrespuesta::Desenlace::Hecha
+                         : ApiService::_resultadoDesconocido(enviado) ? sinrespuesta::Desenlace::SinSaber
+                                                                      : sinrespuesta::Desenlace::NoHecha;
+    if (registro.desenlace == sinrespuesta::Desenlace::SinSaber && vivo) {
+        registro.sinRespuesta = true;
+        Q_EMIT consultando();
+        auto lecturaDespues = leerComprasProveedor(cuerpo.proveedorId);
+        const std::optional<Json> despues = co_await lecturaDespues;
+        registro.leida = despues.has_value();
+        registro.desenlace = vistoCompra(antes, despues, cuerpo);
+    }
     if (vivo) {
         _guardando = false;
         Q_EMIT cambio();
     }
-    co_return respuesta;
+    co_return registro;
 }
 
 QString _errorDeRespuesta(const Json &respuesta, const QString &fallback) {

@@ -10,6 +10,7 @@
 // adds stock to a product other than the one the code names. A search whose
 // answer arrives after the code changed, or after a newer search, is dropped.
 
+#include "core/escritura_sin_respuesta.h"
 #include "core/json.h"
 #include "services/api/api_inventario.h"
 #include "services/inventario/producto_por_codigo.h"
@@ -18,6 +19,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace inventario {
@@ -64,16 +66,33 @@ public:
     };
     QCoro::Task<Busqueda> buscar();
 
+    // What says that the last entry of this purchase is not known yet (the
+    // text to show), none when it may go; unset, none.
+    std::function<std::optional<QString>(const ApiService::CompraProveedor &)> pendiente;
+    std::optional<QString> bloqueo() const;
+
     // The first refusal of the save, in order; none when it may go.
     std::optional<QString> rechazo() const;
     ApiService::CompraProveedor compra() const;
-    // Checks, then sends; the reply map ("ok" false with the refusal when a
-    // check fails, nothing sent). One save at a time.
-    QCoro::Task<Json> registrar();
+
+    struct Registro {
+        Json respuesta; // the reply map; "ok" false with the refusal when a check failed
+        // Hecha, NoHecha or SinSaber: of the write or, when its answer did
+        // not come, of what the supplier's purchases show of it.
+        sinrespuesta::Desenlace desenlace = sinrespuesta::Desenlace::NoHecha;
+        bool sinRespuesta = false; // the answer did not come
+        bool leida = false;        // and the purchases could be read again
+    };
+    // Checks, reads the supplier's purchases, then sends; when the answer
+    // does not come, reads them again to tell whether the purchase is among
+    // them. One save at a time: the saving flag holds until the end.
+    QCoro::Task<Registro> registrar();
 
 Q_SIGNALS:
     // Any of the values above changed.
     void cambio();
+    // The answer did not come: the supplier's purchases are being read again.
+    void consultando();
 
 private:
     Json _proveedores;

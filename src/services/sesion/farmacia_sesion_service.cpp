@@ -226,6 +226,42 @@ void esperarConfirmacion(PinPorConfirmar pendiente) {
     AuthSessionStorage::retenerToken(true);
 }
 
+// What a record says of its user's role and rights: the role, the owner and
+// super-administrator flags, the permission map and every "puede_" flag.
+bool esClaveDeDerechos(const std::string &clave) {
+    return clave == "rol" || clave == "es_super_admin" || clave == "es_propietario_farmacia" || clave == "permisos" ||
+           clave.starts_with("puede_");
+}
+
+// A record of this PC without its role and rights: once the server has
+// spoken, only its word on them counts.
+Json sinDerechosGuardados(const Json &usuario) {
+    Json resultado = Json::object();
+    if (!usuario.is_object())
+        return resultado;
+    for (const auto &[clave, valor] : usuario.items()) {
+        if (!esClaveDeDerechos(clave))
+            resultado[clave] = valor;
+    }
+    return resultado;
+}
+
+// `usuario`, accepted by the server, with its role and rights from the
+// server: those of the PIN reply when it named a role, else a fresh read of
+// the user the token belongs to (nothing when that fails or names someone
+// else).
+QCoro::Task<Json> conDerechosDelServidor(Json usuario) {
+    if (!json::campo(usuario, "rol").is_null())
+        co_return usuario;
+    const Json delServidor = co_await ApiService::leerUsuarioDelServidor();
+    if (!compartenIdentidad(usuario, delServidor))
+        co_return usuario;
+    Json resultado = usuario;
+    for (const auto &[clave, valor] : delServidor.items())
+        resultado[clave] = valor;
+    co_return resultado;
+}
+
 qint64 farmaciaDeLaInstalacionDe(const Json &owner) {
     qint64 farmacia = ApiService::_enteroDe(json::campo(owner, "farmacia_id"));
     if (farmacia < 1)
@@ -598,7 +634,8 @@ QCoro::Task<Json> FarmaciaSesionService::validarAccesoUsuario(Json usuario, QStr
         if (error)
             registrarFallo(QStringLiteral("No se pudo guardar el PIN en este equipo: "), error);
         co_await soltarTokenAjeno(servidor.usuario);
-        co_return servidor.usuario;
+        const Json aceptado = co_await conDerechosDelServidor(servidor.usuario);
+        co_return aceptado;
     }
 
     if (servidor.permitirLocal && co_await _validarPinLocal(usuario, pin)) {
@@ -625,6 +662,10 @@ qint64 FarmaciaSesionService::segundosDeEsperaPin(const Json &usuario) {
 
 bool FarmaciaSesionService::hayPinPorConfirmar() {
     return pinPorConfirmar().has_value();
+}
+
+bool FarmaciaSesionService::turnoSinConfirmar() {
+    return AuthSessionStorage::tokenRetenido();
 }
 
 QCoro::Task<ConfirmacionPin> FarmaciaSesionService::confirmarPinPendiente() {
@@ -657,11 +698,23 @@ QCoro::Task<ConfirmacionPin> FarmaciaSesionService::confirmarPinPendiente() {
         co_return ConfirmacionPin::ninguna;
     if (servidor.usuario.is_object()) {
         soltarPinPorConfirmar();
+        // The turn goes on as the server knows the user, not as this PC's
+        // copy of the selection list had it; until a fresh read lands, the
+        // turn has no rights the server did not name.
+        if (usuarioKey(ApiService::usuarioActual()) == usuarioKey(pendiente.usuario)) {
+            ApiService::aplicarUsuarioActual(servidor.usuario);
+            const Json confirmado = co_await conDerechosDelServidor(servidor.usuario);
+            // The turn may have ended while the user was read.
+            if (usuarioKey(ApiService::usuarioActual()) == usuarioKey(servidor.usuario))
+                ApiService::aplicarUsuarioActual(confirmado);
+        }
         co_return ConfirmacionPin::confirmada;
     }
     if (servidor.permitirLocal)
         co_return ConfirmacionPin::sinRespuesta;
-    soltarPinPorConfirmar();
+    // The token stays held: nothing goes out under a refused turn, its end
+    // included (cerrarUsuarioActual releases it once the token is gone).
+    pinPorConfirmar().reset();
     IntentosPin::registrarFallo(_claveIntentos(pendiente.usuario));
     co_return ConfirmacionPin::rechazada;
 }
@@ -670,7 +723,7 @@ QCoro::Task<_PinServidorResultado> FarmaciaSesionService::_validarPinEnServidor(
     const Json respuesta = co_await ApiService::validarPinUsuarioServidor(pin, usuario);
     const Json &delServidor = json::campo(respuesta, "usuario");
     if (okVerdadero(respuesta) && delServidor.is_object()) {
-        Json combinado = objetoO(usuario);
+        Json combinado = sinDerechosGuardados(usuario);
         for (const auto &[clave, valor] : delServidor.items())
             combinado[clave] = valor;
         const Json owner = co_await usuarioBaseInstalacion();
@@ -810,7 +863,8 @@ QCoro::Task<> FarmaciaSesionService::activarUsuario(Json usuario) {
     const Json guardado = co_await usuarioBaseInstalacion();
     const Json owner = objetoO(guardado);
     const Json combinado = _conTenantBase(owner, usuario);
-    if (pinPorConfirmar() && usuarioKey(pinPorConfirmar()->usuario) != usuarioKey(combinado))
+    // Only the turn whose PIN waits for the server stays held.
+    if (!pinPorConfirmar() || usuarioKey(pinPorConfirmar()->usuario) != usuarioKey(combinado))
         soltarPinPorConfirmar();
     ApiService::aplicarUsuarioActual(Json());
     ApiService::aplicarUsuarioActual(combinado);
@@ -832,8 +886,12 @@ QCoro::Task<> FarmaciaSesionService::activarUsuario(Json usuario) {
 }
 
 QCoro::Task<> FarmaciaSesionService::cerrarUsuarioActual() {
-    soltarPinPorConfirmar();
-    co_await ApiService::marcarUsuarioActualEnUso(false);
+    // A turn the server has not confirmed, or refused, sends nothing under
+    // its token, not even its end.
+    const bool sinConfirmar = AuthSessionStorage::tokenRetenido();
+    pinPorConfirmar().reset();
+    if (!sinConfirmar)
+        co_await ApiService::marcarUsuarioActualEnUso(false);
     // Each is tried even when the other fails: a token the store could not
     // delete must at least stop counting as this user's.
     std::exception_ptr error;
@@ -849,6 +907,7 @@ QCoro::Task<> FarmaciaSesionService::cerrarUsuarioActual() {
             error = std::current_exception();
     }
     ApiService::aplicarUsuarioActual(Json());
+    AuthSessionStorage::retenerToken(false);
     if (error)
         std::rethrow_exception(error);
 }

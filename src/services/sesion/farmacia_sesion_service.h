@@ -84,6 +84,10 @@ public:
 
     // PINs. Failed entries are counted per user (IntentosPin); while a user
     // must wait, no PIN of theirs is checked at all.
+    // A PIN the server accepts gives the picked record with the server's
+    // record over it, role and rights from the server alone (see
+    // confirmarPinPendiente); one only this PC's digests accept gives the
+    // picked record and starts a turn without the server's word.
     static QCoro::Task<Json> validarAccesoUsuario(Json usuario, QString pin);
     static QString _claveIntentos(const Json &usuario);
     // Seconds `usuario` must wait before a PIN is checked; 0 when free.
@@ -91,6 +95,14 @@ public:
     // A PIN that only this PC's digests accepted is held in memory (never
     // stored) until the server has been asked about it.
     static bool hayPinPorConfirmar();
+    // Whether the current turn has no word of the server on its PIN: it
+    // waits for it, or the server refused it and the turn has not ended.
+    // Meanwhile nothing goes out under the stored token.
+    static bool turnoSinConfirmar();
+    // Once the server takes the PIN, the current user becomes the server's
+    // record of that user: its role and rights replace those of this PC's
+    // copy (from the PIN reply, or a fresh read of the user when the reply
+    // names no role). A refusal keeps the token held until the turn ends.
     static QCoro::Task<ConfirmacionPin> confirmarPinPendiente();
     static QCoro::Task<_PinServidorResultado> _validarPinEnServidor(Json usuario, QString pin);
     static QCoro::Task<bool> _validarPinLocal(Json usuario, QString pin);
@@ -106,6 +118,8 @@ public:
 
     // A user's turn.
     static QCoro::Task<> activarUsuario(Json usuario);
+    // Marks the user as no longer in use (not for a turn without the
+    // server's word on its PIN), then forgets the token and the user.
     static QCoro::Task<> cerrarUsuarioActual();
     // Whether the stored bearer token was issued to `usuario` (the start-up
     // gate allows the direct start only then).

@@ -37,9 +37,9 @@ QString textoAcotado(QString texto) {
     return texto.simplified().left(InicioGooglePc::largoMaximoError);
 }
 
-InicioGooglePc::Resultado fallo(const char *tipo, const QString &mensaje) {
-    return {.desenlace = InicioGooglePc::Desenlace::fallido,
-            .mensaje = kPrefijoFallo + QLatin1String(tipo) + QStringLiteral(": ") + mensaje};
+// The message as the user reads it, without the name of the kind of failure.
+InicioGooglePc::Resultado fallo(const QString &mensaje) {
+    return {.desenlace = InicioGooglePc::Desenlace::fallido, .mensaje = kPrefijoFallo + mensaje};
 }
 
 // The page the browser shows. Nothing of the request goes into it.
@@ -183,7 +183,8 @@ QCoro::Task<InicioGooglePc::Resultado> InicioGooglePc::iniciar(QString clientId)
                 },
         });
     if (!_listener->escuchar(QHostAddress(QHostAddress::LocalHost), 0))
-        co_return fallo("SocketException", _listener->textoError());
+        co_return fallo(QStringLiteral("No se pudo escuchar la respuesta de Google en este equipo (") +
+                        _listener->textoError() + QLatin1Char(')'));
     const QString redirectUri = QStringLiteral("http://127.0.0.1:%1%2").arg(_listener->puerto()).arg(kRutaRedirect);
 
     _state = _nonceGoogle();
@@ -197,7 +198,7 @@ QCoro::Task<InicioGooglePc::Resultado> InicioGooglePc::iniciar(QString clientId)
     if (!yo)
         co_return Resultado{};
     if (!abierta)
-        co_return fallo("Exception", QStringLiteral("No se pudo abrir el navegador."));
+        co_return fallo(QStringLiteral("No se pudo abrir el navegador."));
 
     QTimer::singleShot(_opciones.limiteRespuesta, this,
                        [espera = _espera]() mutable { espera.completar(Fin{.llegada = Llegada::tiempo}); });
@@ -205,24 +206,22 @@ QCoro::Task<InicioGooglePc::Resultado> InicioGooglePc::iniciar(QString clientId)
     if (!yo || fin.llegada == Llegada::cancelado)
         co_return Resultado{};
     if (fin.llegada == Llegada::tiempo)
-        co_return fallo("TimeoutException", QStringLiteral("No se recibio respuesta de Google. Si ves "
-                                                           "redirect_uri_mismatch, agrega este redirect en Google "
-                                                           "Cloud: ") +
-                                                redirectUri);
+        co_return fallo(QStringLiteral("No se recibio respuesta de Google. Si ves redirect_uri_mismatch, agrega este "
+                                       "redirect en Google Cloud: ") +
+                        redirectUri);
 
     const QString error = valorDe(fin.respuesta, QLatin1String("error"));
     if (!error.isEmpty()) {
         const QString descripcion = textoAcotado(valorDe(fin.respuesta, QLatin1String("error_description")));
-        co_return fallo("Exception", descripcion.isEmpty()
-                                         ? QStringLiteral("Google regreso error: ") + textoAcotado(error)
-                                         : descripcion);
+        co_return fallo(descripcion.isEmpty() ? QStringLiteral("Google regreso error: ") + textoAcotado(error)
+                                              : descripcion);
     }
     if (valorDe(fin.respuesta, QLatin1String("state")) != _state)
-        co_return fallo("Exception", QStringLiteral("La respuesta de Google no coincide con esta sesion."));
+        co_return fallo(QStringLiteral("La respuesta de Google no coincide con esta sesion."));
     const QString code = valorDe(fin.respuesta, QLatin1String("code"));
     if (code.isEmpty())
-        co_return fallo("Exception",
-                        QStringLiteral("Google no regreso codigo de acceso. Revisa el OAuth Client ID para escritorio."));
+        co_return fallo(
+            QStringLiteral("Google no regreso codigo de acceso. Revisa el OAuth Client ID para escritorio."));
 
     Json respuesta = co_await ApiService::loginGoogleDesktopCode(code, verifier, redirectUri);
     if (!yo)

@@ -101,6 +101,55 @@ QCoro::Task<> escribirIndice(QStringList ids, Indice anterior) {
     }
 }
 
+// A save changes several entries, and a process killed halfway must leave
+// one PIN valid, not both. The new digests go first to entries of their own;
+// the list of ids under the pending mark is the point where the save takes
+// effect: while it is there, those entries are the ones read. The new
+// digests are then copied over the old ones and the mark removed. A save
+// killed before the mark leaves the old PIN; after it, the new one, which the
+// next save completes before its own.
+QString claveMarca() {
+    return PinesLocales::_prefijo() + QStringLiteral(".pendiente");
+}
+
+QString claveNueva(const QString &id) {
+    return PinesLocales::_prefijo() + QLatin1Char('.') + id + QStringLiteral(".nuevo");
+}
+
+QString claveDeId(const QString &id) {
+    return PinesLocales::_prefijo() + QLatin1Char('.') + id;
+}
+
+// The ids of a save that took effect but may not have been copied yet.
+QCoro::Task<QStringList> leerMarca() {
+    const std::optional<QString> marca = co_await SecureStore::leer(claveMarca());
+    QStringList ids;
+    if (!marca)
+        co_return ids;
+    const Json lista = json::desdeBytes(marca->toUtf8());
+    if (!lista.is_array())
+        co_return ids;
+    for (const Json &id : lista) {
+        if (id.is_string() && !ids.contains(json::texto(id)))
+            ids << json::texto(id);
+    }
+    co_return ids;
+}
+
+// Copies a save that took effect over the entries it replaces, then retires
+// its mark and its own entries. Killed at any step, it is repeated whole.
+QCoro::Task<> completarPendiente() {
+    const QStringList ids = co_await leerMarca();
+    for (const QString &id : ids) {
+        const std::optional<QString> nuevo = co_await SecureStore::leer(claveNueva(id));
+        if (nuevo)
+            co_await SecureStore::escribir(claveDeId(id), *nuevo);
+    }
+    co_await SecureStore::borrar(claveMarca());
+    for (const QString &id : ids)
+        co_await SecureStore::borrar(claveNueva(id));
+}
+
 // An earlier form kept the whole map, under weaker digests, in the
 // preferences. Those digests are not accepted, and the map must not stay on
 // disk in the clear.
@@ -153,18 +202,24 @@ QCoro::Task<> PinesLocales::guardar(QStringList claves, QString pin) {
     const QString prefijo = _prefijo();
     co_await tomarCerrojo();
     try {
+        co_await completarPendiente();
         // The index first: an entry is never written before it can be found.
         const Indice anterior = co_await leerIndice();
         QStringList ids = anterior.ids;
+        QStringList propios;
         for (const QString &clave : claves) {
+            propios << _idEntrada(clave);
             if (!ids.contains(_idEntrada(clave)))
                 ids << _idEntrada(clave);
         }
         co_await escribirIndice(ids, anterior);
-        for (qsizetype i = 0; i < claves.size(); ++i) {
-            QString clave = _claveEntrada(claves.at(i));
-            co_await SecureStore::escribir(std::move(clave), digests.at(i));
-        }
+        for (qsizetype i = 0; i < propios.size(); ++i)
+            co_await SecureStore::escribir(claveNueva(propios.at(i)), digests.at(i));
+        Json marca = Json::array();
+        for (const QString &id : propios)
+            marca.push_back(id);
+        co_await SecureStore::escribir(claveMarca(), QString::fromUtf8(json::aBytes(marca)));
+        co_await completarPendiente();
         co_await SecureStore::borrar(prefijo);
         retirarMapaDePreferencias();
     } catch (...) {
@@ -178,9 +233,13 @@ QCoro::Task<bool> PinesLocales::coincide(QStringList claves, QString pin) {
     retirarMapaDePreferencias();
     pin = pin.trimmed();
     const QStringList candidatas = limpias(claves);
+    const QStringList pendientes = co_await leerMarca();
     for (const QString &clave : candidatas) {
-        QString entrada = _claveEntrada(clave);
-        const std::optional<QString> digest = co_await SecureStore::leer(std::move(entrada));
+        std::optional<QString> digest;
+        if (pendientes.contains(_idEntrada(clave)))
+            digest = co_await SecureStore::leer(claveNueva(_idEntrada(clave)));
+        if (!digest)
+            digest = co_await SecureStore::leer(_claveEntrada(clave));
         if (!digest)
             continue;
         QString guardado = *digest;
@@ -202,10 +261,12 @@ QCoro::Task<> PinesLocales::olvidarTodos() {
     co_await tomarCerrojo();
     try {
         const Indice leido = co_await leerIndice();
+        // The mark last: stopped halfway, no entry is left read in place of one deleted.
         for (const QString &id : leido.ids) {
-            QString entrada = prefijo + QLatin1Char('.') + id;
-            co_await SecureStore::borrar(std::move(entrada));
+            co_await SecureStore::borrar(claveDeId(id));
+            co_await SecureStore::borrar(claveNueva(id));
         }
+        co_await SecureStore::borrar(claveMarca());
         for (qsizetype n = 0; n < leido.paginas.size(); ++n) {
             QString clave = clavePagina(n);
             co_await SecureStore::borrar(std::move(clave));
@@ -225,11 +286,14 @@ QCoro::Task<QStringList> PinesLocales::_entradasSeguras() {
     for (qsizetype n = 0; n < leido.paginas.size(); ++n)
         claves << clavePagina(n);
     for (const QString &id : leido.ids) {
-        const QString clave = _prefijo() + QLatin1Char('.') + id;
-        const std::optional<QString> valor = co_await SecureStore::leer(clave);
-        if (valor)
-            claves << clave;
+        for (const QString &clave : {claveDeId(id), claveNueva(id)}) {
+            const std::optional<QString> valor = co_await SecureStore::leer(clave);
+            if (valor)
+                claves << clave;
+        }
     }
+    if (co_await SecureStore::leer(claveMarca()))
+        claves << claveMarca();
     const QString prefijo = _prefijo();
     const std::optional<QString> mapaAntiguo = co_await SecureStore::leer(prefijo);
     if (mapaAntiguo)

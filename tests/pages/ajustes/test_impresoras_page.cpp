@@ -17,12 +17,16 @@
 #include "widgets/aviso_carga_fallida.h"
 #include "widgets/foto_camara.h"
 #include "widgets/paleta.h"
+#include "widgets/rueda_con_foco.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 using namespace ajustesprueba;
@@ -114,7 +118,11 @@ class TestImpresorasPage final : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(entorno.preparar(server)); }
+    void initTestCase() {
+        QVERIFY(entorno.preparar(server));
+        // As the program's main puts it on the application.
+        rueda::instalarRuedaConFoco(*qApp);
+    }
     void init() { entorno.reiniciar(server); }
     void cleanup() { entorno.terminar(); }
 
@@ -146,6 +154,52 @@ private Q_SLOTS:
         guardarYEsperar(pagina);
         QCOMPARE(sin(mapaDelTablero(ultimoGuardado(server, kImpresoras), farmaciaSol()), "logo_sin_fondo"),
                  sin(mapaDelTablero(data, farmaciaSol()), "logo_sin_fondo"));
+    }
+
+    // Wheeling down the page over its drop-downs scrolls the page and
+    // leaves every choice as it was ("Tamaño ticket" stays 80mm); a
+    // drop-down given the focus takes the wheel.
+    void ruedaSobreLosDesplegables() {
+        modulo(server, kImpresoras, moduloCompleto());
+        ImpresorasPage pagina(farmaciaSol());
+        QVERIFY(abierta(pagina));
+        pagina.resize(1024, 700);
+        QApplication::processEvents();
+        QScrollArea *area = nullptr;
+        for (QScrollArea *a : pagina.findChildren<QScrollArea *>())
+            if (a->isVisible() && a->verticalScrollBar()->maximum() > 0)
+                area = a;
+        QVERIFY(area);
+        QScrollBar *barra = area->verticalScrollBar();
+        QList<QComboBox *> desplegables;
+        for (QComboBox *c : pagina.findChildren<QComboBox *>())
+            if (c->isVisible())
+                desplegables << c;
+        QVERIFY(desplegables.size() >= 2);
+        QComboBox *tamano = pagina.findChild<QComboBox *>(QStringLiteral("tamanoTicket"));
+        QVERIFY(desplegables.contains(tamano));
+        QCOMPARE(tamano->currentText(), QStringLiteral("80mm"));
+        for (QComboBox *c : desplegables) {
+            // Down from the top and up from the end: one of them is a step
+            // the drop-down would have taken.
+            for (const int pasos : {-1, 1}) {
+                barra->setValue(pasos < 0 ? 0 : barra->maximum());
+                area->ensureWidgetVisible(c);
+                QApplication::processEvents();
+                const int antes = barra->value();
+                if (pasos < 0 ? antes == barra->maximum() : antes == 0)
+                    continue;
+                const QString elegido = c->currentText();
+                pruebagui::girarRueda(c, pasos);
+                QCOMPARE(c->currentText(), elegido);
+                QVERIFY2(pasos < 0 ? barra->value() > antes : barra->value() < antes, qPrintable(c->objectName()));
+            }
+        }
+        tamano->setFocus(Qt::TabFocusReason);
+        area->ensureWidgetVisible(tamano);
+        QApplication::processEvents();
+        pruebagui::girarRueda(tamano, 1);
+        QCOMPARE(tamano->currentText(), QStringLiteral("58mm"));
     }
 
     // The page saves the header and footer as typed: a blank one stays
@@ -248,9 +302,14 @@ private Q_SLOTS:
         QVERIFY(abierta(pagina));
         ajustes::LogoFarmaciaCard *tarjeta = pagina.tarjetaLogo();
         QCOMPARE(tarjeta->titulo(), QStringLiteral("Logo viejo"));
-        QVERIFY(tarjeta->muestraImagen());
+        QTRY_VERIFY(tarjeta->muestraImagen());
         QCOMPARE(tarjeta->botonElegir()->text(), QStringLiteral("Cambiar"));
         QVERIFY(tarjeta->botonQuitar()->isVisible());
+        // Both buttons have the program's white face, not the platform's grey one.
+        for (QPushButton *boton : {tarjeta->botonElegir(), tarjeta->botonQuitar()}) {
+            const QImage cara = boton->grab().toImage();
+            QCOMPARE(QColor(cara.pixel(4, cara.height() / 2)), QColor(Qt::white));
+        }
 
         tarjeta->botonQuitar()->click();
         QCOMPARE(tarjeta->titulo(), QStringLiteral("Logo de la farmacia"));
@@ -267,6 +326,35 @@ private Q_SLOTS:
         QCOMPARE(cuerpo["logo_sin_fondo"], Json(false));
         QCOMPARE(cuerpo["imprimir_logo"], Json(false));
         QCOMPARE(cuerpo["encabezado_ticket"], Json("Mi Botica"));
+    }
+
+    // The preview is decoded off the window's thread: the spinner shows until
+    // it lands, the logo shown last wins when an older decode ends after it,
+    // and a card closed meanwhile is left alone.
+    void vistaDelLogoFueraDelHilo() {
+        const QString lento = base64(pngPrueba(Qt::blue, 4096, 4096));
+        const QString rapido = base64(pngPrueba(Qt::red, 60, 40));
+        auto tarjeta = std::make_unique<ajustes::LogoFarmaciaCard>();
+        tarjeta->mostrar(lento, QStringLiteral("Lento"), false);
+        QVERIFY(!tarjeta->muestraImagen());
+        tarjeta->mostrar(rapido, QStringLiteral("Rapido"), false);
+        QTRY_VERIFY(tarjeta->muestraImagen());
+        // The slow decode ends, and what it hands back is delivered.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const auto *vista = tarjeta->findChild<QLabel *>(QStringLiteral("vistaLogo"));
+        QVERIFY(vista);
+        const QImage mostrada = vista->pixmap().toImage();
+        QCOMPARE(mostrada.pixelColor(mostrada.rect().center()), QColor(Qt::red));
+        QCOMPARE(tarjeta->titulo(), QStringLiteral("Rapido"));
+
+        tarjeta->mostrar(base64(pngPrueba(Qt::green, 4000, 4000)), QStringLiteral("Otro"), false);
+        QVERIFY(!tarjeta->muestraImagen());
+        tarjeta.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
     }
 
     // The file goes up as the "imagen" part; while the server works the logo
@@ -297,7 +385,7 @@ private Q_SLOTS:
         QCOMPARE(parteMultipart(subida, "imagen")->cuerpo, bytes);
         QVERIFY(PRESENTE(tile(&pagina, "Imprimir logo"))->valor());
         QCOMPARE(pagina.tarjetaLogo()->titulo(), QStringLiteral("logo.png"));
-        QVERIFY(pagina.tarjetaLogo()->muestraImagen());
+        QTRY_VERIFY(pagina.tarjetaLogo()->muestraImagen());
         QVERIFY(pagina.tarjetaLogo()->botonElegir()->isEnabled());
         QCOMPARE(snack(&pagina), QStringLiteral("Logo procesado y sin fondo."));
         QCOMPARE(colorSnack(&pagina), QColor(paleta::verde));

@@ -1,13 +1,14 @@
 // The taxes page against the stand-in server and a real local copy: the
 // rate shown with two decimals and saved as a number, its checks, the
 // category list read from what is stored, a load that fails on a category,
-// and the banner of a module that came without server, whose defaults are
-// not saved.
+// the banner of a module that came without server, whose defaults are not
+// saved, and a save refused while the server has not confirmed the PIN.
 
 #include "pages/ajustes/ajustes_prueba.h"
 #include "pages/ajustes/impuestos_page.h"
 #include "services/ajustes/modulo_ajustes.h"
 #include "services/almacenes/configuracion_offline_db.h"
+#include "services/sesion/auth_session_storage.h"
 #include "support/json_compare.h"
 #include "support/principal_pruebas.h"
 #include "support/widgets_prueba.h"
@@ -38,7 +39,10 @@ class TestImpuestosPage final : public QObject {
 private Q_SLOTS:
     void initTestCase() { QVERIFY(entorno.preparar(server)); }
     void init() { entorno.reiniciar(server); }
-    void cleanup() { entorno.terminar(); }
+    void cleanup() {
+        AuthSessionStorage::retenerToken(false);
+        entorno.terminar();
+    }
 
     void rateShownWithTwoDecimalsAndSavedAsNumber() {
         modulo(server, kImpuestos, Json{{"aplicar_impuestos", "no"}, {"nombre_impuesto", "ISR"}});
@@ -182,6 +186,28 @@ private Q_SLOTS:
         QCoro::waitFor(pagina.guardar());
         QVERIFY(snack(&pagina).isEmpty());
         QCOMPARE(ConfiguracionOfflineDb::contarPendientes(), 0);
+    }
+
+    // A turn whose PIN only this PC's digest took: the page loads this PC's
+    // copy, and "Guardar" with a changed name says the PIN must be confirmed
+    // first, sends nothing and keeps nothing for a later session.
+    void unconfirmedTurnRefusesTheSave() {
+        ConfiguracionOfflineDb::guardarCache(Json{{"aplicar_impuestos", true}, {"nombre_impuesto", "IVA"}}, kFarmacia,
+                                             kImpuestos);
+        modulo(server, kImpuestos, Json{{"nombre_impuesto", "ISR"}});
+        AuthSessionStorage::retenerToken(true);
+        ImpuestosPage pagina;
+        QVERIFY(abierta(pagina));
+        QCOMPARE(PRESENTE(campo(&pagina, "Nombre del impuesto"))->texto(), QStringLiteral("IVA"));
+        campo(&pagina, "Nombre del impuesto")->linea()->clear();
+        QTest::keyClicks(campo(&pagina, "Nombre del impuesto")->linea(), QStringLiteral("IVA tienda"));
+        guardarYEsperar(pagina);
+        AuthSessionStorage::retenerToken(false);
+
+        QCOMPARE(snack(&pagina), ApiService::kTextoPinSinConfirmar);
+        QCOMPARE(colorSnack(&pagina), QColor(paleta::rojo));
+        QCOMPARE(ConfiguracionOfflineDb::contarPendientes(), 0);
+        QCOMPARE(server.requests().size(), qsizetype(0));
     }
 };
 

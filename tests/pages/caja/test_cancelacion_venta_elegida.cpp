@@ -221,6 +221,53 @@ private Q_SLOTS:
         }
     }
 
+    // A return whose connection drops before any answer: it reached the
+    // server once, the page says the result is not known yet, keeps both
+    // actions off while it reads the sale, and offers the return again only
+    // when the sale reads as not returned.
+    void devolucionConConexionCortada_data() {
+        QTest::addColumn<QString>("enServidor");
+        QTest::addColumn<bool>("ofrecida");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("no se registro") << "completada" << true
+                                        << "La venta #12 sigue activa en el servidor: la devolucion no se registro. "
+                                           "Puedes intentarlo de nuevo.";
+        QTest::newRow("se registro") << "devuelta" << false << "La venta #12 ya aparece como devuelta en el servidor.";
+    }
+    void devolucionConConexionCortada() {
+        QFETCH(QString, enServidor);
+        QFETCH(bool, ofrecida);
+        QFETCH(QString, aviso);
+        server.on("GET", kReglas, ScriptedReply::json(Json{{"ok", true}, {"data", Json{{"pedir_motivo", false}}}}));
+        // Only the first copy is cut off: a second one would be answered.
+        int llegadas = 0;
+        server.on("POST", cancelar(12), [&llegadas](const RecordedRequest &) {
+            return ++llegadas == 1 ? ScriptedReply::dropped()
+                                   : ScriptedReply::json(Json{{"ok", true}, {"message", "Devolucion registrada"}});
+        });
+        server.on("GET", detalle(12), ScriptedReply::json(detalleVenta(12, enServidor.toUtf8().constData())));
+        Ventana ventana;
+        auto *pagina = ventana.abrir(new CancelacionesOperacionPage);
+        QTRY_VERIFY_WITH_TIMEOUT(!pagina->cargando(), 10000);
+        const int cargas = server.count(kHistorial);
+        server.hold(detalle(12));
+        PRESENTE(botonDe(pagina, 12, QStringLiteral("botonDevolver")))->click();
+        QTRY_COMPARE(server.heldCount(detalle(12)), 1);
+        QCOMPARE(snack(pagina), QStringLiteral("Sin respuesta del servidor: aun no se sabe si la devolucion de la "
+                                               "venta #12 quedo registrada. Consultando la venta..."));
+        for (const QString &b : {QStringLiteral("botonCancelar"), QStringLiteral("botonDevolver")})
+            QVERIFY2(!PRESENTE(botonDe(pagina, 12, b))->isEnabled(), qPrintable(b));
+        QCoro::waitFor(pagina->ejecutarAccion(QStringLiteral("devolucion"), 12));
+        QVERIFY(server.release(detalle(12)));
+        QTRY_VERIFY(!pagina->procesando(12));
+        QCOMPARE(snack(pagina), aviso);
+        for (const QString &b : {QStringLiteral("botonCancelar"), QStringLiteral("botonDevolver")})
+            QCOMPARE(PRESENTE(botonDe(pagina, 12, b))->isEnabled(), ofrecida);
+        QCOMPARE(server.count(cancelar(12)), 1);
+        QCOMPARE(llegadas, 1);
+        QCOMPARE(server.count(kHistorial), cargas);
+    }
+
     // Cancelled from its detail while not among the latest, the sale reads as
     // cancelled once the server said so, and a second click sends nothing.
     void canceladaFueraDeLasRecientes() {
@@ -254,6 +301,75 @@ private Q_SLOTS:
         }
         QCoro::waitFor(pagina->ejecutarAccion(QStringLiteral("cancelacion"), 40));
         QCOMPARE(server.count(cancelar(40)), 1);
+    }
+
+    // After a request without an answer the page reads the sale again while
+    // "Actualizar" loads the list: whichever ends last, the read that started
+    // last decides, and a sale it shows cancelled is not offered again.
+    void lecturaMasNuevaGana_data() {
+        QTest::addColumn<bool>("detalleViejo"); // else the list is the older read
+        QTest::newRow("el detalle empezo antes y llega despues") << true;
+        QTest::newRow("la lista empezo antes y llega despues") << false;
+    }
+    void lecturaMasNuevaGana() {
+        QFETCH(bool, detalleViejo);
+        server.on("GET", kReglas, ScriptedReply::json(Json{{"ok", true}, {"data", Json{{"pedir_motivo", false}}}}));
+        server.on("POST", cancelar(12), ScriptedReply::raw(504, "<html>Gateway Timeout</html>", "text/html"));
+        const auto listaCon12 = [this](const char *estado) {
+            Json lista = Json::array({Json{{"id", 12},
+                                           {"cliente_nombre", "Eva"},
+                                           {"fecha", "2026-03-05 11:00"},
+                                           {"total", 80},
+                                           {"farmacia_id", 1},
+                                           {"estado", estado}}});
+            server.on("GET", kHistorial, ScriptedReply::json(Json{{"ok", true}, {"ventas", lista}}));
+        };
+        listaCon12("completada");
+        Ventana ventana;
+        auto *pagina = ventana.abrir(new CancelacionesOperacionPage);
+        QTRY_VERIFY_WITH_TIMEOUT(!pagina->cargando(), 10000);
+        QPushButton *cancelarla = botonDe(pagina, 12, QStringLiteral("botonCancelar"));
+        QVERIFY(cancelarla);
+        QVERIFY(cancelarla->isEnabled());
+        const int cargas = server.count(kHistorial);
+        if (detalleViejo) {
+            // The re-read, holding the sale as still active, waits at the server.
+            server.on("GET", detalle(12), ScriptedReply::json(detalleVenta(12, "completada")));
+            server.hold(detalle(12));
+            cancelarla->click();
+            QTRY_COMPARE(server.heldCount(detalle(12)), 1);
+            listaCon12("cancelada");
+            PRESENTE(boton(pagina, QStringLiteral("accionActualizar")))->click();
+            QTRY_COMPARE(server.count(kHistorial), cargas + 1);
+            QTRY_VERIFY(!pagina->cargando());
+            QVERIFY(server.release(detalle(12)));
+        } else {
+            // The list, holding the sale as still active, waits at the server
+            // while the request ends without an answer and the sale is read.
+            server.on("GET", detalle(12), ScriptedReply::json(detalleVenta(12, "cancelada")));
+            server.hold(cancelar(12));
+            cancelarla->click();
+            QTRY_COMPARE(server.heldCount(cancelar(12)), 1);
+            server.hold(kHistorial);
+            PRESENTE(boton(pagina, QStringLiteral("accionActualizar")))->click();
+            QTRY_COMPARE(server.heldCount(kHistorial), 1);
+            QVERIFY(server.release(cancelar(12)));
+            QTRY_COMPARE(server.sentCount(detalle(12)), 1);
+            QTRY_VERIFY(!pagina->procesando(12));
+            QVERIFY(pagina->cargando());
+            QVERIFY(server.release(kHistorial));
+            QTRY_VERIFY(!pagina->cargando());
+        }
+        QTRY_VERIFY(!pagina->procesando(12));
+        QCOMPARE(snack(pagina), QStringLiteral("La venta #12 ya aparece como cancelada en el servidor."));
+        QWidget *carta = pagina->findChild<QWidget *>(QStringLiteral("venta_12"));
+        QVERIFY(carta);
+        QCOMPARE(PRESENTE(carta->findChild<QLabel *>(QStringLiteral("estadoVenta")))->text(),
+                 QStringLiteral("Estado: cancelada"));
+        for (const QString &b : {QStringLiteral("botonCancelar"), QStringLiteral("botonDevolver")})
+            QVERIFY2(!PRESENTE(botonDe(pagina, 12, b))->isEnabled(), qPrintable(b));
+        QCoro::waitFor(pagina->ejecutarAccion(QStringLiteral("cancelacion"), 12));
+        QCOMPARE(server.count(cancelar(12)), 1);
     }
 };
 

@@ -372,6 +372,43 @@ private Q_SLOTS:
         QCOMPARE(ticket.value(ticket.indexOf(QStringLiteral("TOTAL")) + 1), QStringLiteral("$70.00"));
     }
 
+    // A line that carries more than one price shows the same unit price in
+    // the detail and on its reprinted ticket: the price it was sold at.
+    void precioIgualEnDetalleYTicket_data() {
+        QTest::addColumn<QString>("linea");
+        QTest::addColumn<QString>("precio");
+        QTest::newRow("precio y precio_venta") << R"({"cantidad":2,"precio":10,"precio_venta":12.5})" << "$12.50";
+        QTest::newRow("precio y precio_unitario")
+            << R"({"cantidad":2,"precio":10,"precio_unitario":11.25})" << "$11.25";
+        QTest::newRow("solo precio_publico") << R"({"cantidad":2,"precio_publico":9})" << "$9.00";
+        QTest::newRow("precio_venta nulo") << R"({"cantidad":2,"precio_venta":null,"precio":8})" << "$8.00";
+    }
+    void precioIgualEnDetalleYTicket() {
+        QFETCH(QString, linea);
+        QFETCH(QString, precio);
+        const QString ruta = QStringLiteral("/api/ventas/detalle/5");
+        Json renglon = Json::parse(linea.toStdString());
+        renglon["nombre"] = "Suero oral";
+        servirDetalle(ruta, Json{{"ok", true},
+                                 {"venta", Json{{"id", 5}, {"total", 40}, {"fecha", "2026-03-05T10:00:00"}}},
+                                 {"productos", Json::array({renglon})}});
+        PageHost host;
+        auto *tablero = new PcDashboardPage;
+        auto captura = std::make_shared<DialogoCaptura>();
+        tablero->impresion().usarDialogo(captura);
+        host.push(tablero);
+        QPointer<DetalleVentaPage> p = new DetalleVentaPage(5);
+        host.push(p);
+        host.resize(1280, 800);
+        host.show();
+        QTRY_VERIFY(!p->cargando());
+        QCOMPARE(texto(p, "cantidadLinea"), QStringLiteral("Cantidad: 2 · Precio: ") + precio);
+        QTest::mouseClick(PRESENTE(p->findChild<QPushButton *>(QStringLiteral("reimprimirTicket"))), Qt::LeftButton);
+        QTRY_COMPARE(captura->impresos.size(), 1);
+        const QStringList ticket = captura->impresos.first();
+        QVERIFY2(ticket.contains(QStringLiteral("2 x ") + precio), qPrintable(ticket.join(QLatin1Char('|'))));
+    }
+
     // Without the dashboard below there is nothing to print with: it says so.
     void reimprimirSinTablero() {
         servirDetalle(QStringLiteral("/api/ventas/detalle/6"), Json{{"ok", true}, {"venta", Json{{"id", 6}}}});

@@ -14,6 +14,7 @@
 #include "services/api/api_usuario_actual.h"
 #include "services/sesion/auth_session_storage.h"
 #include "services/sesion/farmacia_sesion_service.h"
+#include "services/sesion/permisos_pc.h"
 #include "support/almacenes_prueba.h"
 #include "support/principal_pruebas.h"
 #include "support/test_env.h"
@@ -27,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -766,6 +768,136 @@ private Q_SLOTS:
         QVERIFY(ciclo->terminado());
         QVERIFY(ApiService::usuarioActual().is_null());
         QCOMPARE(QCoro::waitFor(AuthSessionStorage::token()), QString());
+    }
+
+    // The server turns down the PIN only this PC's digest took (a wrong PIN,
+    // too many attempts, or a yes that names nobody): the turn ends without
+    // a single request under its token, its in-use mark and the end of the
+    // dashboard included.
+    void turnoRechazadoNoEnviaNadaConSuToken_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("cuerpo");
+        QTest::newRow("401 pin incorrecto") << 401 << QByteArray(R"({"ok":false,"codigo":"PIN_INCORRECTO"})");
+        QTest::newRow("429") << 429 << QByteArray(R"({"ok":false,"error":"Demasiados intentos"})");
+        QTest::newRow("200 sin usuario") << 200 << QByteArray(R"({"ok":true})");
+    }
+    void turnoRechazadoNoEnviaNadaConSuToken() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, cuerpo);
+        const QString verificar = QStringLiteral("/api/usuarios/pin/verificar");
+        testenv::usarServidorApagado();
+        QCoro::waitFor(FarmaciaSesionService::guardarPinUsuarioActualizado(QStringLiteral("4821"), admin()));
+        QCoro::waitFor(AuthSessionStorage::saveToken(QStringLiteral("tok-ana")));
+        QCoro::waitFor(AuthSessionStorage::marcarUsuarioDelToken(QStringLiteral("id:1")));
+        const Json aceptado = QCoro::waitFor(FarmaciaSesionService::validarAccesoUsuario(admin(), "4821"));
+        QVERIFY(aceptado.is_object());
+        QCoro::waitFor(FarmaciaSesionService::activarUsuario(aceptado));
+        testenv::usarServidor(server);
+        server.on("POST", verificar, ScriptedReply::json(Json::parse(cuerpo.constData()), status));
+        server.clearRequests();
+
+        nuevoCiclo();
+        QList<bool> vueltas;
+        ciclo->setVolverAlInicio([&](bool directo) { vueltas << directo; });
+        estado->servidorOnline = false;
+        estado->modoOffline = true;
+        QCoro::waitFor(ciclo->verificarServidor());
+        QCOMPARE(vueltas, QList<bool>{false});
+        QVERIFY(ciclo->terminado());
+        QVERIFY(ApiService::usuarioActual().is_null());
+        QCOMPARE(QCoro::waitFor(AuthSessionStorage::token()), QString());
+        QVERIFY(!FarmaciaSesionService::turnoSinConfirmar());
+        ciclo.reset();
+        QCoro::waitFor(PcDashboardCiclo::esperarMarcasFinales());
+
+        QCOMPARE(server.count(verificar), 1);
+        QCOMPARE(server.count(kActividad), 0);
+        for (const RecordedRequest &r : server.requests()) {
+            QVERIFY2(r.path == kSalud || r.path == verificar, qPrintable(r.path));
+            QVERIFY2(!r.hasHeader("Authorization"), qPrintable(r.path));
+        }
+    }
+
+    // A cashier's row in this PC's selection list was edited to "admin" with
+    // the owner's flags, and the cashier's own PIN took the digest offline,
+    // with the configuration open. Once the server confirms the PIN the
+    // session is the server's cashier: the configuration and the page opened
+    // from it close, and no administrator's request goes out.
+    void pinConfirmadoTomaLosDerechosDelServidor_data() {
+        QTest::addColumn<QByteArray>("respuesta");
+        QTest::addColumn<bool>("leerUsuario");
+        QTest::newRow("la respuesta trae el rol")
+            << QByteArray(R"({"ok":true,"token":"tok-luis","usuario":{"id":2,"usuario":"luis","rol":"cajero",
+                             "puede_vender":true,"es_propietario_farmacia":false}})")
+            << false;
+        QTest::newRow("sin rol: lectura del usuario")
+            << QByteArray(R"({"ok":true,"token":"tok-luis","usuario":{"id":2}})") << true;
+    }
+    void pinConfirmadoTomaLosDerechosDelServidor() {
+        QFETCH(QByteArray, respuesta);
+        QFETCH(bool, leerUsuario);
+        const QString verificar = QStringLiteral("/api/usuarios/pin/verificar");
+        const QString me = QStringLiteral("/api/me");
+        const QString sesiones = QStringLiteral("/api/sesiones/activas");
+        const Json editado = Json::parse(R"({"id":2,"nombre":"Luis","usuario":"luis","rol":"admin",
+            "es_propietario_farmacia":true,"puede_configuracion":true,"puede_gestionar_usuarios":true,
+            "es_super_admin":true,"farmacia_id":9,"sucursal_id":3})");
+        testenv::usarServidorApagado();
+        QCoro::waitFor(AuthSessionStorage::clearToken());
+        QCoro::waitFor(FarmaciaSesionService::guardarPinUsuarioActualizado(QStringLiteral("4821"), editado));
+        const Json aceptado = QCoro::waitFor(FarmaciaSesionService::validarAccesoUsuario(editado, "4821"));
+        QVERIFY(aceptado.is_object());
+        QCoro::waitFor(FarmaciaSesionService::activarUsuario(aceptado));
+        QVERIFY(permisos::_puedeAbrirSeccionPc(PcSection::configuracion));
+
+        nuevoCiclo();
+        PageHost host;
+        host.push(new QWidget);
+        ciclo->usarPageHost(&host);
+        estado->seccionActual = PcSection::configuracion;
+        estado->servidorOnline = false;
+        estado->modoOffline = true;
+        QPointer<QWidget> pagina = new QWidget;
+        auto apertura = ciclo->abrirPaginaPc(pagina);
+        QTRY_COMPARE(host.count(), 2);
+        QPointer<QWidget> encima = new QWidget;
+        host.push(encima);
+
+        testenv::usarServidor(server);
+        server.on("POST", verificar, ScriptedReply::json(Json::parse(respuesta.constData())));
+        server.on("GET", me,
+                  ScriptedReply::json(Json::parse(R"({"ok":true,"usuario":{"id":2,"usuario":"luis","rol":"cajero",
+                                                       "puede_vender":true}})")));
+        server.clearRequests();
+        QList<PcDashboardPageState::Partes> avisos;
+        QObject escucha;
+        connect(estado.get(), &PcDashboardPageState::cambio, &escucha,
+                [&avisos](PcDashboardPageState::Partes partes) { avisos << partes; });
+        QCoro::waitFor(ciclo->verificarServidor());
+
+        const Json &usuario = ApiService::usuarioActual();
+        QCOMPARE(json::texto(json::campo(usuario, "rol")), QStringLiteral("cajero"));
+        for (const char *bandera : {"es_super_admin", "puede_configuracion", "puede_gestionar_usuarios"})
+            QVERIFY2(json::campo(usuario, bandera).is_null(), bandera);
+        QVERIFY(!ApiService::esAdmin());
+        QVERIFY(!permisos::_puedeAbrirSeccionPc(PcSection::configuracion));
+        QCOMPARE(estado->seccionActual, PcSection::inicio);
+        QVERIFY(std::any_of(avisos.begin(), avisos.end(), [](PcDashboardPageState::Partes p) {
+            return p.testFlag(PcDashboardPageState::Parte::usuario);
+        }));
+        QTRY_VERIFY(!pagina);
+        QTRY_VERIFY(!encima);
+        QCOMPARE(host.count(), 1);
+        // Its return reloads, as every closed page does.
+        QCoro::waitFor(std::move(apertura));
+
+        QCOMPARE(server.count(me), leerUsuario ? 1 : 0);
+        QVERIFY(server.count(kHistorial) >= 1);
+        QCOMPARE(server.count(sesiones), 0);
+        for (const RecordedRequest &r : server.requests()) {
+            if (r.path != kSalud && r.path != verificar)
+                QCOMPARE(r.header("Authorization"), QByteArray("Bearer tok-luis"));
+        }
     }
 
     // The server answers the health check but cannot check a PIN only this

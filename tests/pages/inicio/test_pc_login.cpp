@@ -353,11 +353,10 @@ private Q_SLOTS:
     void googleFallos_data() {
         QTest::addColumn<QByteArray>("resto"); // empty: no redirect at all
         QTest::addColumn<QString>("mensaje");
-        QTest::newRow("acceso denegado")
-            << QByteArray("&error=access_denied")
-            << "No se pudo iniciar con Google: Exception: Google regreso error: access_denied";
+        QTest::newRow("acceso denegado") << QByteArray("&error=access_denied")
+                                         << "No se pudo iniciar con Google: Google regreso error: access_denied";
         QTest::newRow("sin respuesta") << QByteArray()
-                                       << "No se pudo iniciar con Google: TimeoutException: No se recibio respuesta "
+                                       << "No se pudo iniciar con Google: No se recibio respuesta "
                                           "de Google. Si ves redirect_uri_mismatch, agrega este redirect en Google "
                                           "Cloud: ";
         QTest::newRow("el servidor lo rechaza") << QByteArray("&code=rechazado") << "Cuenta de Google no vinculada";

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
@@ -501,6 +502,30 @@ private Q_SLOTS:
         QTRY_VERIFY(campoPin());
         pulsar(QStringLiteral("pinDialog"), QStringLiteral("pinCancelar"));
         QTRY_VERIFY(!seleccion->ocupado());
+    }
+
+    // The options menu of a narrow window opens under its button, inside the
+    // window (not just inside the screen), white like the program's cards.
+    void menuDeOpcionesDentroDeLaVentana() {
+        instalarDemo();
+        abrirSeleccion();
+        pruebagui::mostrarConAncho(host.get(), 640, 480);
+        QTRY_VERIFY(!seleccion->cargando());
+        auto *opciones = PRESENTE(seleccion->findChild<QToolButton *>(QStringLiteral("opcionesSeleccion")));
+        auto *menu = PRESENTE(seleccion->findChild<QMenu *>(QStringLiteral("menuOpcionesSeleccion")));
+        QTest::mouseClick(opciones, Qt::LeftButton);
+        QTRY_VERIFY(menu->isVisible());
+        const QRect ventana(host->mapToGlobal(QPoint(0, 0)), host->size());
+        QVERIFY2(
+            ventana.contains(menu->geometry()),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(menu->x()).arg(menu->y()).arg(menu->width()).arg(menu->height())));
+        const QRect boton(opciones->mapToGlobal(QPoint(0, 0)), opciones->size());
+        QVERIFY(menu->geometry().top() > boton.bottom());
+        const QImage imagen = menu->grab().toImage();
+        QCOMPARE(QColor(imagen.pixel(3, imagen.height() / 2)), QColor(paleta::blanco));
+        menu->close();
+        QTRY_VERIFY(!menu->isVisible());
     }
 
     // "Cambiar farmacia" with a secure store that fails part-way still leaves

@@ -2,24 +2,30 @@
 // "Agregar stock" from a row and from the tiles (refusals, the search, the
 // code edited after it, what goes on the wire), the deletion with its
 // question, and "Nuevo producto" with its refusals, its classification and
-// its failure texts.
+// its failure texts; and each of those writes when its answer does not come.
 
+#include "pages/dashboard/ciclo.h"
+#include "pages/dashboard/inventario_carga.h"
 #include "pages/inventario/acciones_inventario.h"
 #include "pages/inventario/inventario_prueba.h"
 #include "services/api/api_respuesta.h"
 #include "services/inventario/carga_inventario.h"
 #include "services/inventario/producto_por_codigo.h"
+#include "support/principal_pruebas.h"
 #include "support/widgets_prueba.h"
 #include "venta/sucursal_venta.h"
 #include "widgets/confirmacion.h"
 #include "widgets/selector_caducidad.h"
 #include "widgets/tabla_limitada.h"
-#include "support/principal_pruebas.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
+#include <memory>
 
 using namespace inventarioprueba;
 using tablero::asentar;
@@ -28,6 +34,9 @@ namespace {
 
 const QString kAgregar = QStringLiteral("/api/inventario/agregar-stock");
 const QString kGuardar = QStringLiteral("/api/inventario/guardar");
+const QString kListar = QStringLiteral("/api/inventario/listar");
+const QString kSucursal1 = QStringLiteral("/api/sucursales/inventario/1");
+const QString kEliminar5 = QStringLiteral("/api/inventario/eliminar/5");
 
 Json paracetamol() {
     return productos::_normalizarProductoInventarioPc(
@@ -54,6 +63,39 @@ Json cuerpo(const StandInServer &server, const QString &ruta) {
 
 Json administradorConFarmacia() {
     return tablero::administrador();
+}
+
+// The replies in turn, the last one for every later request.
+StandInServer::Handler enOrden(QList<ScriptedReply> respuestas) {
+    auto siguiente = std::make_shared<qsizetype>(0);
+    return [siguiente, respuestas](const RecordedRequest &) {
+        return respuestas.at(std::min((*siguiente)++, respuestas.size() - 1));
+    };
+}
+
+// The first copy of a write read to its end and its connection closed
+// without an answer; any later copy taken.
+StandInServer::Handler primeraCortada(const Json &respuesta = Json{{"ok", true}}) {
+    return enOrden({ScriptedReply::dropped(), ScriptedReply::json(respuesta)});
+}
+
+ScriptedReply stockDeSucursal(qint64 existencia) {
+    return ScriptedReply::json(Json{
+        {"ok", true}, {"inventario", Json::array({{{"id", 5}, {"codigo", "750100"}, {"existencia", existencia}}})}});
+}
+
+ScriptedReply listaProductos(const Json &productos) {
+    return ScriptedReply::json(Json{{"ok", true}, {"medicamentos", productos}});
+}
+
+const ScriptedReply kLecturaFallida = ScriptedReply::json(Json{{"ok", false}, {"error", "Error interno"}}, 500);
+
+QStringList accionesDeFila(const PcDashboardPage &pagina, int fila) {
+    QStringList ids;
+    if (SeccionInventario *vista = seccion(pagina))
+        for (const dashboard::AccionFila &a : vista->tabla()->modelo()->acciones(fila, 6))
+            ids << a.id;
+    return ids;
 }
 
 } // namespace
@@ -83,6 +125,8 @@ private Q_SLOTS:
         server.onAny(QStringLiteral("/api/inventario/buscar-codigo/alias"),
                      ScriptedReply::json(Json{{"ok", true}, {"medicamento", paracetamol()}}));
         server.on("POST", kAgregar, ScriptedReply::json(Json{{"ok", true}, {"stock_nuevo", 8}}));
+        // The branch's stock, read before an entry goes.
+        server.on("GET", kSucursal1, stockDeSucursal(7));
     }
     void cleanup() {
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -395,7 +439,7 @@ private Q_SLOTS:
             << 409 << QByteArray(R"({"ok":false,"error":"Codigo duplicado"})") << "Codigo duplicado";
         QTest::newRow("sin texto de error")
             << 500 << QByteArray(R"({"ok":false})") << "No se pudo guardar el producto.";
-        QTest::newRow("no es json") << 502 << QByteArray("<html>")
+        QTest::newRow("no es json") << 500 << QByteArray("<html>")
                                     << "El servidor no pudo procesar la solicitud. Intenta de nuevo en unos minutos.";
     }
     void guardadoFallido() {
@@ -425,6 +469,233 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialogo->guardando());
         QTRY_COMPARE(snack(*pagina), ApiService::kTextoSinConexion);
         QVERIFY(testenv::usarServidor(server));
+    }
+
+    // Writes whose answer does not come. Each goes once, says that it is not
+    // known yet, reads its record again and is offered again only when the
+    // read shows it undone; when the read fails too it stays off until a
+    // later load of the branch's inventory.
+
+    void stockSinRespuesta_data() {
+        QTest::addColumn<int>("despues"); // the stock read again; -1: the read fails
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<bool>("ofrecida");
+        QTest::newRow("sigue igual")
+            << 7
+            << "El stock de \"Paracetamol\" sigue en 7: la entrada de stock no se registro. Puedes intentarlo de nuevo."
+            << true;
+        QTest::newRow("sumada") << 8
+                                << "La entrada de stock de \"Paracetamol\" ya aparece en el servidor. Nuevo stock: 8"
+                                << false;
+        QTest::newRow("otra cifra")
+            << 6
+            << "El stock de \"Paracetamol\" paso de 7 a 6: aun no se sabe si la entrada de stock quedo registrada. "
+               "Actualiza antes de intentarlo de nuevo."
+            << false;
+        QTest::newRow("ilegible") << -1
+                                  << "Sin respuesta del servidor y no se pudo consultar el stock del producto: aun no "
+                                     "se sabe si la entrada de stock de \"Paracetamol\" quedo registrada. Actualiza "
+                                     "antes de intentarlo de nuevo."
+                                  << false;
+    }
+    void stockSinRespuesta() {
+        QFETCH(int, despues);
+        QFETCH(QString, mensaje);
+        QFETCH(bool, ofrecida);
+        server.on("POST", kAgregar, primeraCortada(Json{{"ok", true}, {"stock_nuevo", 8}}));
+        server.on("GET", kSucursal1,
+                  enOrden({stockDeSucursal(7), despues < 0 ? kLecturaFallida : stockDeSucursal(despues)}));
+        auto pagina = abrir(administradorConFarmacia(), Json::array({paracetamol()}));
+        AgregarStockDialog *dialogo = desdeFila(*pagina);
+        QVERIFY(dialogo);
+        server.hold(kSucursal1);
+        QTest::mouseClick(dialogo->guardar(), Qt::LeftButton);
+        QTRY_COMPARE(server.heldCount(kSucursal1), 1);
+        QCOMPARE(server.count(kAgregar), 0);
+        QVERIFY(server.release(kSucursal1));
+        QTRY_COMPARE(server.heldCount(kSucursal1), 1);
+        QCOMPARE(server.count(kAgregar), 1);
+        QCOMPARE(snack(*pagina),
+                 QStringLiteral("Sin respuesta del servidor: aun no se sabe si la entrada de stock de "
+                                "\"Paracetamol\" quedo registrada. Consultando el stock del producto..."));
+        QVERIFY(!dialogo->guardar()->isEnabled());
+        // A second click while it is not known sends nothing.
+        QTest::mouseClick(dialogo->guardar(), Qt::LeftButton);
+        Q_EMIT dialogo->guardarPedido();
+        server.stopHolding(kSucursal1);
+        QVERIFY(server.release(kSucursal1));
+        QTRY_COMPARE(snack(*pagina), mensaje);
+        QCOMPARE(server.count(kAgregar), 1);
+        if (despues == 8) {
+            QVERIFY(!dialogoAbierto<AgregarStockDialog>());
+            return;
+        }
+        QVERIFY(dialogo->isVisible());
+        QCOMPARE(dialogo->guardar()->isEnabled(), ofrecida);
+        QCOMPARE(dialogo->avisoBloqueo()->isVisible(), !ofrecida);
+        QVERIFY(dialogo->cancelar()->isEnabled());
+        if (ofrecida) {
+            QTest::mouseClick(dialogo->guardar(), Qt::LeftButton);
+            QTRY_COMPARE(snack(*pagina), QStringLiteral("Stock actualizado. Nuevo stock: 8"));
+            QCOMPARE(server.count(kAgregar), 2);
+            return;
+        }
+        Q_EMIT dialogo->guardarPedido();
+        QCOMPARE(snack(*pagina), QStringLiteral("Aun no se sabe si la entrada de stock de \"Paracetamol\" quedo "
+                                                "registrada. Actualiza antes de intentarlo de nuevo."));
+        dialogo->reject();
+        // Opened again, the entry is still off.
+        dialogo = desdeFila(*pagina);
+        QVERIFY(dialogo);
+        QVERIFY(!dialogo->guardar()->isEnabled());
+        dialogo->reject();
+        QTRY_VERIFY(!dialogoAbierto<AgregarStockDialog>());
+        // A load of the branch's inventory shows the product: offered again.
+        server.on("GET", kListar, listaProductos(Json::array({paracetamol()})));
+        asentar();
+        QTest::mouseClick(PRESENTE(pagina->findChild<QPushButton *>(QStringLiteral("actualizarInventario"))),
+                          Qt::LeftButton);
+        QTRY_VERIFY(pagina->estado().sinConfirmar.vacio());
+        QTRY_VERIFY(!pagina->estado().cargandoInventario);
+        dialogo = desdeFila(*pagina);
+        QVERIFY(dialogo);
+        QVERIFY(dialogo->guardar()->isEnabled());
+        QVERIFY(!dialogo->avisoBloqueo()->isVisible());
+        QCOMPARE(server.count(kAgregar), 1);
+    }
+
+    void eliminarSinRespuesta_data() {
+        QTest::addColumn<int>("lectura"); // 0: still listed, 1: gone, 2: the read fails
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("sigue")
+            << 0
+            << "El producto \"Paracetamol\" sigue en el inventario: la eliminacion no se registro. Puedes intentarlo "
+               "de nuevo.";
+        QTest::newRow("ya no esta")
+            << 1 << "El producto \"Paracetamol\" ya no aparece en el inventario: la eliminacion quedo registrada.";
+        QTest::newRow("ilegible")
+            << 2
+            << "Sin respuesta del servidor y no se pudo consultar el inventario: aun no se sabe si "
+               "la eliminacion de \"Paracetamol\" quedo registrada. Actualiza antes de intentarlo "
+               "de nuevo.";
+    }
+    void eliminarSinRespuesta() {
+        QFETCH(int, lectura);
+        QFETCH(QString, mensaje);
+        server.on("DELETE", kEliminar5, primeraCortada());
+        const Json otro = Json::parse(R"({"id":6,"codigo":"750200","nombre":"Ibuprofeno","farmacia_id":3})");
+        const ScriptedReply leida = lectura == 2   ? kLecturaFallida
+                                    : lectura == 0 ? listaProductos(Json::array({paracetamol(), otro}))
+                                                   : listaProductos(Json::array({otro}));
+        server.on("GET", kListar, leida);
+        auto pagina = abrir(tablero::administrador(), Json::array({paracetamol()}));
+        int preguntas = 0;
+        RespuestaConfirmaciones respuestas([&preguntas](const PreguntaConfirmacion &) {
+            ++preguntas;
+            return true;
+        });
+        QCOMPARE(accionesDeFila(*pagina, 0), (QStringList{"agregar_stock", "eliminar"}));
+        dashboard::TablaLimitada *tabla = PRESENTE(seccion(*pagina))->tabla();
+        server.hold(kListar);
+        QTest::mouseClick(tabla->vista()->viewport(), Qt::LeftButton, {}, tabla->rectAccion(0, 6, 1).center());
+        QTRY_COMPARE(server.heldCount(kListar), 1);
+        QCOMPARE(server.count(kEliminar5), 1);
+        QCOMPARE(snack(*pagina), QStringLiteral("Sin respuesta del servidor: aun no se sabe si la eliminacion de "
+                                                "\"Paracetamol\" quedo registrada. Consultando el inventario..."));
+        QCOMPARE(server.requestsTo(kListar).last().queryValue(QStringLiteral("sucursal_id")), QStringLiteral("1"));
+        QTRY_COMPARE(accionesDeFila(*pagina, 0), QStringList{"agregar_stock"});
+        server.stopHolding(kListar);
+        QVERIFY(server.release(kListar));
+        QTRY_COMPARE(snack(*pagina), mensaje);
+        QCOMPARE(server.count(kEliminar5), 1);
+        QCOMPARE(preguntas, 1);
+        if (lectura == 1)
+            return;
+        if (lectura == 0) {
+            QTRY_COMPARE(accionesDeFila(*pagina, 0), (QStringList{"agregar_stock", "eliminar"}));
+            return;
+        }
+        QCOMPARE(accionesDeFila(*pagina, 0), QStringList{"agregar_stock"});
+        QCoro::waitFor(confirmarEliminarProductoPc(*pagina, paracetamol()));
+        QCOMPARE(snack(*pagina), QStringLiteral("Aun no se sabe si la eliminacion de \"Paracetamol\" quedo registrada. "
+                                                "Actualiza antes de intentarlo de nuevo."));
+        QCOMPARE(preguntas, 1);
+        QCOMPARE(server.count(kEliminar5), 1);
+        // A load of the branch's inventory shows the product: offered again.
+        server.on("GET", kListar, listaProductos(Json::array({paracetamol()})));
+        asentar();
+        QTest::mouseClick(PRESENTE(pagina->findChild<QPushButton *>(QStringLiteral("actualizarInventario"))),
+                          Qt::LeftButton);
+        QTRY_COMPARE(accionesDeFila(*pagina, 0), (QStringList{"agregar_stock", "eliminar"}));
+        QVERIFY(pagina->estado().sinConfirmar.vacio());
+    }
+
+    void productoSinRespuesta_data() {
+        QTest::addColumn<int>("lectura"); // 0: not listed, 1: listed, 2: the read fails
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("no aparece")
+            << 0 << "\"Gasas\" no aparece en el inventario: el alta no se registro. Puedes intentarlo de nuevo.";
+        QTest::newRow("aparece") << 1 << "El producto \"Gasas\" ya aparece en el inventario: el alta quedo registrada.";
+        QTest::newRow("ilegible")
+            << 2
+            << "Sin respuesta del servidor y no se pudo consultar el inventario: aun no se sabe si "
+               "el alta de \"Gasas\" quedo registrada. Actualiza antes de intentarlo de nuevo.";
+    }
+    void productoSinRespuesta() {
+        QFETCH(int, lectura);
+        QFETCH(QString, mensaje);
+        server.on("POST", kGuardar, primeraCortada());
+        const Json gasas = Json::parse(R"({"id":9,"nombre":"gasas","farmacia_id":3})");
+        server.on("GET", kListar,
+                  lectura == 2   ? kLecturaFallida
+                  : lectura == 1 ? listaProductos(Json::array({paracetamol(), gasas}))
+                                 : listaProductos(Json::array({paracetamol()})));
+        auto pagina = abrir(tablero::administrador(), Json::array({paracetamol()}));
+        auto tarea = mostrarProductoRapidoPcDialog(*pagina);
+        auto *dialogo = dialogoAbierto<ProductoNuevoDialog>();
+        QVERIFY(dialogo);
+        QTest::keyClicks(dialogo->campo(QStringLiteral("nombreProducto")), QStringLiteral("Gasas"));
+        server.hold(kListar);
+        QTest::mouseClick(dialogo->guardar(), Qt::LeftButton);
+        QTRY_COMPARE(server.heldCount(kListar), 1);
+        QCOMPARE(server.count(kGuardar), 1);
+        QCOMPARE(snack(*pagina), QStringLiteral("Sin respuesta del servidor: aun no se sabe si el alta de \"Gasas\" "
+                                                "quedo registrada. Consultando el inventario..."));
+        QVERIFY(!dialogo->guardar()->isEnabled());
+        Q_EMIT dialogo->guardarPedido();
+        server.stopHolding(kListar);
+        QVERIFY(server.release(kListar));
+        QTRY_COMPARE(snack(*pagina), mensaje);
+        QCOMPARE(server.count(kGuardar), 1);
+        if (lectura == 1) {
+            QVERIFY(!dialogoAbierto<ProductoNuevoDialog>());
+            return;
+        }
+        QVERIFY(dialogo->isVisible());
+        QCOMPARE(dialogo->campo(QStringLiteral("nombreProducto"))->text(), QStringLiteral("Gasas"));
+        QCOMPARE(dialogo->guardar()->isEnabled(), lectura == 0);
+        QCOMPARE(dialogo->avisoBloqueo()->isVisible(), lectura == 2);
+        if (lectura == 0)
+            return;
+        // Another product may go; this one, typed again in another dialog, may not.
+        escribir(dialogo->campo(QStringLiteral("nombreProducto")), QStringLiteral("Vendas"));
+        QVERIFY(dialogo->guardar()->isEnabled());
+        dialogo->reject();
+        QCoro::waitFor(std::move(tarea));
+        auto otra = mostrarProductoRapidoPcDialog(*pagina);
+        dialogo = dialogoAbierto<ProductoNuevoDialog>();
+        QVERIFY(dialogo);
+        QTest::keyClicks(dialogo->campo(QStringLiteral("nombreProducto")), QStringLiteral(" gasas"));
+        QVERIFY(!dialogo->guardar()->isEnabled());
+        Q_EMIT dialogo->guardarPedido();
+        QCOMPARE(snack(*pagina), QStringLiteral("Aun no se sabe si el alta de \"gasas\" quedo registrada. Actualiza "
+                                                "antes de intentarlo de nuevo."));
+        QCOMPARE(server.count(kGuardar), 1);
+        // A load of the branch's inventory, behind the dialog, frees it.
+        server.on("GET", kListar, listaProductos(Json::array({paracetamol()})));
+        QCoro::waitFor(pagina->ciclo().inventario().cargarInventarioPc(true));
+        QVERIFY(dialogo->guardar()->isEnabled());
+        QVERIFY(!dialogo->avisoBloqueo()->isVisible());
     }
 
     void codigoInterno() {

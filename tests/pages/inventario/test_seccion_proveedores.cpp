@@ -1,14 +1,16 @@
 // The suppliers section on the real dashboard against the stand-in server:
 // the table and its counts, who sees which action, the editor's refusals and
 // saves, the detail with its history, and the purchase entry from its
-// checks to the body on the wire.
+// checks to the body on the wire and when its answer does not come.
 
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/inventario/dialogos_proveedor.h"
 #include "pages/inventario/entrada_proveedor_dialog.h"
 #include "pages/inventario/seccion_proveedores.h"
 #include "pages/venta/venta_prueba.h"
 #include "services/inventario/entrada_proveedor.h"
+#include "support/principal_pruebas.h"
 #include "support/widgets_prueba.h"
 #include "widgets/config_shortcut.h"
 #include "widgets/dashboard_kit.h"
@@ -16,7 +18,6 @@
 #include "widgets/selector_caducidad.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tabla_limitada.h"
-#include "support/principal_pruebas.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +27,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <algorithm>
+#include <memory>
 
 using tablero::asentar;
 
@@ -69,6 +73,22 @@ QString textoCelda(const dashboard::TablaDatos &tabla, int fila, int columna) {
     if (auto *p = qobject_cast<dashboard::StatusPill *>(celda))
         return p->etiqueta()->texto();
     return QString();
+}
+
+const QString kHistorial1 = QStringLiteral("/api/proveedores/historial/1");
+
+ScriptedReply comprasDe(const char *filas) {
+    if (!filas)
+        return ScriptedReply::json(J(R"({"ok":false,"error":"Error interno"})"), 500);
+    return ScriptedReply::json(Json{{"ok", true}, {"productos", J(filas)}});
+}
+
+// The replies in turn, the last one for every later request.
+StandInServer::Handler enOrden(QList<ScriptedReply> respuestas) {
+    auto siguiente = std::make_shared<qsizetype>(0);
+    return [siguiente, respuestas](const RecordedRequest &) {
+        return respuestas.at(std::min((*siguiente)++, respuestas.size() - 1));
+    };
 }
 
 Json cajeroProveedores() {
@@ -349,7 +369,7 @@ private Q_SLOTS:
         QCOMPARE(PRESENTE(dialogoAbierto<EntradaProveedorDialog>())->entrada().proveedorId(), qint64(1));
     }
 
-    void historialFallidoSinResultados() {
+    void historialFallido() {
         auto pagina = enProveedores(tablero::administrador());
         server.on("GET", QStringLiteral("/api/proveedores/historial/2"),
                   ScriptedReply::json(J(R"({"ok":false})"), 500));
@@ -357,9 +377,10 @@ private Q_SLOTS:
         QTRY_VERIFY(dialogoAbierto<DetalleProveedorDialog>());
         auto *d = dialogoAbierto<DetalleProveedorDialog>();
         QTRY_VERIFY(!d->cargando());
+        // Not "Sin resultados": a purchase may be there.
         auto *vacio = qobject_cast<dashboard::EmptyState *>(d->tabla());
         QVERIFY(vacio);
-        QCOMPARE(vacio->tituloTexto(), QStringLiteral("Sin resultados"));
+        QCOMPARE(vacio->tituloTexto(), QStringLiteral("No se pudo cargar el historial"));
     }
 
     void entradaSinProveedoresAbreElEditor() {
@@ -462,6 +483,102 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(snack(*pagina), QStringLiteral("Entrada de proveedor registrada."), 10000);
         QCOMPARE(colorSnack(*pagina), QColor(paleta::verde));
         QVERIFY(!dialogoAbierto<EntradaProveedorDialog>());
+    }
+
+    // A purchase whose answer does not come goes once, says that it is not
+    // known yet, reads the supplier's purchases again and is offered again
+    // only when they show it undone; when they cannot be read it stays off
+    // until the supplier's purchases are shown.
+    void entradaSinRespuesta_data() {
+        QTest::addColumn<int>("lectura"); // 0: not among them, 1: among them, 2: the read fails
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("no aparece")
+            << 0 << "Las compras de Salud no la muestran: la entrada no se registro. Puedes intentarlo de nuevo.";
+        QTest::newRow("aparece") << 1 << "La entrada de proveedor de \"Gasas\" ya aparece en las compras de Salud.";
+        QTest::newRow("ilegible")
+            << 2
+            << "Sin respuesta del servidor y no se pudo consultar las compras de Salud: aun no se "
+               "sabe si la entrada de proveedor de \"Gasas\" quedo registrada. Revisa las compras "
+               "del proveedor (Ver productos surtidos) antes de intentarlo de nuevo.";
+    }
+    void entradaSinRespuesta() {
+        QFETCH(int, lectura);
+        QFETCH(QString, mensaje);
+        const char *antes = R"([{"nombre_producto":"Gasas","codigo":"","cantidad":3,"fecha":"2026-12-01"}])";
+        const char *despues = R"([{"nombre_producto":"Gasas","codigo":"","cantidad":3,"fecha":"2026-12-01"},
+                                  {"nombre_producto":"Gasas","codigo":"","cantidad":3,"fecha":"2026-12-03"}])";
+        auto copias = std::make_shared<int>(0);
+        server.on("POST", kRegistrar, [copias](const RecordedRequest &) {
+            return (*copias)++ == 0 ? ScriptedReply::dropped() : ScriptedReply::json(J(R"({"ok":true})"));
+        });
+        server.on("GET", kHistorial1,
+                  enOrden({comprasDe(antes), comprasDe(lectura == 2   ? nullptr
+                                                       : lectura == 1 ? despues
+                                                                      : antes)}));
+        auto pagina = enProveedores(tablero::administrador());
+        auto abrirEntrada = [&pagina]() -> EntradaProveedorDialog * {
+            tareaVigilada(mostrarEntradaProveedorPcDialog(*pagina));
+            auto *d = dialogoAbierto<EntradaProveedorDialog>();
+            if (d) {
+                d->sumar()->setChecked(false);
+                d->cantidad()->setText(QStringLiteral("3"));
+                QTest::keyClicks(d->producto(), QStringLiteral("Gasas"));
+            }
+            return d;
+        };
+        EntradaProveedorDialog *d = abrirEntrada();
+        QVERIFY(d);
+        QVERIFY(d->registrar()->isEnabled());
+        server.hold(kHistorial1);
+        QTest::mouseClick(d->registrar(), Qt::LeftButton);
+        QTRY_COMPARE(server.heldCount(kHistorial1), 1);
+        QCOMPARE(server.count(kRegistrar), 0);
+        QVERIFY(server.release(kHistorial1));
+        QTRY_COMPARE(server.heldCount(kHistorial1), 1);
+        QCOMPARE(server.count(kRegistrar), 1);
+        QCOMPARE(snack(*pagina), QStringLiteral("Sin respuesta del servidor: aun no se sabe si la entrada de proveedor "
+                                                "de \"Gasas\" quedo registrada. Consultando las compras de Salud..."));
+        QVERIFY(!d->registrar()->isEnabled());
+        QVERIFY(!d->cancelar()->isEnabled());
+        QTest::mouseClick(d->registrar(), Qt::LeftButton);
+        server.stopHolding(kHistorial1);
+        QVERIFY(server.release(kHistorial1));
+        QTRY_COMPARE_WITH_TIMEOUT(snack(*pagina), mensaje, 10000);
+        QCOMPARE(server.count(kRegistrar), 1);
+        if (lectura == 1) {
+            QVERIFY(!dialogoAbierto<EntradaProveedorDialog>());
+            return;
+        }
+        QVERIFY(d->isVisible());
+        QVERIFY(d->cancelar()->isEnabled());
+        QCOMPARE(d->registrar()->isEnabled(), lectura == 0);
+        QCOMPARE(d->avisoBloqueo()->isVisible(), lectura == 2);
+        if (lectura == 0)
+            return;
+        // Opened again for the same product, the entry is still off.
+        d->reject();
+        QTRY_VERIFY(!dialogoAbierto<EntradaProveedorDialog>());
+        d = abrirEntrada();
+        QVERIFY(d);
+        QVERIFY(!d->registrar()->isEnabled());
+        QCOMPARE(d->avisoBloqueo()->text(),
+                 QStringLiteral("Aun no se sabe si la entrada de proveedor de \"Gasas\" quedo registrada. Revisa las "
+                                "compras del proveedor (Ver productos surtidos) antes de intentarlo de nuevo."));
+        d->reject();
+        QTRY_VERIFY(!dialogoAbierto<EntradaProveedorDialog>());
+        // The supplier's purchases, shown, free it.
+        server.on("GET", kHistorial1, comprasDe(antes));
+        QVERIFY(pulsar(*pagina, 0, "ver"));
+        QTRY_VERIFY(dialogoAbierto<DetalleProveedorDialog>());
+        auto *detalle = dialogoAbierto<DetalleProveedorDialog>();
+        QTRY_VERIFY(!detalle->cargando());
+        detalle->reject();
+        QTRY_VERIFY(!dialogoAbierto<DetalleProveedorDialog>());
+        d = abrirEntrada();
+        QVERIFY(d);
+        QVERIFY(d->registrar()->isEnabled());
+        QVERIFY(!d->avisoBloqueo()->isVisible());
+        QCOMPARE(server.count(kRegistrar), 1);
     }
 
     // Editing the code after a search forgets the product shown: the stock

@@ -2,22 +2,26 @@
 // with the stand-in server and the offline store in a throwaway folder: a
 // queued sale outlives its dashboard and the next one sends it, a refused
 // sale shows its reason until it is retried, two clicks make one sale, and
-// the cart holds still while the server has the sale.
+// the cart and its branch hold still while the server has the sale.
 
 #include "pages/venta/seccion_ventas.h"
 
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/impresion_acciones.h"
 #include "pages/dashboard/state.h"
+#include "pages/venta/selectores_venta.h"
 #include "pages/venta/venta_pc.h"
 #include "pages/venta/venta_prueba.h"
 #include "core/lectores.h"
 #include "services/almacenes/ventas_offline_db.h"
 #include "support/widgets_prueba.h"
+#include "venta/sucursal_venta.h"
 #include "widgets/dashboard_piezas.h"
+#include "widgets/snack_bar.h"
 #include "widgets/texto_recortado.h"
 #include "support/principal_pruebas.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -329,12 +333,20 @@ private Q_SLOTS:
         QCOMPARE(cola.pendientes(), qsizetype(1));
         QCOMPARE(lineas(e.carritoPc), QStringList{"Paracetamol x1"});
         QCOMPARE(PRESENTE(hijo<QLabel>(*pagina, "cantidadLineaCarrito"))->text(), QStringLiteral("1"));
+        // The sale's bar says the code waits.
+        auto *enEspera = PRESENTE(hijo<dashboard::StatusPill>(*pagina, "codigosEnEsperaVenta"));
+        QTRY_VERIFY(enEspera->isVisible());
+        QCOMPARE(enEspera->etiqueta()->texto(), QStringLiteral("1 codigo en espera"));
+        QVERIFY(pagina->findChild<SeccionVentas *>()->barraCobro()->isAncestorOf(enEspera));
 
         server.stopHolding(kRegistrar);
         QVERIFY(server.release(kRegistrar, ScriptedReply::json(respuesta, status)));
         if (pregunta)
             QVERIFY(rechazarPregunta(*pagina));
         QTRY_COMPARE(lineas(e.carritoPc), despues);
+        // Until the codes are searched it still says so; then nothing.
+        QTRY_VERIFY(!enEspera->isVisible());
+        QCOMPARE(cola.pendientes(), qsizetype(0));
         QCOMPARE(respuestasAlBuscar, enMano ? (QList<int>{0, 1}) : QList<int>{1});
         QVERIFY(PRESENTE(hijo<QPushButton>(*pagina, "agregarLineaCarrito"))->isEnabled());
 
@@ -346,6 +358,90 @@ private Q_SLOTS:
         QCOMPARE(lectores::_entero(json::campo(items[0], "medicamento_id")), qint64(5));
         QCOMPARE(lectores::_entero(json::campo(items[0], "cantidad")), qint64(1));
         QCOMPARE(lectores::_numero(json::campo(enviada, "total_con_impuesto")), 12.5);
+    }
+
+    // While the server has the sale, its branch is the working branch: the
+    // branch selectors are off as the cart's buttons are, a change asked for
+    // anyway (the keyboard, the inventory section's road) changes nothing,
+    // and a refusal gives back the cart that was charged. A full load that
+    // puts another branch in place meanwhile leaves the cart to the outcome,
+    // which then lets the other branch's lines go and says so.
+    void sucursalQuietaDuranteElCobro_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<Json>("respuesta");
+        QTest::addColumn<bool>("cargaCambia"); // a full load drops branch 2 while the charge waits
+        QTest::addColumn<QStringList>("despues");
+        QTest::addColumn<qint64>("sucursal");
+        const Json rechazada{{"ok", false}, {"error", "Sin stock"}};
+        QTest::newRow("refused: the cart given back")
+            << 409 << rechazada << false << QStringList{"Paracetamol x1"} << qint64(2);
+        QTest::newRow("registered") << 200 << Json{{"ok", true}, {"venta_id", 61}} << false << QStringList{} << qint64(2);
+        QTest::newRow("refused after a load moved the branch")
+            << 409 << rechazada << true << QStringList{} << qint64(9);
+    }
+    void sucursalQuietaDuranteElCobro() {
+        QFETCH(int, status);
+        QFETCH(Json, respuesta);
+        QFETCH(bool, cargaCambia);
+        QFETCH(QStringList, despues);
+        QFETCH(qint64, sucursal);
+        const Json dos = Json::parse(R"([{"id":2,"nombre":"Norte","farmacia_id":3},
+                                         {"id":5,"nombre":"Sucursal Sur","farmacia_id":3}])");
+        // An administrator whose own branch is 9.
+        Json quien = admin();
+        quien["sucursal_id"] = 9;
+        auto pagina = ventaprueba::enVentas(quien, dos);
+        PcDashboardPageState &e = pagina->estado();
+        llenarCarrito(*pagina);
+        tablero::asentar();
+        auto *selector = PRESENTE(hijo<venta::SelectorSucursalVentaPc>(*pagina, "selectorSucursalVenta"));
+        QComboBox *campo = PRESENTE(selector->campo());
+        QVERIFY(campo->isEnabled() && selector->accion()->isEnabled());
+
+        server.hold(kRegistrar);
+        QTest::mouseClick(PRESENTE(hijo<QPushButton>(*pagina, "cobrarVenta")), Qt::LeftButton);
+        QTRY_COMPARE(server.heldCount(kRegistrar), 1);
+        QVERIFY(!campo->isEnabled());
+        QVERIFY(!selector->accion()->isEnabled());
+        campo->setFocus();
+        QTest::keyClick(campo, Qt::Key_Down);
+        QCoro::waitFor(pagina->selecciones()._seleccionarSucursalVentaPc(dos[1]));
+        QCOMPARE(venta::sucursalVentaPcId(e.sucursalVentaPc), qint64(2));
+        QCOMPARE(campo->currentText(), QStringLiteral("Norte"));
+        QCOMPARE(lineas(e.carritoPc), QStringList{"Paracetamol x1"});
+        // The inventory section's selector is off as well.
+        pagina->cambiarSeccion(PcSection::inventario);
+        tablero::asentar();
+        QVERIFY(!PRESENTE(hijo<QComboBox>(*pagina, "selectorInventarioSucursal"))->isEnabled());
+        pagina->cambiarSeccion(PcSection::ventas);
+        tablero::asentar();
+        selector = PRESENTE(hijo<venta::SelectorSucursalVentaPc>(*pagina, "selectorSucursalVenta"));
+        QVERIFY(!PRESENTE(selector->campo())->isEnabled());
+        if (cargaCambia) {
+            server.on("GET", QStringLiteral("/api/sucursales/listar"),
+                      ScriptedReply::json(Json{{"ok", true},
+                                               {"sucursales", Json::parse(R"([{"id":9,"nombre":"Centro","farmacia_id":3}])")}}));
+            QCoro::waitFor(pagina->ciclo().cargarTodo());
+            QCOMPARE(venta::sucursalVentaPcId(e.sucursalVentaPc), qint64(9));
+            // The cart is still the sale the server has.
+            QCOMPARE(lineas(e.carritoPc), QStringList{"Paracetamol x1"});
+        }
+
+        server.stopHolding(kRegistrar);
+        QVERIFY(server.release(kRegistrar, ScriptedReply::json(respuesta, status)));
+        if (status == 200)
+            QVERIFY(rechazarPregunta(*pagina));
+        QTRY_VERIFY(!e.cobrandoVenta);
+        QTRY_COMPARE(lineas(e.carritoPc), despues);
+        QCOMPARE(venta::sucursalVentaPcId(e.sucursalVentaPc), sucursal);
+        QTRY_VERIFY(PRESENTE(selector->campo())->isEnabled());
+        if (cargaCambia)
+            QCOMPARE(PRESENTE(SnackBar::currentOn(pagina.get()))->texto(),
+                     QStringLiteral("Sin stock ") + venta::mensajeCarritoDeOtraSucursal(QStringLiteral("Centro")));
+        // The sale sent named the branch it was charged on.
+        QCOMPARE(server.count(kRegistrar), 1);
+        const Json enviada = server.requestsTo(kRegistrar).first().json();
+        QCOMPARE(lectores::_entero(json::campo(enviada, "sucursal_id")), qint64(2));
     }
 };
 

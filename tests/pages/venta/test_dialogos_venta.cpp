@@ -172,7 +172,8 @@ private Q_SLOTS:
         QCOMPARE(cuerpo["latitud"], Json(0.0));
 
         // Accepted: the dialog closes, everything reloads, the new branch is
-        // chosen (the cart starts over) and the message is green.
+        // chosen (the cart starts over, and the message says so) and the
+        // message is green.
         server.on("POST", kGuardarSucursal, [this](const RecordedRequest &) {
             sucursalesDelServidor.push_back(Json::parse(R"({"id":4,"nombre":"Centro Sur","farmacia_id":3})"));
             return ScriptedReply::json(Json::parse(R"({"ok":true,"sucursal":{"id":4}})"));
@@ -180,7 +181,10 @@ private Q_SLOTS:
         e.carritoPc = Json::array({Json{{"id", 1}}});
         const int cargas = server.count(kHistorial);
         QTest::mouseClick(dialogo->guardar(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(snack(*pagina), QStringLiteral("Sucursal lista para vender."), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            snack(*pagina),
+            QStringLiteral("Sucursal lista para vender. Se vacio el carrito: tenia productos de otra sucursal."),
+            10000);
         QCOMPARE(colorSnack(*pagina), QColor(paleta::verde));
         QVERIFY(!dialogoAbierto(QStringLiteral("nuevaSucursalDialog")));
         QCOMPARE(server.count(kHistorial), cargas + 1);

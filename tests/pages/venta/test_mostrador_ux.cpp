@@ -16,10 +16,13 @@
 #include "pages/venta/venta_prueba.h"
 #include "support/principal_pruebas.h"
 #include "support/widgets_prueba.h"
+#include "venta/sucursal_venta.h"
 #include "widgets/dashboard_kit.h"
+#include "widgets/rueda_con_foco.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texto_recortado.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,14 +60,15 @@ std::unique_ptr<PcDashboardPage> enVentas(int ancho, int alto) {
     return pagina;
 }
 
-void llenar(PcDashboardPage &pagina, int lineas) {
+// `lineas` lines at `precio` each; the last line is `ultimo` when given.
+void llenar(PcDashboardPage &pagina, int lineas, double precio = 12.5, double ultimo = -1) {
     Json productos = Json::array();
     Json carrito = Json::array();
     for (int i = 1; i <= 12; ++i) {
         const Json p{{"id", i},
                      {"codigo", std::to_string(7500 + i)},
                      {"nombre", "Paracetamol 500 mg 10 tabletas " + std::to_string(i)},
-                     {"precio", 12.5},
+                     {"precio", i == lineas && ultimo >= 0 ? ultimo : precio},
                      {"existencia", 9}};
         productos.push_back(p);
         if (i <= lineas) {
@@ -102,7 +106,11 @@ class TestMostradorUx final : public QObject {
     QTemporaryDir carpeta;
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(ventaprueba::usarEntorno(server, carpeta)); }
+    void initTestCase() {
+        QVERIFY(ventaprueba::usarEntorno(server, carpeta));
+        // As the program's main puts it on the application.
+        rueda::instalarRuedaConFoco(*qApp);
+    }
 
     void init() {
         server.reset();
@@ -174,22 +182,37 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), global);
     }
 
+    // The bar under the page shows the total, the chips and "Cobrar" with
+    // its whole amount, clear of the assistant's launcher, at every size of
+    // a shop's screen, also for a long amount.
     void cobroALaVista_data() {
         QTest::addColumn<int>("ancho");
         QTest::addColumn<int>("alto");
-        QTest::newRow("1280x800") << 1280 << 800;
-        QTest::newRow("1024x700") << 1024 << 700;
+        QTest::addColumn<int>("lineas");
+        QTest::addColumn<double>("precio");
+        QTest::addColumn<double>("ultimo");
+        QTest::addColumn<QString>("total");
+        for (const auto &[ancho, alto] : {std::pair{1280, 800}, std::pair{1366, 768}, std::pair{1024, 700}}) {
+            const QByteArray tamano = QByteArray::number(ancho) + "x" + QByteArray::number(alto);
+            QTest::newRow(tamano + ", $50.00") << ancho << alto << 4 << 12.5 << -1.0 << "$50.00";
+            QTest::newRow(tamano + ", $2350.55") << ancho << alto << 10 << 235.05 << 235.10 << "$2350.55";
+        }
     }
 
     void cobroALaVista() {
         QFETCH(int, ancho);
         QFETCH(int, alto);
+        QFETCH(int, lineas);
+        QFETCH(double, precio);
+        QFETCH(double, ultimo);
+        QFETCH(QString, total);
         auto pagina = enVentas(ancho, alto);
-        llenar(*pagina, 4);
+        llenar(*pagina, lineas, precio, ultimo);
         auto *seccion = pagina->findChild<SeccionVentas *>();
         QVERIFY(seccion);
-        const QRect lanzador = pagina->iaFlotante()->geometry();
-        QVERIFY(pagina->iaFlotante()->isVisible());
+        const IaFloatingSurface *ia = pagina->iaFlotante();
+        QVERIFY(ia->isVisible() && ia->lanzador()->isVisible());
+        const QRect lanzador = pruebagui::rectEn(ia->lanzador(), pagina.get());
         for (const char *nombre :
              {"totalCarritoVenta", "metodoPagoEfectivo", "metodoPagoTarjeta", "metodoPagoMixto", "cobrarVenta"}) {
             auto *w = hijo<QWidget>(*seccion, nombre);
@@ -197,13 +220,21 @@ private Q_SLOTS:
             const QRect donde = pruebagui::rectEn(w, pagina.get());
             QVERIFY2(pagina->rect().contains(donde), nombre);
             QVERIFY2(!donde.intersects(lanzador), nombre);
+            QVERIFY2(!donde.intersects(pruebagui::rectEn(ia, pagina.get())), nombre);
         }
-        QCOMPARE(PRESENTE(hijo<QLabel>(*seccion, "totalCarritoVenta"))->text(), QStringLiteral("$50.00"));
+        QCOMPARE(PRESENTE(hijo<QLabel>(*seccion, "totalCarritoVenta"))->text(), total);
         // "Cobrar" is drawn like the program's main buttons, with its icon.
         auto *cobrar = hijo<QPushButton>(*seccion, "cobrarVenta");
         QVERIFY(cobrar->styleSheet().contains(QStringLiteral("#2563EB")));
         QVERIFY(!cobrar->icon().isNull());
-        QCOMPARE(cobrar->text(), QStringLiteral("Cobrar  $50.00"));
+        QCOMPARE(cobrar->text(), QStringLiteral("Cobrar  ") + total);
+        // Its text whole: each line of it, the icon and the padding fit.
+        const int relleno = 2 * 18 + cobrar->iconSize().width() + 4;
+        for (const QString &renglon : cobrar->text().split(QLatin1Char('\n')))
+            QVERIFY2(cobrar->fontMetrics().horizontalAdvance(renglon) + relleno <= cobrar->width(),
+                     qPrintable(QStringLiteral("%1 in %2").arg(renglon).arg(cobrar->width())));
+        QVERIFY2(cobrar->width() >= cobrar->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(cobrar->width()).arg(cobrar->sizeHint().width())));
 
         // In one column the cart comes right under the catalogue, before the
         // day's panels.
@@ -213,6 +244,66 @@ private Q_SLOTS:
             QVERIFY(pruebagui::rectEn(carrito, seccion).bottom() < pruebagui::rectEn(inferiores, seccion).top());
         else
             QVERIFY(pruebagui::rectEn(carrito, seccion).left() > pruebagui::rectEn(inferiores, seccion).right());
+    }
+
+    // Wheeling the page with a full cart, over the client and branch
+    // drop-downs: the page scrolls, the branch, the client and the cart stay.
+    // Given the focus, a drop-down takes the wheel as a choice.
+    void ruedaSobreLosDesplegables_data() {
+        QTest::addColumn<int>("ancho");
+        QTest::addColumn<int>("alto");
+        QTest::newRow("1024x700") << 1024 << 700;
+        QTest::newRow("1280x800") << 1280 << 800;
+    }
+    void ruedaSobreLosDesplegables() {
+        QFETCH(int, ancho);
+        QFETCH(int, alto);
+        ApiService::aplicarUsuarioActual(admin());
+        auto pagina = tablero::abrir(ancho, alto);
+        PcDashboardPageState &e = pagina->estado();
+        e.listaSucursales = Json::parse(R"([{"id":2,"nombre":"Sucursal Centro","farmacia_id":3},
+                                            {"id":5,"nombre":"Sucursal Norte","farmacia_id":3}])");
+        e.sucursalVentaPc = e.listaSucursales[0];
+        e.listaClientes = Json::parse(R"([{"id":4,"nombre":"Rosa"}])");
+        pagina->cambiarSeccion(PcSection::ventas);
+        tablero::asentar();
+        llenar(*pagina, 10, 235.05, 235.10);
+        auto *seccion = PRESENTE(pagina->findChild<SeccionVentas *>());
+        QCOMPARE(PRESENTE(hijo<QLabel>(*seccion, "totalCarritoVenta"))->text(), QStringLiteral("$2350.55"));
+        auto *area = PRESENTE(seccion->findChild<dashboard::PaginaSeccion *>());
+        QScrollBar *barra = area->verticalScrollBar();
+        QVERIFY(barra->maximum() > 0);
+        QList<QComboBox *> desplegables;
+        for (QComboBox *c : seccion->findChildren<QComboBox *>())
+            if (c->isVisible())
+                desplegables << c;
+        auto *sucursal = PRESENTE(hijo<QComboBox>(*seccion, "selectorSucursalVentaCampo"));
+        QVERIFY(desplegables.contains(sucursal));
+        QVERIFY(desplegables.contains(PRESENTE(hijo<QComboBox>(*seccion, "selectorClienteVentaCampo"))));
+        for (QComboBox *c : desplegables) {
+            for (const int pasos : {-1, 1}) {
+                barra->setValue(pasos < 0 ? 0 : barra->maximum());
+                area->ensureWidgetVisible(c);
+                QApplication::processEvents();
+                const int antes = barra->value();
+                if (pasos < 0 ? antes == barra->maximum() : antes == 0)
+                    continue;
+                const QString elegido = c->currentText();
+                pruebagui::girarRueda(c, pasos);
+                QCOMPARE(c->currentText(), elegido);
+                QVERIFY2(pasos < 0 ? barra->value() > antes : barra->value() < antes, qPrintable(c->objectName()));
+                QCOMPARE(venta::sucursalVentaPcId(e.sucursalVentaPc), qint64(2));
+                QCOMPARE(e.carritoPc.size(), size_t(10));
+                QCOMPARE(pagina->selecciones().clienteVentaPcId(), qint64(0));
+            }
+        }
+        // Reached with the keyboard, the branch drop-down takes it.
+        area->ensureWidgetVisible(sucursal);
+        QApplication::processEvents();
+        sucursal->setFocus(Qt::TabFocusReason);
+        QVERIFY(sucursal->hasFocus());
+        pruebagui::girarRueda(sucursal, -1);
+        QCOMPARE(venta::sucursalVentaPcId(e.sucursalVentaPc), qint64(5));
     }
 
     // Every line of a full cart shows its quantity and its amount whole, at

@@ -1,10 +1,13 @@
 // The client and branch selectors of the sales section on the real
 // dashboard against the stand-in server: what they offer and show, what a
-// choice changes (the inventory reload goes out on the wire), the amber
-// notice, the two-column panel, and the branch rules at a real full load.
+// choice changes (the inventory reload goes out on the wire, a cart of the
+// former branch is let go with a message), the amber notice, the two-column
+// panel, and the branch rules at a real full load.
 
+#include "core/lectores.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/venta/selectores_venta.h"
+#include "pages/venta/venta_pc.h"
 #include "pages/venta/venta_piezas.h"
 #include "pages/venta/venta_prueba.h"
 #include "support/principal_pruebas.h"
@@ -13,6 +16,7 @@
 #include "venta/selecciones_venta.h"
 #include "venta/sucursal_venta.h"
 #include "widgets/paleta.h"
+#include "widgets/snack_bar.h"
 #include "widgets/texto_recortado.h"
 
 #include <QComboBox>
@@ -43,6 +47,13 @@ void bajar(QComboBox *campo) {
 void subir(QComboBox *campo) {
     campo->setFocus();
     QTest::keyClick(campo, Qt::Key_Up);
+}
+
+// A line added to the cart the way a cashier adds it.
+void llenarCarritoDe(PcDashboardPage &pagina, const char *nombre) {
+    pagina.mostrador().carrito.agregarProductoCarritoPc(
+        Json{{"id", 51}, {"codigo", "7501"}, {"nombre", nombre}, {"precio_venta", 10.0}});
+    tablero::asentar();
 }
 
 } // namespace
@@ -115,6 +126,11 @@ private Q_SLOTS:
         QCOMPARE(e.busquedaVenta, QString());
         QCOMPARE(e.cantidadVenta, QStringLiteral("1"));
         QCOMPARE(venta::_obtenerSucursalPcGuardada().value_or(-1), qint64(2));
+        // The cart held the former branch's line: the cashier is told.
+        QCOMPARE(PRESENTE(SnackBar::currentOn(pagina.get()))->texto(),
+                 venta::mensajeCarritoDeOtraSucursal(QStringLiteral("Norte")));
+        QCOMPARE(venta::mensajeCarritoDeOtraSucursal(QStringLiteral("Norte")),
+                 QStringLiteral("Sucursal de venta: Norte. Se vacio el carrito: tenia productos de otra sucursal."));
         // In the sales section too, the chosen branch's inventory replaces the old one.
         QTRY_VERIFY(!server.requestsTo(QStringLiteral("/api/inventario/listar")).isEmpty());
         QCOMPARE(server.requestsTo(QStringLiteral("/api/inventario/listar"))
@@ -123,6 +139,14 @@ private Q_SLOTS:
                  QStringLiteral("2"));
         QTRY_COMPARE(json::campo(e.productosInventario[0], "nombre"), Json("De 2"));
         QCOMPARE(campo->currentText(), QStringLiteral("Norte"));
+
+        // The working branch chosen again from the list changes nothing.
+        llenarCarritoDe(*pagina, "De 2");
+        const int inventarios = server.count(QStringLiteral("/api/inventario/listar"));
+        Q_EMIT campo->activated(campo->currentIndex());
+        QCOMPARE(campo->currentText(), QStringLiteral("Norte"));
+        QCOMPARE(e.carritoPc.size(), size_t(1));
+        QCOMPARE(server.count(QStringLiteral("/api/inventario/listar")), inventarios);
 
         // A working branch that is not offered shows no choice.
         e.sucursalVentaPc = Json{{"id", 7}, {"nombre", "Suplente"}};
@@ -254,6 +278,57 @@ private Q_SLOTS:
             QCOMPARE(c.left(), s.left());
             QCOMPARE(s.top() - c.bottom() - 1, 12);
         }
+    }
+
+    // A full load that puts another branch in place under a cart empties
+    // the cart and says why, as a chosen change does: its lines would be
+    // sold, and their stock taken, at a branch they are not from. A branch
+    // that stays keeps its cart.
+    void cargaQueCambiaLaSucursal_data() {
+        QTest::addColumn<Json>("lista");
+        QTest::addColumn<qint64>("elegida");
+        QTest::addColumn<bool>("vaciado");
+        QTest::newRow("working branch gone") << Json::parse(R"([{"id":9,"nombre":"Centro","farmacia_id":3},
+                                                               {"id":5,"nombre":"Sur","farmacia_id":3}])")
+                                             << qint64(9) << true;
+        QTest::newRow("working branch stays") << Json::parse(R"([{"id":2,"nombre":"Norte","farmacia_id":3},
+                                                                {"id":9,"nombre":"Centro","farmacia_id":3}])")
+                                              << qint64(2) << false;
+    }
+    void cargaQueCambiaLaSucursal() {
+        QFETCH(Json, lista);
+        QFETCH(qint64, elegida);
+        QFETCH(bool, vaciado);
+        // An administrator whose own branch is 9, working at branch 2.
+        const Json quien = tablero::usuario({{"rol", "admin"}, {"nombre", "Ana"}, {"sucursal_id", 9}});
+        auto pagina = ventaprueba::enVentas(quien, Json::parse(R"([{"id":2,"nombre":"Norte","farmacia_id":3},
+                                                                   {"id":9,"nombre":"Centro","farmacia_id":3}])"));
+        PcDashboardPageState &e = pagina->estado();
+        llenarCarritoDe(*pagina, "De 2");
+        QCOMPARE(e.carritoPc.size(), size_t(1));
+        SnackBar::showOn(pagina.get(), QStringLiteral("antes"));
+
+        listaDelServidor = lista;
+        QCoro::waitFor(pagina->ciclo().cargarTodo());
+        QVERIFY2(e.errorCarga.isEmpty(), qPrintable(e.errorCarga));
+        QCOMPARE(venta::sucursalVentaPcId(e.sucursalVentaPc), elegida);
+        tablero::asentar();
+        auto *cobrar = PRESENTE(pagina->findChild<QPushButton *>(QStringLiteral("cobrarVenta")));
+        if (vaciado) {
+            QCOMPARE(e.carritoPc, Json::array());
+            QVERIFY(!cobrar->isEnabled());
+            QCOMPARE(PRESENTE(SnackBar::currentOn(pagina.get()))->texto(),
+                     venta::mensajeCarritoDeOtraSucursal(QStringLiteral("Centro")));
+            QCOMPARE(SnackBar::currentOn(pagina.get())->fondo(), QColor(paleta::ambar));
+        } else {
+            QCOMPARE(e.carritoPc.size(), size_t(1));
+            QVERIFY(cobrar->isEnabled());
+            QCOMPARE(PRESENTE(SnackBar::currentOn(pagina.get()))->texto(), QStringLiteral("antes"));
+        }
+        // What "Cobrar" would send: the working branch with its own lines only.
+        const Json venta = pagina->mostrador().cobro._ventaPendientePc();
+        QCOMPARE(lectores::_entero(json::campo(venta, "sucursal_id")), elegida);
+        QCOMPARE(json::campo(venta, "items").size(), vaciado ? size_t(0) : size_t(1));
     }
 
     // The rules at a real full load: a saved branch the server no longer

@@ -10,6 +10,7 @@
 #include "services/almacenes/config_sync_service.h"
 #include "services/almacenes/configuracion_offline_db.h"
 #include "services/almacenes/local_db.h"
+#include "services/sesion/auth_session_storage.h"
 #include "services/sesion/secure_store.h"
 #include "support/digest_prueba.h"
 #include "support/principal_pruebas.h"
@@ -19,6 +20,8 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QMutex>
 #include <QMutexLocker>
@@ -133,6 +136,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
+        AuthSessionStorage::retenerToken(false);
         DigestPin::_observarCalculosParaPruebas({});
         LocalDb::cerrarTodas();
     }
@@ -510,6 +514,121 @@ private Q_SLOTS:
         servidor(QStringLiteral("apagado"));
         const Json r = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
         QCOMPARE(r.dump(), parse(esperado).dump());
+    }
+
+    // A turn whose PIN the server has not confirmed (only this PC's digest
+    // took it): a save is refused with its own text, with or without a
+    // server, nothing reaches the server and nothing waits to be sent by a
+    // later session.
+    void unconfirmedTurnQueuesNothing_data() {
+        QTest::addColumn<QString>("modo");
+        QTest::newRow("servidor disponible") << "ok";
+        QTest::newRow("sin servidor") << "apagado";
+    }
+    void unconfirmedTurnQueuesNothing() {
+        QFETCH(QString, modo);
+        const QString impuestos = QStringLiteral("impuestos");
+        servidor(modo, Json{{"nombre_impuesto", "IVA"}});
+        AuthSessionStorage::retenerToken(true);
+        const Json r = QCoro::waitFor(ConfigSyncService::guardarModulo(Json{{"nombre_impuesto", "X"}}, impuestos));
+        AuthSessionStorage::retenerToken(false);
+
+        QCOMPARE(r.dump(), Json({{"ok", false},
+                                 {"offline", false},
+                                 {"data", {{"nombre_impuesto", "X"}}},
+                                 {"error", kTextoPinSinConfirmar}})
+                               .dump());
+        QCOMPARE(Db::contarPendientes(), 0);
+        QCOMPARE(cacheTexto(7, impuestos), QStringLiteral("none"));
+        QCOMPARE(server.requests().size(), qsizetype(0));
+        // The next session, the same user's or another's, has nothing to send.
+        servidor(QStringLiteral("ok"));
+        const Json sync = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+        QCOMPARE(sync.dump(), std::string(R"({"ok":true,"sincronizadas":0,"errores":0,"pendientes":0})"));
+        QCOMPARE(server.requests().size(), qsizetype(0));
+    }
+
+    // A queued save goes out only under the session of the user who saved it
+    // in a confirmed turn: another user's waits for that user, and one saved
+    // in a turn without the server's word on its PIN is dropped unsent with
+    // a note for the page.
+    void queuedSaveGoesOutOnlyUnderItsAuthor() {
+        Db::guardarPendiente(Json{{"de", "ana"}}, 7, QStringLiteral("impuestos"),
+                             {.usuario = "id:5", .confirmado = true});
+        Db::guardarPendiente(Json{{"de", "luis"}}, 7, QStringLiteral("descuentos"),
+                             {.usuario = "id:8", .confirmado = true});
+        Db::guardarPendiente(Json{{"de", "sin pin"}}, 7, QStringLiteral("impresoras"),
+                             {.usuario = "id:5", .confirmado = false});
+        server.setFallback([](const RecordedRequest &r) {
+            return ScriptedReply::json(Json{{"ok", true}, {"data", r.method == "POST" ? r.json() : Json::object()}});
+        });
+
+        Json r = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+        QCOMPARE(r.dump(), std::string(R"({"ok":false,"sincronizadas":1,"errores":1,"pendientes":1})"));
+        QStringList escritos;
+        for (const RecordedRequest &req : server.requests())
+            escritos << QString::fromLatin1(req.method + ' ' + req.rawPath);
+        QCOMPARE(escritos, (QStringList{"POST /api/configuracion/modulo/impuestos/7",
+                                        "GET /api/configuracion/modulo/impresoras/7"}));
+        QVERIFY(Db::estaPendiente(7, QStringLiteral("descuentos")));
+        const Json nota = ConfigSyncService::ultimoRechazo(QStringLiteral("impresoras"));
+        QCOMPARE(json::campo(nota, "descartada_aqui"), Json(true));
+        QVERIFY(json::texto(json::campo(nota, "error")).contains(QStringLiteral("no había confirmado")));
+        QCOMPARE(json::campo(ConfigSyncService::ultimoRechazo(QStringLiteral("impuestos")), "error"), Json());
+
+        // The other user's own session sends it.
+        server.clearRequests();
+        aplicarUsuarioActual(Json{{"id", 8}, {"nombre", "Luis"}, {"rol", "admin"}, {"farmacia_id", 7}});
+        r = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+        QCOMPARE(r.dump(), std::string(R"({"ok":true,"sincronizadas":1,"errores":0,"pendientes":0})"));
+        QCOMPARE(server.requests().size(), qsizetype(1));
+        QCOMPARE(server.last().json().at("de"), Json("luis"));
+    }
+
+    // A store written before saves recorded who made them: its queued rows
+    // cannot be told from one saved by whoever knew only an old PIN, so they
+    // are dropped unsent, with a note for the page, and the server's copy is
+    // fetched in their place.
+    void queuedRowsOfAnOlderStoreAreNotSent() {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("prueba:vieja"));
+            db.setDatabaseName(QDir(dir->path()).filePath(Db::archivo()));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            for (const char *sql :
+                 {"CREATE TABLE configuracion_offline (farmacia_id INTEGER NOT NULL, modulo TEXT NOT NULL,"
+                  " data_json TEXT NOT NULL, pendiente_sync INTEGER NOT NULL DEFAULT 0, actualizado_en TEXT NOT NULL,"
+                  " PRIMARY KEY (farmacia_id, modulo))",
+                  "CREATE INDEX configuracion_offline_pendiente ON configuracion_offline (pendiente_sync)",
+                  "CREATE TABLE configuracion_rechazos (farmacia_id INTEGER NOT NULL, modulo TEXT NOT NULL,"
+                  " error TEXT NOT NULL, data_json TEXT NOT NULL, rechazado_en TEXT NOT NULL,"
+                  " PRIMARY KEY (farmacia_id, modulo))",
+                  "CREATE TABLE esquema_version (version INTEGER NOT NULL)"})
+                QVERIFY2(q.exec(QString::fromLatin1(sql)), sql);
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO esquema_version (version) VALUES (2)")));
+            QVERIFY(q.prepare(QStringLiteral("INSERT INTO configuracion_offline VALUES (?, ?, ?, ?, ?)")));
+            q.addBindValue(7);
+            q.addBindValue(QStringLiteral("impuestos"));
+            q.addBindValue(QStringLiteral(R"({"nombre_impuesto":"de antes"})"));
+            q.addBindValue(1);
+            q.addBindValue(QStringLiteral("2026-01-01T10:00:00.000"));
+            QVERIFY(q.exec());
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("prueba:vieja"));
+        servidor(QStringLiteral("ok"), Json{{"nombre_impuesto", "IVA"}});
+
+        QCOMPARE(Db::contarPendientes(), 1);
+        const Json r = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+        QCOMPARE(r.dump(), std::string(R"({"ok":false,"sincronizadas":0,"errores":1,"pendientes":0})"));
+        QCOMPARE(server.requests().size(), qsizetype(1));
+        QCOMPARE(server.last().method, QByteArray("GET"));
+        QCOMPARE(cacheTexto(7, QStringLiteral("impuestos")), QStringLiteral(R"({"nombre_impuesto":"IVA"})"));
+        const Json nota = ConfigSyncService::ultimoRechazo(QStringLiteral("impuestos"));
+        QCOMPARE(json::campo(nota, "descartada_aqui"), Json(true));
+        QVERIFY(json::texto(json::campo(nota, "error")).contains(QStringLiteral("quién los guardó")));
+        QVERIFY(logs.contains(QStringLiteral("CONFIGURACION NO ENVIADA: impuestos de la farmacia 7: ") +
+                              json::texto(json::campo(nota, "error"))));
     }
 
     // A save made without connection is what the pharmacy decided last: a

@@ -1,5 +1,6 @@
 #include "services/impresion/ticket_print_service.h"
 
+#include "core/app_config.h"
 #include "core/reloj.h"
 #include "support/principal_pruebas.h"
 
@@ -147,21 +148,50 @@ private slots:
         l.push_back(Json{{"producto", "Paracetamol"}, {"subtotal", 0}, {"cantidad", 3}, {"precio_venta", 2.5}});
         l.push_back(Json{{"cantidad", "0"}, {"precio", "4"}});
         const ModeloTicket m = venta(config, l);
-        const QStringList esperados{QStringLiteral("Farmacia Sol"), QStringLiteral("Ticket de venta"),
-                                    QStringLiteral("Venta #57"), QStringLiteral("Cliente: Ana"),
-                                    QStringLiteral("Fecha: 07/03/2026 09:05"), QStringLiteral("Pago: Efectivo"),
-                                    QStringLiteral("Codigo/Folio: 57"), QStringLiteral("Paracetamol"),
-                                    QStringLiteral("3 x $2.50"), QStringLiteral("$7.50"), QStringLiteral("Producto"),
-                                    QStringLiteral("1 x $4.00"), QStringLiteral("$4.00"), QStringLiteral("TOTAL"),
-                                    QStringLiteral("$12.50"), QStringLiteral("Vuelva pronto"),
-                                    QStringLiteral("127.0.0.1")};
-        QStringList modelo = m.textos();
-        QCOMPARE(modelo.size(), esperados.size());
-        for (int i = 0; i < esperados.size() - 1; ++i)
-            QCOMPARE(modelo.at(i), esperados.at(i));
+        const QStringList esperados{QStringLiteral("Farmacia Sol"),
+                                    QStringLiteral("Ticket de venta"),
+                                    QStringLiteral("Venta #57"),
+                                    QStringLiteral("Cliente: Ana"),
+                                    QStringLiteral("Fecha: 07/03/2026 09:05"),
+                                    QStringLiteral("Pago: Efectivo"),
+                                    QStringLiteral("Codigo/Folio: 57"),
+                                    QStringLiteral("Paracetamol"),
+                                    QStringLiteral("3 x $2.50"),
+                                    QStringLiteral("$7.50"),
+                                    QStringLiteral("Producto"),
+                                    QStringLiteral("1 x $4.00"),
+                                    QStringLiteral("$4.00"),
+                                    QStringLiteral("TOTAL"),
+                                    QStringLiteral("$12.50"),
+                                    QStringLiteral("Vuelva pronto")};
+        const QStringList modelo = m.textos();
+        // Then the server's host, which depends on the build.
+        const QString servidor = TicketPrintService::lineaServidor(AppConfig::baseUrl());
+        QCOMPARE(modelo.size(), esperados.size() + (servidor.isEmpty() ? 0 : 1));
+        QCOMPARE(modelo.mid(0, esperados.size()), esperados);
+        if (!servidor.isEmpty())
+            QCOMPARE(modelo.last(), servidor);
         QCOMPARE(m.nombreArchivo, QStringLiteral("ticket_venta_57.pdf"));
-        const QStringList enPdf = modelo.mid(0, modelo.size() - 1); // the host depends on the build
-        verificarEnOrden(leerPdf(TicketPrintService::pdf(m)).texto, enPdf);
+        verificarEnOrden(leerPdf(TicketPrintService::pdf(m)).texto, esperados);
+    }
+
+    // A customer reads the service's name under the footer, never the
+    // address of a server on this PC or the local network.
+    void lineaServidor_data() {
+        QTest::addColumn<QString>("direccion");
+        QTest::addColumn<QString>("linea");
+        QTest::newRow("servicio") << QStringLiteral("https://api.boticel.mx") << QStringLiteral("api.boticel.mx");
+        QTest::newRow("con puerto y ruta")
+            << QStringLiteral("https://api.boticel.mx:8443/v1") << QStringLiteral("api.boticel.mx");
+        QTest::newRow("esta PC") << QStringLiteral("http://127.0.0.1:8765") << QString();
+        QTest::newRow("localhost") << QStringLiteral("http://LocalHost:8765") << QString();
+        QTest::newRow("red local") << QStringLiteral("http://192.168.1.20:3000") << QString();
+        QTest::newRow("IPv6") << QStringLiteral("http://[::1]:8765") << QString();
+        QTest::newRow("sin host") << QStringLiteral("servidor-boticel") << QStringLiteral("servidor-boticel");
+    }
+    void lineaServidor() {
+        QFETCH(QString, direccion);
+        QTEST(TicketPrintService::lineaServidor(direccion), "linea");
     }
 
     void variantesDeVenta_data() {
@@ -264,6 +294,63 @@ private slots:
                 fila = f;
         }
         QCOMPARE(fila.logo.cacheKey(), logo.cacheKey());
+    }
+
+    // A logo the decoder takes a while on is decoded on the pool: the print
+    // gives the window back at once, waits for the logo and prints it.
+    void logoFueraDelHiloDeLaVentana_data() {
+        QTest::addColumn<bool>("corte");
+        QTest::newRow("ticket de venta") << false;
+        QTest::newRow("corte de caja") << true;
+    }
+    void logoFueraDelHiloDeLaVentana() {
+        QFETCH(bool, corte);
+        // Each row its own picture, so neither finds the other's decode.
+        const QSize tamanio(4096, corte ? 4000 : 4096);
+        const Json config{{"imprimir_logo", true},
+                          {"logo_base64", QString::fromLatin1(pngBase64(tamanio.width(), tamanio.height()))}};
+        DialogoCapturado dialogo;
+        QCoro::Task<> impresion =
+            corte ? TicketPrintService::imprimirCorteCaja(dialogo, Json::object(), config, QString(), Json::object(),
+                                                          ventas(1))
+                  : TicketPrintService::imprimirTicketVenta(dialogo, QStringLiteral("Ana"), Json::object(), config,
+                                                            QStringLiteral("Efectivo"), lineas(1), 57,
+                                                            Dinero::deCentavos(1000), false);
+        QVERIFY(!impresion.isReady());
+        QVERIFY(dialogo.nombre.isEmpty());
+        QCoro::waitFor(std::move(impresion));
+        QVERIFY(!dialogo.nombre.isEmpty());
+        FilaTicket fila;
+        for (const FilaTicket &f : dialogo.modelo.filas) {
+            if (f.tipo == FilaTicket::Tipo::Logo)
+                fila = f;
+        }
+        QCOMPARE(fila.logo.size(), tamanio.scaled(TicketPrintService::cajaLogoPx(), Qt::KeepAspectRatio));
+        // The next ticket of the module prints the same decoded picture.
+        QCOMPARE(TicketPrintService::logoTicket(config).cacheKey(), fila.logo.cacheKey());
+    }
+
+    // The dashboard starts the decode when it applies a module; a newer
+    // module's logo asked for meanwhile keeps its place when the older decode
+    // ends last, and a ticket of the older module still gets its own logo.
+    void logoMasNuevoGana() {
+        const QSize grande(4096, 3000);
+        const Json viejo{{"imprimir_logo", true},
+                         {"logo_base64", QString::fromLatin1(pngBase64(grande.width(), grande.height()))}};
+        const Json nuevo{{"imprimir_logo", true}, {"logo_base64", QString::fromLatin1(pngBase64(41, 21))}};
+        TicketPrintService::prepararLogoTicket(viejo);
+        QCoro::Task<QImage> delViejo = TicketPrintService::logoTicketAparte(viejo);
+        QVERIFY(!delViejo.isReady());
+        TicketPrintService::prepararLogoTicket(nuevo);
+        const QImage logoNuevo = QCoro::waitFor(TicketPrintService::logoTicketAparte(nuevo));
+        QCOMPARE(logoNuevo.size(), QSize(41, 21));
+        const QImage logoViejo = QCoro::waitFor(std::move(delViejo));
+        QCOMPARE(logoViejo.size(), grande.scaled(TicketPrintService::cajaLogoPx(), Qt::KeepAspectRatio));
+        QCOMPARE(TicketPrintService::logoTicket(nuevo).cacheKey(), logoNuevo.cacheKey());
+        // Not printed: nothing is decoded.
+        QVERIFY(QCoro::waitFor(TicketPrintService::logoTicketAparte(Json{{"imprimir_logo", false},
+                                                                        {"logo_base64", viejo["logo_base64"]}}))
+                    .isNull());
     }
 
     void paginaDeCorte_data() {

@@ -1,7 +1,8 @@
 // A purchase from a supplier against the stand-in server: the checks before
 // the save in their order (nothing sent), the search by code and what it
 // fills, the stock of the branch the purchase goes to, the body on the wire,
-// and the found product forgotten once the code changes.
+// the found product forgotten once the code changes, and a purchase whose
+// answer did not come.
 
 #include "services/api/api_llamada.h"
 #include "services/api/api_usuario_actual.h"
@@ -13,7 +14,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 using inventario::EntradaProveedorPc;
+using sinrespuesta::Desenlace;
 using Busqueda = EntradaProveedorPc::Busqueda;
 
 namespace {
@@ -27,6 +31,19 @@ const QString kBuscar750 = QStringLiteral("/api/inventario/buscar-codigo/750");
 const QString kSucursal2 = QStringLiteral("/api/sucursales/inventario/2");
 
 const char *kProveedores = R"([{"id":4,"nombre":"Salud"},{"id":"9","nombre":"Valle"},"x"])";
+const QString kHistorial4 = QStringLiteral("/api/proveedores/historial/4");
+
+// The supplier's purchases: one of Gasas before, and that one with a second
+// equal purchase after it.
+const char *kComprasAntes = R"([{"nombre_producto":"Gasas","codigo":"","cantidad":3,"fecha":"2026-12-01"}])";
+const char *kComprasDespues = R"([{"nombre_producto":"Gasas","codigo":"","cantidad":3,"fecha":"2026-12-01"},
+                                  {"nombre_producto":"gasas ","codigo":"","cantidad":3,"fecha":"2026-12-02"}])";
+
+ScriptedReply compras(const char *filas) {
+    if (!filas)
+        return ScriptedReply::json(Json{{"ok", false}, {"error", "Error interno"}}, 500);
+    return ScriptedReply::json(Json{{"ok", true}, {"productos", J(filas)}});
+}
 
 // The product the tenant has under 750; its own stock is the user's branch.
 Json gasas() {
@@ -53,6 +70,8 @@ private Q_SLOTS:
         server.reset();
         ApiService::aplicarUsuarioActual(J(R"({"id":7,"rol":"admin","nombre":"Ana","farmacia_id":3,"sucursal_id":1})"));
         server.on("POST", kRegistrar, ScriptedReply::json(Json{{"ok", true}, {"id", 1}}));
+        server.on("GET", kHistorial4, compras("[]"));
+        server.on("GET", QStringLiteral("/api/proveedores/historial/9"), compras("[]"));
         server.setFallback([](const RecordedRequest &) { return ScriptedReply::json(Json{{"ok", false}}, 404); });
     }
 
@@ -105,7 +124,7 @@ private Q_SLOTS:
         entrada.nombreProducto = nombre;
         entrada.cantidad = cantidad;
         QCOMPARE(entrada.rechazo().value_or(QString()), error);
-        const Json r = QCoro::waitFor(entrada.registrar());
+        const Json r = QCoro::waitFor(entrada.registrar()).respuesta;
         QCOMPARE(r["ok"], Json(false));
         QCOMPARE(QString::fromStdString(r["error"].get<std::string>()), error);
         QCOMPARE(server.count(kRegistrar), 0);
@@ -186,7 +205,7 @@ private Q_SLOTS:
         entrada.lote = QStringLiteral(" L-7 ");
         entrada.notas = QStringLiteral(" caja 2 ");
         entrada.actualizarCosto = true;
-        const Json r = QCoro::waitFor(entrada.registrar());
+        const Json r = QCoro::waitFor(entrada.registrar()).respuesta;
         QCOMPARE(r["ok"], Json(true));
         const Json enviado = server.requestsTo(kRegistrar).last().json();
         QStringList claves;
@@ -217,7 +236,7 @@ private Q_SLOTS:
         entrada.sumarInventario = false;
         entrada.precioCompra = QStringLiteral("abc");
         entrada.caducidad = QStringLiteral("2027-12-16");
-        QCOMPARE(QCoro::waitFor(entrada.registrar())["ok"], Json(true));
+        QCOMPARE(QCoro::waitFor(entrada.registrar()).respuesta["ok"], Json(true));
         const Json enviado = server.requestsTo(kRegistrar).last().json();
         QCOMPARE(enviado["medicamento_id"], Json());
         QCOMPARE(enviado["codigo"], Json("999"));
@@ -243,14 +262,14 @@ private Q_SLOTS:
         QCOMPARE(cambios.size(), 1);
         QCOMPARE(entrada.nombreProducto, QStringLiteral("Gasas 10 cm"));
         entrada.cantidad = QStringLiteral("2");
-        QCOMPARE(QCoro::waitFor(entrada.registrar())["error"],
+        QCOMPARE(QCoro::waitFor(entrada.registrar()).respuesta["error"],
                  Json("Para sumar inventario busca un producto existente por codigo."));
         QCOMPARE(server.count(kRegistrar), 0);
         // Typing the first code again does not bring the product back.
         entrada.setCodigo(QStringLiteral("750"));
         QVERIFY(entrada.productoEncontrado().is_null());
         entrada.sumarInventario = false;
-        QCOMPARE(QCoro::waitFor(entrada.registrar())["ok"], Json(true));
+        QCOMPARE(QCoro::waitFor(entrada.registrar()).respuesta["ok"], Json(true));
         const Json enviado = server.requestsTo(kRegistrar).last().json();
         QCOMPARE(enviado["medicamento_id"], Json());
         QCOMPARE(enviado["codigo"], Json("750"));
@@ -297,11 +316,88 @@ private Q_SLOTS:
         auto primero = entrada.registrar();
         QTRY_COMPARE(server.heldCount(kRegistrar), 1);
         QVERIFY(entrada.guardando());
-        QCOMPARE(QCoro::waitFor(entrada.registrar())["ok"], Json(false));
+        QCOMPARE(QCoro::waitFor(entrada.registrar()).respuesta["ok"], Json(false));
         server.stopHolding(kRegistrar);
         QVERIFY(server.release(kRegistrar));
-        QCOMPARE(QCoro::waitFor(std::move(primero))["ok"], Json(true));
+        QCOMPARE(QCoro::waitFor(std::move(primero)).respuesta["ok"], Json(true));
         QVERIFY(!entrada.guardando());
+        QCOMPARE(server.count(kRegistrar), 1);
+    }
+
+    // The connection closes after the request and before an answer: the
+    // purchase goes once, and the supplier's purchases, read before and
+    // after, tell whether it is among them; nothing else offers it again.
+    void sinRespuesta_data() {
+        QTest::addColumn<QByteArray>("antes");   // empty: the read fails
+        QTest::addColumn<QByteArray>("despues"); // empty: the read fails
+        QTest::addColumn<int>("desenlace");
+        QTest::addColumn<bool>("leida");
+        const QByteArray antes(kComprasAntes), despues(kComprasDespues);
+        const int hecha = int(Desenlace::Hecha), noHecha = int(Desenlace::NoHecha), sinSaber = int(Desenlace::SinSaber);
+        QTest::newRow("aparece") << antes << despues << hecha << true;
+        QTest::newRow("no aparece") << antes << antes << noHecha << true;
+        QTest::newRow("otra compra nueva")
+            << antes << QByteArray(R"([{"nombre_producto":"Gasas","codigo":"","cantidad":3,"fecha":"2026-12-01"},
+                                       {"nombre_producto":"Gasas","codigo":"","cantidad":5,"fecha":"2026-12-02"}])")
+            << noHecha << true;
+        QTest::newRow("compras ilegibles") << antes << QByteArray() << sinSaber << false;
+        QTest::newRow("sin las de antes, hay una igual") << QByteArray() << antes << sinSaber << true;
+        QTest::newRow("sin las de antes, ninguna igual") << QByteArray() << QByteArray("[]") << noHecha << true;
+    }
+    void sinRespuesta() {
+        QFETCH(QByteArray, antes);
+        QFETCH(QByteArray, despues);
+        QFETCH(int, desenlace);
+        QFETCH(bool, leida);
+        auto copias = std::make_shared<int>(0);
+        server.on("POST", kRegistrar, [copias](const RecordedRequest &) {
+            return (*copias)++ == 0 ? ScriptedReply::dropped() : ScriptedReply::json(Json{{"ok", true}});
+        });
+        auto lecturas = std::make_shared<int>(0);
+        server.on("GET", kHistorial4, [=](const RecordedRequest &) {
+            const QByteArray &filas = (*lecturas)++ == 0 ? antes : despues;
+            return compras(filas.isEmpty() ? nullptr : filas.constData());
+        });
+        EntradaProveedorPc entrada(J(kProveedores), Json(), 2);
+        entrada.nombreProducto = QStringLiteral("Gasas");
+        entrada.cantidad = QStringLiteral("3");
+        entrada.sumarInventario = false;
+        QSignalSpy consultas(&entrada, &EntradaProveedorPc::consultando);
+        server.hold(kHistorial4);
+        auto tarea = entrada.registrar();
+        QTRY_COMPARE(server.heldCount(kHistorial4), 1);
+        QCOMPARE(server.count(kRegistrar), 0); // read before it is sent
+        QVERIFY(server.release(kHistorial4));
+        QTRY_COMPARE(server.heldCount(kHistorial4), 1);
+        QCOMPARE(consultas.size(), 1);
+        QVERIFY(entrada.guardando());
+        QCOMPARE(QCoro::waitFor(entrada.registrar()).respuesta["ok"], Json(false));
+        server.stopHolding(kHistorial4);
+        QVERIFY(server.release(kHistorial4));
+        const EntradaProveedorPc::Registro registro = QCoro::waitFor(std::move(tarea));
+        QVERIFY(registro.sinRespuesta);
+        QCOMPARE(int(registro.desenlace), desenlace);
+        QCOMPARE(registro.leida, leida);
+        QVERIFY(!entrada.guardando());
+        QCOMPARE(server.count(kRegistrar), 1);
+    }
+
+    // While the dashboard holds the purchase as not known, it is refused
+    // before anything is read or sent; another product of that supplier goes.
+    void pendienteNoSeEnvia() {
+        EntradaProveedorPc entrada(J(kProveedores), Json(), 2);
+        entrada.pendiente = [](const ApiService::CompraProveedor &c) -> std::optional<QString> {
+            if (c.nombreProducto != QLatin1String("Gasas"))
+                return std::nullopt;
+            return QStringLiteral("Aun no se sabe.");
+        };
+        entrada.nombreProducto = QStringLiteral(" Gasas ");
+        entrada.sumarInventario = false;
+        QCOMPARE(entrada.rechazo().value_or(QString()), QStringLiteral("Aun no se sabe."));
+        QCOMPARE(QCoro::waitFor(entrada.registrar()).respuesta["error"], Json("Aun no se sabe."));
+        QCOMPARE(server.requests().size(), 0);
+        entrada.nombreProducto = QStringLiteral("Jeringa");
+        QCOMPARE(QCoro::waitFor(entrada.registrar()).respuesta["ok"], Json(true));
         QCOMPARE(server.count(kRegistrar), 1);
     }
 

@@ -606,9 +606,11 @@ private Q_SLOTS:
         QVERIFY(server.requests().isEmpty());
         QCOMPARE(int(QCoro::waitFor(FarmaciaSesionService::confirmarPinPendiente())), resultado);
         QCOMPARE(server.count(kVerificar), 1);
-        QCOMPARE(server.last().json().value("pin", ""), std::string("4821"));
+        QCOMPARE(server.requestsTo(kVerificar).last().json().value("pin", ""), std::string("4821"));
+        // Only a confirmed turn sends under its token; a refused one sends
+        // nothing until it ends.
         QCoro::waitFor(ApiService::marcarUsuarioActualEnUso(true));
-        QCOMPARE(server.count(kActividad), sigue ? 0 : 1);
+        QCOMPARE(server.count(kActividad), resultado == int(ConfirmacionPin::confirmada) ? 1 : 0);
         QCOMPARE(FarmaciaSesionService::hayPinPorConfirmar(), sigue);
         if (resultado == int(ConfirmacionPin::confirmada)) {
             QCOMPARE(token(), QStringLiteral("tok-luis"));
@@ -619,7 +621,86 @@ private Q_SLOTS:
             QCOMPARE(int(QCoro::waitFor(FarmaciaSesionService::confirmarPinPendiente())),
                      int(ConfirmacionPin::ninguna));
         QCoro::waitFor(FarmaciaSesionService::cerrarUsuarioActual());
+        // Its end as well: a turn without the server's yes marks nothing.
+        QCOMPARE(server.count(kActividad), resultado == int(ConfirmacionPin::confirmada) ? 2 : 0);
         QVERIFY(!FarmaciaSesionService::hayPinPorConfirmar());
+        QVERIFY(!FarmaciaSesionService::turnoSinConfirmar());
+        QCOMPARE(token(), QString());
+    }
+
+    // This PC's copy of a cashier's row says "admin" with the owner's flags.
+    // Once the server takes the PIN, online at the selection screen or when
+    // it confirms a PIN only the digest took, the user's role and rights are
+    // the server's: from its reply, or from a fresh read of the user when the
+    // reply names no role; the copy's are gone either way.
+    void derechosDelServidorAlAceptarElPin_data() {
+        QTest::addColumn<bool>("confirmacion");
+        QTest::addColumn<QByteArray>("respuesta");
+        QTest::addColumn<QByteArray>("me"); // empty: "/api/me" fails
+        QTest::addColumn<QByteArray>("esperado");
+        const QByteArray cajero = R"({"id":5,"usuario":"luis","rol":"cajero","puede_vender":true})";
+        const QByteArray conCajero = R"({"ok":true,"token":"tok-luis","usuario":)" + cajero + "}";
+        const QByteArray sinRol = R"({"ok":true,"token":"tok-luis","usuario":{"id":5}})";
+        const QByteArray otro = R"({"ok":true,"usuario":{"id":6,"usuario":"otra","rol":"admin"}})";
+        for (const bool confirmacion : {false, true}) {
+            const char *camino = confirmacion ? "al confirmar" : "en linea";
+            QTest::addRow("%s: la respuesta trae el rol", camino)
+                << confirmacion << conCajero << QByteArray() << QByteArray(R"({"rol":"cajero","puede_vender":true})");
+            QTest::addRow("%s: sin rol, lo da /api/me", camino)
+                << confirmacion << sinRol << (R"({"ok":true,"usuario":)" + cajero + "}")
+                << QByteArray(R"({"rol":"cajero","puede_vender":true})");
+            QTest::addRow("%s: sin rol ni lectura", camino)
+                << confirmacion << sinRol << QByteArray() << QByteArray("{}");
+            QTest::addRow("%s: /api/me de otra persona", camino) << confirmacion << sinRol << otro << QByteArray("{}");
+        }
+    }
+    void derechosDelServidorAlAceptarElPin() {
+        QFETCH(bool, confirmacion);
+        QFETCH(QByteArray, respuesta);
+        QFETCH(QByteArray, me);
+        QFETCH(QByteArray, esperado);
+        const Json editado = j(R"({"id":5,"usuario":"luis","nombre":"Luis","rol":"admin","es_super_admin":true,
+            "es_propietario_farmacia":true,"puede_configuracion":true,"puede_gestionar_usuarios":true,
+            "puede_multisucursal":true,"permisos":{"puede_configuracion":true}})");
+        guardarPinSinServidor(server, QStringLiteral("4821"), editado);
+        server.on("POST", kVerificar, ScriptedReply::json(Json::parse(respuesta.constData())));
+        server.on("GET", QStringLiteral("/api/me"),
+                  me.isEmpty() ? ScriptedReply::json(j(R"({"ok":false,"error":"fallo"})"), 500)
+                               : ScriptedReply::json(Json::parse(me.constData())));
+
+        Json usuario;
+        if (confirmacion) {
+            testenv::usarServidorApagado();
+            const Json aceptado = entrar(editado, QStringLiteral("4821"));
+            QCoro::waitFor(FarmaciaSesionService::activarUsuario(aceptado));
+            QVERIFY(ApiService::esAdmin());
+            testenv::usarServidor(server);
+            server.clearRequests();
+            QCOMPARE(int(QCoro::waitFor(FarmaciaSesionService::confirmarPinPendiente())),
+                     int(ConfirmacionPin::confirmada));
+            usuario = ApiService::usuarioActual();
+        } else {
+            server.clearRequests();
+            usuario = entrar(editado, QStringLiteral("4821"));
+        }
+
+        QCOMPARE(json::texto(json::campo(usuario, "nombre")), QStringLiteral("Luis"));
+        QCOMPARE(json::campo(usuario, "farmacia_id"), Json(33));
+        Json derechos = Json::object();
+        for (const auto &[clave, valor] : usuario.items()) {
+            if (clave == "rol" || clave == "permisos" || clave.starts_with("es_") || clave.starts_with("puede_"))
+                derechos[clave] = valor;
+        }
+        QCOMPARE(QString::fromStdString(derechos.dump()), QString::fromLatin1(esperado));
+        const bool leyo = json::campo(Json::parse(respuesta.constData()), "usuario").size() == 1;
+        QCOMPARE(server.count(QStringLiteral("/api/me")), leyo ? 1 : 0);
+        if (leyo)
+            QCOMPARE(server.requestsTo(QStringLiteral("/api/me")).first().header("Authorization"),
+                     QByteArray("Bearer tok-luis"));
+        if (confirmacion) {
+            ApiService::aplicarUsuarioActual(usuario);
+            QVERIFY(!ApiService::esAdmin());
+        }
     }
 
     // The PIN waits for the turn it opened only: another user made current,

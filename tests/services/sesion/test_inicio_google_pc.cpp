@@ -261,24 +261,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mensaje");
         QTest::addColumn<bool>("paginaBien");
         QTest::addColumn<int>("intercambios");
-        QTest::newRow("acceso denegado") << QByteArray("&error=access_denied") << kPrefijo +
-                                                                                        "Exception: Google regreso "
-                                                                                        "error: access_denied"
-                                         << false << 0;
-        QTest::newRow("con descripcion")
-            << QByteArray("&error=x&error_description=El+usuario+cancelo%0A%3Cb%3E") << kPrefijo +
-                                                                                           "Exception: El usuario "
-                                                                                           "cancelo <b>"
-            << false << 0;
+        QTest::newRow("acceso denegado") << QByteArray("&error=access_denied")
+                                         << kPrefijo + "Google regreso error: access_denied" << false << 0;
+        QTest::newRow("con descripcion") << QByteArray("&error=x&error_description=El+usuario+cancelo%0A%3Cb%3E")
+                                         << kPrefijo + "El usuario cancelo <b>" << false << 0;
         QTest::newRow("error largo") << "&error=" + QByteArray(5000, 'e')
-                                     << kPrefijo + "Exception: Google regreso error: " + QString(200, 'e') << false
-                                     << 0;
+                                     << kPrefijo + "Google regreso error: " + QString(200, 'e') << false << 0;
         QTest::newRow("codigo vacio") << QByteArray("&code=+")
-                                      << kPrefijo + "Exception: Google no regreso codigo de acceso. Revisa el OAuth "
+                                      << kPrefijo + "Google no regreso codigo de acceso. Revisa el OAuth "
                                                     "Client ID para escritorio."
                                       << false << 0;
         QTest::newRow("sin codigo") << QByteArray()
-                                    << kPrefijo + "Exception: Google no regreso codigo de acceso. Revisa el OAuth "
+                                    << kPrefijo + "Google no regreso codigo de acceso. Revisa el OAuth "
                                                   "Client ID para escritorio."
                                     << false << 0;
         QTest::newRow("el servidor lo rechaza") << QByteArray("&code=rechazado") << "Cuenta no vinculada" << true << 1;
@@ -311,10 +305,11 @@ private Q_SLOTS:
         const quint16 p = puerto();
         QTRY_VERIFY(resultado);
         QCOMPARE(resultado->desenlace, Desenlace::fallido);
-        QCOMPARE(resultado->mensaje,
-                 kPrefijo + "TimeoutException: No se recibio respuesta de Google. Si ves redirect_uri_mismatch, "
-                            "agrega este redirect en Google Cloud: http:/" "/127.0.0.1:" +
-                     QString::number(p) + "/google-auth");
+        QCOMPARE(resultado->mensaje, kPrefijo +
+                                         "No se recibio respuesta de Google. Si ves redirect_uri_mismatch, "
+                                         "agrega este redirect en Google Cloud: http:/"
+                                         "/127.0.0.1:" +
+                                         QString::number(p) + "/google-auth");
         QVERIFY(puertoCerrado(p));
         QCOMPARE(server.count(QStringLiteral("/api/auth/google/desktop")), 0);
     }
@@ -323,7 +318,7 @@ private Q_SLOTS:
         abrirFalla = true;
         empezar();
         QTRY_VERIFY(resultado);
-        QCOMPARE(resultado->mensaje, kPrefijo + "Exception: No se pudo abrir el navegador.");
+        QCOMPARE(resultado->mensaje, kPrefijo + "No se pudo abrir el navegador.");
         QVERIFY(puertoCerrado(puerto()));
     }
 
