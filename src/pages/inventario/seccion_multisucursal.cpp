@@ -139,6 +139,9 @@ void SeccionMultisucursal::construir() {
     _pagina = dashboard::_pageScroll(piezas);
     _pagina->columna()->setSpacing(18);
     layout()->addWidget(_pagina);
+    // Shown now, not on the layout's next pass: a reply landing in between
+    // would otherwise leave the board without a visible row to press.
+    _pagina->show();
     restaurarCampos(_pagina, campos);
     _pagina->verticalScrollBar()->setValue(desplazado);
 }

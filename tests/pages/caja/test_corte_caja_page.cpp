@@ -491,9 +491,9 @@ private Q_SLOTS:
         server.hold(kResumen);
         p->botonCerrar()->click();
         QTRY_COMPARE(server.heldCount(kResumen), 1);
-        QCOMPARE(cajaprueba::snack(p),
-                 QStringLiteral("Sin respuesta del servidor: aun no se sabe si el corte de caja de "
-                                "hoy quedo registrado. Consultando el resumen de hoy..."));
+        QTRY_COMPARE(cajaprueba::snack(p),
+                     QStringLiteral("Sin respuesta del servidor: aun no se sabe si el corte de caja de "
+                                    "hoy quedo registrado. Consultando el resumen de hoy..."));
         QCOMPARE(cajaprueba::colorSnack(p), QColor(paleta::ambar));
         QVERIFY(p->sinConfirmar());
         QVERIFY(!p->botonCerrar()->isEnabled());

@@ -293,11 +293,13 @@ private Q_SLOTS:
         QPointer<QAbstractButton> b = boton(cual);
         QVERIFY(b);
         b->click();
-        // Not known yet, said while the read is on its way; nothing goes twice.
-        QTRY_VERIFY(server.heldCount(e.lectura) >= 1);
-        QCOMPARE(snack(), QStringLiteral("Sin respuesta del servidor: aun no se sabe si ") + e.accion +
-                              QStringLiteral(". Consultando ") + lecturaDe(e.lectura) + QStringLiteral("..."));
+        // Not known yet, said while the read is on its way (a silent load of
+        // the opening may be held as well); nothing goes twice.
+        QTRY_COMPARE(snack(), QStringLiteral("Sin respuesta del servidor: aun no se sabe si ") + e.accion +
+                                  QStringLiteral(". Consultando ") + lecturaDe(e.lectura) + QStringLiteral("..."));
         QCOMPARE(colorSnack(), QColor(paleta::ambar));
+        QTRY_VERIFY(server.heldCount(e.lectura) >= 1);
+        QVERIFY(pagina->estado().procesandoMultisucursal);
         QVERIFY(!ofrecida(cual));
         QVERIFY(accion(cual).isReady());
         server.stopHolding(e.lectura);

@@ -647,10 +647,10 @@ private Q_SLOTS:
         QTest::mouseClick(guardar, Qt::LeftButton);
         QTRY_VERIFY(server.heldCount(kListar) >= 1);
         const QString usuario = editando ? QStringLiteral("eva") : QStringLiteral("zoe");
-        QCOMPARE(mensaje(), QStringLiteral("Sin respuesta del servidor: aun no se sabe si el "
-                                           "usuario %1 quedo guardado. Consultando la lista de "
-                                           "usuarios...")
-                                .arg(usuario));
+        QTRY_COMPARE(mensaje(), QStringLiteral("Sin respuesta del servidor: aun no se sabe si el "
+                                               "usuario %1 quedo guardado. Consultando la lista de "
+                                               "usuarios...")
+                                    .arg(usuario));
         QCOMPARE(color(), QColor(paleta::ambar));
         QVERIFY(PRESENTE(f.data())->sinConfirmar());
         QVERIFY(!PRESENTE(guardar.data())->isEnabled());
@@ -742,9 +742,9 @@ private Q_SLOTS:
         QTest::mouseClick(PRESENTE(interruptor(0)), Qt::LeftButton);
         QVERIFY(confirmarPassword());
         QTRY_VERIFY(server.heldCount(kListar) >= 1);
-        QCOMPARE(snack(),
-                 QStringLiteral("Sin respuesta del servidor: aun no se sabe si la desactivacion del usuario Eva "
-                                "quedo registrada. Consultando la lista de usuarios..."));
+        QTRY_COMPARE(snack(),
+                     QStringLiteral("Sin respuesta del servidor: aun no se sabe si la desactivacion del usuario Eva "
+                                    "quedo registrada. Consultando la lista de usuarios..."));
         QCOMPARE(colorSnack(), QColor(paleta::ambar));
         QVERIFY(pagina->estadoSinConfirmar(9));
         server.stopHolding(kListar);
