@@ -1,7 +1,9 @@
 #include "venta/corte_caja.h"
 
+#include "core/escritura_sin_respuesta.h"
 #include "core/fechas.h"
 #include "core/lectores.h"
+#include "services/api/api_llamada.h"
 #include "services/api/api_respuesta.h"
 #include "services/api/api_ventas.h"
 #include "services/sesion/permisos_pc.h"
@@ -16,6 +18,9 @@ namespace venta {
 using lectores::_texto;
 
 namespace {
+
+const sinrespuesta::Escritura kCierre{QStringLiteral("el corte de caja de hoy"), QStringLiteral("quedo registrado"),
+                                      QStringLiteral("el resumen de hoy")};
 
 QString estadoCorte(const Json &resumen) {
     return _texto(_valorCorte(resumen, {"estado", "estatus", "estado_caja"})).toLower();
@@ -143,6 +148,16 @@ QCoro::Task<bool> CorteCajaPc::leerResumen() {
         co_return false;
     const Json &resumen = json::campo(respuesta, "resumen");
     _campos.resumenCorteHoy = resumen.is_object() ? resumen : Json::object();
+    if (_sinConfirmar) {
+        _sinConfirmar = false;
+        _campos.cerrandoCaja = false;
+        if (cajaCerradaHoyPc(_campos.resumenCorteHoy))
+            avisar(QStringLiteral("La caja de hoy ya fue cerrada."), Tono::exito);
+        else
+            avisar(sinrespuesta::avisoNoRegistrada(QStringLiteral("El resumen de hoy muestra la caja abierta"),
+                                                   kCierre.accion),
+                   Tono::aviso);
+    }
     rehacer();
     co_return true;
 }
@@ -158,7 +173,7 @@ QCoro::Task<> CorteCajaPc::cerrarCajaPc() {
         avisar(QStringLiteral("No tienes permiso para cerrar caja."), Tono::error);
         co_return;
     }
-    if (_campos.cerrandoCaja)
+    if (_campos.cerrandoCaja || _sinConfirmar)
         co_return;
     if (cajaCerradaHoyPc(_campos.resumenCorteHoy)) {
         avisar(QStringLiteral("La caja de hoy ya fue cerrada."), Tono::exito);
@@ -190,10 +205,19 @@ QCoro::Task<> CorteCajaPc::cerrarCajaPc() {
     _campos.cerrandoCaja = true;
     rehacer();
     const QString notas = observaciones ? observaciones().trimmed() : QString();
-    auto pedido = ApiService::cerrarCaja(notas);
-    const Json respuesta = co_await pedido;
+    auto pedido = ApiService::_cerrarCajaConEstado(notas);
+    const ApiService::MapaConEstado envio = co_await pedido;
     if (!yo || !mostrado())
         co_return;
+    if (ApiService::_resultadoDesconocido(envio)) {
+        // The register may have closed: never offered again blind.
+        _sinConfirmar = true;
+        avisar(sinrespuesta::avisoDesconocido(kCierre), Tono::aviso);
+        if (!co_await leerResumen() && yo && mostrado())
+            avisar(sinrespuesta::avisoLecturaFallida(kCierre), Tono::error);
+        co_return;
+    }
+    const Json &respuesta = envio.respuesta;
     _campos.cerrandoCaja = false;
     rehacer();
 

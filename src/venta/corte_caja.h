@@ -81,10 +81,14 @@ private:
     bool mostrado() const;
     void avisar(const QString &texto, Tono tono) const;
     void rehacer() const;
-    // Reads the summary again; false when the reply was not ok.
+    // Reads the summary again; false when the reply was not ok. A closing
+    // whose answer never came is settled by the first summary that comes.
     QCoro::Task<bool> leerResumen();
 
     CamposCorte _campos;
+    // The last closing sent got no answer of the server: it stays off
+    // (cerrandoCaja) until a summary shows whether the register closed.
+    bool _sinConfirmar = false;
 };
 
 } // namespace venta

@@ -258,7 +258,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mensaje");
         QTest::newRow("texto del servidor")
             << ScriptedReply::json(Json{{"ok", false}, {"error", "Turno sin abrir"}}, 400) << "error: Turno sin abrir";
-        QTest::newRow("sin servidor") << ScriptedReply::dropped() << "";
+        QTest::newRow("servidor caido") << ScriptedReply::json(Json{{"ok", false}, {"error", "x"}}, 500)
+                                        << "error: x";
     }
     void errorGuardaNotas() {
         QFETCH(ScriptedReply, respuesta);
@@ -275,6 +276,64 @@ private Q_SLOTS:
         QCOMPARE(c.notas, QStringLiteral("  Faltan 2 pesos  "));
         QCOMPARE(server.count(kResumen), 0);
         QVERIFY(!c.cerrando);
+    }
+
+    // A closing whose answer never came may have closed the register: it is
+    // said so, today's summary is read, and the closing is offered again only
+    // when the summary shows the register open.
+    void sinRespuesta_data() {
+        QTest::addColumn<ScriptedReply>("respuesta");
+        QTest::addColumn<int>("lectura"); // 0: open, 1: closed, 2: the read fails
+        QTest::addColumn<QString>("final");
+        const QString abierta = QStringLiteral("ok: El resumen de hoy muestra la caja abierta: el corte de caja de "
+                                               "hoy no se registro. Puedes intentarlo de nuevo.");
+        const QString fallida = QStringLiteral("error: Sin respuesta del servidor y no se pudo consultar el resumen "
+                                               "de hoy: aun no se sabe si el corte de caja de hoy quedo registrado. "
+                                               "Actualiza antes de intentarlo de nuevo.");
+        for (const auto &[nombre, respuesta] :
+             {std::pair{"cortada", ScriptedReply::dropped()},
+              std::pair{"504", ScriptedReply::raw(504, "Gateway Timeout")}}) {
+            QTest::addRow("%s, abierta", nombre) << respuesta << 0 << abierta;
+            QTest::addRow("%s, cerrada", nombre) << respuesta << 1 << QStringLiteral("ok: La caja de hoy ya fue cerrada.");
+            QTest::addRow("%s, sin lectura", nombre) << respuesta << 2 << fallida;
+        }
+    }
+    void sinRespuesta() {
+        QFETCH(ScriptedReply, respuesta);
+        QFETCH(int, lectura);
+        QFETCH(QString, final);
+        // Only the first copy fails: one sent again would be answered.
+        int llegadas = 0;
+        server.on("POST", kCerrar, [&llegadas, respuesta](const RecordedRequest &) {
+            return ++llegadas == 1 ? respuesta : ScriptedReply::json(Json{{"ok", true}});
+        });
+        if (lectura == 0)
+            resumenDelServidor(Json{{"estado", "abierta"}});
+        else if (lectura == 2)
+            server.on("GET", kResumen, ScriptedReply::dropped());
+        Caja c;
+        c.cerrar();
+        QCOMPARE(server.count(kCerrar), 1);
+        QCOMPARE(c.eventos.size(), 3);
+        QCOMPARE(c.eventos[1], QStringLiteral("ok: Sin respuesta del servidor: aun no se sabe si el corte de caja de "
+                                              "hoy quedo registrado. Consultando el resumen de hoy..."));
+        QCOMPARE(c.eventos[2], final);
+        QCOMPARE(c.notas, QStringLiteral("  Faltan 2 pesos  "));
+        QCOMPARE(c.cerrando, lectura == 2);
+
+        // A second press sends nothing until a summary has come.
+        c.eventos.clear();
+        c.cerrar();
+        if (lectura == 2) {
+            QCOMPARE(server.count(kCerrar), 1);
+            QVERIFY(c.eventos.isEmpty());
+            resumenDelServidor(Json{{"estado", "abierta"}});
+            QCoro::waitFor(c.corte.cargarResumenCortePc());
+            QVERIFY(!c.cerrando);
+            c.eventos.clear();
+            c.cerrar();
+        }
+        QCOMPARE(server.count(kCerrar), lectura == 1 ? 1 : 2);
     }
 
     void colaOfflineSeEnviaYSeNombra() {
