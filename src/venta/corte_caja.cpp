@@ -1,6 +1,5 @@
 #include "venta/corte_caja.h"
 
-#include "core/escritura_sin_respuesta.h"
 #include "core/fechas.h"
 #include "core/lectores.h"
 #include "services/api/api_llamada.h"
@@ -18,9 +17,6 @@ namespace venta {
 using lectores::_texto;
 
 namespace {
-
-const sinrespuesta::Escritura kCierre{QStringLiteral("el corte de caja de hoy"), QStringLiteral("quedo registrado"),
-                                      QStringLiteral("el resumen de hoy")};
 
 QString estadoCorte(const Json &resumen) {
     return _texto(_valorCorte(resumen, {"estado", "estatus", "estado_caja"})).toLower();
@@ -128,6 +124,12 @@ void CorteCajaPc::rehacer() const {
         notificar();
 }
 
+const sinrespuesta::Escritura &escrituraCorteCaja() {
+    static const sinrespuesta::Escritura cierre{QStringLiteral("el corte de caja de hoy"),
+                                                QStringLiteral("quedo registrado"), QStringLiteral("el resumen de hoy")};
+    return cierre;
+}
+
 QString avisoVentasOfflineSinEnviar(qsizetype pendientes) {
     if (pendientes <= 0)
         return {};
@@ -155,7 +157,7 @@ QCoro::Task<bool> CorteCajaPc::leerResumen() {
             avisar(QStringLiteral("La caja de hoy ya fue cerrada."), Tono::exito);
         else
             avisar(sinrespuesta::avisoNoRegistrada(QStringLiteral("El resumen de hoy muestra la caja abierta"),
-                                                   kCierre.accion),
+                                                   escrituraCorteCaja().accion),
                    Tono::aviso);
     }
     rehacer();
@@ -212,9 +214,9 @@ QCoro::Task<> CorteCajaPc::cerrarCajaPc() {
     if (ApiService::_resultadoDesconocido(envio)) {
         // The register may have closed: never offered again blind.
         _sinConfirmar = true;
-        avisar(sinrespuesta::avisoDesconocido(kCierre), Tono::aviso);
+        avisar(sinrespuesta::avisoDesconocido(escrituraCorteCaja()), Tono::aviso);
         if (!co_await leerResumen() && yo && mostrado())
-            avisar(sinrespuesta::avisoLecturaFallida(kCierre), Tono::error);
+            avisar(sinrespuesta::avisoLecturaFallida(escrituraCorteCaja()), Tono::error);
         co_return;
     }
     const Json &respuesta = envio.respuesta;

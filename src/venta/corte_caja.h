@@ -5,6 +5,7 @@
 // figure is the first present of a list of alternative keys.
 
 #include "core/dinero.h"
+#include "core/escritura_sin_respuesta.h"
 #include "core/json.h"
 #include "venta/selecciones_venta.h"
 
@@ -45,6 +46,10 @@ Dinero efectivoCaja(const Json &resumen, const Json &ventasHoyLista);
 QString avisoVentasOfflineSinEnviar(qsizetype pendientes);
 // "El corte del dia ya fue guardado." with the closing id when there is one.
 QString avisoCorteGuardado(const Json &resumen);
+
+// The closing of today's register as the messages of a closing whose answer
+// never came name it (core/escritura_sin_respuesta).
+const sinrespuesta::Escritura &escrituraCorteCaja();
 
 struct CamposCorte {
     Json &resumenCorteHoy;

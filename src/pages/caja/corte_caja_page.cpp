@@ -64,8 +64,6 @@ QLabel *cajaAviso(const QString &nombre, QRgb color) {
     return etiqueta;
 }
 
-const sinrespuesta::Escritura kCierre{QStringLiteral("el corte de caja de hoy"), QStringLiteral("quedo registrado"),
-                                      QStringLiteral("el resumen de hoy")};
 const QString kAvisoSinConfirmar =
     QStringLiteral("Corte sin confirmar: actualiza para consultar el resumen de hoy antes de intentarlo de nuevo.");
 
@@ -321,10 +319,10 @@ QCoro::Task<> CorteCajaPage::confirmarSinRespuesta() {
     const QPointer<CorteCajaPage> yo(this);
     _sinConfirmar = true;
     refrescar();
-    SnackBar::showOn(this, sinrespuesta::avisoDesconocido(kCierre), QColor(paleta::ambar));
+    SnackBar::showOn(this, sinrespuesta::avisoDesconocido(venta::escrituraCorteCaja()), QColor(paleta::ambar));
     co_await cargarResumen();
     if (yo && _sinConfirmar)
-        avisar(sinrespuesta::avisoLecturaFallida(kCierre), true);
+        avisar(sinrespuesta::avisoLecturaFallida(venta::escrituraCorteCaja()), true);
 }
 
 QCoro::Task<std::optional<qsizetype>> CorteCajaPage::enviarVentasOffline() {
