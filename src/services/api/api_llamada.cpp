@@ -6,9 +6,9 @@
 #include "services/api/api_usuario_actual.h"
 #include "services/api/authenticated_http_client.h"
 #include "services/api/aviso_sesion.h"
+#include "services/api/hilo_red.h"
 #include "services/sesion/auth_session_storage.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QDeadlineTimer>
 #include <QTimer>
 #include <QUuid>
@@ -142,23 +142,19 @@ Json resultadoFallo(const LlamadaMapa &llamada, const QString &error) {
     return Json{{"ok", false}, {"error", _mensajeErrorConexion(error)}};
 }
 
-// A send that goes on by itself: the shared client may first wait on the
-// secure store, and a request must not wait past its limit for that either.
-struct EnvioAparte {
-    ReplyPtr reply;
+// The headers are stamped on their own: the shared client may first wait on
+// the secure store, and a request must not wait past its limit for that.
+struct Preparacion {
+    std::optional<HttpRequest> request;
     std::exception_ptr error;
-    bool abandonado = false;
 };
 
-QCoro::Task<> enviarAparte(std::shared_ptr<EnvioAparte> envio, HttpRequest request, EsperaUnica<bool> listo) {
+QCoro::Task<> prepararAparte(std::shared_ptr<Preparacion> preparacion, HttpRequest request,
+                             EsperaUnica<bool> listo) {
     try {
-        ReplyPtr reply = co_await _http().send(std::move(request));
-        if (envio->abandonado)
-            reply->abort();
-        else
-            envio->reply = std::move(reply);
+        preparacion->request = co_await _http().preparar(std::move(request));
     } catch (...) {
-        envio->error = std::current_exception();
+        preparacion->error = std::current_exception();
     }
     listo.completar(true);
 }
@@ -190,7 +186,7 @@ QCoro::Task<RespuestaHttp> _enviar(Peticion peticion) {
     else if (peticion.cuerpo)
         request.body = json::aBytes(*peticion.cuerpo);
 
-    auto envio = std::make_shared<EnvioAparte>();
+    auto preparacion = std::make_shared<Preparacion>();
     EsperaUnica<bool> listo;
     QTimer limiteEnvio;
     limiteEnvio.setSingleShot(true);
@@ -198,79 +194,39 @@ QCoro::Task<RespuestaHttp> _enviar(Peticion peticion) {
         QObject::connect(&limiteEnvio, &QTimer::timeout, &limiteEnvio, [listo]() mutable { listo.completar(false); });
         limiteEnvio.start(std::max<qint64>(0, plazo.remainingTime()));
     }
-    QCoro::Task<> enCurso = enviarAparte(envio, std::move(request), listo);
-    const bool enviado = co_await listo;
+    QCoro::Task<> enCurso = prepararAparte(preparacion, std::move(request), listo);
+    const bool preparado = co_await listo;
     limiteEnvio.stop();
-    if (!enviado) {
-        envio->abandonado = true;
+    // Past the limit before it went: it is never sent.
+    if (!preparado || (conLimite && plazo.hasExpired()))
         throw errorTiempo(limite);
-    }
-    if (envio->error)
-        std::rethrow_exception(envio->error);
-    ReplyPtr reply = std::move(envio->reply);
-    if (conLimite && plazo.hasExpired()) {
-        reply->abort();
+    if (preparacion->error)
+        std::rethrow_exception(preparacion->error);
+
+    red::Limites limites;
+    limites.plazo = plazo;
+    limites.hastaEncabezados = !peticion.archivos.empty() || !peticion.camposFormulario.isEmpty();
+    limites.maximo = kTamanoMaximoRespuesta;
+    EsperaUnica<std::shared_ptr<red::Llegada>> llegada;
+    red::enviar(std::move(*preparacion->request), limites, [llegada](red::Llegada l) mutable {
+        llegada.completar(std::make_shared<red::Llegada>(std::move(l)));
+    });
+    const std::shared_ptr<red::Llegada> vino = co_await llegada;
+
+    if (vino->expirado)
         throw errorTiempo(limite);
-    }
-
-    bool expirado = false;
-    QTimer temporizador;
-    temporizador.setSingleShot(true);
-    if (conLimite) {
-        QObject::connect(&temporizador, &QTimer::timeout, reply.get(), [&expirado, r = reply.get()] {
-            expirado = true;
-            r->abort();
-        });
-        if (!peticion.archivos.empty() || !peticion.camposFormulario.isEmpty()) {
-            QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &temporizador, &QTimer::stop);
-        }
-        temporizador.start(std::max<qint64>(0, plazo.remainingTime()));
-    }
-
-    // The body is taken as it arrives, and the reply is aborted as soon as it
-    // announces or brings more than the decoder would ever read.
-    QByteArray cuerpo;
-    bool excedido = false;
-    QObject lectura;
-    auto leer = [&cuerpo, &excedido, r = reply.get()] {
-        if (excedido)
-            return;
-        const qint64 anunciado = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        const bool anunciaDeMas = anunciado > kTamanoMaximoRespuesta;
-        // The whole body in one block, not grown (and copied) as it comes.
-        if (!anunciaDeMas && anunciado > cuerpo.capacity())
-            cuerpo.reserve(anunciado);
-        if (!anunciaDeMas)
-            cuerpo += r->readAll();
-        if (anunciaDeMas || cuerpo.size() > kTamanoMaximoRespuesta) {
-            excedido = true;
-            cuerpo.clear();
-            r->abort();
-        }
-    };
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &lectura, leer);
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &lectura, leer);
-    leer();
-    if (!reply->isFinished())
-        co_await reply.get();
-    temporizador.stop();
-    leer();
-
-    if (expirado)
-        throw errorTiempo(limite);
-    if (excedido)
+    if (vino->excedido)
         throw ErrorPeticion(kRespuestaDemasiadoGrande.toStdString());
 
     // A reply with a status is a reply, whatever Qt thinks of 4xx and 5xx.
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw ErrorPeticion(textoErrorRed(reply->error(), reply->errorString()).toStdString());
+    if (!vino->status.isValid())
+        throw ErrorPeticion(textoErrorRed(vino->error, vino->detalle).toStdString());
 
     RespuestaHttp respuesta;
-    respuesta.status = status.toInt();
-    for (const auto &[nombre, valor] : reply->rawHeaderPairs())
+    respuesta.status = vino->status.toInt();
+    for (const auto &[nombre, valor] : vino->encabezados)
         respuesta.encabezados.insert(nombre.toLower(), valor);
-    respuesta.cuerpo = std::move(cuerpo);
+    respuesta.cuerpo = std::move(vino->cuerpo);
     avisoSesion().observar(direccion, respuesta);
     co_return respuesta;
 }

@@ -57,16 +57,17 @@ QNetworkAccessManager *HttpClient::manager() {
             elegido = i;
     }
     QPointer<QNetworkAccessManager> &gestor = _managers[elegido];
-    // Parented to the application so it goes before the event loop does.
+    // Parented so it goes before the event loop does.
+    QObject *dueno = _dueno ? _dueno : QCoreApplication::instance();
     if (!gestor) {
-        gestor = new QNetworkAccessManager(QCoreApplication::instance());
+        gestor = new QNetworkAccessManager(dueno);
         // Requests carry the bearer token: a redirect never takes them to another origin.
         gestor->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
         // One cookie jar for all, as if they were one manager.
         if (elegido > 0 && _managers[0]) {
             QNetworkCookieJar *compartido = _managers[0]->cookieJar();
             gestor->setCookieJar(compartido);
-            compartido->setParent(QCoreApplication::instance());
+            compartido->setParent(dueno);
         }
     }
     return gestor;
@@ -89,6 +90,10 @@ QCoro::Task<ReplyPtr> HttpClient::deleteResource(QNetworkRequest request, QByteA
 }
 
 QCoro::Task<ReplyPtr> HttpClient::send(HttpRequest request) {
+    co_return ReplyPtr(enviarYa(std::move(request)));
+}
+
+QNetworkReply *HttpClient::enviarYa(HttpRequest request) {
     // Over TLS the server may offer HTTP/2, which carries every request on one connection.
     request.request.setAttribute(QNetworkRequest::Http2AllowedAttribute, true);
     QNetworkAccessManager *gestor = manager();
@@ -116,7 +121,7 @@ QCoro::Task<ReplyPtr> HttpClient::send(HttpRequest request) {
     };
     QObject::connect(reply, &QNetworkReply::finished, reply, terminar);
     QObject::connect(reply, &QObject::destroyed, gestor, terminar);
-    co_return ReplyPtr(reply);
+    return reply;
 }
 
 namespace {
@@ -130,6 +135,11 @@ void addIfMissing(QNetworkRequest &request, const QByteArray &name, const QByteA
 } // namespace
 
 QCoro::Task<ReplyPtr> AuthenticatedHttpClient::send(HttpRequest request) {
+    HttpRequest listo = co_await preparar(std::move(request));
+    co_return co_await _inner.send(std::move(listo));
+}
+
+QCoro::Task<HttpRequest> AuthenticatedHttpClient::preparar(HttpRequest request) {
     QNetworkRequest &r = request.request;
     addIfMissing(r, "Accept", "application/json");
 
@@ -144,7 +154,7 @@ QCoro::Task<ReplyPtr> AuthenticatedHttpClient::send(HttpRequest request) {
         if (!token.isEmpty())
             r.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     }
-    co_return co_await _inner.send(std::move(request));
+    co_return request;
 }
 
 bool AuthenticatedHttpClient::_isPublicAuthEndpoint(const QUrl &address) {

@@ -42,7 +42,9 @@ bool _reenviable(const QByteArray &method);
 
 class HttpClient {
 public:
-    HttpClient() = default;
+    // The managers are children of `dueno` (the application when null), so
+    // they go before that object's thread ends.
+    explicit HttpClient(QObject *dueno = nullptr) : _dueno(dueno) {}
     HttpClient(const HttpClient &) = delete;
     HttpClient &operator=(const HttpClient &) = delete;
     virtual ~HttpClient();
@@ -53,8 +55,11 @@ public:
     QCoro::Task<ReplyPtr> deleteResource(QNetworkRequest request, QByteArray body = {});
 
     virtual QCoro::Task<ReplyPtr> send(HttpRequest request);
+    // The same, at once: the reply belongs to the caller.
+    QNetworkReply *enviarYa(HttpRequest request);
 
 private:
+    QObject *_dueno = nullptr;
     // Qt opens at most six HTTP/1.1 connections to a host per manager; a
     // full load sends sixteen requests at once, with the health check and
     // the heartbeat beside them, so requests are spread over a few managers
@@ -70,6 +75,8 @@ private:
 class AuthenticatedHttpClient final : public HttpClient {
 public:
     QCoro::Task<ReplyPtr> send(HttpRequest request) override;
+    // The request as `send` would send it.
+    QCoro::Task<HttpRequest> preparar(HttpRequest request);
 
     static bool _isPublicAuthEndpoint(const QUrl &address);
 

@@ -94,6 +94,16 @@ private:
     bool _cerro = false;
 };
 
+// Counts the events the window's thread hands to network replies.
+class ContadorPiezas final : public QObject {
+public:
+    int piezas = 0;
+    bool eventFilter(QObject *objeto, QEvent *) override {
+        piezas += objeto->inherits("QNetworkReply");
+        return false;
+    }
+};
+
 } // namespace
 
 class TestApiRespuesta final : public QObject {
@@ -250,6 +260,26 @@ private Q_SLOTS:
         QVERIFY(r.ok);
         QCOMPARE(r.filas.size(), std::size_t(50000));
         QCOMPARE(json::texto(r.filas.back()["id"]), QStringLiteral("50000"));
+    }
+
+    // A reply of megabytes comes in many pieces; the window's thread is given
+    // none of them, only the whole body once it is in.
+    void largeReplyTakenInAside() {
+        QByteArray cuerpo = "{\"ok\":true,\"medicamentos\":[";
+        for (int i = 1; i <= 20000; ++i)
+            cuerpo += (i > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(i) + ",\"nombre\":\"" +
+                      QByteArray(200, 'x') + "\"}";
+        cuerpo += "]}";
+        server.onAny(QStringLiteral("/api/grande"), ScriptedReply::raw(200, cuerpo, "application/json"));
+        ContadorPiezas contador;
+        qApp->installEventFilter(&contador);
+        const ListaApi r = QCoro::waitFor(_solicitarLista({.peticion = {.ruta = QStringLiteral("/api/grande")},
+                                                           .exito = Exito::Status200Solo,
+                                                           .clave = "medicamentos"}));
+        qApp->removeEventFilter(&contador);
+        QVERIFY(r.ok);
+        QCOMPARE(r.filas.size(), std::size_t(20000));
+        QCOMPARE(contador.piezas, 0);
     }
 
     // The body is bounded while it arrives: a reply that announces too much

@@ -1,0 +1,164 @@
+#include "services/api/hilo_red.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QMutex>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QWaitCondition>
+
+#include <memory>
+
+namespace red {
+
+namespace {
+
+class HiloRed final : public QThread {
+public:
+    HiloRed() { setObjectName(QStringLiteral("boticel-red")); }
+    ~HiloRed() override {
+        quit();
+        wait();
+    }
+
+    // Runs `trabajo` on this thread; false once it has ended.
+    bool encargar(std::function<void(HttpClient &)> trabajo) {
+        QMutexLocker cierre(&_mutex);
+        while (!_listo)
+            _arrancado.wait(&_mutex);
+        if (!_receptor)
+            return false;
+        HttpClient *cliente = _cliente;
+        QMetaObject::invokeMethod(
+            _receptor, [cliente, trabajo = std::move(trabajo)] { trabajo(*cliente); }, Qt::QueuedConnection);
+        return true;
+    }
+
+protected:
+    void run() override {
+        QObject receptor;
+        HttpClient cliente(&receptor);
+        {
+            QMutexLocker cierre(&_mutex);
+            _receptor = &receptor;
+            _cliente = &cliente;
+            _listo = true;
+            _arrancado.wakeAll();
+        }
+        exec();
+        QMutexLocker cierre(&_mutex);
+        _receptor = nullptr;
+        _cliente = nullptr;
+        // The replies still open go here with their managers, on this thread.
+    }
+
+private:
+    QMutex _mutex;
+    QWaitCondition _arrancado;
+    bool _listo = false;
+    QObject *_receptor = nullptr;
+    HttpClient *_cliente = nullptr;
+};
+
+QMutex mutexHilo;
+HiloRed *hilo = nullptr;
+
+// Before the application goes: its event loop is where replies land.
+void pararHilo() {
+    HiloRed *fin = nullptr;
+    {
+        QMutexLocker cierre(&mutexHilo);
+        fin = std::exchange(hilo, nullptr);
+    }
+    delete fin;
+}
+
+bool encargar(std::function<void(HttpClient &)> trabajo) {
+    {
+        QMutexLocker cierre(&mutexHilo);
+        if (!hilo && QCoreApplication::instance()) {
+            hilo = new HiloRed;
+            hilo->start();
+            qAddPostRoutine(pararHilo);
+        }
+    }
+    // Stopped only from the application's thread, the one that calls here.
+    return hilo && hilo->encargar(std::move(trabajo));
+}
+
+// The reply taken in, on the network thread.
+struct Recepcion {
+    Llegada llegada;
+    std::function<void(Llegada)> alTerminar;
+};
+
+void recibir(HttpClient &cliente, HttpRequest request, Limites limites, std::function<void(Llegada)> alTerminar) {
+    auto recepcion = std::make_shared<Recepcion>();
+    recepcion->alTerminar = std::move(alTerminar);
+    QNetworkReply *reply = cliente.enviarYa(std::move(request));
+
+    if (!limites.plazo.isForever()) {
+        auto *temporizador = new QTimer(reply);
+        temporizador->setSingleShot(true);
+        QObject::connect(temporizador, &QTimer::timeout, reply, [recepcion, reply] {
+            recepcion->llegada.expirado = true;
+            reply->abort();
+        });
+        if (limites.hastaEncabezados)
+            QObject::connect(reply, &QNetworkReply::metaDataChanged, temporizador, &QTimer::stop);
+        temporizador->start(std::max<qint64>(0, limites.plazo.remainingTime()));
+    }
+
+    // The body is taken as it arrives, and the reply is aborted as soon as it
+    // announces or brings more than the decoder would ever read.
+    auto leer = [recepcion, reply, maximo = limites.maximo] {
+        Llegada &l = recepcion->llegada;
+        // Aborted (past its limit, or too large): nothing more to read.
+        if (l.excedido || !reply->isOpen())
+            return;
+        const qint64 anunciado = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        const bool anunciaDeMas = anunciado > maximo;
+        // The whole body in one block, not grown (and copied) as it comes.
+        if (!anunciaDeMas && anunciado > l.cuerpo.capacity())
+            l.cuerpo.reserve(anunciado);
+        if (!anunciaDeMas)
+            l.cuerpo += reply->readAll();
+        if (anunciaDeMas || l.cuerpo.size() > maximo) {
+            l.excedido = true;
+            l.cuerpo.clear();
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, leer);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, leer);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [recepcion, reply, leer] {
+        leer();
+        Llegada &l = recepcion->llegada;
+        l.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        l.encabezados = reply->rawHeaderPairs();
+        l.error = reply->error();
+        l.detalle = reply->errorString();
+        reply->deleteLater();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [recepcion] { recepcion->alTerminar(std::move(recepcion->llegada)); }, Qt::QueuedConnection);
+    });
+}
+
+} // namespace
+
+void enviar(HttpRequest request, Limites limites, std::function<void(Llegada)> alTerminar) {
+    const bool encargado = encargar([request = std::move(request), limites,
+                                     alTerminar](HttpClient &cliente) mutable {
+        recibir(cliente, std::move(request), limites, std::move(alTerminar));
+    });
+    if (!encargado) {
+        Llegada nada;
+        nada.error = QNetworkReply::OperationCanceledError;
+        nada.detalle = QStringLiteral("Operation canceled");
+        alTerminar(std::move(nada));
+    }
+}
+
+} // namespace red

@@ -1,0 +1,47 @@
+#pragma once
+
+// The server's replies are taken in on a thread of their own. A products
+// list of many megabytes arrives in thousands of pieces; taken in on the
+// window's thread, the pieces that piled up while it was busy were handled
+// in one go and the window stopped painting for as long (a code scanned then
+// waited too). Here the window's thread sees each reply once, whole.
+
+#include "services/api/authenticated_http_client.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QList>
+#include <QNetworkReply>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+namespace red {
+
+struct Limites {
+    // Forever: no limit.
+    QDeadlineTimer plazo = QDeadlineTimer(QDeadlineTimer::Forever);
+    // The limit runs only until the reply's headers arrive (uploads).
+    bool hastaEncabezados = false;
+    // A reply that announces or brings more than this is aborted there.
+    qint64 maximo = 0;
+};
+
+// What came back of one request.
+struct Llegada {
+    QVariant status; // invalid: no HTTP status came
+    QList<QNetworkReply::RawHeaderPair> encabezados;
+    QByteArray cuerpo;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString detalle; // the reply's error text
+    bool expirado = false;
+    bool excedido = false;
+};
+
+// Sends `request` (already stamped with its headers) from the network
+// thread. `alTerminar` runs once on the application's thread, with the
+// whole reply, unless the application goes first.
+void enviar(HttpRequest request, Limites limites, std::function<void(Llegada)> alTerminar);
+
+} // namespace red
