@@ -51,6 +51,29 @@ while true; do
   kill -0 "$sesion" 2>/dev/null || break
 done
 
+# The keyring daemon notices the session's end on its own time and may still
+# be writing its files: it is stopped and waited for before they go.
+parar_llavero() {
+  local proceso pids=()
+  for proceso in /proc/[0-9]*; do
+    [ "$(cat "$proceso/comm" 2>/dev/null)" = gnome-keyring-d ] || continue
+    { tr '\0' '\n' <"$proceso/environ"; } 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$scratch/runtime" || continue
+    pids+=("${proceso#/proc/}")
+  done
+  [ ${#pids[@]} -gt 0 ] || return 0
+  kill -s TERM "${pids[@]}" 2>/dev/null || true
+  local vivo p
+  for _ in $(seq 200); do
+    vivo=0
+    for p in "${pids[@]}"; do
+      kill -0 "$p" 2>/dev/null && vivo=1
+    done
+    [ "$vivo" = 1 ] || return 0
+    sleep 0.05
+  done
+  kill -s KILL "${pids[@]}" 2>/dev/null || true
+}
+parar_llavero
 rm -rf "$scratch"
 trap - EXIT
 if [ -n "$recibida" ]; then
