@@ -1,5 +1,6 @@
 #include "widgets/imagen_red.h"
 
+#include "core/aparte.h"
 #include "core/fuente_foto.h"
 #include "core/imagen_segura.h"
 
@@ -174,7 +175,7 @@ void ImagenRed::alTerminar(const std::shared_ptr<Carga> &carga, QNetworkReply *r
     // Decoded on the thread pool.
     const int lado = carga->lado;
     QObject *aplicacion = QCoreApplication::instance();
-    QThreadPool::globalInstance()->start([bytes = std::move(bytes), lado, carga, aplicacion] {
+    aparte::piscina().start([bytes = std::move(bytes), lado, carga, aplicacion] {
         hiloDeLaUltima().store(QThread::currentThread());
         const QImage imagen = imagen_segura::decodificar(bytes, lado);
         QMetaObject::invokeMethod(

@@ -6,6 +6,7 @@
 
 #include "bench_comun.h"
 
+#include "core/aparte.h"
 #include "pages/ajustes/impresoras_page.h"
 #include "pages/dashboard/state.h"
 #include "services/impresion/configuracion_impresion.h"
@@ -53,7 +54,7 @@ int logo() {
         reloj.start();
         estado._aplicarConfigImpresionPc(estado.configuracionImpresion);
         enLaVentana.push_back(double(reloj.nsecsElapsed()) / 1e6);
-        QThreadPool::globalInstance()->waitForDone();
+        aparte::piscina().waitForDone();
         asentar();
     }
     linea("dashboard applies the module (window thread)", mediana(enLaVentana), "decode at the ticket's size", decodificar);

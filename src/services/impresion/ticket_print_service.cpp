@@ -1,5 +1,6 @@
 #include "services/impresion/ticket_print_service.h"
 
+#include "core/aparte.h"
 #include "core/app_config.h"
 #include "core/lectores.h"
 #include "core/reloj.h"
@@ -354,7 +355,7 @@ QFuture<QImage> logoDe(const QString &base64, bool enElPool) {
         auto promesa = std::make_shared<QPromise<QImage>>();
         g.imagen = promesa->future();
         promesa->start();
-        QThreadPool::globalInstance()->start([promesa, base64, caja] {
+        aparte::piscina().start([promesa, base64, caja] {
             promesa->addResult(decodificarLogo(base64, caja));
             promesa->finish();
         });

@@ -1,5 +1,7 @@
 #include "services/sesion/digest_pin.h"
 
+#include "core/aparte.h"
+
 #include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
 #include <QFuture>
@@ -60,7 +62,7 @@ template <typename R, typename F> QFuture<R> enSegundoPlano(F trabajo) {
     auto promesa = std::make_shared<QPromise<R>>();
     QFuture<R> futuro = promesa->future();
     promesa->start();
-    QThreadPool::globalInstance()->start([promesa, trabajo = std::move(trabajo)] {
+    aparte::piscina().start([promesa, trabajo = std::move(trabajo)] {
         promesa->addResult(trabajo());
         promesa->finish();
     });

@@ -5,6 +5,7 @@
 // labelled as not acted on here, saving off after a failed load, and a
 // ticket laid out with what the page saved.
 
+#include "core/aparte.h"
 #include "pages/ajustes/ajustes_prueba.h"
 #include "pages/ajustes/impresoras_page.h"
 #include "pages/dashboard/state.h"
@@ -340,7 +341,7 @@ private Q_SLOTS:
         tarjeta->mostrar(rapido, QStringLiteral("Rapido"), false);
         QTRY_VERIFY(tarjeta->muestraImagen());
         // The slow decode ends, and what it hands back is delivered.
-        QThreadPool::globalInstance()->waitForDone();
+        aparte::piscina().waitForDone();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         const auto *vista = tarjeta->findChild<QLabel *>(QStringLiteral("vistaLogo"));
@@ -352,7 +353,7 @@ private Q_SLOTS:
         tarjeta->mostrar(base64(pngPrueba(Qt::green, 4000, 4000)), QStringLiteral("Otro"), false);
         QVERIFY(!tarjeta->muestraImagen());
         tarjeta.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        aparte::piscina().waitForDone();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
