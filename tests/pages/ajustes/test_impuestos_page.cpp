@@ -15,6 +15,7 @@
 #include "widgets/paleta.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 
 using namespace ajustesprueba;
