@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
@@ -151,6 +152,18 @@ void soltar(T valor) {
         QTimer::singleShot(kEsperaParaSoltarMs, QCoreApplication::instance(), std::move(liberar));
     else
         liberar();
+}
+
+// Memory freed by a load goes back to the system from the pool: trimming
+// walks every heap, too long for the window's thread.
+inline void devolverLibre() {
+    piscina().start([] { memoria::devolverLibre(); });
+}
+
+// The window's thread paints, runs its timers and takes input (a scanned
+// code) before a long chain of steps goes on.
+inline QCoro::Task<> siguienteVuelta() {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 }
 
 } // namespace aparte

@@ -181,6 +181,7 @@ public:
         _ultimo = _reloj.nsecsElapsed();
         _maximo = 0;
     }
+    void parar() { _timer.stop(); }
     double maximoMs() const { return double(_maximo) / 1e6; }
     double finMaximoMs() const { return double(_finMaximo) / 1e6; }
     double ahoraMs() const { return double(_reloj.nsecsElapsed()) / 1e6; }
@@ -295,10 +296,13 @@ int entrada(const QString &origen, bool conVentas) {
 
     QElapsedTimer reloj;
     reloj.start();
+    Latido latido;
     auto pagina = std::make_unique<PcDashboardPage>();
     pagina->resize(1280, 800);
     pagina->show();
     bench::asentar();
+    // From here: building and first showing the window is not the load.
+    latido.reiniciar();
     auto carga = pagina->ciclo().cargarTodo();
     QCoro::waitFor(std::move(carga));
     bench::asentar();
@@ -309,11 +313,14 @@ int entrada(const QString &origen, bool conVentas) {
     });
     bench::asentar();
     const qint64 ms = reloj.elapsed();
+    const double sosten = latido.maximoMs();
+    latido.parar();
     // The local copy is written on the pool after the dashboard is idle: its
     // memory is the sign-in's too.
     InventarioOfflineDb::esperarCopias();
     std::printf("entrada %lld %ld %ld %ld %zu\n", static_cast<long long>(ms), picoKb(), residenteKb(), antes,
                 pagina->estado().productosInventario.size());
+    std::printf("sosten_entrada %.2f\n", sosten);
     std::fflush(stdout);
     if (conVentas)
         trasVentas(*pagina);
@@ -330,6 +337,7 @@ struct Entrada {
     std::vector<double> aLista, sostenes, escaneos;
     double escaneoQuieto = -1, sostenQuieto = -1;
     double primeraTecla = -1, otrasTeclas = -1;
+    double sostenEntrada = -1; // the window's longest hold in the sign-in's loads
 };
 
 // The sign-in in a process of its own, served from this one.
@@ -354,6 +362,8 @@ Entrada medirEntrada(int cuantos) {
             e.picoMb = c[2].toDouble() / 1024.0;
             e.residenteMb = c[3].toDouble() / 1024.0;
             e.productos = c[5].toLongLong();
+        } else if (c.size() == 2 && c[0] == "sosten_entrada") {
+            e.sostenEntrada = c[1].toDouble();
         } else if (c.size() == 4 && c[0] == "tras_venta") {
             e.aLista.push_back(c[1].toDouble());
             e.sostenes.push_back(c[2].toDouble());
@@ -386,6 +396,7 @@ int sesion(int cuantos = kProductos) {
     const Entrada muchos = medirEntrada(cuantos);
     const QByteArray que = QStringLiteral("sign-in to idle dashboard, %L1 products").arg(cuantos).toUtf8();
     linea(que.constData(), muchos.ms, "the same with 5 products", pocos.ms);
+    linea("  window's longest hold in it", muchos.sostenEntrada, "the same with 5 products", pocos.sostenEntrada);
     std::printf("    products loaded: %lld and %lld\n", static_cast<long long>(muchos.productos),
                 static_cast<long long>(pocos.productos));
     std::printf("    inventory downloads: %lld and %lld (5)\n", static_cast<long long>(muchos.descargas),

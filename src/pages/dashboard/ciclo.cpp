@@ -512,7 +512,12 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         if (_turnosCarga.esUltimo(turno))
             e.cargando = false;
         notificar();
-        memoria::devolverLibre();
+        aparte::devolverLibre();
+        // What landed is painted before the rest of the load goes on.
+        auto vuelta = aparte::siguienteVuelta();
+        co_await vuelta;
+        if (!seguir())
+            co_return;
 
         auto foto = cargarFotoPerfilPc();
         co_await foto;

@@ -442,7 +442,7 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bo
         if (_turnosInventario.esUltimo(turno))
             _estado->cargandoInventario = false;
         _estado->notificar();
-        memoria::devolverLibre();
+        aparte::devolverLibre();
     } catch (const std::exception &) {
         if (yo && vigente())
             fallar();
