@@ -162,7 +162,7 @@ LlamadaLista llamadaMedicamentos(qint64 sucursalId) {
     else if (esAdmin())
         quitar(query, QStringLiteral("sucursal_id"));
     return {
-        .peticion = {.ruta = QStringLiteral("/api/inventario/listar"), .query = query},
+        .peticion = {.ruta = QStringLiteral("/api/inventario/listar"), .query = query, .grande = true},
         .exito = Exito::Status200Solo,
         .clave = "medicamentos",
         .filtrarTenant = true,
@@ -463,8 +463,12 @@ QCoro::Task<ListaApi> listarInventarioSucursal(qint64 sucursalId, QString buscar
     Query query = queryFarmaciaActual();
     if (!buscar.trimmed().isEmpty())
         query.append({QStringLiteral("buscar"), buscar.trimmed()});
+    // Without a search: the whole branch's inventory.
+    const bool todo = buscar.trimmed().isEmpty();
     return _solicitarLista({
-        .peticion = {.ruta = _ruta(QStringLiteral("/api/sucursales/inventario/{}"), {sucursalId}), .query = query},
+        .peticion = {.ruta = _ruta(QStringLiteral("/api/sucursales/inventario/{}"), {sucursalId}),
+                     .query = query,
+                     .grande = todo},
         .clave = "inventario",
         .lineaLog = QStringLiteral("ERROR LISTANDO INVENTARIO SUCURSAL: "),
     });

@@ -208,7 +208,7 @@ QCoro::Task<RespuestaHttp> _enviar(Peticion peticion) {
     limites.hastaEncabezados = !peticion.archivos.empty() || !peticion.camposFormulario.isEmpty();
     limites.maximo = kTamanoMaximoRespuesta;
     EsperaUnica<std::shared_ptr<red::Llegada>> llegada;
-    red::enviar(std::move(*preparacion->request), limites, [llegada](red::Llegada l) mutable {
+    red::enviar(std::move(*preparacion->request), limites, peticion.grande, [llegada](red::Llegada l) mutable {
         llegada.completar(std::make_shared<red::Llegada>(std::move(l)));
     });
     const std::shared_ptr<red::Llegada> vino = co_await llegada;

@@ -72,6 +72,9 @@ struct Peticion {
     std::chrono::milliseconds limite = 12s;
     Query camposFormulario;
     std::vector<ArchivoMultipart> archivos; // non-empty: a multipart form body
+    // A reply that may run to megabytes (a whole products list): taken in on
+    // the network thread, so its pieces never reach the window's thread.
+    bool grande = false;
 };
 
 enum class Exito {

@@ -87,7 +87,7 @@ bool encargar(std::function<void(HttpClient &)> trabajo) {
     return hilo && hilo->encargar(std::move(trabajo));
 }
 
-// The reply taken in, on the network thread.
+// The reply taken in, on the thread of the client that sent it.
 struct Recepcion {
     Llegada llegada;
     std::function<void(Llegada)> alTerminar;
@@ -148,7 +148,13 @@ void recibir(HttpClient &cliente, HttpRequest request, Limites limites, std::fun
 
 } // namespace
 
-void enviar(HttpRequest request, Limites limites, std::function<void(Llegada)> alTerminar) {
+void enviar(HttpRequest request, Limites limites, bool aparte, std::function<void(Llegada)> alTerminar) {
+    if (!aparte) {
+        // Its managers are children of the application.
+        static HttpClient *local = new HttpClient;
+        recibir(*local, std::move(request), limites, std::move(alTerminar));
+        return;
+    }
     const bool encargado = encargar([request = std::move(request), limites,
                                      alTerminar](HttpClient &cliente) mutable {
         recibir(cliente, std::move(request), limites, std::move(alTerminar));

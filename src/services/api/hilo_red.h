@@ -1,10 +1,13 @@
 #pragma once
 
-// The server's replies are taken in on a thread of their own. A products
-// list of many megabytes arrives in thousands of pieces; taken in on the
-// window's thread, the pieces that piled up while it was busy were handled
-// in one go and the window stopped painting for as long (a code scanned then
-// waited too). Here the window's thread sees each reply once, whole.
+// Where the server's replies are taken in. A products list of many
+// megabytes arrives in thousands of pieces; taken in on the window's thread,
+// the pieces that piled up while it was busy were handled in one go and the
+// window stopped painting for as long (a code scanned then waited too). Such
+// replies are taken in on a thread of their own, and the window's thread
+// sees each once, whole. Small ones stay on the window's thread: while a
+// load keeps every core busy, each hop to another thread waits its turn, and
+// a scan's lookup would pay two.
 
 #include "services/api/authenticated_http_client.h"
 
@@ -39,9 +42,10 @@ struct Llegada {
     bool excedido = false;
 };
 
-// Sends `request` (already stamped with its headers) from the network
-// thread. `alTerminar` runs once on the application's thread, with the
-// whole reply, unless the application goes first.
-void enviar(HttpRequest request, Limites limites, std::function<void(Llegada)> alTerminar);
+// Sends `request` (already stamped with its headers), from the network
+// thread when `aparte`. `alTerminar` runs once on the application's thread,
+// from its event loop, with the whole reply, unless the application goes
+// first.
+void enviar(HttpRequest request, Limites limites, bool aparte, std::function<void(Llegada)> alTerminar);
 
 } // namespace red

@@ -2,6 +2,7 @@
 // the stand-in server.
 
 #include "core/app_config.h"
+#include "services/api/api_inventario.h"
 #include "services/api/api_llamada.h"
 #include "services/api/api_respuesta.h"
 #include "services/api/api_usuario_actual.h"
@@ -262,20 +263,28 @@ private Q_SLOTS:
         QCOMPARE(json::texto(r.filas.back()["id"]), QStringLiteral("50000"));
     }
 
-    // A reply of megabytes comes in many pieces; the window's thread is given
-    // none of them, only the whole body once it is in.
+    // A whole products list comes in many pieces; the window's thread is
+    // given none of them, only the whole body once it is in.
+    void largeReplyTakenInAside_data() {
+        QTest::addColumn<QString>("ruta");
+        QTest::addColumn<QByteArray>("clave");
+        QTest::newRow("productos") << QStringLiteral("/api/inventario/listar") << QByteArray("medicamentos");
+        QTest::newRow("inventario de una sucursal") << QStringLiteral("/api/sucursales/inventario/3")
+                                                    << QByteArray("inventario");
+    }
     void largeReplyTakenInAside() {
-        QByteArray cuerpo = "{\"ok\":true,\"medicamentos\":[";
+        QFETCH(QString, ruta);
+        QFETCH(QByteArray, clave);
+        QByteArray cuerpo = "{\"ok\":true,\"" + clave + "\":[";
         for (int i = 1; i <= 20000; ++i)
             cuerpo += (i > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(i) + ",\"nombre\":\"" +
                       QByteArray(200, 'x') + "\"}";
         cuerpo += "]}";
-        server.onAny(QStringLiteral("/api/grande"), ScriptedReply::raw(200, cuerpo, "application/json"));
+        server.onAny(ruta, ScriptedReply::raw(200, cuerpo, "application/json"));
         ContadorPiezas contador;
         qApp->installEventFilter(&contador);
-        const ListaApi r = QCoro::waitFor(_solicitarLista({.peticion = {.ruta = QStringLiteral("/api/grande")},
-                                                           .exito = Exito::Status200Solo,
-                                                           .clave = "medicamentos"}));
+        const ListaApi r = QCoro::waitFor(clave == "medicamentos" ? _solicitarLista(llamadaMedicamentos(0))
+                                                                 : listarInventarioSucursal(3, QString()));
         qApp->removeEventFilter(&contador);
         QVERIFY(r.ok);
         QCOMPARE(r.filas.size(), std::size_t(20000));
