@@ -312,7 +312,8 @@ private Q_SLOTS:
         QVERIFY(!lista.ok);
         QCOMPARE(lista.error, kRespuestaDemasiadoGrande);
         QCOMPARE(lineasLog, QStringList{QStringLiteral("ERROR LISTANDO: ") + kRespuestaDemasiadoGrande});
-        QTRY_VERIFY(sinFin.clienteCerro());
+        // Seen by the server in its own time: under Wine beside other tests, more than 5 s.
+        QTRY_VERIFY_WITH_TIMEOUT(sinFin.clienteCerro(), 30000);
     }
 
     void decodeKeepsIntegersApartFromDecimals() {
