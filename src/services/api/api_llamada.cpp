@@ -208,7 +208,8 @@ QCoro::Task<RespuestaHttp> _enviar(Peticion peticion) {
     limites.hastaEncabezados = !peticion.archivos.empty() || !peticion.camposFormulario.isEmpty();
     limites.maximo = kTamanoMaximoRespuesta;
     EsperaUnica<std::shared_ptr<red::Llegada>> llegada;
-    red::enviar(std::move(*preparacion->request), limites, peticion.grande, [llegada](red::Llegada l) mutable {
+    HttpClient *enLaVentana = peticion.grande ? nullptr : &_http();
+    red::enviar(std::move(*preparacion->request), limites, enLaVentana, [llegada](red::Llegada l) mutable {
         llegada.completar(std::make_shared<red::Llegada>(std::move(l)));
     });
     const std::shared_ptr<red::Llegada> vino = co_await llegada;

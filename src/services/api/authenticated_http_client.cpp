@@ -136,7 +136,7 @@ void addIfMissing(QNetworkRequest &request, const QByteArray &name, const QByteA
 
 QCoro::Task<ReplyPtr> AuthenticatedHttpClient::send(HttpRequest request) {
     HttpRequest listo = co_await preparar(std::move(request));
-    co_return co_await _inner.send(std::move(listo));
+    co_return co_await HttpClient::send(std::move(listo));
 }
 
 QCoro::Task<HttpRequest> AuthenticatedHttpClient::preparar(HttpRequest request) {

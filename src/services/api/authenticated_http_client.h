@@ -79,7 +79,4 @@ public:
     QCoro::Task<HttpRequest> preparar(HttpRequest request);
 
     static bool _isPublicAuthEndpoint(const QUrl &address);
-
-private:
-    HttpClient _inner;
 };

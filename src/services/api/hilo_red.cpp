@@ -148,11 +148,9 @@ void recibir(HttpClient &cliente, HttpRequest request, Limites limites, std::fun
 
 } // namespace
 
-void enviar(HttpRequest request, Limites limites, bool aparte, std::function<void(Llegada)> alTerminar) {
-    if (!aparte) {
-        // Its managers are children of the application.
-        static HttpClient *local = new HttpClient;
-        recibir(*local, std::move(request), limites, std::move(alTerminar));
+void enviar(HttpRequest request, Limites limites, HttpClient *enEsteHilo, std::function<void(Llegada)> alTerminar) {
+    if (enEsteHilo) {
+        recibir(*enEsteHilo, std::move(request), limites, std::move(alTerminar));
         return;
     }
     const bool encargado = encargar([request = std::move(request), limites,

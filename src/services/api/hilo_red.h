@@ -42,10 +42,10 @@ struct Llegada {
     bool excedido = false;
 };
 
-// Sends `request` (already stamped with its headers), from the network
-// thread when `aparte`. `alTerminar` runs once on the application's thread,
-// from its event loop, with the whole reply, unless the application goes
-// first.
-void enviar(HttpRequest request, Limites limites, bool aparte, std::function<void(Llegada)> alTerminar);
+// Sends `request` (already stamped with its headers) through `enEsteHilo`,
+// a client of the calling thread, or from the network thread when null.
+// `alTerminar` runs once on the application's thread, from its event loop,
+// with the whole reply, unless the application goes first.
+void enviar(HttpRequest request, Limites limites, HttpClient *enEsteHilo, std::function<void(Llegada)> alTerminar);
 
 } // namespace red
