@@ -6,9 +6,12 @@
 #include "support/esperas.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QString>
 #include <QEvent>
 #include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QWheelEvent>
@@ -94,6 +97,42 @@ inline void girarRueda(QWidget *w, int pasos) {
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QSpontaneKeyEvent::setSpontaneous(&rueda);
     qApp->notify(ventana->windowHandle(), &rueda);
+}
+
+// The drop-downs under `raiz` that show.
+inline QList<QComboBox *> desplegablesVisibles(const QWidget &raiz) {
+    QList<QComboBox *> visibles;
+    for (QComboBox *c : raiz.findChildren<QComboBox *>())
+        if (c->isVisible())
+            visibles << c;
+    return visibles;
+}
+
+// The wheel over each drop-down, down from the top and up from the end (one
+// of the two is a step the drop-down would have taken), scrolls `area` and
+// leaves every choice as it was; `ademas` checks more after each turn. A
+// failure ends the calling test once it looks at QTest::currentTestFailed().
+inline void ruedaDesplazaLaPagina(QScrollArea *area, const QList<QComboBox *> &desplegables,
+                                  const std::function<void()> &ademas = {}) {
+    QScrollBar *barra = area->verticalScrollBar();
+    for (QComboBox *c : desplegables) {
+        for (const int pasos : {-1, 1}) {
+            barra->setValue(pasos < 0 ? 0 : barra->maximum());
+            area->ensureWidgetVisible(c);
+            QApplication::processEvents();
+            const int antes = barra->value();
+            if (pasos < 0 ? antes == barra->maximum() : antes == 0)
+                continue;
+            const QString elegido = c->currentText();
+            girarRueda(c, pasos);
+            QCOMPARE(c->currentText(), elegido);
+            QVERIFY2(pasos < 0 ? barra->value() > antes : barra->value() < antes, qPrintable(c->objectName()));
+            if (ademas)
+                ademas();
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
 }
 
 } // namespace pruebagui

@@ -171,31 +171,14 @@ private Q_SLOTS:
             if (a->isVisible() && a->verticalScrollBar()->maximum() > 0)
                 area = a;
         QVERIFY(area);
-        QScrollBar *barra = area->verticalScrollBar();
-        QList<QComboBox *> desplegables;
-        for (QComboBox *c : pagina.findChildren<QComboBox *>())
-            if (c->isVisible())
-                desplegables << c;
+        const QList<QComboBox *> desplegables = pruebagui::desplegablesVisibles(pagina);
         QVERIFY(desplegables.size() >= 2);
         QComboBox *tamano = pagina.findChild<QComboBox *>(QStringLiteral("tamanoTicket"));
         QVERIFY(desplegables.contains(tamano));
         QCOMPARE(tamano->currentText(), QStringLiteral("80mm"));
-        for (QComboBox *c : desplegables) {
-            // Down from the top and up from the end: one of them is a step
-            // the drop-down would have taken.
-            for (const int pasos : {-1, 1}) {
-                barra->setValue(pasos < 0 ? 0 : barra->maximum());
-                area->ensureWidgetVisible(c);
-                QApplication::processEvents();
-                const int antes = barra->value();
-                if (pasos < 0 ? antes == barra->maximum() : antes == 0)
-                    continue;
-                const QString elegido = c->currentText();
-                pruebagui::girarRueda(c, pasos);
-                QCOMPARE(c->currentText(), elegido);
-                QVERIFY2(pasos < 0 ? barra->value() > antes : barra->value() < antes, qPrintable(c->objectName()));
-            }
-        }
+        pruebagui::ruedaDesplazaLaPagina(area, desplegables);
+        if (QTest::currentTestFailed())
+            return;
         tamano->setFocus(Qt::TabFocusReason);
         area->ensureWidgetVisible(tamano);
         QApplication::processEvents();

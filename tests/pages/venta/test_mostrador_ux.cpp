@@ -274,30 +274,18 @@ private Q_SLOTS:
         auto *area = PRESENTE(seccion->findChild<dashboard::PaginaSeccion *>());
         QScrollBar *barra = area->verticalScrollBar();
         QVERIFY(barra->maximum() > 0);
-        QList<QComboBox *> desplegables;
-        for (QComboBox *c : seccion->findChildren<QComboBox *>())
-            if (c->isVisible())
-                desplegables << c;
+        const QList<QComboBox *> desplegables = pruebagui::desplegablesVisibles(*seccion);
         auto *sucursal = PRESENTE(hijo<QComboBox>(*seccion, "selectorSucursalVentaCampo"));
         QVERIFY(desplegables.contains(sucursal));
         QVERIFY(desplegables.contains(PRESENTE(hijo<QComboBox>(*seccion, "selectorClienteVentaCampo"))));
-        for (QComboBox *c : desplegables) {
-            for (const int pasos : {-1, 1}) {
-                barra->setValue(pasos < 0 ? 0 : barra->maximum());
-                area->ensureWidgetVisible(c);
-                QApplication::processEvents();
-                const int antes = barra->value();
-                if (pasos < 0 ? antes == barra->maximum() : antes == 0)
-                    continue;
-                const QString elegido = c->currentText();
-                pruebagui::girarRueda(c, pasos);
-                QCOMPARE(c->currentText(), elegido);
-                QVERIFY2(pasos < 0 ? barra->value() > antes : barra->value() < antes, qPrintable(c->objectName()));
-                QCOMPARE(venta::sucursalVentaPcId(e.sucursalVentaPc), qint64(2));
-                QCOMPARE(e.carritoPc.size(), size_t(10));
-                QCOMPARE(pagina->selecciones().clienteVentaPcId(), qint64(0));
-            }
-        }
+        // Nor the sale's branch, cart or client.
+        pruebagui::ruedaDesplazaLaPagina(area, desplegables, [&] {
+            QCOMPARE(venta::sucursalVentaPcId(e.sucursalVentaPc), qint64(2));
+            QCOMPARE(e.carritoPc.size(), size_t(10));
+            QCOMPARE(pagina->selecciones().clienteVentaPcId(), qint64(0));
+        });
+        if (QTest::currentTestFailed())
+            return;
         // Reached with the keyboard, the branch drop-down takes it.
         area->ensureWidgetVisible(sucursal);
         QApplication::processEvents();
