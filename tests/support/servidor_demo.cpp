@@ -1,4 +1,5 @@
 #include "support/servidor_demo.h"
+#include "support/servidor_demo_fechas.h"
 
 #include "core/lectores.h"
 
@@ -23,11 +24,11 @@ Json respuesta(std::initializer_list<std::pair<const char *, Json>> campos) {
 }
 
 QString fechaHace(int minutos) {
-    return QDateTime::currentDateTime().addSecs(-60LL * minutos).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    return demo::haceMinutos(minutos);
 }
 
 QString fechaEnDias(int dias) {
-    return QDate::currentDate().addDays(dias).toString(QStringLiteral("yyyy-MM-dd"));
+    return demo::ahora().date().addDays(dias).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 Json registroUsuario(const ServidorDemo::Usuario &u) {

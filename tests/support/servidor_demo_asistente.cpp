@@ -3,6 +3,7 @@
 // opened from the program, kept for the run and listed newest first.
 
 #include "support/servidor_demo.h"
+#include "support/servidor_demo_fechas.h"
 #include "support/servidor_demo_respuestas.h"
 
 #include "core/lectores.h"
@@ -46,7 +47,7 @@ std::optional<ScriptedReply> ServidorDemo::responderAsistente(const RecordedRequ
                     {"farmacia_id", farmaciaId},
                     {"usuario_id", quien},
                     {"estado", "abierto"},
-                    {"created_at", QDateTime::currentDateTime().toString(Qt::ISODate)}};
+                    {"created_at", demo::ahora().toString(Qt::ISODate)}};
         for (const char *clave : {"asunto", "mensaje", "canal", "categoria", "prioridad", "contacto", "usuario_nombre"})
             ticket[clave] = lectores::_texto(json::campo(cuerpo, clave)).toStdString();
         _ticketsSoporte.insert(_ticketsSoporte.begin(), ticket);

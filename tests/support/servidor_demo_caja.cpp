@@ -2,6 +2,7 @@
 // detail, the cash closing and the day's report.
 
 #include "support/servidor_demo.h"
+#include "support/servidor_demo_fechas.h"
 #include "support/servidor_demo_respuestas.h"
 #include "support/servidor_demo_ventas.h"
 
@@ -16,7 +17,7 @@ using demo::ok;
 using demo::rechazo;
 
 bool deHoy(const Json &venta) {
-    return json::texto(json::campo(venta, "fecha")).startsWith(QDate::currentDate().toString(Qt::ISODate));
+    return demo::esDeHoy(json::texto(json::campo(venta, "fecha")));
 }
 
 // A one-page PDF with the lines given (plain ASCII), enough for a viewer.
@@ -61,8 +62,14 @@ Json ServidorDemo::resumenHoy(qint64 quien) const {
     double mixto = 0.0;
     Dinero ganancia;
     int numero = 0;
+    QDateTime primera;
     for (const Json &v : _ventas) {
-        if (!deHoy(v) || !demo::ventaVigente(v))
+        if (!deHoy(v))
+            continue;
+        const QDateTime fecha = QDateTime::fromString(json::texto(json::campo(v, "fecha")), Qt::ISODate);
+        if (!primera.isValid() || fecha < primera)
+            primera = fecha;
+        if (!demo::ventaVigente(v))
             continue;
         const double monto = lectores::_numero(json::campo(v, "total"));
         total += monto;
@@ -86,7 +93,7 @@ Json ServidorDemo::resumenHoy(qint64 quien) const {
     const QString enCaja =
         _cortes.empty() ? nombreDe(quien) : lectores::_texto(json::campo(_cortes.back(), "usuario_nombre"));
     Json resumen{{"caja_abierta", _cortes.empty()},
-                 {"hora_apertura", "08:00"},
+                 {"hora_apertura", demo::horaApertura(primera)},
                  {"cajero", enCaja},
                  {"efectivo", efectivo},
                  {"total_ventas", total},
@@ -219,7 +226,7 @@ ScriptedReply ServidorDemo::registrarVenta(const RecordedRequest &peticion, qint
     Json venta{
         {"id", id},
         {"folio", "V-" + std::to_string(id)},
-        {"fecha", fechaLocal.isEmpty() ? QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+        {"fecha", fechaLocal.isEmpty() ? demo::ahora().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
                                        : fechaLocal.left(19)},
         {"total", json::campo(cuerpo, "total_con_impuesto")},
         {"costo_total", costo.monto()},
@@ -261,7 +268,7 @@ ScriptedReply ServidorDemo::cerrarCaja(const RecordedRequest &peticion, qint64 q
     corte["id"] = mayor + 1;
     corte["total"] = json::campo(corte, "total_vendido");
     corte["ventas_count"] = json::campo(corte, "numero_ventas");
-    corte["fecha"] = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    corte["fecha"] = demo::ahora().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     corte["observaciones"] = json::campo(cuerpo, "observaciones");
     corte["usuario_id"] = quien;
     corte["usuario_nombre"] = nombreDe(quien);

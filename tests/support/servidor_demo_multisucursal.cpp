@@ -6,6 +6,7 @@
 // branches, and the chain's figures are those of today's sales.
 
 #include "support/servidor_demo.h"
+#include "support/servidor_demo_fechas.h"
 #include "support/servidor_demo_respuestas.h"
 #include "support/servidor_demo_ventas.h"
 
@@ -106,7 +107,7 @@ Json ServidorDemo::tableroMultisucursal() const {
     QMap<qint64, Cifra> porSucursal;
     QMap<QString, Cifra> porProducto;
     Dinero cadena;
-    const QString hoy = QDate::currentDate().toString(Qt::ISODate);
+    const QString hoy = demo::hoy();
     for (const Json &v : _ventas) {
         if (!lectores::_texto(json::campo(v, "fecha")).startsWith(hoy) || !demo::ventaVigente(v))
             continue;

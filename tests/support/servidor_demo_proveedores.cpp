@@ -3,6 +3,7 @@
 // its history; one added to the inventory raises that branch's stock.
 
 #include "support/servidor_demo.h"
+#include "support/servidor_demo_fechas.h"
 #include "support/servidor_demo_respuestas.h"
 
 #include "core/lectores.h"
@@ -23,7 +24,7 @@ Json compra(const char *producto, const char *codigo, int cantidad, double preci
         {"codigo", codigo},
         {"cantidad", cantidad},
         {"precio_compra", precio},
-        {"fecha", QDateTime::currentDateTime().addDays(-diasAtras).toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
+        {"fecha", demo::ahora().addDays(-diasAtras).toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
         {"sumar_inventario", sumada},
         {"existencia_nueva", existencia}};
 }
@@ -136,7 +137,7 @@ ScriptedReply ServidorDemo::registrarCompra(const Json &cuerpo, qint64 quien) {
                  {"precio_compra", lectores::_numero(json::campo(cuerpo, "precio_compra"))},
                  {"lote", json::campo(cuerpo, "lote")},
                  {"caducidad", json::campo(cuerpo, "caducidad")},
-                 {"fecha", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
+                 {"fecha", demo::ahora().toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
                  {"sumar_inventario", sumar},
                  {"existencia_nueva", existencia},
                  {"usuario_id", quien}};

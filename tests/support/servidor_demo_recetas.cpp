@@ -4,6 +4,7 @@
 // small geocoding service for the map location picker.
 
 #include "support/servidor_demo.h"
+#include "support/servidor_demo_fechas.h"
 #include "support/servidor_demo_respuestas.h"
 
 #include "core/lectores.h"
@@ -16,7 +17,7 @@ using demo::ok;
 using demo::rechazo;
 
 QString haceMinutos(int minutos) {
-    return QDateTime::currentDateTime().addSecs(-60LL * minutos).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return demo::haceMinutos(minutos, QLatin1Char(' '));
 }
 
 struct Lugar {

@@ -3,6 +3,7 @@
 // of sales (which put their stock back), and the pharmacy's cancellation rules.
 
 #include "support/servidor_demo.h"
+#include "support/servidor_demo_fechas.h"
 #include "support/servidor_demo_respuestas.h"
 #include "support/servidor_demo_ventas.h"
 
@@ -21,7 +22,7 @@ using demo::ok;
 using demo::rechazo;
 
 QString fechaDiasAtras(int dias, const char *hora) {
-    return QDate::currentDate().addDays(-dias).toString(Qt::ISODate) + QLatin1Char('T') + QLatin1String(hora);
+    return demo::ahora().date().addDays(-dias).toString(Qt::ISODate) + QLatin1Char('T') + QLatin1String(hora);
 }
 
 Json ventaCerrada(qint64 id, const QString &fecha, double total, const char *metodo, const char *producto,
@@ -67,9 +68,13 @@ Json reporteDelDia(const Json &ventas, const Json &productos, const QString &dia
     QMap<QString, std::pair<qint64, double>> porUsuario;
     QMap<QString, std::pair<qint64, double>> porSucursal;
     QMap<QString, std::pair<qint64, double>> porProducto;
+    QDateTime primera;
     for (const Json &v : ventas) {
         if (!json::texto(json::campo(v, "fecha")).startsWith(dia) || !demo::ventaVigente(v))
             continue;
+        const QDateTime fecha = QDateTime::fromString(json::texto(json::campo(v, "fecha")), Qt::ISODate);
+        if (!primera.isValid() || fecha < primera)
+            primera = fecha;
         const double monto = lectores::_numero(json::campo(v, "total"));
         total += monto;
         ganancia += demo::gananciaVenta(v);
@@ -139,7 +144,9 @@ Json reporteDelDia(const Json &ventas, const Json &productos, const QString &dia
         {"resumen_ia", resumenIa},
         {"horarios", Json{{"horario_configurado", "08:00 - 21:00"},
                           {"reporte_pdf_programado", "21:00"},
-                          {"apertura_dia", tickets > 0 ? Json("08:00") : Json(nullptr)},
+                          {"apertura_dia", tickets == 0     ? Json(nullptr)
+                                          : dia == demo::hoy() ? Json(demo::horaApertura(primera))
+                                                               : Json("08:00")},
                           {"ultimo_movimiento_dia", nullptr},
                           {"apertura_aprendida", "08:10"},
                           {"cierre_aprendido", "20:50"}}},
@@ -190,7 +197,7 @@ std::optional<ScriptedReply> ServidorDemo::responderRegistros(const RecordedRequ
                 continue;
             Json corte = c;
             Json incluidas = Json::array();
-            const QString hoy = QDate::currentDate().toString(Qt::ISODate);
+            const QString hoy = demo::hoy();
             for (const Json &v : _ventas) {
                 if (json::texto(json::campo(v, "fecha")).startsWith(hoy) && demo::ventaVigente(v))
                     incluidas.push_back(v);
@@ -207,7 +214,7 @@ std::optional<ScriptedReply> ServidorDemo::responderRegistros(const RecordedRequ
             cuerpo = Json::object();
         QString dia = peticion.queryValue(QStringLiteral("fecha"));
         if (!QDate::fromString(dia, Qt::ISODate).isValid())
-            dia = QDate::currentDate().toString(Qt::ISODate);
+            dia = demo::hoy();
         Json reporte = lectores::_map(json::campo(cuerpo, "reporte"));
         if (!reporte.is_object())
             reporte = Json::object();

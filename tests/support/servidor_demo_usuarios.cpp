@@ -5,6 +5,7 @@
 // next read.
 
 #include "support/servidor_demo.h"
+#include "support/servidor_demo_fechas.h"
 #include "support/servidor_demo_respuestas.h"
 
 #include "core/lectores.h"
@@ -34,7 +35,7 @@ const char *const kPermisos[] = {"puede_vender",
                                  "puede_gestionar_usuarios"};
 
 QString hace(int minutos) {
-    return QDateTime::currentDateTime().addSecs(-60 * minutos).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return demo::haceMinutos(minutos, QLatin1Char(' '));
 }
 
 Json *usuarioConId(Json &lista, qint64 id) {

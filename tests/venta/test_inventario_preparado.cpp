@@ -8,6 +8,7 @@
 #include "core/inventario_derivado.h"
 #include "core/json.h"
 #include "core/productos_pc.h"
+#include "core/reloj.h"
 #include "services/api/api_usuario_actual.h"
 #include "support/principal_pruebas.h"
 #include "venta/busqueda_venta.h"
@@ -34,7 +35,7 @@ Json fila(int i, int existencia = -1) {
         {"laboratorio", i % 3 ? "Genéricos Unión" : "Bioquímica Río"},
         {"existencia", existencia >= 0 ? existencia : (i * 37) % 50},
         {"stock_minimo", 5 + i % 7},
-        {"caducidad", QDate::currentDate().addDays((i * 13) % 90 - 10).toString(Qt::ISODate).toStdString()},
+        {"caducidad", reloj::ahora().date().addDays((i * 13) % 90 - 10).toString(Qt::ISODate).toStdString()},
     };
     if (i % 4 == 0)
         p["precio_venta"] = std::to_string(10 + i) + ".50";

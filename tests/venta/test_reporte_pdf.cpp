@@ -4,6 +4,7 @@
 
 #include "venta/reporte_pdf.h"
 
+#include "core/reloj.h"
 #include "services/api/api_service.h"
 #include "services/impresion/ticket_print_service.h"
 #include "support/principal_pruebas.h"
@@ -77,7 +78,7 @@ private Q_SLOTS:
         QCoro::waitFor(reporte->exportarReporteDiarioPdfPc());
         QCOMPARE(dialogo->veces, 1);
         QCOMPARE(dialogo->bytes, QByteArray("%PDF-1.4 demo"));
-        const QString hoy = ApiService::_fechaIso(QDate::currentDate());
+        const QString hoy = ApiService::_fechaIso(reloj::ahora().date());
         QCOMPARE(dialogo->nombre, QStringLiteral("boticel_reporte_") + hoy + QStringLiteral(".pdf"));
         QCOMPARE(server.last().queryValue(QStringLiteral("fecha")), hoy);
         QVERIFY(mensajes.isEmpty());

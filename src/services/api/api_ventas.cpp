@@ -3,6 +3,8 @@
 #include "services/api/api_respuesta.h"
 #include "services/api/api_usuario_actual.h"
 
+#include "core/reloj.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -270,7 +272,7 @@ Json falloPdf(const QString &error) {
 } // namespace
 
 QCoro::Task<Json> obtenerReporteDiarioPdf(std::optional<QDate> fecha) {
-    const QString dia = _fechaIso(fecha.value_or(QDate::currentDate()));
+    const QString dia = _fechaIso(fecha.value_or(reloj::ahora().date()));
     Peticion peticion{
         .ruta = QStringLiteral("/api/reportes/diario/pdf"),
         .query = tenantMas({{QStringLiteral("fecha"), dia}}),

@@ -1,4 +1,5 @@
 #include "core/espera_unica.h"
+#include "core/reloj.h"
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/impresion_acciones.h"
 #include "pages/venta/seccion_ventas.h"
@@ -231,7 +232,7 @@ private Q_SLOTS:
     void segundaImpresionMientrasUnaCorre() {
         abrir(tablero::administrador());
         pagina->estado().historialVentas =
-            Json::array({Json{{"id", 15}, {"fecha", QDateTime::currentDateTime().toString(Qt::ISODate).toStdString()},
+            Json::array({Json{{"id", 15}, {"fecha", reloj::ahora().toString(Qt::ISODate).toStdString()},
                               {"total", 10}}});
         pagina->estado().notificar();
         tablero::asentar();

@@ -1,6 +1,7 @@
 // The sale, cash-closing, report, client and scan-queue routines on the wire
 // and in their results, against the stand-in server.
 
+#include "core/reloj.h"
 #include "services/api/api_service.h"
 #include "support/principal_pruebas.h"
 #include "support/test_env.h"
@@ -602,7 +603,7 @@ private Q_SLOTS:
 
     void pdfSinFechaPideHoy() {
         responderSiempre(ScriptedReply::raw(200, "%PDF-1.4", "application/pdf"));
-        const QString hoy = _fechaIso(QDate::currentDate());
+        const QString hoy = _fechaIso(reloj::ahora().date());
 
         const Json r = QCoro::waitFor(obtenerReporteDiarioPdf());
         QCOMPARE(server.last().queryValue(QStringLiteral("fecha")), hoy);

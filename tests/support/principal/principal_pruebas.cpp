@@ -4,6 +4,7 @@
 #include "support/principal/registro_pruebas.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QString>
 
@@ -22,6 +23,19 @@ namespace {
 std::map<std::string, pruebas::Principal> &registradas() {
     static std::map<std::string, pruebas::Principal> todas;
     return todas;
+}
+
+// BOTICEL_RELOJ_PRUEBAS read as an instant; null when unset, invalid when
+// it reads as none.
+QDateTime instanteDePrueba() {
+    const QString texto = qEnvironmentVariable("BOTICEL_RELOJ_PRUEBAS").trimmed();
+    if (texto.isEmpty())
+        return {};
+    if (texto.contains(QLatin1Char('T')))
+        return QDateTime::fromString(texto, Qt::ISODate);
+    const QTime hora = QTime::fromString(texto, texto.count(QLatin1Char(':')) == 1 ? QStringLiteral("HH:mm")
+                                                                                   : QStringLiteral("HH:mm:ss"));
+    return hora.isValid() ? QDateTime(QDate::currentDate(), hora) : QDateTime();
 }
 
 } // namespace
@@ -51,6 +65,13 @@ int terminarBajoWine(int resultado) {
     return resultado;
 }
 
+reloj::Fuente relojDelPrograma() {
+    static const QDateTime instante = instanteDePrueba();
+    if (!instante.isValid())
+        return {};
+    return [] { return instante; };
+}
+
 } // namespace pruebas
 
 int main(int argc, char **argv) {
@@ -60,6 +81,16 @@ int main(int argc, char **argv) {
         for (const auto &[nombre, principal] : registradas())
             std::fprintf(stderr, "  %s\n", nombre.c_str());
         return 2;
+    }
+    if (qEnvironmentVariableIsSet("BOTICEL_RELOJ_PRUEBAS")) {
+        const QDateTime instante = instanteDePrueba();
+        if (!instante.isValid()) {
+            std::fprintf(stderr, "BOTICEL_RELOJ_PRUEBAS=%s is no date and time\n",
+                         qgetenv("BOTICEL_RELOJ_PRUEBAS").constData());
+            return 2;
+        }
+        std::fprintf(stderr, "clock fixed at %s\n", qPrintable(instante.toString(Qt::ISODate)));
+        reloj::usarFuente(pruebas::relojDelPrograma());
     }
     // The test sees the arguments it would have had as a program of its
     // own, and the name it would have had.
