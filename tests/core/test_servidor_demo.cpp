@@ -218,7 +218,7 @@ private Q_SLOTS:
         QCOMPARE(pedir("GET", QStringLiteral("/api/sucursales/listar"))["sucursales"].size(), std::size_t(3));
         const std::size_t antes = pendientes().size();
         QVERIFY(pedir("POST", QStringLiteral("/api/multisucursal/solicitudes/41/estado"),
-                      Json{{"estado", "aprobada"}, {"crear_transferencia", true}, {"sucursal_origen_id", 1}})["ok"]
+                      Json{{"estado", "aprobada"}, {"crear_transferencia", true}, {"sucursal_origen_id", 3}})["ok"]
                     .get<bool>());
         const Json transferencias = pendientes();
         QCOMPARE(transferencias.size(), antes + 1);

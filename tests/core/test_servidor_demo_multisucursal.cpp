@@ -1,7 +1,8 @@
 // The sample pharmacy's multi-branch board, asked directly: its chain
 // figures are today's sales, those the home view and the closing count, and
 // receiving a transfer moves the stock between the branches as the program
-// says it did ("Transferencia recibida y agregada al inventario").
+// says it did ("Transferencia recibida y agregada al inventario"), never more
+// than the sender holds.
 
 #include "support/demo_firmado.h"
 #include "support/principal_pruebas.h"
@@ -11,6 +12,8 @@
 #include "core/tablero_multisucursal.h"
 
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -127,6 +130,14 @@ private Q_SLOTS:
         const Json productos = multisucursal::rankingProductosMultisucursalPc(tablero(sesion));
         for (std::size_t i = 1; i < productos.size(); ++i)
             QVERIFY(entero(productos[i - 1]["unidades"]) >= entero(productos[i]["unidades"]));
+
+        // Switched off after selling today, the north branch keeps its row,
+        // so the rows still add up; the south one, without sales, leaves.
+        for (const char *ruta : {"/api/sucursales/desactivar/2", "/api/sucursales/desactivar/3"})
+            QCOMPARE(sesion.pedir("POST", QString::fromLatin1(ruta)).status, 200);
+        comparar();
+        QCOMPARE(Dinero::leer(fila("Sucursal Norte")["total"]), Dinero::deCentavos(6600));
+        QVERIFY(fila("Sucursal Sur").is_null());
     }
 
     // Which transfer is received, how many units each branch then holds of
@@ -203,6 +214,85 @@ private Q_SLOTS:
         QCOMPARE(sesion.pedir("POST", ruta, cuerpo).status, 409);
         QTEST(existencia(sesion, origen, producto), "origenDespues");
         QTEST(existencia(sesion, destino, producto), "destinoDespues");
+    }
+
+    // A receipt of more than the sender holds, for units that had not left
+    // it yet, is refused and moves nothing; the chain keeps its units.
+    void recibirMasDeLoQueHay_data() {
+        QTest::addColumn<QString>("como");
+        QTest::addColumn<qint64>("producto");
+        QTest::addColumn<qint64>("origen");
+        QTest::addColumn<qint64>("destino");
+        QTest::addColumn<qint64>("cantidad");
+        QTest::addColumn<qint64>("origenAntes");
+        QTest::addColumn<int>("status");
+        // Ibuprofeno: 6 at the head office.
+        QTest::newRow("balanceador, 20 de 6") << QStringLiteral("balanceador") << qint64(2) << qint64(1) << qint64(2)
+                                              << qint64(20) << qint64(6) << 409;
+        QTest::newRow("balanceador, 7 de 6") << QStringLiteral("balanceador") << qint64(2) << qint64(1) << qint64(2)
+                                             << qint64(7) << qint64(6) << 409;
+        QTest::newRow("balanceador, 6 de 6") << QStringLiteral("balanceador") << qint64(2) << qint64(1) << qint64(2)
+                                             << qint64(6) << qint64(6) << 200;
+        // Request 41's Loratadina approved for 20 from the south branch, which holds 14.
+        QTest::newRow("solicitud, 20 de 14") << QStringLiteral("solicitud") << qint64(3) << qint64(3) << qint64(2)
+                                             << qint64(20) << qint64(14) << 409;
+    }
+    void recibirMasDeLoQueHay() {
+        QFETCH(QString, como);
+        QFETCH(qint64, producto);
+        QFETCH(qint64, origen);
+        QFETCH(qint64, destino);
+        QFETCH(qint64, cantidad);
+        QFETCH(int, status);
+        Firmado sesion(server);
+        const auto enCadena = [&] {
+            qint64 total = 0;
+            for (qint64 sucursal = 1; sucursal <= 3; ++sucursal)
+                total += std::max<qint64>(0, existencia(sesion, sucursal, producto));
+            return total;
+        };
+        qint64 id = 0;
+        if (como == QLatin1String("solicitud")) {
+            QVERIFY(sesion
+                        .leer("POST", QStringLiteral("/api/multisucursal/solicitudes/41/estado"),
+                              Json{{"estado", "aprobada"},
+                                   {"crear_transferencia", true},
+                                   {"sucursal_origen_id", origen},
+                                   {"cantidad_aprobada", cantidad}})["ok"]
+                        .get<bool>());
+            id = entero(multisucursal::transferenciasPendientesMultisucursalPc(tablero(sesion)).back()["id"]);
+        } else {
+            id = entero(sesion.leer("POST", QStringLiteral("/api/multisucursal/balanceador/transferencia"),
+                                    Json{{"medicamento_id", producto},
+                                         {"sucursal_origen_id", origen},
+                                         {"sucursal_destino_id", destino},
+                                         {"cantidad", cantidad}})["transferencia"]["id"]);
+        }
+        QVERIFY(id > 0);
+        QTEST(existencia(sesion, origen, producto), "origenAntes");
+        const qint64 destinoAntes = existencia(sesion, destino, producto);
+        const qint64 cadenaAntes = enCadena();
+
+        const ScriptedReply r =
+            sesion.pedir("POST", QStringLiteral("/api/sucursales/transferencias/%1/estado").arg(id),
+                         Json{{"estado", "recibido"}, {"cantidad_recibida", cantidad}});
+        QCOMPARE(r.status, status);
+        QCOMPARE(enCadena(), cadenaAntes);
+        bool sigue = false;
+        for (const Json &t : multisucursal::transferenciasPendientesMultisucursalPc(tablero(sesion)))
+            sigue = sigue || entero(t["id"]) == id;
+        if (status == 200) {
+            QVERIFY(!sigue);
+            QCOMPARE(existencia(sesion, origen, producto), 0);
+            QCOMPARE(existencia(sesion, destino, producto), std::max<qint64>(0, destinoAntes) + cantidad);
+            return;
+        }
+        QCOMPARE(lectores::_texto(demoprueba::cuerpoDe(r)["error"]),
+                 QStringLiteral("Existencia insuficiente en la sucursal de origen"));
+        // Still pending, nothing moved.
+        QVERIFY(sigue);
+        QTEST(existencia(sesion, origen, producto), "origenAntes");
+        QCOMPARE(existencia(sesion, destino, producto), destinoAntes);
     }
 
     // Units already in the branch are added to, not replaced.

@@ -2,6 +2,7 @@
 // next list with its permissions and branch, the search narrows the list,
 // the owner cannot be switched off, and a closed session is no longer listed.
 // A cashier is refused every write. Sign-ins answer with the saved record.
+// A user switched off loses its sessions.
 
 #include "support/demo_firmado.h"
 #include "support/json_compare.h"
@@ -140,6 +141,72 @@ private Q_SLOTS:
         QCOMPARE(password("zoe", "4321").status, 403);
         // Marta, switched off in the sample, has no PIN to try.
         QCOMPARE(pin(3, "").status, 401);
+    }
+
+    // Switching a user off, by its button or by saving the user inactive,
+    // ends its sessions: the token it holds is refused from then on, after
+    // it is switched on again too, and its other devices' sessions are gone.
+    void apagadoTerminaSusSesiones_data() {
+        QTest::addColumn<bool>("guardando");
+        QTest::newRow("desactivar") << false;
+        QTest::newRow("guardar inactivo") << true;
+    }
+    void apagadoTerminaSusSesiones() {
+        QFETCH(bool, guardando);
+        demoprueba::Firmado admin(server);
+        const QByteArray caja = demoprueba::entrar(admin.demo, ServidorDemo::cajero());
+        QVERIFY(!caja.isEmpty());
+        const auto comoCajero = [&](const QByteArray &metodo, const QString &ruta, const Json &cuerpo = nullptr) {
+            return admin.demo.responder(demoprueba::peticion(metodo, ruta, cuerpo, caja));
+        };
+        const Json venta{{"items", Json::array({Json{{"medicamento_id", 1}, {"cantidad", 1}, {"precio_venta", 35.5}}})},
+                         {"metodo_pago", "Efectivo"},
+                         {"sucursal_id", 1},
+                         {"total_con_impuesto", 35.5}};
+        const auto ventasHoy = [&] {
+            return lectores::_entero(
+                admin.leer("GET", QStringLiteral("/api/corte-caja/resumen-hoy"))["resumen"]["numero_ventas"]);
+        };
+        QCOMPARE(comoCajero("GET", QStringLiteral("/api/me")).status, 200);
+        QCOMPARE(comoCajero("POST", QStringLiteral("/api/ventas/registrar"), venta).status, 200);
+        const qint64 vendidas = ventasHoy();
+        const auto otrasSesiones = [&] {
+            qint64 cuantas = 0;
+            const Json sesiones = admin.leer("GET", QStringLiteral("/api/sesiones/activas"))["sesiones"];
+            for (const Json &s : sesiones)
+                cuantas += lectores::_entero(s["usuario_id"]) == ServidorDemo::cajero().id ? 1 : 0;
+            return cuantas;
+        };
+        QCOMPARE(otrasSesiones(), 1);
+
+        Json cajero{{"id", ServidorDemo::cajero().id},
+                    {"nombre", "Luis Caja"},
+                    {"usuario", "cajero"},
+                    {"password", ""},
+                    {"rol", "cajero"},
+                    {"activo", false},
+                    {"es_propietario_farmacia", false},
+                    {"sucursal_id", 1},
+                    {"permisos", Json{{"puede_vender", true}}}};
+        const ScriptedReply apagado =
+            guardando ? admin.pedir("POST", QStringLiteral("/api/usuarios/guardar"), cajero)
+                      : admin.pedir("POST", QStringLiteral("/api/usuarios/desactivar/%1").arg(ServidorDemo::cajero().id));
+        QCOMPARE(apagado.status, 200);
+        QCOMPARE(comoCajero("GET", QStringLiteral("/api/me")).status, 401);
+        QCOMPARE(comoCajero("POST", QStringLiteral("/api/ventas/registrar"), venta).status, 401);
+        QCOMPARE(ventasHoy(), vendidas);
+        QCOMPARE(otrasSesiones(), 0);
+
+        // Back on, the old token stays ended; a new sign-in opens a session.
+        QCOMPARE(admin.pedir("POST", QStringLiteral("/api/usuarios/activar/%1").arg(ServidorDemo::cajero().id)).status,
+                 200);
+        QCOMPARE(comoCajero("GET", QStringLiteral("/api/me")).status, 401);
+        const QByteArray nuevo = demoprueba::entrar(admin.demo, ServidorDemo::cajero());
+        QVERIFY(!nuevo.isEmpty());
+        QCOMPARE(admin.demo.responder(demoprueba::peticion("GET", QStringLiteral("/api/me"), nullptr, nuevo)).status,
+                 200);
+        // The administrator's own session is untouched.
+        QCOMPARE(admin.pedir("GET", QStringLiteral("/api/me")).status, 200);
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 namespace {
 
@@ -324,7 +325,21 @@ ServidorDemo::ServidorDemo(StandInServer &server)
 qint64 ServidorDemo::usuarioDelToken(const QByteArray &autorizacion) const {
     if (!autorizacion.startsWith("Bearer "))
         return 0;
-    return _tokens.value(QString::fromUtf8(autorizacion.mid(7)).trimmed(), 0);
+    const qint64 id = _tokens.value(QString::fromUtf8(autorizacion.mid(7)).trimmed(), 0);
+    // A user switched off has no session, whatever token it still holds.
+    const Json *u = usuarioGuardado(id);
+    return u && lectores::_bool(json::campo(*u, "activo"), true) ? id : 0;
+}
+
+void ServidorDemo::cerrarSesionesDe(qint64 usuarioId) {
+    for (auto it = _tokens.begin(); it != _tokens.end();)
+        it = it.value() == usuarioId ? _tokens.erase(it) : std::next(it);
+    for (auto it = _sesionesDemo.begin(); it != _sesionesDemo.end();) {
+        if (lectores::_entero(json::campo(*it, "usuario_id")) == usuarioId)
+            it = _sesionesDemo.erase(it);
+        else
+            ++it;
+    }
 }
 
 QString ServidorDemo::emitirToken(qint64 usuarioId) {

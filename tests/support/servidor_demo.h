@@ -51,6 +51,8 @@ private:
     ScriptedReply verificarPin(const RecordedRequest &peticion);
     ScriptedReply guardarPin(const RecordedRequest &peticion, qint64 quien);
     QString emitirToken(qint64 usuarioId);
+    // Ends every session of the user: its tokens and its other devices'.
+    void cerrarSesionesDe(qint64 usuarioId);
     // The counter: sales, their detail, the cash closing and the day's report.
     std::optional<ScriptedReply> responderCaja(const RecordedRequest &peticion, qint64 quien);
     ScriptedReply registrarVenta(const RecordedRequest &peticion, qint64 quien);
@@ -77,6 +79,8 @@ private:
     // (as a new row when it holds none) and takes it from the sender unless
     // it `yaSalio` when the transfer was dispatched.
     void recibirTransferencia(const Json &transferencia, qint64 cantidad, bool yaSalio);
+    // What branch `sucursal` holds of the transfer's product.
+    qint64 existenciaEn(qint64 sucursal, const Json &transferencia) const;
     // The suppliers, their saves and the purchases entered from the program.
     static Json proveedoresIniciales();
     void iniciarCompras();

@@ -3,7 +3,8 @@
 // between branches with their decisions, and the transfers' state changes.
 // Everything is kept in memory for the run, so a decision or a receipt shows
 // in the next load of the board; a receipt moves the stock between the
-// branches, and the chain's figures are those of today's sales.
+// branches (never more than the sender holds), and the chain's figures are
+// those of today's sales.
 
 #include "support/servidor_demo.h"
 #include "support/servidor_demo_fechas.h"
@@ -33,6 +34,16 @@ QString nombreSucursal(const Json &sucursales, qint64 id) {
             return lectores::_texto(json::campo(s, "nombre"), QStringLiteral("Sucursal"));
     }
     return QStringLiteral("Sucursal");
+}
+
+// Whether `producto` is a row of the transfer's product: by its id, else
+// by its name.
+bool esProductoDe(const Json &transferencia, const Json &producto) {
+    const qint64 medicamento = entero(transferencia, "medicamento_id");
+    if (medicamento > 0)
+        return entero(producto, "id") == medicamento;
+    const QString nombre = lectores::_texto(json::campo(transferencia, "producto"));
+    return !nombre.isEmpty() && lectores::_texto(json::campo(producto, "nombre")) == nombre;
 }
 
 bool pendiente(const Json &transferencia) {
@@ -137,9 +148,11 @@ Json ServidorDemo::tableroMultisucursal() const {
     };
     Json sucursales = Json::array();
     for (const Json &s : _sucursales) {
-        if (!lectores::_bool(json::campo(s, "activa"), true))
-            continue;
+        // A branch switched off keeps its row while it has sales of today,
+        // so the rows add up to the chain's figure.
         const Cifra c = porSucursal.value(entero(s, "id"));
+        if (!lectores::_bool(json::campo(s, "activa"), true) && c.cuenta == 0)
+            continue;
         sucursales.push_back(Json{{"sucursal", nombreSucursal(_sucursales, entero(s, "id"))},
                                   {"ventas", c.cuenta},
                                   {"total", c.total.monto()}});
@@ -156,19 +169,22 @@ Json ServidorDemo::tableroMultisucursal() const {
                 {"balanceador", _recomendaciones}};
 }
 
+qint64 ServidorDemo::existenciaEn(qint64 sucursal, const Json &transferencia) const {
+    qint64 total = 0;
+    for (const Json &p : _productos) {
+        if (esProductoDe(transferencia, p) && entero(p, "sucursal_id") == sucursal)
+            total += entero(p, "existencia");
+    }
+    return total;
+}
+
 void ServidorDemo::recibirTransferencia(const Json &transferencia, qint64 cantidad, bool yaSalio) {
     const qint64 origen = entero(transferencia, "sucursal_origen_id");
     const qint64 destino = entero(transferencia, "sucursal_destino_id");
-    const qint64 medicamento = entero(transferencia, "medicamento_id");
-    const QString nombre = lectores::_texto(json::campo(transferencia, "producto"));
-    const auto esElProducto = [&](const Json &p) {
-        return medicamento > 0 ? entero(p, "id") == medicamento
-                               : !nombre.isEmpty() && lectores::_texto(json::campo(p, "nombre")) == nombre;
-    };
     Json modelo;
     Json *llegada = nullptr;
     for (Json &p : _productos) {
-        if (!esElProducto(p))
+        if (!esProductoDe(transferencia, p))
             continue;
         const qint64 sucursal = entero(p, "sucursal_id");
         if (sucursal == origen && !yaSalio)
@@ -281,16 +297,21 @@ std::optional<ScriptedReply> ServidorDemo::responderMultisucursal(const Recorded
                 return rechazo("La transferencia ya no esta pendiente", 409);
             const QString estado = lectores::_texto(json::campo(cuerpo, "estado")).toLower();
             const bool yaSalio = lectores::_texto(json::campo(t, "estado")) == QLatin1String("en_transito");
+            const bool recibe = estado.startsWith(QLatin1String("recibid"));
+            const qint64 recibida = entero(cuerpo, "cantidad_recibida");
+            const qint64 cantidad = recibida > 0 ? recibida : entero(t, "cantidad");
+            // Units that have not left yet come out of the sender's stock,
+            // which cannot give more than it holds.
+            if (recibe && !yaSalio && cantidad > existenciaEn(entero(t, "sucursal_origen_id"), t))
+                return rechazo("Existencia insuficiente en la sucursal de origen", 409);
             t["estado"] = json::campo(cuerpo, "estado");
             t["notas_recepcion"] = json::campo(cuerpo, "notas_recepcion");
             if (!json::campo(cuerpo, "cantidad_recibida").is_null())
                 t["cantidad_recibida"] = json::campo(cuerpo, "cantidad_recibida");
             // Receiving is what moves the stock: into the receiving branch,
             // and out of the sender unless it left already with the dispatch.
-            if (estado.startsWith(QLatin1String("recibid"))) {
-                const qint64 recibida = entero(cuerpo, "cantidad_recibida");
-                recibirTransferencia(t, recibida > 0 ? recibida : entero(t, "cantidad"), yaSalio);
-            }
+            if (recibe)
+                recibirTransferencia(t, cantidad, yaSalio);
             return ok(Json{{"transferencia", t}});
         }
         return rechazo("Transferencia no encontrada", 404);

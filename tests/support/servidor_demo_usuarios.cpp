@@ -144,6 +144,8 @@ std::optional<ScriptedReply> ServidorDemo::responderUsuarios(const RecordedReque
             (*registro)[permiso] = lectores::_bool(json::campo(permisos, permiso));
         const QString pin = lectores::_texto(json::campo(cuerpo, "password"));
         const qint64 nuevoId = lectores::_entero(json::campo(*registro, "id"));
+        if (!lectores::_bool(json::campo(*registro, "activo"), true))
+            cerrarSesionesDe(nuevoId);
         // The form's one secret is the user's password and PIN alike.
         if (!pin.isEmpty()) {
             _pins.insert(nuevoId, pin);
@@ -164,6 +166,8 @@ std::optional<ScriptedReply> ServidorDemo::responderUsuarios(const RecordedReque
         if (!activar && lectores::_bool(json::campo(*registro, "es_propietario_farmacia")))
             return rechazo("No puedes desactivar al propietario de la farmacia", 400);
         (*registro)["activo"] = activar;
+        if (!activar)
+            cerrarSesionesDe(lectores::_entero(json::campo(*registro, "id")));
         return ok(Json::object());
     }
     if (ruta == QLatin1String("/api/sesiones/activas")) {
