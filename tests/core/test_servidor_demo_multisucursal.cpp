@@ -46,6 +46,36 @@ Json filaDe(const Json &ranking, const char *sucursal) {
     return Json();
 }
 
+// A pending transfer of `producto` from `origen`: request 41 approved for
+// `cantidad` units (0: what it asked for), or the balancer's from `origen`
+// to `destino`, as `como` says. Its id; 0 when refused.
+qint64 nuevaTransferencia(Firmado &sesion, const QString &como, qint64 producto, qint64 origen, qint64 destino,
+                          qint64 cantidad) {
+    if (como == QLatin1String("solicitud")) {
+        Json decision{{"estado", "aprobada"}, {"crear_transferencia", true}, {"sucursal_origen_id", origen}};
+        if (cantidad > 0)
+            decision["cantidad_aprobada"] = cantidad;
+        if (!lectores::_bool(
+                sesion.leer("POST", QStringLiteral("/api/multisucursal/solicitudes/41/estado"), decision)["ok"]))
+            return 0;
+        return entero(multisucursal::transferenciasPendientesMultisucursalPc(tablero(sesion)).back()["id"]);
+    }
+    return entero(sesion.leer("POST", QStringLiteral("/api/multisucursal/balanceador/transferencia"),
+                              Json{{"medicamento_id", producto},
+                                   {"sucursal_origen_id", origen},
+                                   {"sucursal_destino_id", destino},
+                                   {"cantidad", cantidad}})["transferencia"]["id"]);
+}
+
+// The board's pending transfer `id`; null when it is no longer pending.
+Json pendiente(Firmado &sesion, qint64 id) {
+    for (const Json &t : multisucursal::transferenciasPendientesMultisucursalPc(tablero(sesion))) {
+        if (entero(t["id"]) == id)
+            return t;
+    }
+    return Json();
+}
+
 Json venta(qint64 producto, qint64 cantidad, double precio, qint64 sucursal, const char *uuid) {
     return Json{
         {"items", Json::array({Json{{"medicamento_id", producto}, {"cantidad", cantidad}, {"precio_venta", precio}}})},
@@ -173,34 +203,14 @@ private Q_SLOTS:
         QFETCH(qint64, origen);
         QFETCH(qint64, destino);
         Firmado sesion(server);
-        qint64 id = 0;
-        if (como == QLatin1String("solicitud")) {
-            QVERIFY(sesion
-                        .leer("POST", QStringLiteral("/api/multisucursal/solicitudes/41/estado"),
-                              Json{{"estado", "aprobada"},
-                                   {"crear_transferencia", true},
-                                   {"sucursal_origen_id", origen}})["ok"]
-                        .get<bool>());
-            id = entero(multisucursal::transferenciasPendientesMultisucursalPc(tablero(sesion)).back()["id"]);
-        } else if (como == QLatin1String("balanceador")) {
-            id = entero(sesion.leer("POST", QStringLiteral("/api/multisucursal/balanceador/transferencia"),
-                                    Json{{"medicamento_id", producto},
-                                         {"sucursal_origen_id", origen},
-                                         {"sucursal_destino_id", destino},
-                                         {"cantidad", 10}})["transferencia"]["id"]);
-        } else {
-            id = como.toLongLong();
-        }
+        const bool nueva = como == QLatin1String("solicitud") || como == QLatin1String("balanceador");
+        const qint64 id = nueva ? nuevaTransferencia(sesion, como, producto, origen, destino,
+                                                     como == QLatin1String("balanceador") ? 10 : 0)
+                                : como.toLongLong();
         QVERIFY(id > 0);
         QTEST(existencia(sesion, origen, producto), "origenAntes");
         QTEST(existencia(sesion, destino, producto), "destinoAntes");
-        const Json transferencia = [&] {
-            for (const Json &t : multisucursal::transferenciasPendientesMultisucursalPc(tablero(sesion))) {
-                if (entero(t["id"]) == id)
-                    return t;
-            }
-            return Json();
-        }();
+        const Json transferencia = pendiente(sesion, id);
         QVERIFY(!transferencia.is_null());
         // As the board sends a receipt: the whole quantity.
         const QString ruta = QStringLiteral("/api/sucursales/transferencias/%1/estado").arg(id);
@@ -251,23 +261,7 @@ private Q_SLOTS:
                 total += std::max<qint64>(0, existencia(sesion, sucursal, producto));
             return total;
         };
-        qint64 id = 0;
-        if (como == QLatin1String("solicitud")) {
-            QVERIFY(sesion
-                        .leer("POST", QStringLiteral("/api/multisucursal/solicitudes/41/estado"),
-                              Json{{"estado", "aprobada"},
-                                   {"crear_transferencia", true},
-                                   {"sucursal_origen_id", origen},
-                                   {"cantidad_aprobada", cantidad}})["ok"]
-                        .get<bool>());
-            id = entero(multisucursal::transferenciasPendientesMultisucursalPc(tablero(sesion)).back()["id"]);
-        } else {
-            id = entero(sesion.leer("POST", QStringLiteral("/api/multisucursal/balanceador/transferencia"),
-                                    Json{{"medicamento_id", producto},
-                                         {"sucursal_origen_id", origen},
-                                         {"sucursal_destino_id", destino},
-                                         {"cantidad", cantidad}})["transferencia"]["id"]);
-        }
+        const qint64 id = nuevaTransferencia(sesion, como, producto, origen, destino, cantidad);
         QVERIFY(id > 0);
         QTEST(existencia(sesion, origen, producto), "origenAntes");
         const qint64 destinoAntes = existencia(sesion, destino, producto);
@@ -278,9 +272,7 @@ private Q_SLOTS:
                          Json{{"estado", "recibido"}, {"cantidad_recibida", cantidad}});
         QCOMPARE(r.status, status);
         QCOMPARE(enCadena(), cadenaAntes);
-        bool sigue = false;
-        for (const Json &t : multisucursal::transferenciasPendientesMultisucursalPc(tablero(sesion)))
-            sigue = sigue || entero(t["id"]) == id;
+        const bool sigue = !pendiente(sesion, id).is_null();
         if (status == 200) {
             QVERIFY(!sigue);
             QCOMPARE(existencia(sesion, origen, producto), 0);
