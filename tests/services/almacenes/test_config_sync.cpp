@@ -288,7 +288,7 @@ private Q_SLOTS:
 
         const Json r = QCoro::waitFor(ConfigSyncService::guardarModulo(Json{{"copias", 3}}, impresoras));
         QCOMPARE(r.at("ok"), Json(false));
-        QCOMPARE(r.at(ConfigSyncService::kClaveSinRespuesta), Json(true));
+        QCOMPARE(json::campo(r, ConfigSyncService::kClaveSinRespuesta), Json(true));
         QCOMPARE(json::texto(r.at("error")),
                  QStringLiteral("Sin respuesta del servidor: aun no se sabe si el cambio de impresoras quedo "
                                 "guardado. Consultando la configuracion del servidor..."));
