@@ -83,8 +83,14 @@ std::optional<Operativa> reglaOperativa(const QString &texto) {
 } // namespace
 
 bool _chatIaPideReporte(const QString &texto) {
-    return reglaOperativa(texto) &&
-           _chatIaContiene(texto, {QStringLiteral("ventas"), QStringLiteral("inventario"),
+    const std::optional<Operativa> regla = reglaOperativa(texto);
+    if (!regla)
+        return false;
+    // The expiry and out-of-stock lists are named by any of their own words
+    // ("reporte de productos agotados", "de vencimiento").
+    if (*regla == Operativa::caducidad || *regla == Operativa::inexistencia)
+        return true;
+    return _chatIaContiene(texto, {QStringLiteral("ventas"), QStringLiteral("inventario"),
                                    QStringLiteral("inventarios"), QStringLiteral("stock"), QStringLiteral("caducidad"),
                                    QStringLiteral("caducidades"), QStringLiteral("historial")});
 }

@@ -25,7 +25,8 @@ QSet<QString> _tokensChatIa(const QString &texto);
 bool _chatIaContiene(const QString &texto, const QStringList &claves);
 
 // An operational question that names one of the reports the assistant
-// builds ("ventas", "inventario", "stock", "caducidad", "historial").
+// builds ("ventas", "inventario", "stock", "caducidad", "historial", or any
+// word of the expiry and out-of-stock lists: "vencidos", "agotados"...).
 bool _chatIaPideReporte(const QString &texto);
 // An explicit request for a support ticket or for contact with support; a
 // request for a report never is one.

@@ -105,6 +105,10 @@ private Q_SLOTS:
         QTest::newRow("levantar un reporte de ventas") << "puedes levantar un reporte de ventas del dia" << false;
         QTest::newRow("reporte del inventario") << "Levanta un reporte del inventario" << false;
         QTest::newRow("reporte de stock") << "levanta un reporte de stock" << false;
+        QTest::newRow("reporte de agotados") << "levanta un reporte de productos agotados" << false;
+        QTest::newRow("reporte de vencidos") << "levanta un reporte de productos vencidos" << false;
+        QTest::newRow("reporte de vencimiento") << "levanta un reporte de vencimiento" << false;
+        QTest::newRow("reporte de inexistencia") << "levanta un reporte de inexistencia" << false;
         QTest::newRow("ticket de caducidad") << "abre un ticket: caducidad de los jarabes" << false;
         QTest::newRow("ticket del historial") << "crear ticket con el historial del paracetamol" << false;
         QTest::newRow("reporte sin informe nombrado") << "levanta un reporte de la impresora" << true;

@@ -115,6 +115,13 @@ private Q_SLOTS:
                 << QString::fromUtf8(texto) << false << QStringLiteral("No tienes permiso para ver reportes")
                 << QString() << false;
         }
+        // A report named by the words of its own list is that list.
+        const QString agotados = QStringLiteral("No detecte productos en inexistencia");
+        const QString caducar = QStringLiteral("No detecte productos proximos a caducar");
+        fila("levanta un reporte de productos agotados", true, agotados, {}, false);
+        fila("levanta un reporte de inexistencia", true, agotados, {}, false);
+        fila("levanta un reporte de productos vencidos", true, caducar, {}, false);
+        fila("levanta un reporte de vencimiento", true, caducar, {}, false);
         fila("necesito ayuda de soporte", true, soporte, soporte, false);
         fila("contacto con soporte", true, soporte, soporte, false);
         const QString seguridad = QStringLiteral("Ruta: Configuracion > Seguridad.");

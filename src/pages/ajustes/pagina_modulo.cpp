@@ -27,6 +27,14 @@
 
 namespace ajustes {
 
+namespace {
+
+bool sinRespuesta(const Json &respuesta) {
+    return json::campo(respuesta, ConfigSyncService::kClaveSinRespuesta) == Json(true);
+}
+
+} // namespace
+
 PaginaModulo::PaginaModulo(OpcionesPagina opciones, QWidget *parent)
     : QWidget(parent), _opciones(std::move(opciones)) {}
 
@@ -166,6 +174,14 @@ QCoro::Task<> PaginaModulo::cargar() {
         detalle = impideGuardar(respuesta);
         valida = detalle.isEmpty();
     }
+    // After a save whose answer never came only the server's copy tells
+    // whether saving again would send it twice.
+    if (_sinSaber && valida && esOffline(respuesta)) {
+        valida = false;
+        detalle = kTextoSinSaber;
+    } else if (valida) {
+        _sinSaber = false;
+    }
     _cargaValida = valida;
     _desdeCopia = valida && esOffline(respuesta);
     _avisoCarga->setDetalle(detalle);
@@ -187,9 +203,25 @@ QCoro::Task<> PaginaModulo::guardar() {
     mostrarEstado();
     Json mapa = toJson();
     QString modulo = _opciones.modulo;
-    const Json respuesta = co_await ConfigSyncService::guardarModulo(std::move(mapa), std::move(modulo));
+    const Json enviado = mapa;
+    Json respuesta = co_await ConfigSyncService::guardarModulo(std::move(mapa), modulo);
     if (!yo)
         co_return;
+    if (sinRespuesta(respuesta)) {
+        // Not known yet whether the server has it: the button stays off
+        // while the server's copy is read.
+        SnackBar::showOn(this, json::textoDe(json::campo(respuesta, "error")), QColor(paleta::ambar));
+        respuesta = co_await ConfigSyncService::comprobarGuardado(enviado, std::move(modulo));
+        if (!yo)
+            co_return;
+        // Still not known: saving stays off until a load brings the
+        // module from the server.
+        _sinSaber = sinRespuesta(respuesta);
+        if (_sinSaber) {
+            _cargaValida = false;
+            _avisoCarga->setDetalle(json::textoDe(json::campo(respuesta, "error")));
+        }
+    }
     _guardando = false;
     if (_opciones.avisoOffline)
         _modoOffline = esOffline(respuesta);

@@ -9,6 +9,8 @@
 // Saving is off until a load brought the module (from the server or the copy
 // kept on this PC, which the page then says): the map of a failed load holds
 // the page's defaults, and saving them would replace what the server keeps.
+// A save whose answer never came is read back, never queued; while the read
+// cannot tell, saving stays off until a load brings the server's copy.
 // One load runs at a time and the newest wins; no load starts while a save
 // runs, and no save while a load runs, so a reply read before a save never
 // replaces what the save wrote.
@@ -84,6 +86,12 @@ public:
     AvisoCargaFallida *avisoCarga() const { return _avisoCarga; }
     // The line that says the module shown is the copy kept on this PC.
     QLabel *avisoCopiaLocal() const { return _avisoCopia; }
+    // Whether a save's answer never came and no load from the server has
+    // shown the module since: saving is off meanwhile.
+    bool sinSaber() const { return _sinSaber; }
+    static inline const QString kTextoSinSaber =
+        QStringLiteral("Aun no se sabe si el ultimo cambio quedo guardado: carga la configuracion del servidor "
+                       "antes de guardar de nuevo.");
     static inline const QString kTextoCopiaLocal =
         QStringLiteral("Se muestra la copia guardada en este equipo, no la del servidor.");
     // The form (shown when not loading).
@@ -122,6 +130,7 @@ private:
     bool _modoOffline = false;
     bool _cargaValida = false;
     bool _desdeCopia = false;
+    bool _sinSaber = false;
     // Counts the loads started; a reply is applied only by the newest.
     quint64 _cargas = 0;
     AvisoCargaFallida *_avisoCarga = nullptr;

@@ -54,6 +54,12 @@ VentasPendientesPage::VentasPendientesPage(QWidget *parent)
     setObjectName(QStringLiteral("ventasPendientesPage"));
     connect(botonAccion(QStringLiteral("accionActualizar")), &QPushButton::clicked, this,
             [this] { tareaVigilada(cargarPendientes()); });
+    // A pass run elsewhere changes what waits: list it again (the page's own
+    // pass lists again when it ends).
+    connect(&AvisosVentasOffline::instancia(), &AvisosVentasOffline::pasadaTerminada, this, [this] {
+        if (!_sincronizando)
+            tareaVigilada(cargarPendientes());
+    });
     redibujar();
     tareaVigilada(cargarPendientes());
 }

@@ -3,7 +3,8 @@
 // The sales of this pharmacy waiting in this PC's offline sales store (those
 // of other pharmacies only counted), whether the server can be reached, and
 // the button that sends them through the sales synchroniser. A sale the
-// server refused shows its reason and can be tried again.
+// server refused shows its reason and can be tried again. A pass run
+// elsewhere lists the store again, so the page follows it as it empties.
 
 #include "core/json.h"
 #include "pages/caja/piezas_registros.h"

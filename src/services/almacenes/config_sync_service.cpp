@@ -1,12 +1,16 @@
 #include "services/almacenes/config_sync_service.h"
 
 #include "core/app_config.h"
+#include "core/escritura_sin_respuesta.h"
 #include "services/api/api_configuracion.h"
 #include "services/api/api_respuesta.h"
 #include "services/api/api_usuario_actual.h"
 #include "services/almacenes/configuracion_offline_db.h"
 #include "services/sesion/digest_pin.h"
 #include "services/sesion/secure_store.h"
+
+#include <QHash>
+#include <QSet>
 
 #include <exception>
 #include <functional>
@@ -182,6 +186,67 @@ QCoro::Task<bool> guardarCopiaDelServidor(qint64 farmaciaId, QString nombre, Jso
     co_return true;
 }
 
+// How a save whose answer never came is told: in the words of every other
+// write, naming the module as its page does.
+sinrespuesta::Escritura escrituraDe(const QString &modulo) {
+    static const QHash<QString, QString> nombres{
+        {QStringLiteral("impuestos"), QStringLiteral("impuestos")},
+        {QStringLiteral("metodos_pago"), QStringLiteral("metodos de pago")},
+        {QStringLiteral("descuentos"), QStringLiteral("descuentos")},
+        {QStringLiteral("impresoras"), QStringLiteral("impresoras")},
+        {QStringLiteral("cancelaciones_devoluciones"), QStringLiteral("cancelaciones y devoluciones")},
+        {QStringLiteral("seguridad"), QStringLiteral("seguridad")},
+    };
+    return {QStringLiteral("el cambio de ") + nombres.value(modulo, modulo), QStringLiteral("quedo guardado"),
+            QStringLiteral("la configuracion del servidor")};
+}
+
+// Whether the server's copy holds every key of what was sent, as sent.
+bool muestraLoEnviado(const Json &copia, const Json &enviado) {
+    if (!copia.is_object() || !enviado.is_object())
+        return false;
+    for (const auto &[clave, valor] : enviado.items()) {
+        if (!copia.contains(clave) || copia.at(clave) != valor)
+            return false;
+    }
+    return true;
+}
+
+// What the server's copy of a module shows of a save whose answer never came.
+struct Lectura {
+    sinrespuesta::Desenlace desenlace = sinrespuesta::Desenlace::SinSaber;
+    Json copia; // the server's module when it was read
+};
+
+QCoro::Task<Lectura> leerDesenlace(qint64 farmaciaId, QString modulo, Json enviado) {
+    const Json copia = co_await ApiService::obtenerConfiguracionModulo(modulo, farmaciaId);
+    if (!okVerdadero(copia))
+        co_return Lectura{};
+    const Json data = objeto(json::campo(copia, "data"));
+    const bool hecha = muestraLoEnviado(data, enviado);
+    co_return Lectura{hecha ? sinrespuesta::Desenlace::Hecha : sinrespuesta::Desenlace::NoHecha, data};
+}
+
+// Queued rows whose last upload got no answer, by "<pharmacy>/<module>": the
+// next pass reads the server's copy before it sends one again.
+QSet<QString> &subidasSinSaber() {
+    static QSet<QString> filas;
+    return filas;
+}
+
+QString claveFila(qint64 farmaciaId, const QString &modulo) {
+    return QString::number(farmaciaId) + QLatin1Char('/') + modulo;
+}
+
+// A save the server took (or a read showed taken): its copy replaces the
+// row, a pending one included, and an earlier refusal is forgotten.
+QCoro::Task<> guardarAceptado(qint64 farmaciaId, QString modulo, Json data) {
+    const Json paraGuardar = co_await paraCache(farmaciaId, modulo, data);
+    if (guardarSinFallar(paraGuardar, farmaciaId, modulo, false))
+        co_await recordarPin(farmaciaId, modulo, data);
+    borrarRechazoSinFallar(farmaciaId, modulo);
+}
+
 bool esRechazo(const ApiService::GuardadoModulo &guardado) {
     return ApiService::_esRechazoDelServidor(guardado);
 }
@@ -250,22 +315,31 @@ QCoro::Task<Json> ConfigSyncService::guardarModulo(Json configuracion, QString m
     const qint64 farmaciaId = ApiService::farmaciaActualId();
     // Who pressed "Guardar": a save kept for later goes out only under them.
     const Db::Autor autor = Db::Autor::actual();
-    const Json respuesta = co_await ApiService::guardarConfiguracionModulo(modulo, configuracion, farmaciaId);
+    const ApiService::GuardadoModulo envio =
+        co_await ApiService::_guardarConfiguracionModuloConEstado(modulo, configuracion, farmaciaId);
+    const Json &respuesta = envio.respuesta;
 
     if (okVerdadero(respuesta)) {
         const Json data = objeto(json::campo(respuesta, "data"));
-        const Json paraGuardar = co_await paraCache(farmaciaId, modulo, data);
-        if (guardarSinFallar(paraGuardar, farmaciaId, modulo, false))
-            co_await recordarPin(farmaciaId, modulo, data);
-        borrarRechazoSinFallar(farmaciaId, modulo);
+        co_await guardarAceptado(farmaciaId, modulo, data);
         co_return Json{{"ok", true}, {"offline", false}, {"data", data}};
     }
 
+    // The server may have it: queued, it would arrive twice. The caller
+    // reads the module back (comprobarGuardado) before offering it again.
+    if (ApiService::_resultadoDesconocido(envio))
+        co_return Json{{"ok", false},
+                       {"offline", false},
+                       {"data", configuracion},
+                       {kClaveSinRespuesta, true},
+                       {"error", sinrespuesta::avisoDesconocido(escrituraDe(modulo))}};
+
     const Json &error = json::campo(respuesta, "error");
     const QString texto = error.is_string() ? json::texto(error) : QString();
-    // A turn whose PIN the server has not confirmed keeps nothing for later
-    // (the request itself is refused then; this holds whatever the reason).
-    const bool sinConexion = texto == ApiService::kTextoSinConexion || texto == kTextoServidorInalcanzable;
+    // Only a save that surely never reached the server waits here. A turn
+    // whose PIN the server has not confirmed keeps nothing for later (the
+    // request itself is refused then; this holds whatever the reason).
+    const bool sinConexion = ApiService::_nuncaLlego(envio) || texto == kTextoServidorInalcanzable;
     if (sinConexion && !autor.confirmado)
         co_return Json{
             {"ok", false}, {"offline", false}, {"data", configuracion}, {"error", ApiService::kTextoPinSinConfirmar}};
@@ -276,6 +350,29 @@ QCoro::Task<Json> ConfigSyncService::guardarModulo(Json configuracion, QString m
         co_return Json{{"ok", true}, {"offline", true}, {"data", configuracion}, {"mensaje", kMensajeGuardadoLocal}};
     }
     co_return Json{{"ok", false}, {"offline", false}, {"data", configuracion}, {"error", error}};
+}
+
+QCoro::Task<Json> ConfigSyncService::comprobarGuardado(Json configuracion, QString modulo) {
+    const qint64 farmaciaId = ApiService::farmaciaActualId();
+    const sinrespuesta::Escritura escritura = escrituraDe(modulo);
+    const Lectura lectura = co_await leerDesenlace(farmaciaId, modulo, configuracion);
+    if (lectura.desenlace == sinrespuesta::Desenlace::Hecha) {
+        co_await guardarAceptado(farmaciaId, modulo, lectura.copia);
+        co_return Json{{"ok", true}, {"offline", false}, {"data", lectura.copia}};
+    }
+    if (lectura.desenlace == sinrespuesta::Desenlace::NoHecha) {
+        co_await guardarCopiaDelServidor(farmaciaId, modulo, lectura.copia);
+        co_return Json{{"ok", false},
+                       {"offline", false},
+                       {"data", configuracion},
+                       {"error", sinrespuesta::avisoNoRegistrada(QStringLiteral("Sin respuesta del servidor"),
+                                                                 escritura.accion)}};
+    }
+    co_return Json{{"ok", false},
+                   {"offline", false},
+                   {"data", configuracion},
+                   {kClaveSinRespuesta, true},
+                   {"error", sinrespuesta::avisoLecturaFallida(escritura)}};
 }
 
 QCoro::Task<Json> ConfigSyncService::sincronizarPendientes() {
@@ -324,16 +421,47 @@ QCoro::Task<Json> ConfigSyncService::sincronizarPendientes() {
         }
         if (!esDeLaFarmaciaActual() || !esDelUsuarioActual())
             continue;
-        const ApiService::GuardadoModulo guardado =
-            co_await ApiService::_guardarConfiguracionModuloConEstado(modulo, envio.mapa, farmaciaId);
-        if (okVerdadero(guardado.respuesta)) {
+        auto marcarEnviada = [&] {
             try {
                 Db::marcarSincronizada(farmaciaId, modulo, enviado);
             } catch (const std::exception &) {
             }
             borrarRechazoSinFallar(farmaciaId, modulo);
+            subidasSinSaber().remove(claveFila(farmaciaId, modulo));
             ++sincronizadas;
+        };
+        // An upload that got no answer may have been taken: the server's
+        // copy decides, and the row goes out again only when it shows the
+        // save undone.
+        auto desenlaceAnterior = [&]() -> QCoro::Task<sinrespuesta::Desenlace> {
+            const Lectura lectura = co_await leerDesenlace(farmaciaId, modulo, envio.mapa);
+            if (lectura.desenlace == sinrespuesta::Desenlace::NoHecha)
+                subidasSinSaber().remove(claveFila(farmaciaId, modulo));
+            co_return lectura.desenlace;
+        };
+        if (subidasSinSaber().contains(claveFila(farmaciaId, modulo))) {
+            const sinrespuesta::Desenlace antes = co_await desenlaceAnterior();
+            if (antes == sinrespuesta::Desenlace::Hecha) {
+                marcarEnviada();
+                continue;
+            }
+            if (antes == sinrespuesta::Desenlace::SinSaber || !esDeLaFarmaciaActual() || !esDelUsuarioActual()) {
+                ++errores;
+                continue;
+            }
+        }
+        const ApiService::GuardadoModulo guardado =
+            co_await ApiService::_guardarConfiguracionModuloConEstado(modulo, envio.mapa, farmaciaId);
+        if (okVerdadero(guardado.respuesta)) {
+            marcarEnviada();
             continue;
+        }
+        if (ApiService::_resultadoDesconocido(guardado)) {
+            subidasSinSaber().insert(claveFila(farmaciaId, modulo));
+            if (co_await desenlaceAnterior() == sinrespuesta::Desenlace::Hecha) {
+                marcarEnviada();
+                continue;
+            }
         }
         ++errores;
         if (!esRechazo(guardado))

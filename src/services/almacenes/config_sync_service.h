@@ -6,7 +6,9 @@
 // `sincronizarPendientes` sends later. Never throws; the local store never
 // makes a module call fail.
 //
-// A save that waits to be sent is never dropped or overwritten by a read, and
+// Only a save that surely never reached the server is queued: one whose
+// answer never came may have been taken, and is read back instead. A save
+// that waits to be sent is never dropped or overwritten by a read, and
 // goes out only while its own pharmacy is current and under the session of
 // the user who saved it; one the server turns down is dropped, and its error
 // kept for the settings page. A turn whose PIN the server has not confirmed
@@ -28,6 +30,18 @@ public:
     // {"ok", "offline", "data", and "mensaje" or "error"}.
     static QCoro::Task<Json> obtenerModulo(Json defaults, QString modulo);
     static QCoro::Task<Json> guardarModulo(Json configuracion, QString modulo);
+
+    // After a save answered with kClaveSinRespuesta: reads the server's copy
+    // of the module. Taken, it answers as an accepted save; shown undone,
+    // "ok" false with an error that offers the save again; unread, "ok"
+    // false with kClaveSinRespuesta still set: the page reads the module
+    // from the server before it offers the save again.
+    static QCoro::Task<Json> comprobarGuardado(Json configuracion, QString modulo);
+
+    // Marks a reply to a save whose answer never came (a time-out, a
+    // dropped connection, a gateway's 502 or 504): the server may hold it,
+    // so it was not queued. Its "error" says it is not known yet.
+    static constexpr const char *kClaveSinRespuesta = "sin_respuesta";
 
     // Sends the current pharmacy's saves made without connection by the
     // current user: {"ok", "sincronizadas", "errores", "pendientes"}.

@@ -130,7 +130,10 @@ QCoro::Task<Json> SincronizadorVentas::sincronizarPendientes(Opciones opciones) 
         Bandera() = default;
         Bandera(const Bandera &) = delete;
         Bandera &operator=(const Bandera &) = delete;
-        ~Bandera() { _sincronizando = false; }
+        ~Bandera() {
+            _sincronizando = false;
+            Q_EMIT AvisosVentasOffline::instancia().pasadaTerminada();
+        }
     } const bandera;
 
     Conteo conteo;
@@ -177,4 +180,9 @@ QCoro::Task<Json> SincronizadorVentas::sincronizarPendientes(Opciones opciones) 
         falla = QStringLiteral("error desconocido");
     }
     co_return fallido(conteo, contarPendientes(farmacia), falla);
+}
+
+AvisosVentasOffline &AvisosVentasOffline::instancia() {
+    static AvisosVentasOffline avisos;
+    return avisos;
 }

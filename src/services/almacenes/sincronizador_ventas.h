@@ -6,6 +6,7 @@
 #include "core/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 
 class SincronizadorVentas final {
 public:
@@ -34,4 +35,18 @@ public:
 
 private:
     static inline bool _sincronizando = false;
+};
+
+// Says when a pass over the store ended, whoever ran it (the dashboard, a
+// sale, a page), so a page that lists the store follows it as it empties.
+class AvisosVentasOffline final : public QObject {
+    Q_OBJECT
+public:
+    static AvisosVentasOffline &instancia();
+
+Q_SIGNALS:
+    void pasadaTerminada();
+
+private:
+    AvisosVentasOffline() = default;
 };

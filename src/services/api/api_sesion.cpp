@@ -302,7 +302,8 @@ QCoro::Task<Json> loginGoogleDesktopCode(QString code, QString codeVerifier, QSt
                           .limite = 25s};
         co_return co_await iniciarSesionCon(std::move(peticion), false);
     } catch (const std::exception &e) {
-        co_return fallo(prefijo + _textoExcepcion(e));
+        // A dropped or timed-out exchange reads as every other sign-in's.
+        co_return fallo(prefijo + _mensajeErrorConexion(_textoExcepcion(e)));
     } catch (...) {
         co_return fallo(prefijo + QStringLiteral("error desconocido"));
     }

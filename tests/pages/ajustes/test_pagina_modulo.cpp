@@ -174,6 +174,92 @@ private Q_SLOTS:
                  servidor == QLatin1String("apagado") ? QByteArray("GET") : QByteArray("POST"));
     }
 
+    // A save whose reply was lost on the way back (the server may have it)
+    // is never queued for the next sync pass: the page says it is not known
+    // yet, reads the server's copy and offers the save again only when the
+    // copy shows it undone; while no read could tell, saving stays off.
+    void saveWithoutAnswer_data() {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<bool>("tomado");   // the server kept the save before the reply was lost
+        QTest::addColumn<int>("estado");    // the reply the held save gets: 0 dropped, else that status
+        QTest::addColumn<QString>("texto"); // the report once the copy was read
+        QTest::addColumn<bool>("guardarDespues");
+        const QString noRegistro = QStringLiteral(
+            "Sin respuesta del servidor: el cambio de prueba_modulo no se registro. Puedes intentarlo de nuevo.");
+        QTest::newRow("dropped, taken") << "ok" << true << 0 << ajustes::kGuardadoConExito << true;
+        QTest::newRow("gateway 504, taken") << "ok" << true << 504 << ajustes::kGuardadoConExito << true;
+        QTest::newRow("dropped, not taken") << "ok" << false << 0 << noRegistro << true;
+        QTest::newRow("dropped, copy unread")
+            << "falla" << true << 0
+            << QStringLiteral("Sin respuesta del servidor y no se pudo consultar la configuracion del servidor: aun "
+                              "no se sabe si el cambio de prueba_modulo quedo guardado. Actualiza antes de "
+                              "intentarlo de nuevo.")
+            << false;
+    }
+    void saveWithoutAnswer() {
+        QFETCH(QString, caso);
+        QFETCH(bool, tomado);
+        QFETCH(int, estado);
+        QFETCH(QString, texto);
+        QFETCH(bool, guardarDespues);
+        auto guardado = std::make_shared<Json>(Json{{"activo", true}, {"limite", 2}});
+        auto lecturaFalla = std::make_shared<bool>(false);
+        server.on("GET", ruta(kModulo), [guardado, lecturaFalla](const RecordedRequest &) {
+            if (*lecturaFalla)
+                return ScriptedReply::json(Json{{"ok", false}, {"error", "Base de datos caida"}}, 500);
+            return ScriptedReply::json(Json{{"ok", true}, {"data", *guardado}});
+        });
+        server.on("POST", ruta(kModulo), [guardado, tomado](const RecordedRequest &r) {
+            Json cuerpo = r.json();
+            for (const char *clave : {"farmacia_id", "usuario_id", "usuario_nombre", "usuario_rol"})
+                cuerpo.erase(clave);
+            if (tomado)
+                *guardado = cuerpo;
+            return ScriptedReply::json(Json{{"ok", true}, {"data", cuerpo}});
+        });
+        PaginaPrueba pagina;
+        QVERIFY(abierta(pagina));
+        pagina.limite->setTexto(QStringLiteral("12"));
+        server.hold(ruta(kModulo));
+        pagina.botonGuardar()->click();
+        QTRY_COMPARE(server.heldCount(ruta(kModulo)), 1);
+        server.stopHolding(ruta(kModulo));
+        *lecturaFalla = caso == QLatin1String("falla");
+        QVERIFY(server.release(ruta(kModulo), estado == 0 ? ScriptedReply::dropped()
+                                                          : ScriptedReply::raw(estado, "Gateway Timeout")));
+        QTRY_VERIFY_WITH_TIMEOUT(!pagina.guardando(), 10000);
+        QTRY_COMPARE(snack(&pagina), texto);
+        QCOMPARE(server.writes().size(), 1);
+        QCOMPARE(server.requestsTo(ruta(kModulo)).last().method, QByteArray("GET"));
+        QCOMPARE(pagina.limite->texto(), QStringLiteral("12"));
+        QCOMPARE(pagina.botonGuardar()->isEnabled(), guardarDespues);
+        QCOMPARE(pagina.sinSaber(), !guardarDespues);
+        QCOMPARE(pagina.avisoCarga()->isVisible(), !guardarDespues);
+        QCOMPARE(ConfiguracionOfflineDb::contarPendientes(), 0);
+        QVERIFY(!pagina.banner()->isVisible());
+
+        // The dashboard's next sync pass has nothing of it to send.
+        QCOMPARE(QCoro::waitFor(ConfigSyncService::sincronizarPendientes())["sincronizadas"], Json(0));
+        QCOMPARE(server.writes().size(), 1);
+        if (guardarDespues)
+            return;
+
+        // Only the server's copy frees the save: this PC's copy does not.
+        testenv::usarServidorApagado();
+        pagina.botonActualizar()->click();
+        QTRY_VERIFY(!pagina.cargando());
+        QVERIFY(pagina.sinSaber());
+        QVERIFY(!pagina.botonGuardar()->isEnabled());
+        QCOMPARE(detalleAvisoCarga(pagina), ajustes::PaginaModulo::kTextoSinSaber);
+        AppConfig::usarServidorDePruebas(server.origin());
+        *lecturaFalla = false;
+        pagina.avisoCarga()->botonReintentar()->click();
+        QTRY_VERIFY(!pagina.cargando());
+        QVERIFY(!pagina.sinSaber());
+        QVERIFY(pagina.botonGuardar()->isEnabled());
+        QCOMPARE(pagina.limite->texto(), QStringLiteral("12"));
+    }
+
     void savedWithoutServerReadsBackWithoutServer() {
         modulo(server, kModulo, Json{{"activo", true}, {"limite", 2}});
         {

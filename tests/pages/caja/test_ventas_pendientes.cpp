@@ -10,6 +10,7 @@
 #include "widgets/paleta.h"
 #include "widgets/texto_recortado.h"
 
+#include "core/app_config.h"
 #include "core/lectores.h"
 #include "support/principal_pruebas.h"
 
@@ -164,6 +165,28 @@ private Q_SLOTS:
         QCOMPARE(SnackBar::currentOn(pagina)->fondo(), QColor::fromRgba(paleta::rojo));
         QCOMPARE(tarjetas(pagina).size(), 1);
         QVERIFY(pagina->findChild<EtiquetaRecortada *>(QStringLiteral("errorSync")));
+    }
+
+    // A pass run elsewhere (the dashboard's, a sale's) empties the queue: the
+    // page follows it without its refresh being pressed.
+    void sigueLaPasadaDeOtros() {
+        VentasOfflineDb::agregarPendiente(venta());
+        testenv::usarServidorApagado();
+        Ventana ventana;
+        auto *pagina = ventana.abrir(new VentasPendientesPage);
+        QTRY_VERIFY(!pagina->cargando());
+        QCOMPARE(textoDe(pagina, QStringLiteral("cuentaPendientes")), QStringLiteral("1 venta(s) pendiente(s)"));
+        QVERIFY(!pagina->servidorOnline());
+
+        AppConfig::usarServidorDePruebas(server.origin());
+        const Json resultado = QCoro::waitFor(SincronizadorVentas::sincronizarPendientes());
+        QCOMPARE(resultado.value("sincronizadas", 0), 1);
+        QTRY_COMPARE(textoDe(pagina, QStringLiteral("cuentaPendientes")), QStringLiteral("0 venta(s) pendiente(s)"));
+        QTRY_VERIFY(!pagina->cargando());
+        QVERIFY(tarjetas(pagina).isEmpty());
+        QCOMPARE(textoDe(pagina, QStringLiteral("estadoServidor")),
+                 QStringLiteral("Servidor activo. Puedes sincronizar ventas offline."));
+        QVERIFY(!PRESENTE(boton(pagina, QStringLiteral("botonSincronizar")))->isEnabled());
     }
 
     // Another run going on is refused in red, and the second press sends nothing.

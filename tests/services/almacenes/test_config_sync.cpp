@@ -251,6 +251,111 @@ private Q_SLOTS:
         }
     }
 
+    // A save whose reply never came may be on the server: it is not queued
+    // (the next sync pass would send it twice) but read back, and reported
+    // by what the server's copy shows.
+    void saveWithoutAnswerIsReadBack_data() {
+        QTest::addColumn<int>("estado"); // 0: the connection drops, else that status
+        QTest::addColumn<bool>("tomado");
+        QTest::addColumn<bool>("leida");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("dropped, taken") << 0 << true << true << R"({"ok":true,"offline":false,"data":{"copias":3}})";
+        QTest::newRow("502, taken") << 502 << true << true << R"({"ok":true,"offline":false,"data":{"copias":3}})";
+        QTest::newRow("dropped, not taken")
+            << 0 << false << true
+            << R"({"ok":false,"offline":false,"data":{"copias":3},"error":"Sin respuesta del servidor: el cambio de impresoras no se registro. Puedes intentarlo de nuevo."})";
+        QTest::newRow("dropped, unread")
+            << 0 << true << false
+            << R"({"ok":false,"offline":false,"data":{"copias":3},"sin_respuesta":true,"error":"Sin respuesta del servidor y no se pudo consultar la configuracion del servidor: aun no se sabe si el cambio de impresoras quedo guardado. Actualiza antes de intentarlo de nuevo."})";
+    }
+    void saveWithoutAnswerIsReadBack() {
+        QFETCH(int, estado);
+        QFETCH(bool, tomado);
+        QFETCH(bool, leida);
+        QFETCH(QString, esperado);
+        const QString impresoras = QStringLiteral("impresoras");
+        auto enServidor = std::make_shared<Json>(Json{{"copias", 1}});
+        server.setFallback([=](const RecordedRequest &r) {
+            if (r.method == "POST") {
+                if (tomado)
+                    *enServidor = Json{{"copias", r.json().at("copias")}};
+                return estado == 0 ? ScriptedReply::dropped() : ScriptedReply::raw(estado, "Bad Gateway");
+            }
+            if (!leida)
+                return ScriptedReply::json(Json{{"ok", false}, {"error", "Caido"}}, 500);
+            return ScriptedReply::json(Json{{"ok", true}, {"data", *enServidor}});
+        });
+
+        const Json r = QCoro::waitFor(ConfigSyncService::guardarModulo(Json{{"copias", 3}}, impresoras));
+        QCOMPARE(r.at("ok"), Json(false));
+        QCOMPARE(json::campo(r, ConfigSyncService::kClaveSinRespuesta), Json(true));
+        QCOMPARE(json::texto(r.at("error")),
+                 QStringLiteral("Sin respuesta del servidor: aun no se sabe si el cambio de impresoras quedo "
+                                "guardado. Consultando la configuracion del servidor..."));
+        QCOMPARE(Db::contarPendientes(), 0);
+        QCOMPARE(cacheTexto(7, impresoras), QStringLiteral("none"));
+
+        const Json comprobado = QCoro::waitFor(ConfigSyncService::comprobarGuardado(Json{{"copias", 3}}, impresoras));
+        QCOMPARE(QString::fromStdString(comprobado.dump()), QString::fromStdString(parse(esperado).dump()));
+        QCOMPARE(Db::contarPendientes(), 0);
+        QCOMPARE(cacheTexto(7, impresoras), leida ? QString::fromStdString(enServidor->dump()) : QStringLiteral("none"));
+        QCOMPARE(server.writes().size(), 1);
+        QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+        QCOMPARE(server.writes().size(), 1);
+    }
+
+    // A queued save whose upload got no answer is read back before it is
+    // sent again: taken, it is done; undone, it goes out at the next pass;
+    // unread, it waits for a read that can tell.
+    void queuedUploadWithoutAnswer_data() {
+        QTest::addColumn<bool>("tomado");
+        QTest::addColumn<bool>("leidaEnLaPasada");
+        QTest::addColumn<int>("escriturasAlFinal");
+        QTest::newRow("taken") << true << true << 1;
+        QTest::newRow("taken, copy read only at the next pass") << true << false << 1;
+        QTest::newRow("not taken") << false << true << 2;
+    }
+    void queuedUploadWithoutAnswer() {
+        QFETCH(bool, tomado);
+        QFETCH(bool, leidaEnLaPasada);
+        QFETCH(int, escriturasAlFinal);
+        const QString impresoras = QStringLiteral("impresoras");
+        servidor(QStringLiteral("apagado"));
+        QCoro::waitFor(ConfigSyncService::guardarModulo(Json{{"copias", 9}}, impresoras));
+        QCOMPARE(Db::contarPendientes(), 1);
+
+        servidor(QStringLiteral("ok"));
+        auto enServidor = std::make_shared<Json>(Json{{"copias", 1}});
+        auto lecturaFalla = std::make_shared<bool>(!leidaEnLaPasada);
+        auto soltarRespuesta = std::make_shared<bool>(true);
+        server.setFallback([=](const RecordedRequest &r) {
+            if (r.method == "POST") {
+                if (tomado || !*soltarRespuesta)
+                    *enServidor = Json{{"copias", r.json().at("copias")}};
+                if (*soltarRespuesta)
+                    return ScriptedReply::dropped();
+                return ScriptedReply::json(Json{{"ok", true}, {"data", *enServidor}});
+            }
+            if (*lecturaFalla)
+                return ScriptedReply::json(Json{{"ok", false}, {"error", "Caido"}}, 500);
+            return ScriptedReply::json(Json{{"ok", true}, {"data", *enServidor}});
+        });
+        server.clearRequests();
+        const Json primera = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+        QCOMPARE(server.writes().size(), 1);
+        QCOMPARE(primera.at("sincronizadas"), Json(tomado && leidaEnLaPasada ? 1 : 0));
+
+        *lecturaFalla = false;
+        *soltarRespuesta = false;
+        const Json segunda = QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+        QCOMPARE(server.writes().size(), escriturasAlFinal);
+        QCOMPARE(segunda.at("pendientes"), Json(0));
+        QCOMPARE(Db::contarPendientes(), 0);
+        QCOMPARE(*enServidor, (Json{{"copias", 9}}));
+        QCoro::waitFor(ConfigSyncService::sincronizarPendientes());
+        QCOMPARE(server.writes().size(), escriturasAlFinal);
+    }
+
     void twoOfflineSavesLeaveOnePendingRow() {
         servidor(QStringLiteral("apagado"));
         QCoro::waitFor(ConfigSyncService::guardarModulo(Json{{"copias", 1}}, QStringLiteral("impresoras")));

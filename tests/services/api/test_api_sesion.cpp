@@ -160,7 +160,7 @@ private Q_SLOTS:
         const Fila filas[] = {
             {"health", "servidorActivo", 8000, "valor", "false", false},
             {"login", "login", 12000, "error", kTextoSinConexion, false},
-            {"google", "loginGoogle", 25000, "error", "No se pudo iniciar con Google: TimeoutException", true},
+            {"google", "loginGoogle", 25000, "error", "No se pudo iniciar con Google: " + kTextoSinConexion, false},
             {"verificar password", "verificarPassword", 12000, "error",
              "No se pudo verificar la contraseña: TimeoutException", true},
             {"logout", "cerrarSesion", 5000, "usuario", "null", false},
@@ -416,6 +416,18 @@ private Q_SLOTS:
         QCOMPARE(server.count(QStringLiteral("/api/usuarios/listar")), 0);
         QCOMPARE(tokenGuardado(), token);
         QCOMPARE(json::texto(json::campo(usuarioActual(), "configuracion_inicial_completa")), bandera);
+    }
+
+    // An exchange whose reply never came says so in plain words, as the
+    // password sign-in does, never with the failure's kind.
+    void loginGoogleSinRespuesta() {
+        guion.on("POST", "/api/auth/google/desktop", ScriptedReply::dropped());
+        const Json r =
+            QCoro::waitFor(loginGoogleDesktopCode(QStringLiteral("c"), QStringLiteral("v"), QStringLiteral("r")));
+        QCOMPARE(json::texto(json::campo(r, "error")),
+                 QStringLiteral("No se pudo iniciar con Google: ") + kTextoSinConexion);
+        QCOMPARE(server.count(QStringLiteral("/api/auth/google/desktop")), 1);
+        QCOMPARE(tokenGuardado(), QStringLiteral("tok-previo"));
     }
 
     void verificarPassword_data() {
