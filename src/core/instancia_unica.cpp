@@ -138,10 +138,10 @@ Toma abrirCandado(const QByteArray &ruta, int &descriptor) {
             ::close(fd);
             continue;
         }
+        // Held even when this fails: the flock is what says it is.
         const QByteArray contenido = contenidoCandado();
-        if (::ftruncate(fd, 0) != 0 || ::write(fd, contenido.constData(), size_t(contenido.size())) < 0) {
-            // Held all the same: the flock is what says it is.
-        }
+        [[maybe_unused]] const bool escrito =
+            ::ftruncate(fd, 0) == 0 && ::write(fd, contenido.constData(), size_t(contenido.size())) >= 0;
         descriptor = fd;
         return Toma::tomado;
     }
@@ -164,7 +164,8 @@ struct InstanciaUnica::Candado {
         archivo->setStaleLockTime(0);
         if (archivo->tryLock(0))
             return true;
-        // Nobody answered for it: its file goes, unless a live process still holds it open.
+        // Its file goes unless a live process holds it open (Windows will not
+        // remove it then), so the try after the wait for an answer takes it.
         if (archivo->error() == QLockFile::LockFailedError && retirarCandadosRotos(ruta))
             archivo->removeStaleLockFile();
         return false;
