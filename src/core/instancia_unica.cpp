@@ -9,9 +9,15 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#if !defined(Q_OS_WIN)
+#if defined(Q_OS_WIN)
+#include <QLockFile>
+#else
+#include <QCoreApplication>
+#include <QSysInfo>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #endif
 #if defined(Q_OS_LINUX)
@@ -50,39 +56,20 @@ QString nombreDelServidor(const QString &carpeta) {
 #endif
 }
 
-// What QLockFile writes (a pid, a name, a host, two ids) is far below this.
+// A lock is a pid, a name and a host: far below this.
 constexpr qint64 kTamanioMaximoCandado = 8 * 1024;
 
-// A lock that QLockFile must not open: it follows links, blocks on a FIFO
-// and reads a file whole, so a device, a link or a huge file would hang the
-// start. Looked at without following links and without blocking. A missing
-// file, or one that cannot be looked at, is left to QLockFile.
-bool candadoRoto(const QString &ruta) {
 #if defined(Q_OS_WIN)
+// A lock that QLockFile must not open: it follows links and reads a file
+// whole, so a link or a huge file would hang the start. A missing file, or
+// one that cannot be looked at, is left to QLockFile.
+bool candadoRoto(const QString &ruta) {
     const QFileInfo info(ruta);
     if (info.isSymLink() || info.isJunction())
         return true;
     if (!info.exists())
         return false;
     return !info.isFile() || info.size() > kTamanioMaximoCandado;
-#else
-    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return errno == ELOOP;
-    struct stat estado {};
-    const bool leido = ::fstat(fd, &estado) == 0;
-    ::close(fd);
-    return leido && (!S_ISREG(estado.st_mode) || estado.st_size > kTamanioMaximoCandado);
-#endif
-}
-
-// Removes the name itself (a link, never what it points to).
-bool quitarNombre(const QString &ruta) {
-#if defined(Q_OS_WIN)
-    return QFile::remove(ruta);
-#else
-    return ::unlink(QFile::encodeName(ruta).constData()) == 0;
-#endif
 }
 
 // The lock and the one QLockFile takes to remove a stale lock: a broken one
@@ -91,13 +78,120 @@ bool quitarNombre(const QString &ruta) {
 bool retirarCandadosRotos(const QString &ruta) {
     bool libres = true;
     for (const QString &archivo : {ruta, ruta + QStringLiteral(".rmlock")}) {
-        if (candadoRoto(archivo) && !quitarNombre(archivo) && candadoRoto(archivo))
+        if (candadoRoto(archivo) && !QFile::remove(archivo) && candadoRoto(archivo))
             libres = false;
     }
     return libres;
 }
+#else
+// What a lock says of its holder, as QLockFile writes it, so a lock left by
+// an older build reads the same.
+QByteArray contenidoCandado() {
+    return QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+           QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n' +
+           QSysInfo::machineHostName().toUtf8() + '\n';
+}
+
+enum class Toma { tomado, ocupado, imposible };
+
+// The one open of the lock: it never follows a link, never blocks (a FIFO
+// opens at once) and reads nothing, and what it opened is looked at through
+// the same descriptor, so nothing can be swapped in between. A name that is
+// no plain small file is no program's and goes (the name alone, never what a
+// link points to). A live holder keeps its flock, as QLockFile's does; a
+// program that died held none.
+Toma abrirCandado(const QByteArray &ruta, int &descriptor) {
+    // Each round either takes the lock or removes one broken name; a few are
+    // plenty unless something keeps planting them.
+    for (int intento = 0; intento < 8; ++intento) {
+        const int fd = ::open(ruta.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == ELOOP && ::unlink(ruta.constData()) == 0)
+                continue;
+            return Toma::imposible;
+        }
+        struct stat abierto {};
+        if (::fstat(fd, &abierto) != 0) {
+            ::close(fd);
+            return Toma::imposible;
+        }
+        if (!S_ISREG(abierto.st_mode) || abierto.st_size > kTamanioMaximoCandado) {
+            ::close(fd);
+            if (::unlink(ruta.constData()) == 0)
+                continue;
+            return Toma::imposible;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EINTR)
+                continue;
+            return error == EWOULDBLOCK ? Toma::ocupado : Toma::imposible;
+        }
+        // The holder that just ended removed the name it held, and another
+        // start may have made a new one: the lock is that name's.
+        struct stat nombrado {};
+        if (::lstat(ruta.constData(), &nombrado) != 0 || nombrado.st_dev != abierto.st_dev ||
+            nombrado.st_ino != abierto.st_ino) {
+            ::close(fd);
+            continue;
+        }
+        // Held even when this fails: the flock is what says it is.
+        const QByteArray contenido = contenidoCandado();
+        [[maybe_unused]] const bool escrito =
+            ::ftruncate(fd, 0) == 0 && ::write(fd, contenido.constData(), size_t(contenido.size())) >= 0;
+        descriptor = fd;
+        return Toma::tomado;
+    }
+    return Toma::imposible;
+}
+#endif
 
 } // namespace
+
+struct InstanciaUnica::Candado {
+#if defined(Q_OS_WIN)
+    std::unique_ptr<QLockFile> archivo;
+
+    bool tomar(const QString &ruta) {
+        // One that cannot be removed is never handed to QLockFile.
+        if (!retirarCandadosRotos(ruta))
+            return false;
+        archivo = std::make_unique<QLockFile>(ruta);
+        // Only a live process holds it: a lock left by a program that died is taken over.
+        archivo->setStaleLockTime(0);
+        if (archivo->tryLock(0))
+            return true;
+        // Its file goes unless a live process holds it open (Windows will not
+        // remove it then), so the try after the wait for an answer takes it.
+        if (archivo->error() == QLockFile::LockFailedError && retirarCandadosRotos(ruta))
+            archivo->removeStaleLockFile();
+        return false;
+    }
+#else
+    QByteArray ruta;
+    int descriptor = -1;
+
+    bool tomar(const QString &donde) {
+        ruta = QFile::encodeName(donde);
+        return abrirCandado(ruta, descriptor) == Toma::tomado;
+    }
+
+    ~Candado() {
+        if (descriptor < 0)
+            return;
+        // The name goes only while it is still this lock's.
+        struct stat nombrado {};
+        struct stat abierto {};
+        if (::lstat(ruta.constData(), &nombrado) == 0 && ::fstat(descriptor, &abierto) == 0 &&
+            nombrado.st_dev == abierto.st_dev && nombrado.st_ino == abierto.st_ino)
+            ::unlink(ruta.constData());
+        ::close(descriptor);
+    }
+#endif
+};
 
 InstanciaUnica::InstanciaUnica(const QString &carpeta, QObject *parent)
     : QObject(parent), _carpeta(carpeta), _nombre(nombreDelServidor(carpeta)) {}
@@ -105,6 +199,7 @@ InstanciaUnica::InstanciaUnica(const QString &carpeta, QObject *parent)
 InstanciaUnica::~InstanciaUnica() {
     if (_servidor)
         _servidor->close();
+    _candado.reset();
 }
 
 QString InstanciaUnica::rutaCandado() const {
@@ -119,17 +214,14 @@ QString InstanciaUnica::textoNoArranca(const QString &ruta) {
 
 bool InstanciaUnica::tomar() {
     QDir().mkpath(_carpeta);
-    // One that cannot be removed is never handed to QLockFile: the start
-    // asks for a running program and then says it cannot run.
-    if (!retirarCandadosRotos(rutaCandado())) {
+    if (!_candado)
+        _candado = std::make_unique<Candado>();
+    // Whatever keeps the lock from being taken, a live holder or a folder
+    // where none can be made, this program does not run.
+    if (!_candado->tomar(rutaCandado())) {
         _candado.reset();
         return false;
     }
-    _candado = std::make_unique<QLockFile>(rutaCandado());
-    // Only a live process holds it: a lock left by a program that died is taken over.
-    _candado->setStaleLockTime(0);
-    if (!_candado->tryLock(0))
-        return _candado->error() != QLockFile::LockFailedError;
 
     // Holding the lock, a socket left behind by a program that died is ours to remove.
     QLocalServer::removeServer(_nombre);
@@ -201,10 +293,8 @@ void InstanciaUnica::resolverAviso(bool atendido) {
         Q_EMIT decidido(Arranque::otraAvisada);
         return;
     }
-    // Nobody answers for the lock: what holds it is no running program of
-    // this user. Its file goes, unless a live process still holds it open.
-    if (_candado)
-        _candado->removeStaleLockFile();
+    // Nobody answers for the lock: one more try, through the same checks,
+    // takes it when its holder has just ended.
     Q_EMIT decidido(tomar() ? Arranque::propia : Arranque::bloqueada);
 }
 

@@ -4,11 +4,11 @@
 // program runs, and a local socket that only the same user may use lets a
 // second start ask the running one to bring its window to the front before
 // the second one exits. Two programs would also upload the same queued sales.
-// A lock whose holder does not answer on that socket is no running program
-// of this user (an empty or broken file, or one naming a process that is
-// not this program) and is taken over.
+// A lock that no live process holds (an empty or broken file, one a program
+// that died left, a name that is no plain small file) is taken over; one
+// that cannot be taken for any other reason stops the start, so that two
+// programs never run side by side.
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -32,8 +32,8 @@ public:
     ~InstanciaUnica() override;
 
     // True for the one program that may run: the lock is held and the socket
-    // listens. False while another program of this user holds the lock. A
-    // folder where no lock can be made does not stop the program.
+    // listens. False while another process holds the lock, and when no lock
+    // can be made (a read-only folder, a name the system will not free).
     bool tomar();
 
     // For a second start: asks the running program to show itself; then
@@ -68,9 +68,11 @@ private:
     void terminarAviso(bool atendido);
     void resolverAviso(bool atendido);
 
+    struct Candado;
+
     QString _carpeta;
     QString _nombre;
-    std::unique_ptr<QLockFile> _candado;
+    std::unique_ptr<Candado> _candado;
     QLocalServer *_servidor = nullptr;
     bool _avisoTerminado = false;
 };

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -22,8 +23,13 @@
 #include <mutex>
 #include <thread>
 
+#include <QLocalServer>
+#include <QLocalSocket>
+
 #if defined(Q_OS_LINUX)
+#include <linux/capability.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -77,6 +83,33 @@ private:
     bool _hecho = false;
     std::thread _hilo;
 };
+
+#if defined(Q_OS_LINUX)
+// While alive, this thread obeys the folders' access rights even as root:
+// the rights that let root past them leave its effective set.
+class SinSaltarPermisos final {
+public:
+    SinSaltarPermisos() {
+        if (syscall(SYS_capget, &_cabecera, _antes) != 0)
+            return;
+        __user_cap_data_struct sin[2] = {_antes[0], _antes[1]};
+        for (const int capacidad : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            sin[capacidad / 32].effective &= ~(1u << (capacidad % 32));
+        _cambiado = syscall(SYS_capset, &_cabecera, sin) == 0;
+    }
+    ~SinSaltarPermisos() {
+        if (_cambiado)
+            syscall(SYS_capset, &_cabecera, _antes);
+    }
+    SinSaltarPermisos(const SinSaltarPermisos &) = delete;
+    SinSaltarPermisos &operator=(const SinSaltarPermisos &) = delete;
+
+private:
+    __user_cap_header_struct _cabecera{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct _antes[2]{};
+    bool _cambiado = false;
+};
+#endif
 
 } // namespace
 
@@ -294,6 +327,76 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(nueva.rutaCandado()));
         QVERIFY(InstanciaUnica::textoNoArranca(nueva.rutaCandado())
                     .endsWith(QDir::toNativeSeparators(nueva.rutaCandado())));
+    }
+
+    // A lock held by a process that never answers, swapped for a FIFO while
+    // the start waits for that answer: the start's last try opens it through
+    // the same checks as its first, so it neither blocks nor hangs, and takes
+    // over the name nobody holds any more.
+    void candadoCambiadoDuranteLaEspera() {
+#ifdef Q_OS_WIN
+        QSKIP("a FIFO needs a Unix file system");
+#else
+        QTemporaryDir carpeta;
+        QVERIFY(carpeta.isValid());
+        const QString ruta = carpeta.filePath(QStringLiteral("boticel_pc.lock"));
+        QLockFile ajeno(ruta);
+        QVERIFY(ajeno.tryLock(0));
+        InstanciaUnica nueva(carpeta.path());
+        // Takes the call and never answers.
+        QLocalServer mudo;
+        QLocalServer::removeServer(nueva.nombreServidor());
+        QVERIFY(mudo.listen(nueva.nombreServidor()));
+        bool cambiado = false;
+        connect(&mudo, &QLocalServer::newConnection, this, [&] {
+            while (mudo.nextPendingConnection()) {
+            }
+            if (cambiado)
+                return;
+            cambiado = QFile::remove(ruta) && mkfifo(QFile::encodeName(ruta).constData(), 0600) == 0;
+        });
+
+        QSignalSpy decidido(&nueva, &InstanciaUnica::decidido);
+        {
+            const Vigia vigia("un fifo puesto durante la espera");
+            nueva.arrancar();
+            QTRY_COMPARE_WITH_TIMEOUT(decidido.size(), 1, 15000);
+        }
+        QVERIFY(cambiado);
+        QCOMPARE(decidido.first().first().value<InstanciaUnica::Arranque>(), InstanciaUnica::Arranque::propia);
+        const QFileInfo candado(ruta);
+        QVERIFY(candado.isFile() && !candado.isSymLink());
+#endif
+    }
+
+    // A folder where no lock can be made: no start runs, so two never run
+    // side by side; each says it cannot start.
+    void carpetaDeSoloLectura() {
+#if defined(Q_OS_LINUX)
+        QTemporaryDir carpeta;
+        QVERIFY(carpeta.isValid());
+        QVERIFY(QFile::setPermissions(carpeta.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const auto devolver = qScopeGuard([&carpeta] {
+            QFile::setPermissions(carpeta.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        const SinSaltarPermisos comoUsuario;
+        {
+            QFile prueba(carpeta.filePath(QStringLiteral("prueba")));
+            if (prueba.open(QIODevice::WriteOnly))
+                QSKIP("this process writes into a read-only folder all the same");
+        }
+        for (int arranque = 0; arranque < 2; ++arranque) {
+            InstanciaUnica nueva(carpeta.path());
+            QSignalSpy decidido(&nueva, &InstanciaUnica::decidido);
+            nueva.arrancar();
+            QTRY_COMPARE_WITH_TIMEOUT(decidido.size(), 1, 10000);
+            QCOMPARE(decidido.first().first().value<InstanciaUnica::Arranque>(), InstanciaUnica::Arranque::bloqueada);
+            QVERIFY(InstanciaUnica::textoNoArranca(nueva.rutaCandado()).startsWith(QStringLiteral("Boticel PC no pudo iniciar")));
+        }
+#else
+        QSKIP("a read-only folder is tested on Linux");
+#endif
     }
 
     // The socket is the user's own: on Windows a named pipe of the session,

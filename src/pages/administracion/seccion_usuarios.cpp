@@ -7,6 +7,7 @@
 #include "pages/dashboard/state.h"
 #include "pages/usuarios/usuarios_page.h"
 #include "services/api/api_sesion.h"
+#include "services/sesion/permisos_pc.h"
 #include "services/usuarios/usuarios_pc.h"
 #include "widgets/confirmacion.h"
 #include "widgets/dashboard_kit.h"
@@ -165,7 +166,7 @@ QWidget *SeccionUsuarios::panelUsuarios() {
     const QPointer<PcDashboardPage> p(&pagina());
     connect(agregar, &QPushButton::clicked, this, [p] {
         if (p)
-            tareaVigilada(p->ciclo().abrirPaginaPc(new UsuariosPage));
+            tareaVigilada(p->ciclo().abrirPaginaPc(new UsuariosPage, &permisos::puedeGestionarUsuariosPc));
     });
     auto *panel = new dashboard::Panel(QStringLiteral("Usuarios app"), _tabla, acciones);
     panel->setObjectName(QStringLiteral("panelUsuarios"));

@@ -113,8 +113,9 @@ public:
     QCoro::Task<> cargarFotoPerfilPc();
     // Takes the page; reloads everything when it closes. The page closes by
     // itself once the user's rights change so that the section it was opened
-    // from, or `derecho` when given, no longer allows it.
-    QCoro::Task<> abrirPaginaPc(QWidget *pagina, std::function<bool()> derecho = {});
+    // from no longer allows it, or `derecho`, the right its writes need
+    // (empty: the section's alone), no longer holds.
+    QCoro::Task<> abrirPaginaPc(QWidget *pagina, std::function<bool()> derecho);
     QCoro::Task<> cerrarSesion();
     // True once the server has taken the PIN that only this PC's digests
     // accepted (at once when there is none). False while it could not

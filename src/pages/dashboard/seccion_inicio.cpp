@@ -135,7 +135,8 @@ QList<dashboard::InicioMetricData> metricasInicio(PcDashboardPage &pagina) {
     if (vender || inventario) {
         auto abrirRecetas = [destino] {
             if (destino)
-                tareaVigilada(destino->ciclo().abrirPaginaPc(new RecetasPage));
+                tareaVigilada(destino->ciclo().abrirPaginaPc(
+                    new RecetasPage, [] { return permisos::puedeVenderPc() || permisos::puedeVerInventarioPc(); }));
         };
         metricas.append({iconos::notas, QStringLiteral("Recetas escaneadas"), QString::number(e.recetasHoy()),
                          QStringLiteral("Hoy"), azul, abrirRecetas, asset("recetas")});

@@ -752,5 +752,5 @@ void abrirReglasInventarioPc(PcDashboardPage &pagina) {
         pagina._snack(kSinPermisoReglasInventario, true);
         return;
     }
-    tareaVigilada(pagina.ciclo().abrirPaginaPc(new ajustes::ConfiguracionInventarioPage));
+    tareaVigilada(pagina.ciclo().abrirPaginaPc(new ajustes::ConfiguracionInventarioPage, &permisos::puedeConfigurarPc));
 }

@@ -370,7 +370,8 @@ QWidget *SeccionInventario::acciones() {
                       asset("configurar")});
     tiles.append({iconos::notas, QStringLiteral("Solicitar producto"), QStringLiteral("Pedidos de clientes"),
                   QColor(paleta::ambar),
-                  con([](PcDashboardPage &pg) { tareaVigilada(pg.ciclo().abrirPaginaPc(new RegistrarSolicitudPage)); }),
+                  con([](PcDashboardPage &pg) { tareaVigilada(pg.ciclo().abrirPaginaPc(new RegistrarSolicitudPage,
+                                                                           &permisos::puedeVerInventarioPc)); }),
                   asset("solicitar")});
     tiles.append({iconos::sincronizar, QStringLiteral("Sincronizar"), QStringLiteral("Actualizar servidor"),
                   QColor(paleta::azul), con([](PcDashboardPage &pg) { tareaVigilada(pg.ciclo().cargarTodo()); }),

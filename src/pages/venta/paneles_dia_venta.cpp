@@ -114,7 +114,8 @@ QWidget *_ventasCancelacionesDevolucionesPcPanel(PcDashboardPage &pagina) {
     iconos::ponerEn(abrir, iconos::recibo, QColor(paleta::rojo), 18);
     columna->addWidget(abrir);
     QObject::connect(abrir, &QPushButton::clicked, cuerpo,
-                     [&pagina] { tareaVigilada(pagina.ciclo().abrirPaginaPc(new CancelacionesOperacionPage)); });
+                     [&pagina] { tareaVigilada(pagina.ciclo().abrirPaginaPc(new CancelacionesOperacionPage,
+                                                                                  &permisos::puedeVenderPc)); });
     auto *panel = new dashboard::Panel(QStringLiteral("Cancelaciones y devoluciones"), cuerpo);
     panel->setObjectName(QStringLiteral("panelDevoluciones"));
     return panel;

@@ -44,6 +44,15 @@ Json fusionarConservandoId(const Json &base, const Json &extra) {
     return copia;
 }
 
+// The activity heartbeat's record of the user over the current one. A role
+// other than the stored one comes with the rights the server gives it: the
+// flags of the old role are not carried over when the reply leaves them out.
+Json conLatido(const Json &actual, const Json &latido) {
+    const auto rolDe = [](const Json &registro) { return textoRecortado(json::campo(registro, "rol")).toLower(); };
+    const bool otroRol = !json::campo(latido, "rol").is_null() && rolDe(latido) != rolDe(actual);
+    return fusionarConservandoId(otroRol ? sinDerechos(actual) : actual, latido);
+}
+
 QString tokenDe(const Json &respuesta) {
     return textoRecortado(json::campo(respuesta, "token"));
 }
@@ -426,7 +435,7 @@ QCoro::Task<Json> marcarUsuarioActualEnUso(bool enUso) {
         // The reply may arrive after another user was selected or the turn ended.
         if (reply.status == 200 && okVerdadero(r) && usuario.is_object() &&
             sigueSiendoElMismoUsuario(usuarioId, usuarioTexto, farmaciaId))
-            aplicarUsuarioActual(fusionarConservandoId(usuarioActual(), usuario));
+            aplicarUsuarioActual(conLatido(usuarioActual(), usuario));
         co_return r;
     } catch (...) {
         co_return fallo(QStringLiteral("No se pudo registrar actividad"));

@@ -146,6 +146,22 @@ bool _valorTrue(const Json &valor) {
     return texto == QLatin1String("1") || texto.toLower() == QLatin1String("true");
 }
 
+bool esClaveDeDerechos(const std::string &clave) {
+    return clave == "rol" || clave == "es_super_admin" || clave == "es_propietario_farmacia" || clave == "permisos" ||
+           clave.starts_with("puede_");
+}
+
+Json sinDerechos(const Json &registro) {
+    Json resultado = Json::object();
+    if (!registro.is_object())
+        return resultado;
+    for (const auto &[clave, valor] : registro.items()) {
+        if (!esClaveDeDerechos(clave))
+            resultado[clave] = valor;
+    }
+    return resultado;
+}
+
 bool esAdmin() {
     if (!registroActual().is_object())
         return false;

@@ -17,6 +17,13 @@ namespace ApiService {
 const Json &usuarioActual();
 void aplicarUsuarioActual(const Json &registro);
 
+// Whether `clave` of a user record speaks of the user's role and rights: the
+// role, the owner and super-administrator flags, the permission map and every
+// "puede_" flag.
+bool esClaveDeDerechos(const std::string &clave);
+// A copy of the record without its role and rights.
+Json sinDerechos(const Json &registro);
+
 qint64 farmaciaActualId();
 qint64 sucursalActualId();
 qint64 usuarioActualId();

@@ -226,26 +226,6 @@ void esperarConfirmacion(PinPorConfirmar pendiente) {
     AuthSessionStorage::retenerToken(true);
 }
 
-// What a record says of its user's role and rights: the role, the owner and
-// super-administrator flags, the permission map and every "puede_" flag.
-bool esClaveDeDerechos(const std::string &clave) {
-    return clave == "rol" || clave == "es_super_admin" || clave == "es_propietario_farmacia" || clave == "permisos" ||
-           clave.starts_with("puede_");
-}
-
-// A record of this PC without its role and rights: once the server has
-// spoken, only its word on them counts.
-Json sinDerechosGuardados(const Json &usuario) {
-    Json resultado = Json::object();
-    if (!usuario.is_object())
-        return resultado;
-    for (const auto &[clave, valor] : usuario.items()) {
-        if (!esClaveDeDerechos(clave))
-            resultado[clave] = valor;
-    }
-    return resultado;
-}
-
 // `usuario`, accepted by the server, with its role and rights from the
 // server: those of the PIN reply when it named a role, else a fresh read of
 // the user the token belongs to (nothing when that fails or names someone
@@ -723,7 +703,7 @@ QCoro::Task<_PinServidorResultado> FarmaciaSesionService::_validarPinEnServidor(
     const Json respuesta = co_await ApiService::validarPinUsuarioServidor(pin, usuario);
     const Json &delServidor = json::campo(respuesta, "usuario");
     if (okVerdadero(respuesta) && delServidor.is_object()) {
-        Json combinado = sinDerechosGuardados(usuario);
+        Json combinado = ApiService::sinDerechos(usuario);
         for (const auto &[clave, valor] : delServidor.items())
             combinado[clave] = valor;
         const Json owner = co_await usuarioBaseInstalacion();

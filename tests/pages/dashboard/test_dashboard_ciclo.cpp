@@ -688,7 +688,7 @@ private Q_SLOTS:
         auto *pagina = new QWidget;
         // A load clears the error first thing: while it stays, none has started.
         estado->errorCarga = QStringLiteral("previo");
-        auto apertura = ciclo->abrirPaginaPc(pagina);
+        auto apertura = ciclo->abrirPaginaPc(pagina, {});
         QTRY_COMPARE(host.count(), 2);
         QCOMPARE(host.current(), pagina);
         QCOMPARE(estado->errorCarga, QStringLiteral("previo"));
@@ -858,7 +858,7 @@ private Q_SLOTS:
         estado->servidorOnline = false;
         estado->modoOffline = true;
         QPointer<QWidget> pagina = new QWidget;
-        auto apertura = ciclo->abrirPaginaPc(pagina);
+        auto apertura = ciclo->abrirPaginaPc(pagina, {});
         QTRY_COMPARE(host.count(), 2);
         QPointer<QWidget> encima = new QWidget;
         host.push(encima);

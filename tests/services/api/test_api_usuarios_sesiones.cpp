@@ -151,6 +151,49 @@ private Q_SLOTS:
         }
     }
 
+    // A heartbeat that names another role carries the rights of that role
+    // alone: the old role's flags it leaves out are gone. The same role, or
+    // none named, only adds to the record.
+    void actividadConOtroRol_data() {
+        QTest::addColumn<QString>("antes");
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<QString>("despues");
+        QTest::addColumn<bool>("administra");
+        const QString admin = R"({"id":1,"usuario":"ana","farmacia_id":9,"rol":"admin","es_propietario_farmacia":true,
+            "es_super_admin":true,"puede_configuracion":true,"puede_gestionar_usuarios":true,"puede_vender":true,
+            "permisos":{"puede_configuracion":true},"sucursal_id":3})";
+        QTest::newRow("rol menor sin banderas")
+            << admin << R"({"id":1,"rol":"cajero"})"
+            << R"({"id":1,"usuario":"ana","farmacia_id":9,"sucursal_id":3,"rol":"cajero"})" << false;
+        QTest::newRow("rol menor con algunas")
+            << admin << R"({"id":1,"rol":"cajero","puede_vender":true,"puede_configuracion":false})"
+            << R"({"id":1,"usuario":"ana","farmacia_id":9,"sucursal_id":3,"rol":"cajero","puede_vender":true,
+                   "puede_configuracion":false})"
+            << false;
+        QTest::newRow("mismo rol escrito de otro modo")
+            << R"({"id":1,"usuario":"ana","farmacia_id":9,"rol":"cajero","puede_configuracion":true})"
+            << R"({"id":1,"rol":" Cajero ","en_uso":true})"
+            << R"({"id":1,"usuario":"ana","farmacia_id":9,"rol":" Cajero ","puede_configuracion":true,"en_uso":true})"
+            << true;
+        QTest::newRow("sin rol") << admin << R"({"id":1,"en_uso":true})"
+                                 << R"({"id":1,"usuario":"ana","farmacia_id":9,"rol":"admin","es_propietario_farmacia":true,
+            "es_super_admin":true,"puede_configuracion":true,"puede_gestionar_usuarios":true,"puede_vender":true,
+            "permisos":{"puede_configuracion":true},"sucursal_id":3,"en_uso":true})"
+                                 << true;
+    }
+    void actividadConOtroRol() {
+        QFETCH(QString, antes);
+        QFETCH(QString, usuario);
+        QFETCH(QString, despues);
+        QFETCH(bool, administra);
+        aplicarUsuarioActual(J(antes));
+        const QString actividad = QStringLiteral("/api/usuarios/actividad");
+        guion.on("POST", actividad, ScriptedReply::json(Json{{"ok", true}, {"usuario", J(usuario)}}));
+        QCoro::waitFor(marcarUsuarioActualEnUso());
+        QCOMPARE(sinOrden(usuarioActual()), sinOrden(J(despues)));
+        QCOMPARE(esAdmin(), administra);
+    }
+
     void listarUsuariosFiltraTenant() {
         const Json filas = J(R"([{"id":1,"farmacia_id":9},{"id":2,"farmacia_id":10},{"id":3},"x"])");
         guion.on("GET", "/api/usuarios/listar", ScriptedReply::json(Json{{"ok", true}, {"usuarios", filas}}));
