@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 
@@ -77,8 +78,11 @@ std::optional<Examen> examinarJpeg(const QByteArray &b) {
     bool escaneoCompleto = false;
     qint64 coeficientes = 0;
     while (i + 4 <= b.size()) {
-        if (quint8(b[i]) != 0xff)
-            return std::nullopt;
+        // Bytes between segments are skipped up to the next marker, as libjpeg does.
+        if (quint8(b[i]) != 0xff) {
+            ++i;
+            continue;
+        }
         const quint8 marcador = quint8(b[i + 1]);
         if (marcador == 0xff) { // fill
             ++i;
@@ -254,22 +258,26 @@ std::optional<Examen> examinarIcono(const QByteArray &b) {
     return Examen{tamanio, aparte + entera(tamanio), false};
 }
 
-// The picture's format by its first bytes, and what reading it costs.
-// Formats no rule here bounds are not read.
+// The picture's format by its first bytes, and what reading it costs; the
+// reader must have taken it for the same format. Formats no rule here
+// bounds are not read.
 std::optional<Examen> examinar(const QByteArray &b, QImageReader &lector) {
-    if (b.startsWith("\xff\xd8"))
-        return examinarJpeg(b);
-    if (b.startsWith("\x89PNG\r\n\x1a\n"))
-        return examinarPng(b);
-    if (b.startsWith("GIF87a") || b.startsWith("GIF89a"))
-        return examinarGif(b);
-    if (b.startsWith("BM"))
-        return examinarBmp(b);
-    if (b.startsWith(QByteArray("\0\0\1\0", 4)) || b.startsWith(QByteArray("\0\0\2\0", 4)))
-        return examinarIcono(b);
-    // The text and netpbm formats are read whole and scaled after.
     const QByteArray formato = lector.format();
-    if (formato == "pbm" || formato == "pgm" || formato == "ppm" || formato == "xbm" || formato == "xpm") {
+    const auto es = [&formato](std::initializer_list<const char *> nombres) {
+        return std::any_of(nombres.begin(), nombres.end(), [&formato](const char *n) { return formato == n; });
+    };
+    if (b.startsWith("\xff\xd8"))
+        return es({"jpeg", "jpg"}) ? examinarJpeg(b) : std::nullopt;
+    if (b.startsWith("\x89PNG\r\n\x1a\n"))
+        return es({"png"}) ? examinarPng(b) : std::nullopt;
+    if (b.startsWith("GIF87a") || b.startsWith("GIF89a"))
+        return es({"gif"}) ? examinarGif(b) : std::nullopt;
+    if (b.startsWith("BM"))
+        return es({"bmp", "dib"}) ? examinarBmp(b) : std::nullopt;
+    if (b.startsWith(QByteArray("\0\0\1\0", 4)) || b.startsWith(QByteArray("\0\0\2\0", 4)))
+        return es({"ico", "cur"}) ? examinarIcono(b) : std::nullopt;
+    // The text and netpbm formats are read whole and scaled after.
+    if (es({"pbm", "pgm", "ppm", "xbm", "xpm"})) {
         const QSize tamanio = lector.size();
         if (!tamanio.isValid())
             return std::nullopt;

@@ -25,9 +25,12 @@
 #include <QSignalSpy>
 #include <QSpontaneKeyEvent>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -281,8 +284,22 @@ private Q_SLOTS:
         QSignalSpy fallidos(&fuente, &FuenteTiles::tileFallido);
         const mapa::Tile tile{3, 1, 2};
         PiscinaOcupada ocupada(aparte::piscina());
+        // The longest the window's thread goes without handling events
+        // meanwhile: a timer due every millisecond, and the gaps between its calls.
+        QElapsedTimer reloj;
+        reloj.start();
+        qint64 ultimo = 0;
+        qint64 sosten = 0;
+        QTimer latido;
+        connect(&latido, &QTimer::timeout, &latido, [&] {
+            sosten = std::max(sosten, reloj.elapsed() - ultimo);
+            ultimo = reloj.elapsed();
+        });
+        latido.start(1);
         fuente.pedir(tile);
         QTRY_COMPARE_WITH_TIMEOUT(listos.size() + fallidos.size(), 1, 20000);
+        latido.stop();
+        qInfo("window's longest hold: %lld ms", sosten);
         QCOMPARE(listos.size(), lista ? 1 : 0);
         QCOMPARE(fuente.enMemoria(tile).isNull(), !lista);
         if (lista)
