@@ -19,6 +19,9 @@ constexpr int kTilesEnMemoria = 384;
 constexpr qint64 kCacheDisco = 64LL * 1024 * 1024;
 constexpr qint64 kEsperaTrasFallo = 30'000; // ms
 constexpr int kLimiteTile = 15'000;         // ms
+// A tile is drawn 256 points wide, twice that on a dense screen: one sent
+// larger is scaled down, so the tiles kept in memory stay a few hundred KiB each.
+constexpr int kLadoTile = 512;
 
 } // namespace
 
@@ -129,7 +132,7 @@ void FuenteTiles::alTerminar(QNetworkReply *respuesta, const mapa::Tile &tile) {
     QPointer<FuenteTiles> fuente(this);
     QObject *aplicacion = QCoreApplication::instance();
     aparte::carrilImagenes().start([bytes = std::move(bytes), fuente, aplicacion, tile] {
-        QImage imagen = imagen_segura::decodificar(bytes);
+        QImage imagen = imagen_segura::decodificar(bytes, kLadoTile);
         QMetaObject::invokeMethod(
             aplicacion,
             [fuente, tile, imagen = std::move(imagen)]() mutable {
