@@ -7,10 +7,19 @@ namespace aparte {
 namespace {
 
 Q_GLOBAL_STATIC(QThreadPool, gPiscina)
+Q_GLOBAL_STATIC(QThreadPool, gCarrilImagenes)
 
-// As Qt waits for its global pool: nothing of the pool's outlives the application.
+// Two pictures decode at once: each is bounded in memory and time, and
+// the lane keeps them from the cores the pool's work needs.
+constexpr int kHilosImagenes = 2;
+
+// As Qt waits for its global pool: nothing of the pools' outlives the application.
 void esperarPiscina() {
     gPiscina()->waitForDone();
+}
+
+void esperarCarrilImagenes() {
+    gCarrilImagenes()->waitForDone();
 }
 
 } // namespace
@@ -23,6 +32,17 @@ QThreadPool &piscina() {
     }();
     (void)conEspera;
     return *gPiscina();
+}
+
+QThreadPool &carrilImagenes() {
+    static const bool conEspera = [] {
+        gCarrilImagenes()->setObjectName(QStringLiteral("imagenes"));
+        gCarrilImagenes()->setMaxThreadCount(kHilosImagenes);
+        qAddPostRoutine(esperarCarrilImagenes);
+        return true;
+    }();
+    (void)conEspera;
+    return *gCarrilImagenes();
 }
 
 } // namespace aparte

@@ -34,23 +34,40 @@ namespace aparte {
 // froze for as long as the load ran.
 QThreadPool &piscina();
 
-// `trabajo` must touch nothing the window's thread may use meanwhile. The
-// result is handed over, never copied; what `trabajo` throws is thrown here.
+// Pictures from outside decode on a lane of their own, never on piscina():
+// eight slow product pictures shown at once held every thread of the pool
+// while the full load, a PIN check and a ticket waited behind them.
+QThreadPool &carrilImagenes();
+// What a print waits for (the ticket's logo) goes before the pictures
+// queued on the lane.
+inline constexpr int kPrioridadLogo = 1;
+
+// `trabajo` runs on `hilos`; it must touch nothing the window's thread may
+// use meanwhile. The result is handed over, never copied; what `trabajo`
+// throws is thrown here.
 template <typename T>
-QCoro::Task<T> enOtroHilo(std::function<T()> trabajo) {
+QCoro::Task<T> enCarril(QThreadPool &hilos, std::function<T()> trabajo, int prioridad = 0) {
     auto promesa = std::make_shared<QPromise<std::shared_ptr<T>>>();
     QFuture<std::shared_ptr<T>> futuro = promesa->future();
     promesa->start();
-    piscina().start([promesa, trabajo = std::move(trabajo)] {
-        try {
-            promesa->addResult(std::make_shared<T>(trabajo()));
-        } catch (...) {
-            promesa->setException(std::current_exception());
-        }
-        promesa->finish();
-    });
+    hilos.start(
+        [promesa, trabajo = std::move(trabajo)] {
+            try {
+                promesa->addResult(std::make_shared<T>(trabajo()));
+            } catch (...) {
+                promesa->setException(std::current_exception());
+            }
+            promesa->finish();
+        },
+        prioridad);
     std::shared_ptr<T> resultado = co_await futuro;
     co_return std::move(*resultado);
+}
+
+// enCarril on piscina().
+template <typename T>
+QCoro::Task<T> enOtroHilo(std::function<T()> trabajo) {
+    return enCarril<T>(piscina(), std::move(trabajo));
 }
 
 // Runs trabajo(0) to trabajo(cuantas - 1) on the pool's threads and on the

@@ -172,10 +172,10 @@ void ImagenRed::alTerminar(const std::shared_ptr<Carga> &carga, QNetworkReply *r
         alDecodificar(carga, QImage());
         return;
     }
-    // Decoded on the thread pool.
+    // Decoded on the pictures' lane.
     const int lado = carga->lado;
     QObject *aplicacion = QCoreApplication::instance();
-    aparte::piscina().start([bytes = std::move(bytes), lado, carga, aplicacion] {
+    aparte::carrilImagenes().start([bytes = std::move(bytes), lado, carga, aplicacion] {
         hiloDeLaUltima().store(QThread::currentThread());
         const QImage imagen = imagen_segura::decodificar(bytes, lado);
         QMetaObject::invokeMethod(

@@ -3,8 +3,8 @@
 // A picture loaded from an address (http or https on the program's server, or
 // a local file URL) with a plain request: no bearer token and none of the
 // server's common headers are ever sent with it, and redirects stay on the
-// same origin. The reply is cut off past a few MiB and decoded on the thread
-// pool within the limits of imagen_segura, scaled to the size shown. Loaded
+// same origin. The reply is cut off past a few MiB and decoded on the
+// pictures' lane within the limits of imagen_segura, scaled to the size shown. Loaded
 // pictures are kept in memory for the process, so a screen that is rebuilt
 // does not fetch them again. One address is fetched once at a time: a
 // picture asked for while it loads waits for that load, and a load goes on

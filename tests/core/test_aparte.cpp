@@ -5,16 +5,19 @@
 #include "core/aparte.h"
 #include "core/json.h"
 #include "core/memoria.h"
+#include "support/piscina_ocupada.h"
 #include "support/principal_pruebas.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
 
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -169,22 +172,55 @@ private Q_SLOTS:
     // With every thread of the pool held, the calling thread does it all
     // instead of waiting for a thread that never comes.
     void enParaleloConElPoolOcupado() {
-        QThreadPool *pool = &aparte::piscina();
-        auto soltarlos = std::make_shared<QSemaphore>();
-        auto ocupados = std::make_shared<QSemaphore>();
-        const int hilos = pool->maxThreadCount();
-        for (int i = 0; i < hilos; ++i)
-            pool->start([soltarlos, ocupados] {
-                ocupados->release();
-                soltarlos->acquire();
-            });
-        ocupados->acquire(hilos);
+        PiscinaOcupada ocupada(aparte::piscina());
         std::vector<QThread *> donde(20, nullptr);
         aparte::enParalelo(donde.size(), [&](std::size_t i) { donde[i] = QThread::currentThread(); });
-        soltarlos->release(hilos);
+        ocupada.soltar();
         for (QThread *hilo : donde)
             QCOMPARE(hilo, QThread::currentThread());
-        QVERIFY(pool->waitForDone(10000));
+    }
+
+    // Pictures and the pool's work never wait for each other: each runs
+    // while every thread of the other is held.
+    void imagenesEnSuCarril() {
+        QVERIFY(&aparte::carrilImagenes() != &aparte::piscina());
+        auto trabajo = std::make_shared<std::optional<int>>();
+        auto imagen = std::make_shared<std::optional<int>>();
+        {
+            PiscinaOcupada imagenes(aparte::carrilImagenes());
+            auto tarea = guardarAlTerminar(aparte::enOtroHilo<int>([] { return 7; }), trabajo);
+            QTRY_VERIFY(trabajo->has_value());
+        }
+        PiscinaOcupada piscina(aparte::piscina());
+        auto tarea = guardarAlTerminar(aparte::enCarril<int>(aparte::carrilImagenes(), [] { return 8; }), imagen);
+        QTRY_VERIFY(imagen->has_value());
+        QCOMPARE(**trabajo, 7);
+        QCOMPARE(**imagen, 8);
+    }
+
+    // What a print waits for goes before the pictures queued on the lane.
+    void elLogoAntesQueLasImagenes() {
+        std::vector<int> orden;
+        QMutex guarda;
+        {
+            PiscinaOcupada ocupada(aparte::carrilImagenes());
+            for (int i = 0; i < 6; ++i)
+                aparte::carrilImagenes().start([&, i] {
+                    const QMutexLocker cerrado(&guarda);
+                    orden.push_back(i);
+                });
+            aparte::carrilImagenes().start(
+                [&] {
+                    const QMutexLocker cerrado(&guarda);
+                    orden.push_back(-1);
+                },
+                aparte::kPrioridadLogo);
+        }
+        QVERIFY(aparte::carrilImagenes().waitForDone(30000));
+        QCOMPARE(orden.size(), std::size_t(7));
+        // The freed threads take the logo among the first they take.
+        const auto logo = std::find(orden.begin(), orden.end(), -1) - orden.begin();
+        QVERIFY2(logo < aparte::carrilImagenes().maxThreadCount(), qPrintable(QString::number(logo)));
     }
 };
 

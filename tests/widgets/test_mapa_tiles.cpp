@@ -4,8 +4,11 @@
 // scrolling the page around a map inside one), and
 // tiles that leave the view no longer waited for.
 
+#include "core/aparte.h"
 #include "core/app_config.h"
+#include "core/imagen_segura.h"
 #include "services/mapa/fuente_tiles.h"
+#include "support/piscina_ocupada.h"
 #include "support/principal_pruebas.h"
 #include "support/stand_in_server.h"
 #include "widgets/dashboard_panels.h"
@@ -22,9 +25,12 @@
 #include <QSignalSpy>
 #include <QSpontaneKeyEvent>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -253,6 +259,52 @@ private Q_SLOTS:
         rueda(Qt::ControlModifier);
         QCOMPARE(vista->camara().zoom(), 14);
         QCOMPARE(barra->value(), desplazada);
+    }
+
+    // A tile is a picture from outside like any other: decoded within the
+    // same bounds (a GIF whose screen is 4096x4096 in 35 bytes, a reply
+    // past the limit, are tiles that failed), and on the pictures' lane, so
+    // it shows while every thread of the program's pool is held.
+    void tilesAcotados_data() {
+        QTest::addColumn<QByteArray>("cuerpo");
+        QTest::addColumn<bool>("lista");
+        QByteArray gif("GIF89a\x00\x10\x00\x10\x80\x00\x00\xff\xff\xff\x00\x00\x00,"
+                       "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                       35);
+        QTest::newRow("tile") << tilePng() << true;
+        QTest::newRow("gif de pantalla 4096x4096") << gif << false;
+        QTest::newRow("respuesta de mas") << tilePng() + QByteArray(imagen_segura::kBytesMaximos, '\0') << false;
+    }
+    void tilesAcotados() {
+        QFETCH(QByteArray, cuerpo);
+        QFETCH(bool, lista);
+        server.on("GET", "/tiles/3/1/2.png", ScriptedReply::raw(200, cuerpo, "image/png"));
+        FuenteTiles fuente(server.origin() + QStringLiteral("/tiles/{z}/{x}/{y}.png"), QString());
+        QSignalSpy listos(&fuente, &FuenteTiles::tileListo);
+        QSignalSpy fallidos(&fuente, &FuenteTiles::tileFallido);
+        const mapa::Tile tile{3, 1, 2};
+        PiscinaOcupada ocupada(aparte::piscina());
+        // The longest the window's thread goes without handling events
+        // meanwhile: a timer due every millisecond, and the gaps between its calls.
+        QElapsedTimer reloj;
+        reloj.start();
+        qint64 ultimo = 0;
+        qint64 sosten = 0;
+        QTimer latido;
+        connect(&latido, &QTimer::timeout, &latido, [&] {
+            sosten = std::max(sosten, reloj.elapsed() - ultimo);
+            ultimo = reloj.elapsed();
+        });
+        latido.start(1);
+        fuente.pedir(tile);
+        QTRY_COMPARE_WITH_TIMEOUT(listos.size() + fallidos.size(), 1, 20000);
+        latido.stop();
+        qInfo("window's longest hold: %lld ms", sosten);
+        QCOMPARE(listos.size(), lista ? 1 : 0);
+        QCOMPARE(fuente.enMemoria(tile).isNull(), !lista);
+        if (lista)
+            QCOMPARE(fuente.enMemoria(tile).size(), QSize(256, 256));
+        QCOMPARE(fuente.enCurso(), 0);
     }
 
     // Tiles of a view the map has left are no longer waited for; two maps

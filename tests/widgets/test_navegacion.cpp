@@ -1,8 +1,10 @@
 // The page host, the snack bar, the bottom sheet and the network picture,
 // driven in an offscreen window.
 
+#include "core/aparte.h"
 #include "core/imagen_segura.h"
 #include "services/sesion/auth_session_storage.h"
+#include "support/piscina_ocupada.h"
 #include "support/principal_pruebas.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
@@ -391,6 +393,18 @@ private Q_SLOTS:
             QCOMPARE(imagen.imagen().size(), tamano.scaled(imagen.imagen().size(), Qt::KeepAspectRatio));
         QVERIFY(ImagenRed::_hiloDeLaUltimaDecodificacion());
         QVERIFY(ImagenRed::_hiloDeLaUltimaDecodificacion() != QThread::currentThread());
+    }
+
+    // A picture decodes on a lane of its own: with every thread of the
+    // program's pool held (a full load, a PIN check), it still shows.
+    void imagenConLaPiscinaOcupada() {
+        server.on("GET", "/img/ocupada.png", ScriptedReply::raw(200, png(300, 200), "image/png"));
+        ImagenRed::vaciarCache();
+        PiscinaOcupada ocupada(aparte::piscina());
+        ImagenRed imagen;
+        imagen.setUrl(QUrl(server.origin() + QStringLiteral("/img/ocupada.png")));
+        QTRY_COMPARE_WITH_TIMEOUT(imagen.estado(), ImagenRed::Estado::Lista, 20000);
+        QCOMPARE(imagen.imagen().size(), QSize(300, 200));
     }
 
     // Only the program's server is asked: another host, or a redirect away

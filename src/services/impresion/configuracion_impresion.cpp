@@ -98,11 +98,14 @@ QImage decodificarLogo(const QString &texto, QSize caja) {
 }
 
 QCoro::Task<QImage> decodificarLogoAparte(QString base64, QSize caja) {
-    return aparte::enOtroHilo<QImage>([base64 = std::move(base64), caja] { return decodificarLogo(base64, caja); });
+    return aparte::enCarril<QImage>(
+        aparte::carrilImagenes(), [base64 = std::move(base64), caja] { return decodificarLogo(base64, caja); },
+        aparte::kPrioridadLogo);
 }
 
 QCoro::Task<QString> revisarArchivoLogoAparte(QString ruta) {
-    return aparte::enOtroHilo<QString>([ruta = std::move(ruta)] { return revisarArchivoLogo(ruta); });
+    return aparte::enCarril<QString>(aparte::carrilImagenes(),
+                                     [ruta = std::move(ruta)] { return revisarArchivoLogo(ruta); });
 }
 
 QString revisarArchivoLogo(const QString &ruta) {

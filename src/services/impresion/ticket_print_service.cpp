@@ -355,10 +355,12 @@ QFuture<QImage> logoDe(const QString &base64, bool enElPool) {
         auto promesa = std::make_shared<QPromise<QImage>>();
         g.imagen = promesa->future();
         promesa->start();
-        aparte::piscina().start([promesa, base64, caja] {
-            promesa->addResult(decodificarLogo(base64, caja));
-            promesa->finish();
-        });
+        aparte::carrilImagenes().start(
+            [promesa, base64, caja] {
+                promesa->addResult(decodificarLogo(base64, caja));
+                promesa->finish();
+            },
+            aparte::kPrioridadLogo);
     } else {
         g.imagen = QtFuture::makeReadyFuture(decodificarLogo(base64, caja));
     }

@@ -1,7 +1,9 @@
 #include "services/mapa/fuente_tiles.h"
 
+#include "core/aparte.h"
 #include "core/app_config.h"
 #include "core/archivo_privado.h"
+#include "core/imagen_segura.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +19,9 @@ constexpr int kTilesEnMemoria = 384;
 constexpr qint64 kCacheDisco = 64LL * 1024 * 1024;
 constexpr qint64 kEsperaTrasFallo = 30'000; // ms
 constexpr int kLimiteTile = 15'000;         // ms
+// A tile is drawn 256 points wide, twice that on a dense screen: one sent
+// larger is scaled down, so the tiles kept in memory stay a few hundred KiB each.
+constexpr int kLadoTile = 512;
 
 } // namespace
 
@@ -79,6 +84,11 @@ void FuenteTiles::pedir(const mapa::Tile &tile) {
     QNetworkReply *respuesta = _red->get(peticion);
     _enCurso.insert(clave, {respuesta, 1});
     connect(respuesta, &QNetworkReply::finished, this, [this, respuesta, tile] { alTerminar(respuesta, tile); });
+    // Cut off as soon as the reply says, or shows, that it is too large.
+    connect(respuesta, &QNetworkReply::downloadProgress, respuesta, [respuesta](qint64 recibidos, qint64 total) {
+        if (recibidos > imagen_segura::kBytesMaximos || total > imagen_segura::kBytesMaximos)
+            respuesta->abort();
+    });
 }
 
 void FuenteTiles::cancelar(const mapa::Tile &tile) {
@@ -93,6 +103,11 @@ void FuenteTiles::cancelar(const mapa::Tile &tile) {
     }
 }
 
+void FuenteTiles::fallido(const mapa::Tile &tile) {
+    _fallidos.insert(mapa::claveTile(tile), _reloj.elapsed());
+    Q_EMIT tileFallido(tile);
+}
+
 void FuenteTiles::alTerminar(QNetworkReply *respuesta, const mapa::Tile &tile) {
     respuesta->deleteLater();
     const QString clave = mapa::claveTile(tile);
@@ -100,14 +115,42 @@ void FuenteTiles::alTerminar(QNetworkReply *respuesta, const mapa::Tile &tile) {
     // A cancelled tile has left the table already.
     if (pedido == _enCurso.end() || pedido->respuesta != respuesta)
         return;
-    _enCurso.erase(pedido);
     const int estado = respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QImage imagen;
+    QByteArray bytes;
     if (respuesta->error() == QNetworkReply::NoError && estado == 200)
-        imagen.loadFromData(respuesta->readAll());
+        bytes = respuesta->read(imagen_segura::kBytesMaximos + 1);
+    if (bytes.isEmpty() || bytes.size() > imagen_segura::kBytesMaximos) {
+        _enCurso.erase(pedido);
+        fallido(tile);
+        return;
+    }
+    // Decoded on the pictures' lane, within the bounds of every picture
+    // from outside; the tile stays on its way meanwhile, so it is not asked
+    // again, and a view that cancels it drops it.
+    pedido->respuesta = nullptr;
+    pedido->decodificando = true;
+    QPointer<FuenteTiles> fuente(this);
+    QObject *aplicacion = QCoreApplication::instance();
+    aparte::carrilImagenes().start([bytes = std::move(bytes), fuente, aplicacion, tile] {
+        QImage imagen = imagen_segura::decodificar(bytes, kLadoTile);
+        QMetaObject::invokeMethod(
+            aplicacion,
+            [fuente, tile, imagen = std::move(imagen)]() mutable {
+                if (fuente)
+                    fuente->alDecodificar(tile, std::move(imagen));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FuenteTiles::alDecodificar(const mapa::Tile &tile, QImage imagen) {
+    const QString clave = mapa::claveTile(tile);
+    const auto pedido = _enCurso.find(clave);
+    if (pedido == _enCurso.end() || !pedido->decodificando)
+        return;
+    _enCurso.erase(pedido);
     if (imagen.isNull()) {
-        _fallidos.insert(clave, _reloj.elapsed());
-        Q_EMIT tileFallido(tile);
+        fallido(tile);
         return;
     }
     _fallidos.remove(clave);

@@ -3,7 +3,8 @@
 // Where the map views get their raster tiles: an address template fetched
 // over plain HTTP(S) with the program's user agent and nothing else (no
 // token, none of the server's headers), kept on disk by Qt's network cache
-// and the last few hundred in memory. Several views may share one source:
+// and the last few hundred in memory. A tile is decoded like every picture
+// from outside (imagen_segura), on the pictures' lane. Several views may share one source:
 // a tile's request is dropped only once no view wants it any more.
 
 #include "core/mercator.h"
@@ -50,8 +51,11 @@ private:
     struct EnCurso {
         QPointer<QNetworkReply> respuesta;
         int interesados = 0;
+        bool decodificando = false; // its reply is in, its picture on the pictures' lane
     };
     void alTerminar(QNetworkReply *respuesta, const mapa::Tile &tile);
+    void alDecodificar(const mapa::Tile &tile, QImage imagen);
+    void fallido(const mapa::Tile &tile);
 
     QString _plantilla;
     QNetworkAccessManager *_red;

@@ -3,8 +3,10 @@
 // footer fallbacks, the logo's decoding and the checks of a chosen logo file.
 
 #include "services/impresion/configuracion_impresion.h"
+#include "core/aparte.h"
 #include "support/imagen_prueba.h"
 #include "support/json_compare.h"
+#include "support/piscina_ocupada.h"
 #include "support/principal_pruebas.h"
 
 #include <QBuffer>
@@ -140,6 +142,22 @@ private Q_SLOTS:
         QFETCH(QString, base64);
         QFETCH(bool, imagen);
         QCOMPARE(!decodificarLogo(base64).isNull(), imagen);
+    }
+
+    // The logo decodes on the pictures' lane: with every thread of the
+    // program's pool held (a full load), a ticket's logo and a chosen file's
+    // check still end.
+    void logoWithThePoolHeld() {
+        const QString ruta = archivo(QStringLiteral("ocupada.png"), pngPrueba());
+        auto logo = std::make_shared<std::optional<QImage>>();
+        auto revision = std::make_shared<std::optional<QString>>();
+        PiscinaOcupada ocupada(aparte::piscina());
+        auto decodificacion =
+            guardarAlTerminar(decodificarLogoAparte(QString::fromLatin1(pngPrueba().toBase64()), QSize(64, 64)), logo);
+        auto revisionTarea = guardarAlTerminar(revisarArchivoLogoAparte(ruta), revision);
+        QTRY_VERIFY(logo->has_value() && revision->has_value());
+        QCOMPARE((*logo)->size(), QSize(6, 4));
+        QCOMPARE(**revision, QString());
     }
 
     void chosenLogoFile_data() {
