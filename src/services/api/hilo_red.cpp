@@ -89,7 +89,7 @@ bool encargar(std::function<void(HttpClient &)> trabajo) {
 }
 
 // What Qt may hold of a body that has not been read yet.
-constexpr qint64 kBufferLectura = qint64(1) * 1024 * 1024;
+constexpr qint64 kBufferLectura = qint64(4) * 1024 * 1024;
 
 // The reply taken in, on the thread of the client that sent it.
 struct Recepcion {
