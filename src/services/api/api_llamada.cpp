@@ -57,6 +57,17 @@ QString textoErrorRed(QNetworkReply::NetworkError error, const QString &detalle)
     }
 }
 
+// The errors that, after a status came, say the body did not arrive whole:
+// those of the connection and of the stream, not the ones Qt derives from a
+// 4xx or 5xx status. A refused redirect keeps its 3xx reply.
+bool cuerpoRoto(QNetworkReply::NetworkError error) {
+    if (error == QNetworkReply::TooManyRedirectsError || error == QNetworkReply::InsecureRedirectError)
+        return false;
+    return (error > QNetworkReply::NoError && error <= QNetworkReply::UnknownNetworkError) ||
+           (error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::ProxyTimeoutError) ||
+           error == QNetworkReply::ContentReSendError || error == QNetworkReply::ProtocolFailure;
+}
+
 QNetworkRequest prepararRequest(const Peticion &p) {
     QByteArray direccion = (AppConfig::baseUrl() + p.ruta.texto).toUtf8();
     if (!p.query.isEmpty())
@@ -219,8 +230,11 @@ QCoro::Task<RespuestaHttp> _enviar(Peticion peticion) {
     if (vino->excedido)
         throw ErrorPeticion(kRespuestaDemasiadoGrande.toStdString());
 
-    // A reply with a status is a reply, whatever Qt thinks of 4xx and 5xx.
-    if (!vino->status.isValid())
+    // A reply with a status is a reply, whatever Qt thinks of 4xx and 5xx,
+    // unless Qt says its body broke off (the connection closed before the
+    // announced length, or the stream was malformed): what came is no whole
+    // reply, and the caller learns the exchange failed.
+    if (!vino->status.isValid() || cuerpoRoto(vino->error))
         throw ErrorPeticion(textoErrorRed(vino->error, vino->detalle).toStdString());
 
     RespuestaHttp respuesta;

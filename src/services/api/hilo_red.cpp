@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWaitCondition>
 
+#include <algorithm>
 #include <memory>
 
 namespace red {
@@ -87,6 +88,9 @@ bool encargar(std::function<void(HttpClient &)> trabajo) {
     return hilo && hilo->encargar(std::move(trabajo));
 }
 
+// What Qt may hold of a body that has not been read yet.
+constexpr qint64 kBufferLectura = qint64(4) * 1024 * 1024;
+
 // The reply taken in, on the thread of the client that sent it.
 struct Recepcion {
     Llegada llegada;
@@ -97,6 +101,17 @@ void recibir(HttpClient &cliente, HttpRequest request, Limites limites, std::fun
     auto recepcion = std::make_shared<Recepcion>();
     recepcion->alTerminar = std::move(alTerminar);
     QNetworkReply *reply = cliente.enviarYa(std::move(request));
+    // Qt reads the socket on a thread of its own and, unbounded, queues all
+    // that arrives ahead of our reads: a fast server filled hundreds of
+    // megabytes past the bound before the first check, and the backlog held
+    // this thread and its timer. With a read buffer it stops reading once
+    // that much waits unread. A request that carries a body (even an empty
+    // one) starts on Qt's side one turn later and loses a size set before
+    // that, so it is set again then, and once more with the headers.
+    auto acotar = [reply] { reply->setReadBufferSize(kBufferLectura); };
+    acotar();
+    QTimer::singleShot(0, reply, acotar);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, acotar);
 
     if (!limites.plazo.isForever()) {
         auto *temporizador = new QTimer(reply);
@@ -118,13 +133,23 @@ void recibir(HttpClient &cliente, HttpRequest request, Limites limites, std::fun
         if (l.excedido || !reply->isOpen())
             return;
         const qint64 anunciado = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        const bool anunciaDeMas = anunciado > maximo;
+        bool deMas = anunciado > maximo;
         // The whole body in one block, not grown (and copied) as it comes.
-        if (!anunciaDeMas && anunciado > l.cuerpo.capacity())
+        if (!deMas && anunciado > l.cuerpo.capacity())
             l.cuerpo.reserve(anunciado);
-        if (!anunciaDeMas)
-            l.cuerpo += reply->readAll();
-        if (anunciaDeMas || l.cuerpo.size() > maximo) {
+        if (!deMas) {
+            const QByteArray pieza = reply->readAll();
+            const qint64 total = l.cuerpo.size() + pieza.size();
+            deMas = total > maximo;
+            // Without a length the block grows by doubling, through reserve:
+            // a large block is then moved to its new size, where an append
+            // past the capacity copies the body and holds it twice.
+            if (!deMas && total > l.cuerpo.capacity())
+                l.cuerpo.reserve(std::max(total, std::min(2 * qint64(l.cuerpo.capacity()), maximo)));
+            if (!deMas)
+                l.cuerpo.append(pieza);
+        }
+        if (deMas) {
             l.excedido = true;
             l.cuerpo.clear();
             reply->abort();

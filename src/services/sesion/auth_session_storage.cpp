@@ -9,6 +9,9 @@
 #include <QObject>
 #include <QUuid>
 
+#include <exception>
+#include <memory>
+
 namespace {
 
 // Several requests may ask for the device id of a fresh installation at the
@@ -26,12 +29,29 @@ CreacionDeviceId &creacion() {
     return instancia;
 }
 
+// A read of the store under way. The store runs its jobs one at a time, so
+// the sixteen requests of a full load after a sign-in, each asking for the
+// token, went out one store round trip after another (the last ones as the
+// first replies came back); those that ask while the store is unchanged wait
+// for the read already under way instead.
+class Lectura final : public QObject {
+    Q_OBJECT
+public:
+    explicit Lectura(quint64 desde) : generacion(desde) {}
+    const quint64 generacion;
+    QString valor;
+    std::exception_ptr error;
+Q_SIGNALS:
+    void terminada();
+};
+
 // A value read from the store, good while the store has not changed since
 // the read began.
 struct Recordado {
     QString valor;
     quint64 generacion = 0;
     bool leido = false;
+    std::shared_ptr<Lectura> enCurso;
 
     const QString *vigente() const { return leido && generacion == SecureStore::generacion() ? &valor : nullptr; }
 };
@@ -40,11 +60,33 @@ QCoro::Task<QString> leerRecordado(Recordado &recordado, QString clave) {
     if (const QString *valor = recordado.vigente())
         co_return *valor;
     const quint64 antes = SecureStore::generacion();
-    const std::optional<QString> guardado = co_await SecureStore::leer(std::move(clave));
-    QString valor = guardado.value_or(QString()).trimmed();
-    if (SecureStore::generacion() == antes)
-        recordado = Recordado{valor, antes, true};
-    co_return valor;
+    if (std::shared_ptr<Lectura> otra = recordado.enCurso; otra && otra->generacion == antes) {
+        co_await qCoro(otra.get(), &Lectura::terminada);
+        if (otra->error)
+            std::rethrow_exception(otra->error);
+        // A copy: co_return moves from whatever it is given, and the others
+        // read the same value.
+        co_return QString(otra->valor);
+    }
+    auto lectura = std::make_shared<Lectura>(antes);
+    recordado.enCurso = lectura;
+    try {
+        const std::optional<QString> guardado = co_await SecureStore::leer(std::move(clave));
+        lectura->valor = guardado.value_or(QString()).trimmed();
+    } catch (...) {
+        lectura->error = std::current_exception();
+    }
+    if (recordado.enCurso == lectura)
+        recordado.enCurso.reset();
+    if (!lectura->error && SecureStore::generacion() == antes) {
+        recordado.valor = lectura->valor;
+        recordado.generacion = antes;
+        recordado.leido = true;
+    }
+    Q_EMIT lectura->terminada();
+    if (lectura->error)
+        std::rethrow_exception(lectura->error);
+    co_return QString(lectura->valor);
 }
 
 Recordado &tokenRecordado() {

@@ -15,6 +15,7 @@
 #include "services/sesion/auth_session_storage.h"
 #include "services/sesion/farmacia_sesion_service.h"
 #include "services/sesion/permisos_pc.h"
+#include "services/sesion/secure_store.h"
 #include "support/almacenes_prueba.h"
 #include "support/principal_pruebas.h"
 #include "support/test_env.h"
@@ -372,6 +373,56 @@ private Q_SLOTS:
         QCoro::waitFor(std::move(carga));
         QVERIFY(estado->errorCarga.isEmpty());
         QCOMPARE(generacion(estado->listaClientes), QStringLiteral("vieja"));
+    }
+
+    // Just after a sign-in the token is not yet remembered: the store, which
+    // runs one job at a time, is read for it once, and every request of the
+    // load waits for that one read and goes out with it, rather than one
+    // store round trip after another.
+    void dieciseisTrasGuardarElToken() {
+        int lecturasToken = 0;
+        pruebas::FalloAlmacenSeguro contar([&](SecureStore::Operacion op, const QString &key) {
+            lecturasToken += op == SecureStore::Operacion::Leer && key == AuthSessionStorage::_tokenKey();
+            return false;
+        });
+        QCoro::waitFor(AuthSessionStorage::saveToken(QStringLiteral("tok-nuevo")));
+        lecturasToken = 0;
+        nuevoCiclo();
+        for (const Carga &c : kCargas)
+            server.hold(QString::fromLatin1(c.ruta));
+        QElapsedTimer reloj;
+        reloj.start();
+        qint64 primera = -1;
+        qint64 ultima = -1;
+        auto contarRetenidas = [&] {
+            int retenidas = 0;
+            for (const Carga &c : kCargas)
+                retenidas += server.heldCount(QString::fromLatin1(c.ruta));
+            if (retenidas > 0 && primera < 0)
+                primera = reloj.elapsed();
+            if (retenidas == 16 && ultima < 0)
+                ultima = reloj.elapsed();
+            return retenidas;
+        };
+        QTimer sondeo;
+        sondeo.setInterval(1);
+        QObject::connect(&sondeo, &QTimer::timeout, &sondeo, contarRetenidas);
+        sondeo.start();
+        auto carga = ciclo->cargarTodo();
+        QTRY_COMPARE(contarRetenidas(), 16);
+        std::printf("de la primera peticion a la ultima: %lld ms\n", static_cast<long long>(ultima - primera));
+        std::fflush(stdout);
+        sondeo.stop();
+        QCOMPARE(lecturasToken, 1);
+        for (const Carga &c : kCargas) {
+            const QString ruta = QString::fromLatin1(c.ruta);
+            for (const RecordedRequest &r : server.requestsTo(ruta))
+                QVERIFY2(r.header("Authorization") == "Bearer tok-nuevo", qPrintable(ruta));
+            server.stopHolding(ruta);
+        }
+        server.releaseAll();
+        QCoro::waitFor(std::move(carga));
+        QVERIFY(estado->errorCarga.isEmpty());
     }
 
     // One failing request leaves its own field as it was; the load stays online.
