@@ -2,6 +2,7 @@
 #include "core/memoria.h"
 #include "pages/inicio/pc_desktop_app.h"
 #include "services/almacenes/local_db.h"
+#include "services/salida/terminar_programa.h"
 #include "widgets/idioma_pc.h"
 #include "widgets/rueda_con_foco.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName(QStringLiteral("Boticel PC"));
     QApplication::setOrganizationName(QStringLiteral("Boticel"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0+87"));
+    // Goes after the window, before the application: see terminarPrograma().
+    salida::AlSalir alSalir;
     idioma::usarEspanol(app);
     rueda::instalarRuedaConFoco(app);
 

@@ -4,9 +4,13 @@
 set -euo pipefail
 win=$(cd "$(dirname "$0")" && pwd)
 
+# fonts-wine is only a recommendation of Wine's, so --no-install-recommends
+# leaves it out: without it Wine has no Tahoma for its default dialog font and
+# Qt falls back to whatever font matches, a serif math one here, whose
+# metrics cut typed text at the top of the fields in the screenshots.
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
-  wine64 dpkg-dev tcl zip unzip xvfb xdotool imagemagick
+  wine64 fonts-wine dpkg-dev tcl zip unzip xvfb xdotool imagemagick
 )
 
 sudo_cmd=()

@@ -19,6 +19,11 @@ nuevo_prefijo_plantilla() {
   rm -rf "$dir"
   WINEPREFIX="$dir" "$WINE64" wineboot -i >/dev/null 2>&1
   WINEPREFIX="$dir" "$WINESERVER" -w
+  # Wine's own fonts (fonts-wine), where Windows keeps its fonts: this Wine
+  # looks for them beside its build tree, not where Debian puts them, and
+  # without Tahoma its default dialog font ("MS Shell Dlg") is no family Qt
+  # knows, so Qt took the first family it had, a serif math font.
+  cp /usr/share/wine/fonts/*.ttf "$dir/drive_c/windows/Fonts/"
 }
 
 copiar_prefijo() {

@@ -7,6 +7,7 @@
 // beside other files or not.
 
 #include "support/json_compare.h"
+#include "services/salida/terminar_programa.h"
 #include "support/principal/registro_pruebas.h"
 
 #include <QTest>
@@ -17,6 +18,8 @@
     int principal_##TestObject(int argc, char *argv[]) {                                          \
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                        \
         __VA_ARGS__                                                                               \
+        /* The program's own end, once the test has gone and before its application. */         \
+        ::salida::AlSalir alSalir;                                                                \
         TestObject tc;                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                \
         return ::pruebas::terminarBajoWine(QTest::qExec(&tc, argc, argv));                        \

@@ -64,6 +64,8 @@ private:
 
 QMutex mutexHilo;
 HiloRed *hilo = nullptr;
+// Once the program ends, no request starts the thread again.
+bool detenido = false;
 
 // Before the application goes: its event loop is where replies land.
 void pararHilo() {
@@ -78,7 +80,7 @@ void pararHilo() {
 bool encargar(std::function<void(HttpClient &)> trabajo) {
     {
         QMutexLocker cierre(&mutexHilo);
-        if (!hilo && QCoreApplication::instance()) {
+        if (!hilo && !detenido && QCoreApplication::instance()) {
             hilo = new HiloRed;
             hilo->start();
             qAddPostRoutine(pararHilo);
@@ -172,6 +174,14 @@ void recibir(HttpClient &cliente, HttpRequest request, Limites limites, std::fun
 }
 
 } // namespace
+
+void detener() {
+    {
+        QMutexLocker cierre(&mutexHilo);
+        detenido = true;
+    }
+    pararHilo();
+}
 
 void enviar(HttpRequest request, Limites limites, HttpClient *enEsteHilo, std::function<void(Llegada)> alTerminar) {
     if (enEsteHilo) {

@@ -48,4 +48,9 @@ struct Llegada {
 // with the whole reply, unless the application goes first.
 void enviar(HttpRequest request, Limites limites, HttpClient *enEsteHilo, std::function<void(Llegada)> alTerminar);
 
+// Ends the network thread for good, its open replies aborted there; a
+// request sent afterwards fails at once as cancelled. Called from the
+// application's thread while the program ends.
+void detener();
+
 } // namespace red

@@ -1,0 +1,30 @@
+#pragma once
+
+// The end of the program, while the application is still there: what runs
+// beside the window's thread (the network thread, the pool and the writes
+// it holds) ends and is waited for, and the local stores close. Left to the
+// application's and the libraries' own teardown, the pool and the network
+// thread still ran while the widgets, fonts and platform went, and the
+// stores closed (SQLite writing its log back) from a library's static
+// destructor once the process was ending; on Windows a thread still alive
+// when the process ends is cut wherever it is, which left the heap damaged
+// or the exit waiting for a lock it held.
+
+namespace salida {
+
+// Called once the window's event loop has returned and the windows are
+// gone, before the application object is destroyed. Requests still open
+// are aborted (their callers never resume); nothing is sent afterwards.
+void terminarPrograma();
+
+// Destroyed just before the application it is declared after: runs
+// terminarPrograma() then, whatever road leaves the scope.
+class AlSalir final {
+public:
+    AlSalir() = default;
+    AlSalir(const AlSalir &) = delete;
+    AlSalir &operator=(const AlSalir &) = delete;
+    ~AlSalir() { terminarPrograma(); }
+};
+
+} // namespace salida
