@@ -24,8 +24,23 @@ QString avisoPendiente(const Escritura &e, const QString &consejo) {
     return QStringLiteral("Aun no se sabe si %1 %2. %3").arg(e.accion, e.quedo, consejo);
 }
 
-void Pendientes::soltarBajo(const QString &prefijo) {
-    _registros.removeIf([&prefijo](const QString &registro) { return registro.startsWith(prefijo); });
+QString avisoEnCamino(const Escritura &e) {
+    return QStringLiteral("Enviando %1: espera la respuesta del servidor.").arg(e.accion);
+}
+
+Turno tomarTurno() {
+    // Screens read and write on the window's thread only.
+    static Turno ultimo = 0;
+    return ++ultimo;
+}
+
+void Pendientes::soltarBajo(const QString &prefijo, Turno desde) {
+    for (auto it = _registros.begin(); it != _registros.end();) {
+        if (it.value() != kEnCamino && it.value() < desde && it.key().startsWith(prefijo))
+            it = _registros.erase(it);
+        else
+            ++it;
+    }
 }
 
 } // namespace sinrespuesta

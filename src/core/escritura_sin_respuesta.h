@@ -6,8 +6,9 @@
 // The write is offered again only when a read shows it undone; until a read
 // shows the record it stays off (Pendientes).
 
-#include <QSet>
+#include <QHash>
 #include <QString>
+#include <QtGlobal>
 
 namespace sinrespuesta {
 
@@ -32,6 +33,8 @@ QString avisoSinDecidir(const QString &estado, const Escritura &escritura, const
 QString avisoNoRegistrada(const QString &estado, const QString &accion);
 // Asked for again before a read showed the record.
 QString avisoPendiente(const Escritura &escritura, const QString &consejo = kActualiza);
+// Asked for again while the write is on its way, from another screen.
+QString avisoEnCamino(const Escritura &escritura);
 
 // What a read of the record shows of the write.
 enum class Desenlace {
@@ -40,19 +43,52 @@ enum class Desenlace {
     SinSaber, // the read failed, or it cannot tell
 };
 
-// The records whose last write is not known yet, by a key that names the
-// record ("inventario/1/stock/750"); keys under one prefix are freed
-// together by a read that shows them all.
+// The turn a read started in, on one clock for every record: each read
+// that may settle a write whose answer did not come takes one as it starts,
+// and so does each such write as its outcome becomes unknown. Only a read
+// of a later turn may settle the write: one that started before it shows
+// the record as it was, whenever its answer lands.
+using Turno = quint64;
+Turno tomarTurno();
+
+// The last read of a record that landed, by its turn: an older read that
+// answers later lands nothing over it.
+class UltimaLectura {
+public:
+    // True when the read of `turno` is newer than every read landed so far;
+    // it is then the one landed.
+    bool aterrizar(Turno turno) {
+        if (turno <= _turno)
+            return false;
+        _turno = turno;
+        return true;
+    }
+
+private:
+    Turno _turno = 0;
+};
+
+// The records whose last write is on its way or not known yet, by a key that
+// names the record ("inventario/1/stock/750"). The hold is the record's,
+// not the screen's that sent it: a dialog closed and opened again finds it.
+// Keys under one prefix are freed together by a read that shows them all,
+// when it started after their outcome became unknown.
 class Pendientes {
 public:
-    void marcar(const QString &registro) { _registros.insert(registro); }
+    // The write is on its way: no read frees it, only its answer.
+    void enviando(const QString &registro) { _registros.insert(registro, kEnCamino); }
+    // Its answer did not come: a read started from now on may free it.
+    void marcar(const QString &registro) { _registros.insert(registro, tomarTurno()); }
     bool contiene(const QString &registro) const { return _registros.contains(registro); }
+    bool enCamino(const QString &registro) const { return _registros.value(registro) == kEnCamino; }
     void soltar(const QString &registro) { _registros.remove(registro); }
-    void soltarBajo(const QString &prefijo);
+    // A read started at `desde` showed every record under `prefijo`.
+    void soltarBajo(const QString &prefijo, Turno desde);
     bool vacio() const { return _registros.isEmpty(); }
 
 private:
-    QSet<QString> _registros;
+    static constexpr Turno kEnCamino = 0;
+    QHash<QString, Turno> _registros; // the turn the outcome became unknown in
 };
 
 } // namespace sinrespuesta

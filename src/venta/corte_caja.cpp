@@ -144,13 +144,20 @@ QString CorteCajaPc::textoConfirmacion(qsizetype ventasOfflinePendientes) {
 
 QCoro::Task<bool> CorteCajaPc::leerResumen() {
     const QPointer<CorteCajaPc> yo(this);
+    const sinrespuesta::Turno turno = sinrespuesta::tomarTurno();
     auto pedido = ApiService::obtenerResumenCorteCajaHoy();
     const Json respuesta = co_await pedido;
     if (!yo || !mostrado() || !ApiService::okVerdadero(respuesta))
         co_return false;
-    const Json &resumen = json::campo(respuesta, "resumen");
-    _campos.resumenCorteHoy = resumen.is_object() ? resumen : Json::object();
-    if (_sinConfirmar) {
+    // An older summary than the one in place lands nothing; the one in
+    // place, newer still, tells what this one would.
+    const bool nueva = _campos.lecturaResumen.aterrizar(turno);
+    if (nueva) {
+        const Json &resumen = json::campo(respuesta, "resumen");
+        _campos.resumenCorteHoy = resumen.is_object() ? resumen : Json::object();
+    }
+    const bool decide = _sinConfirmar && turno > _sinConfirmarDesde;
+    if (decide) {
         _sinConfirmar = false;
         _campos.cerrandoCaja = false;
         if (cajaCerradaHoyPc(_campos.resumenCorteHoy))
@@ -160,7 +167,8 @@ QCoro::Task<bool> CorteCajaPc::leerResumen() {
                                                    escrituraCorteCaja().accion),
                    Tono::aviso);
     }
-    rehacer();
+    if (nueva || decide)
+        rehacer();
     co_return true;
 }
 
@@ -214,6 +222,7 @@ QCoro::Task<> CorteCajaPc::cerrarCajaPc() {
     if (ApiService::_resultadoDesconocido(envio)) {
         // The register may have closed: never offered again blind.
         _sinConfirmar = true;
+        _sinConfirmarDesde = sinrespuesta::tomarTurno();
         avisar(sinrespuesta::avisoDesconocido(escrituraCorteCaja()), Tono::aviso);
         if (!co_await leerResumen() && yo && mostrado())
             avisar(sinrespuesta::avisoLecturaFallida(escrituraCorteCaja()), Tono::error);

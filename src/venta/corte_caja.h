@@ -55,6 +55,9 @@ struct CamposCorte {
     Json &resumenCorteHoy;
     bool &cerrandoCaja;
     const Json &colaVentasOffline;
+    // The turn of the read that put resumenCorteHoy in place, shared with
+    // every other read of it (the full load's).
+    sinrespuesta::UltimaLectura &lecturaResumen;
 };
 
 class CorteCajaPc final : public QObject {
@@ -86,14 +89,17 @@ private:
     bool mostrado() const;
     void avisar(const QString &texto, Tono tono) const;
     void rehacer() const;
-    // Reads the summary again; false when the reply was not ok. A closing
-    // whose answer never came is settled by the first summary that comes.
+    // Reads the summary again; false when the reply was not ok. A summary
+    // asked for before a newer one landed lands nothing. A closing whose
+    // answer never came is settled by the first summary that comes of those
+    // asked for after it: an older one shows the register as it was.
     QCoro::Task<bool> leerResumen();
 
     CamposCorte _campos;
     // The last closing sent got no answer of the server: it stays off
     // (cerrandoCaja) until a summary shows whether the register closed.
     bool _sinConfirmar = false;
+    sinrespuesta::Turno _sinConfirmarDesde = 0;
 };
 
 } // namespace venta

@@ -34,6 +34,8 @@ private Q_SLOTS:
         QCOMPARE(sinrespuesta::avisoPendiente(corte),
                  QStringLiteral("Aun no se sabe si el corte de caja quedo registrado. Actualiza antes de intentarlo de "
                                 "nuevo."));
+        QCOMPARE(sinrespuesta::avisoEnCamino(corte),
+                 QStringLiteral("Enviando el corte de caja: espera la respuesta del servidor."));
         // A name that holds "%1" is not taken for a place to fill.
         const sinrespuesta::Escritura entrada{QStringLiteral("la entrada de stock"), QStringLiteral("quedo registrada"),
                                               QString()};
@@ -42,18 +44,50 @@ private Q_SLOTS:
                                 "registrada. Actualiza antes de intentarlo de nuevo."));
     }
 
-    // A read of branch 1 frees that branch's records, not those of branch 12.
+    // A read of branch 1 started after the writes frees that branch's
+    // records, not those of branch 12.
     void pendientes() {
         sinrespuesta::Pendientes p;
         p.marcar(QStringLiteral("inventario/1/stock/750"));
         p.marcar(QStringLiteral("inventario/1/producto/5"));
         p.marcar(QStringLiteral("inventario/12/producto/5"));
-        p.soltarBajo(QStringLiteral("inventario/1/"));
+        p.soltarBajo(QStringLiteral("inventario/1/"), sinrespuesta::tomarTurno());
         QVERIFY(!p.contiene(QStringLiteral("inventario/1/stock/750")));
         QVERIFY(!p.contiene(QStringLiteral("inventario/1/producto/5")));
         QVERIFY(p.contiene(QStringLiteral("inventario/12/producto/5")));
         p.soltar(QStringLiteral("inventario/12/producto/5"));
         QVERIFY(p.vacio());
+    }
+
+    // A read that started before a write's outcome became unknown shows the
+    // record as it was: it frees nothing, whenever it lands; nor does any
+    // read free a write still on its way.
+    void soloUnaLecturaPosteriorSuelta() {
+        sinrespuesta::Pendientes p;
+        const sinrespuesta::Turno antes = sinrespuesta::tomarTurno();
+        p.marcar(QStringLiteral("inventario/1/stock/750"));
+        p.enviando(QStringLiteral("inventario/1/stock/751"));
+        QVERIFY(p.enCamino(QStringLiteral("inventario/1/stock/751")));
+        QVERIFY(!p.enCamino(QStringLiteral("inventario/1/stock/750")));
+        p.soltarBajo(QStringLiteral("inventario/1/"), antes);
+        QVERIFY(p.contiene(QStringLiteral("inventario/1/stock/750")));
+        p.soltarBajo(QStringLiteral("inventario/1/"), sinrespuesta::tomarTurno());
+        QVERIFY(!p.contiene(QStringLiteral("inventario/1/stock/750")));
+        QVERIFY(p.contiene(QStringLiteral("inventario/1/stock/751")));
+        p.marcar(QStringLiteral("inventario/1/stock/751"));
+        QVERIFY(p.contiene(QStringLiteral("inventario/1/stock/751")));
+        QVERIFY(!p.enCamino(QStringLiteral("inventario/1/stock/751")));
+    }
+
+    // An older read that answers after a newer one landed lands nothing.
+    void ultimaLectura() {
+        sinrespuesta::UltimaLectura leida;
+        const sinrespuesta::Turno primera = sinrespuesta::tomarTurno();
+        const sinrespuesta::Turno segunda = sinrespuesta::tomarTurno();
+        QVERIFY(leida.aterrizar(segunda));
+        QVERIFY(!leida.aterrizar(primera));
+        QVERIFY(!leida.aterrizar(segunda));
+        QVERIFY(leida.aterrizar(sinrespuesta::tomarTurno()));
     }
 };
 

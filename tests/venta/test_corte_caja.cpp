@@ -36,7 +36,8 @@ struct Caja {
     QString notas = QStringLiteral("  Faltan 2 pesos  ");
     bool acepta = true;
     QStringList eventos; // "ok: ...", "error: ...", "pregunta: ...", "enviar cola", "imprimir <resumen>", "cargar"
-    venta::CorteCajaPc corte{{resumen, cerrando, cola}};
+    sinrespuesta::UltimaLectura lectura;
+    venta::CorteCajaPc corte{{resumen, cerrando, cola, lectura}};
 
     Caja() {
         corte.mensaje = [this](const QString &texto, venta::Tono tono) {
@@ -334,6 +335,57 @@ private Q_SLOTS:
             c.cerrar();
         }
         QCOMPARE(server.count(kCerrar), lectura == 1 ? 1 : 2);
+    }
+
+    // A summary asked for before the closing shows the register as it was:
+    // landing after the read that showed the closing kept, or after that
+    // read failed, it neither offers the closing again nor settles it.
+    void resumenAnteriorNoDecide_data() {
+        QTest::addColumn<bool>("leida"); // the read after the closing came
+        QTest::newRow("leida cerrada") << true;
+        QTest::newRow("lectura fallida") << false;
+    }
+    void resumenAnteriorNoDecide() {
+        QFETCH(bool, leida);
+        // The server keeps the closing and loses its answer; the summary
+        // reads as the register is when the request arrives.
+        bool cerrada = false;
+        server.on("POST", kCerrar, [&cerrada](const RecordedRequest &) {
+            cerrada = true;
+            return ScriptedReply::dropped();
+        });
+        int lecturas = 0;
+        server.on("GET", kResumen, [&](const RecordedRequest &) {
+            if (++lecturas == 2 && !leida)
+                return ScriptedReply::dropped();
+            return ScriptedReply::json(
+                Json{{"ok", true},
+                     {"resumen", cerrada ? Json{{"estado", "cerrada"}, {"corte_id", 41}} : Json{{"estado", "abierta"}}}});
+        });
+        Caja c;
+        server.hold(kResumen);
+        auto anterior = c.corte.cargarResumenCortePc();
+        QTRY_COMPARE(server.heldCount(kResumen), 1);
+        server.stopHolding(kResumen);
+        c.cerrar();
+        QCOMPARE(server.count(kCerrar), 1);
+        QCOMPARE(c.eventos.size(), 3);
+        QCOMPARE(c.eventos[2], leida ? QStringLiteral("ok: La caja de hoy ya fue cerrada.")
+                                     : QStringLiteral("error: Sin respuesta del servidor y no se pudo consultar el "
+                                                      "resumen de hoy: aun no se sabe si el corte de caja de hoy "
+                                                      "quedo registrado. Actualiza antes de intentarlo de nuevo."));
+        QCOMPARE(c.cerrando, !leida);
+
+        QVERIFY(server.release(kResumen));
+        QCoro::waitFor(std::move(anterior));
+        QCOMPARE(c.eventos.size(), 3);
+        QCOMPARE(c.cerrando, !leida);
+        QCOMPARE(venta::cajaCerradaHoyPc(c.resumen), leida);
+        // A second press sends no second closing.
+        c.eventos.clear();
+        c.cerrar();
+        QCOMPARE(server.count(kCerrar), 1);
+        QCOMPARE(c.eventos, leida ? QStringList{QStringLiteral("ok: La caja de hoy ya fue cerrada.")} : QStringList{});
     }
 
     void colaOfflineSeEnviaYSeNombra() {

@@ -108,7 +108,7 @@ QCoro::Task<> CancelacionesOperacionPage::cargar() {
     redibujar();
     const QPointer<CancelacionesOperacionPage> yo(this);
     const quint64 turno = _turnos.tomar();
-    const quint64 lectura = ++_lecturas;
+    const sinrespuesta::Turno lectura = sinrespuesta::tomarTurno();
     Json defaults = venta::reglasCancelacionPorDefecto();
     const Json modulo = co_await ConfigSyncService::obtenerModulo(std::move(defaults), kModulo);
     if (!yo || !_turnos.esUltimo(turno))
@@ -135,8 +135,8 @@ QCoro::Task<> CancelacionesOperacionPage::cargar() {
     // A sale whose last request got no answer is offered again only as the
     // server now shows it.
     QList<qint64> porConsultar;
-    for (const qint64 id : _sinConfirmar.values()) {
-        if (ventas.ok && enLista(id))
+    for (const qint64 id : _sinConfirmar.keys()) {
+        if (ventas.ok && enLista(id) && lectura > _sinConfirmar.value(id))
             _sinConfirmar.remove(id);
         else
             porConsultar << id;
@@ -255,7 +255,7 @@ QCoro::Task<> CancelacionesOperacionPage::confirmarSinRespuesta(qint64 ventaId, 
     const QPointer<CancelacionesOperacionPage> yo(this);
     const QString accion = tipo == QLatin1String("devolucion") ? QStringLiteral("la devolucion")
                                                                 : QStringLiteral("la cancelacion");
-    _sinConfirmar.insert(ventaId);
+    _sinConfirmar.insert(ventaId, sinrespuesta::tomarTurno());
     avisar(QStringLiteral("Sin respuesta del servidor: aun no se sabe si %1 de la venta #%2 quedo registrada. "
                           "Consultando la venta...")
                .arg(accion)
@@ -288,7 +288,7 @@ QCoro::Task<> CancelacionesOperacionPage::confirmarSinRespuesta(qint64 ventaId, 
 
 QCoro::Task<std::optional<Json>> CancelacionesOperacionPage::consultarVenta(qint64 ventaId) {
     const QPointer<CancelacionesOperacionPage> yo(this);
-    const quint64 lectura = ++_lecturas;
+    const sinrespuesta::Turno lectura = sinrespuesta::tomarTurno();
     const Json detalle = co_await ApiService::obtenerDetalleVenta(ventaId);
     if (!yo)
         co_return std::nullopt;
@@ -324,7 +324,7 @@ void CancelacionesOperacionPage::ponerVenta(qint64 ventaId, const Json &venta) {
 
 void CancelacionesOperacionPage::marcarAnulada(qint64 ventaId, const QString &tipo, const QString &motivo) {
     // Newer than any read already on its way.
-    _leidaEn.insert(ventaId, ++_lecturas);
+    _leidaEn.insert(ventaId, sinrespuesta::tomarTurno());
     cadaCopia(ventaId, [&](Json &v) {
         v["cancelada"] = true;
         v["estado"] = tipo == QLatin1String("devolucion") ? "devuelta" : "cancelada";

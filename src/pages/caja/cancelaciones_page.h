@@ -6,6 +6,7 @@
 // the rules on cancelling, returning, the administrator, the reason and the
 // time limits; it only shows the stock rule.
 
+#include "core/escritura_sin_respuesta.h"
 #include "core/json.h"
 #include "pages/caja/piezas_registros.h"
 #include "pages/dashboard/turnos.h"
@@ -77,14 +78,16 @@ private:
 
     bool _cargando = true;
     QSet<qint64> _procesando;
-    QSet<qint64> _sinConfirmar;
+    // By the turn the outcome became unknown in: only a read that started
+    // later shows what became of it.
+    QHash<qint64, sinrespuesta::Turno> _sinConfirmar;
     TurnosCarga _turnos;
     Json _reglas;
     Json _ventas = Json::array();
     Json _ventaEnfocada; // null: none
-    // Each read of the server (list or one sale) takes the next number when
-    // it starts; a sale's copy remembers the number of the read it came
-    // from, so an older read arriving later does not land over it.
-    quint64 _lecturas = 0;
-    QHash<qint64, quint64> _leidaEn;
+    // Each read of the server (list or one sale) takes its turn when it
+    // starts (core/escritura_sin_respuesta); a sale's copy remembers the
+    // turn of the read it came from, so an older read arriving later does
+    // not land over it.
+    QHash<qint64, sinrespuesta::Turno> _leidaEn;
 };

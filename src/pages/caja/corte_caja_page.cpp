@@ -277,6 +277,7 @@ void CorteCajaPage::abrirHistorialCortes() {
 QCoro::Task<> CorteCajaPage::cargarResumen() {
     const QPointer<CorteCajaPage> yo(this);
     const quint64 turno = _turnos.tomar();
+    const sinrespuesta::Turno leida = sinrespuesta::tomarTurno();
     _cargando = true;
     _error.clear();
     refrescar();
@@ -287,7 +288,7 @@ QCoro::Task<> CorteCajaPage::cargarResumen() {
     _almacenIlegible = !ventasOfflineEnEspera();
     if (json::campo(respuesta, "ok").is_boolean() && json::campo(respuesta, "ok").get<bool>()) {
         _resumen = lectores::_map(json::campo(respuesta, "resumen"));
-        resolverSinConfirmar();
+        resolverSinConfirmar(leida);
     } else {
         _resumen = Json::object();
         _error =
@@ -297,8 +298,8 @@ QCoro::Task<> CorteCajaPage::cargarResumen() {
     refrescar();
 }
 
-void CorteCajaPage::resolverSinConfirmar() {
-    if (!_sinConfirmar)
+void CorteCajaPage::resolverSinConfirmar(sinrespuesta::Turno leida) {
+    if (!_sinConfirmar || leida <= _sinConfirmarDesde)
         return;
     _sinConfirmar = false;
     if (leer(_resumen).cerrada) {
@@ -318,6 +319,7 @@ void CorteCajaPage::resolverSinConfirmar() {
 QCoro::Task<> CorteCajaPage::confirmarSinRespuesta() {
     const QPointer<CorteCajaPage> yo(this);
     _sinConfirmar = true;
+    _sinConfirmarDesde = sinrespuesta::tomarTurno();
     refrescar();
     SnackBar::showOn(this, sinrespuesta::avisoDesconocido(venta::escrituraCorteCaja()), QColor(paleta::ambar));
     co_await cargarResumen();

@@ -10,6 +10,7 @@
 // cash.
 
 #include "core/dinero.h"
+#include "core/escritura_sin_respuesta.h"
 #include "core/json.h"
 #include "pages/dashboard/turnos.h"
 
@@ -85,12 +86,14 @@ private:
     // Only a summary that was read may lead to a closing; otherwise says why not.
     bool resumenLeido();
     QCoro::Task<> confirmarSinRespuesta();
-    // A summary just read shows whether the unconfirmed closing was recorded.
-    void resolverSinConfirmar();
+    // A summary just read, asked for at `leida`, shows whether the
+    // unconfirmed closing was recorded when it was asked for after it.
+    void resolverSinConfirmar(sinrespuesta::Turno leida);
 
     bool _cargando = true;
     bool _cerrando = false;
     bool _sinConfirmar = false;
+    sinrespuesta::Turno _sinConfirmarDesde = 0;
     Json _resumen = Json::object();
     QString _error;
     bool _almacenIlegible = false;

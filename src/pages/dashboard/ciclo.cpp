@@ -436,6 +436,7 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
         auto tConfiguracion = ApiService::obtenerConfiguracionFarmacia();
         const QString moduloImpresoras = QStringLiteral("impresoras");
         auto tImpresoras = ApiService::obtenerConfiguracionModulo(moduloImpresoras);
+        const sinrespuesta::Turno turnoCorte = sinrespuesta::tomarTurno();
         auto tCorte = ApiService::obtenerResumenCorteCajaHoy();
         auto tRecetas = ApiService::listarRecetas();
         auto tSesiones = ApiService::listarSesionesActivas();
@@ -503,7 +504,8 @@ QCoro::Task<> PcDashboardCiclo::cargarTodo() {
             e.configuracionImpresion =
                 lectores::_map(data.is_null() ? json::campo(impresoras, "configuracion") : data);
         }
-        if (okVerdadero(corte))
+        // The panel may have read a newer summary meanwhile.
+        if (okVerdadero(corte) && e.lecturaResumenCorte.aterrizar(turnoCorte))
             e.resumenCorteHoy = lectores::_map(json::campo(corte, "resumen"));
         if (enganches.aplicarConfigImpresionPc)
             enganches.aplicarConfigImpresionPc(e.configuracionImpresion);

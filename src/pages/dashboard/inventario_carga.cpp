@@ -186,14 +186,15 @@ void PcDashboardInventarioCarga::ponerInventario(Json productos, qint64 sucursal
     _estado->estadoCargaInventario = asistente::EstadoCarga::cargada;
 }
 
-void PcDashboardInventarioCarga::inventarioVisto(qint64 sucursal) {
+void PcDashboardInventarioCarga::inventarioVisto(qint64 sucursal, sinrespuesta::Turno desde) {
     if (sucursal > 0)
-        _estado->sinConfirmar.soltarBajo(inventario::prefijoInventario(sucursal));
+        _estado->sinConfirmar.soltarBajo(inventario::prefijoInventario(sucursal), desde);
 }
 
 void PcDashboardInventarioCarga::_reemplazarInventario(Json productos, qint64 sucursal, bool filasVacias,
                                                        std::optional<InventarioDerivado::Preparado> derivado,
-                                                       std::optional<venta::CatalogoRapidoPc::Preparado> catalogo) {
+                                                       std::optional<venta::CatalogoRapidoPc::Preparado> catalogo,
+                                                       sinrespuesta::Turno desde) {
     if (!_estado)
         return;
     const quint64 turno = _turnosInventario.tomar();
@@ -201,10 +202,10 @@ void PcDashboardInventarioCarga::_reemplazarInventario(Json productos, qint64 su
     ponerInventario(std::move(productos), sucursal);
     if (derivado)
         _estado->usarInventarioPreparado(std::move(*derivado), std::move(catalogo));
-    _deCargaCompleta = DeCargaCompleta{sucursal, filasVacias, ++_generacionInventario};
+    _deCargaCompleta = DeCargaCompleta{sucursal, filasVacias, ++_generacionInventario, desde};
     _sucursalDeLista = sucursal;
     _estado->avisoInventarioLocal.clear();
-    inventarioVisto(sucursal);
+    inventarioVisto(sucursal, desde);
 }
 
 std::shared_ptr<const inventario::ProductosPreparados> PcDashboardInventarioCarga::preparadosEnUso() const {
@@ -220,6 +221,7 @@ std::shared_ptr<const inventario::ProductosPreparados> PcDashboardInventarioCarg
 QCoro::Task<PcDashboardInventarioCarga::ProductosCargados> PcDashboardInventarioCarga::pedirProductos(qint64 sucursal) {
     const QPointer<PcDashboardInventarioCarga> yo(this);
     ProductosCargados cargados;
+    cargados.desde = sinrespuesta::tomarTurno();
     const ApiService::LlamadaLista llamada = ApiService::llamadaMedicamentos(sucursal);
     std::shared_ptr<const ApiService::RespuestaHttp> reply;
     try {
@@ -306,7 +308,7 @@ void PcDashboardInventarioCarga::ponerProductos(ProductosCargados cargados, qint
         Json lista = inventario::montar(preparada, _estado->productosInventario);
         _guardarCopiaLocalPc(sucursal, std::exchange(preparada.copia, {}));
         _reemplazarInventario(std::move(lista), sucursal, cargados.filasVacias, std::move(preparada.derivado),
-                              std::move(preparada.catalogo));
+                              std::move(preparada.catalogo), cargados.desde);
         // What the list before was made of is freed on the pool.
         aparte::soltar(std::exchange(_preparados, std::move(preparada.memoria)));
         _generacionPreparados = _generacionInventario;
@@ -318,7 +320,7 @@ void PcDashboardInventarioCarga::ponerProductos(ProductosCargados cargados, qint
     InventarioListo &listo = *cargados.listo;
     _guardarCopiaLocalPc(sucursal, std::exchange(listo.copia, {}));
     _reemplazarInventario(std::move(listo.productos), sucursal, cargados.filasVacias, std::move(listo.derivado),
-                          std::move(listo.catalogo));
+                          std::move(listo.catalogo), cargados.desde);
 }
 
 QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bool trasCargaCompleta) {
@@ -329,6 +331,7 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bo
         trasCargaCompleta ? std::exchange(_deCargaCompleta, std::nullopt) : std::nullopt;
     _deCargaCompleta.reset();
     const quint64 turno = _turnosInventario.tomar();
+    sinrespuesta::Turno desde = sinrespuesta::tomarTurno();
     const qint64 sucursal = _sucursalInicialPcId();
     const bool general = sucursal == 0 && inventarioPcSoloConsulta();
     auto mismaSucursal = [&] { return _sucursalInicialPcId() == sucursal && inventarioPcSoloConsulta() == general; };
@@ -390,6 +393,8 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bo
             if (reutilizar) {
                 filas.ok = true;
                 vacias = deCargaCompleta->filasVacias;
+                // The list is the full load's: asked for when it started.
+                desde = deCargaCompleta->desde;
             } else {
                 auto pedido = ApiService::obtenerMedicamentos(sucursal);
                 filas = co_await pedido;
@@ -434,7 +439,7 @@ QCoro::Task<> PcDashboardInventarioCarga::cargarInventarioPc(bool silencioso, bo
                 _sucursalDeLista = sucursal;
                 _estado->avisoInventarioLocal.clear();
                 if (!general)
-                    inventarioVisto(sucursal);
+                    inventarioVisto(sucursal, desde);
             }
             _estado->servidorOnline = true;
             _estado->modoOffline = false;

@@ -8,6 +8,7 @@
 // shown; a list whose request failed keeps what it held; and of two
 // overlapping runs of one load, the newer result wins.
 
+#include "core/escritura_sin_respuesta.h"
 #include "core/inventario_derivado.h"
 #include "core/json.h"
 #include "pages/dashboard/turnos.h"
@@ -99,10 +100,12 @@ public:
 
     // For the full load: its own inventory rows (those asked for `sucursal`,
     // 0 for none; `filasVacias` when the server listed none) replace the
-    // inventory and outdate every inventory load still running.
+    // inventory and outdate every inventory load still running. `desde` is
+    // the turn their request started in (0: it settles no held write).
     void _reemplazarInventario(Json productos, qint64 sucursal = 0, bool filasVacias = false,
                                std::optional<InventarioDerivado::Preparado> derivado = std::nullopt,
-                               std::optional<venta::CatalogoRapidoPc::Preparado> catalogo = std::nullopt);
+                               std::optional<venta::CatalogoRapidoPc::Preparado> catalogo = std::nullopt,
+                               sinrespuesta::Turno desde = 0);
     // The board's branch inventory: inventarioSucursalConsulta, or the
     // inventory itself while the board took the same branch's list from it
     // (kept once, not twice; inventarioSucursalConsulta stays empty then).
@@ -119,6 +122,7 @@ public:
         std::optional<inventario::ListaPreparada> preparada; // a reply read in pieces
         inventario::ContextoCarga contexto;
         ApiService::TenantFijo tenant;
+        sinrespuesta::Turno desde = 0; // the turn the request started in
     };
     QCoro::Task<ProductosCargados> pedirProductos(qint64 sucursal);
     // Told as the products' reply has come whole (the benchmark times from there).
@@ -152,14 +156,16 @@ private:
     // Puts the list of `sucursal` (0: general or unknown) in the state; a
     // board that was showing the old list as its own keeps it.
     void ponerInventario(Json productos, qint64 sucursal);
-    // The server listed that branch's products: the writes to it whose
-    // answer did not come are offered again as the list shows them.
-    void inventarioVisto(qint64 sucursal);
+    // The server listed that branch's products, asked for at `desde`: the
+    // writes to it whose answer had not come by then are offered again as
+    // the list shows them; a list asked for earlier shows none of them.
+    void inventarioVisto(qint64 sucursal, sinrespuesta::Turno desde);
     // The products of the full load, for the inventory load right after it.
     struct DeCargaCompleta {
         qint64 sucursal = 0;
         bool filasVacias = false;
         quint64 generacion = 0;
+        sinrespuesta::Turno desde = 0;
     };
 
     QPointer<PcDashboardPageState> _estado;

@@ -78,6 +78,9 @@ public:
     QString nombreFarmaciaInstalada;
     Json configuracionImpresion = Json::object();
     Json resumenCorteHoy = Json::object();
+    // The turn of the read that put resumenCorteHoy in place: an older
+    // summary that answers later lands nothing over it.
+    sinrespuesta::UltimaLectura lecturaResumenCorte;
     Json productosInventario = Json::array();
     Json historialVentas = Json::array();
     Json listaClientes = Json::array();

@@ -75,6 +75,35 @@ void mostrarAviso(QLabel *aviso, const QString &texto) {
     aviso->setVisible(!texto.isEmpty());
 }
 
+// What keeps a write of that record off: one on its way (sent from this
+// dialog or from one closed since) or one not known yet; empty when none.
+QString avisoRetenido(const QPointer<PcDashboardPage> &pagina, const QString &registro,
+                      const sinrespuesta::Escritura &escritura) {
+    if (!pagina || !pagina->estado().sinConfirmar.contiene(registro))
+        return {};
+    if (pagina->estado().sinConfirmar.enCamino(registro))
+        return sinrespuesta::avisoEnCamino(escritura);
+    return sinrespuesta::avisoPendiente(escritura);
+}
+
+void soltarRegistro(const QPointer<PcDashboardPageState> &estado, const QString &registro) {
+    if (!estado)
+        return;
+    estado->sinConfirmar.soltar(registro);
+    estado->notificar(PcDashboardPageState::Parte::inventario);
+}
+
+// The record is held as on its way from here until its answer; the guard
+// frees it when it still is at the end of the write (the page went away).
+auto retenerEnCamino(PcDashboardPageState &estado, const QString &registro) {
+    estado.sinConfirmar.enviando(registro);
+    estado.notificar(PcDashboardPageState::Parte::inventario);
+    return qScopeGuard([e = QPointer<PcDashboardPageState>(&estado), registro] {
+        if (e && e->sinConfirmar.enCamino(registro))
+            soltarRegistro(e, registro);
+    });
+}
+
 QString entreComillas(const QString &texto) {
     return QLatin1Char('"') + texto + QLatin1Char('"');
 }
@@ -324,10 +353,13 @@ QCoro::Task<> guardarStock(QPointer<AgregarStockDialog> dialogo, QPointer<PcDash
     const Json producto = *dialogo->producto().producto();
     const sinrespuesta::Escritura escritura = escrituraStock(producto);
     const QString registro = inventario::registroStock(sucursal, codigo);
-    if (pagina->estado().sinConfirmar.contiene(registro)) {
-        rojo(pagina, sinrespuesta::avisoPendiente(escritura));
+    if (const QString retenida = avisoRetenido(pagina, registro, escritura); !retenida.isEmpty()) {
+        rojo(pagina, retenida);
         co_return;
     }
+    // The hold is the product's at that branch, not this dialog's: closed
+    // and opened again, a dialog finds the entry still on its way.
+    const auto enCamino = retenerEnCamino(pagina->estado(), registro);
     dialogo->setGuardando(true);
     // The stock as the branch has it, to tell this entry apart should its
     // answer not come.
@@ -344,6 +376,7 @@ QCoro::Task<> guardarStock(QPointer<AgregarStockDialog> dialogo, QPointer<PcDash
                     lectores::_texto(json::campo(json::campo(respuesta, "data"), "stock_nuevo"), QStringLiteral("ok"));
     if (ApiService::_resultadoDesconocido(enviado)) {
         pagina->estado().sinConfirmar.marcar(registro);
+        pagina->estado().notificar(PcDashboardPageState::Parte::inventario);
         ambar(pagina, sinrespuesta::avisoDesconocido(escritura));
         auto lectura = inventario::leerStockEnSucursal(sucursal, producto);
         const std::optional<qint64> despues = co_await lectura;
@@ -351,7 +384,7 @@ QCoro::Task<> guardarStock(QPointer<AgregarStockDialog> dialogo, QPointer<PcDash
             co_return;
         const sinrespuesta::Desenlace visto = inventario::vistoEntradaStock(antes, despues, cantidad);
         if (visto != sinrespuesta::Desenlace::SinSaber)
-            pagina->estado().sinConfirmar.soltar(registro);
+            soltarRegistro(&pagina->estado(), registro);
         if (dialogo)
             dialogo->setGuardando(false);
         const QString nombre = entreComillas(productos::_nombreProducto(producto));
@@ -380,6 +413,7 @@ QCoro::Task<> guardarStock(QPointer<AgregarStockDialog> dialogo, QPointer<PcDash
                     .arg(nombre)
                     .arg(*despues);
     } else {
+        soltarRegistro(&pagina->estado(), registro);
         if (dialogo)
             dialogo->setGuardando(false);
         if (!ApiService::okVerdadero(respuesta)) {
@@ -411,9 +445,7 @@ QCoro::Task<> mostrarAgregarStockPcDialog(PcDashboardPage &pagina, std::optional
     const QPointer<PcDashboardPage> p(&pagina);
     const qint64 id = *sucursal;
     dialogo->bloqueo = [p, id](const Json &producto, const QString &codigo) {
-        if (!p || !p->estado().sinConfirmar.contiene(inventario::registroStock(id, codigo)))
-            return QString();
-        return sinrespuesta::avisoPendiente(escrituraStock(producto));
+        return avisoRetenido(p, inventario::registroStock(id, codigo), escrituraStock(producto));
     };
     dialogo->refrescar();
     QObject::connect(&pagina.estado(), &PcDashboardPageState::cambio, dialogo, [d] {
@@ -639,14 +671,15 @@ QCoro::Task<> guardarProductoNuevo(QPointer<ProductoNuevoDialog> dialogo, QPoint
     }
     const sinrespuesta::Escritura escritura = escrituraAlta(campos);
     const QString registro = inventario::registroProductoNuevo(sucursal, campos.codigo, campos.nombre);
-    if (pagina->estado().sinConfirmar.contiene(registro)) {
-        rojo(pagina, sinrespuesta::avisoPendiente(escritura));
+    if (const QString retenida = avisoRetenido(pagina, registro, escritura); !retenida.isEmpty()) {
+        rojo(pagina, retenida);
         co_return;
     }
     // The dashboard lists the write branch's products (the general
     // inventory takes no new ones).
     const qsizetype antes =
         inventario::coincidencias(pagina->estado().productosInventario, 0, campos.codigo, campos.nombre);
+    const auto enCamino = retenerEnCamino(pagina->estado(), registro);
     dialogo->setGuardando(true);
     Json producto = MedicamentosControladosService::aplicarAProducto(productos::_productoNuevoPc(campos, sucursal));
     auto envio = ApiService::_guardarMedicamentoConEstado(std::move(producto));
@@ -656,6 +689,7 @@ QCoro::Task<> guardarProductoNuevo(QPointer<ProductoNuevoDialog> dialogo, QPoint
     QString exito = QStringLiteral("Producto guardado en inventario.");
     if (ApiService::_resultadoDesconocido(enviado)) {
         pagina->estado().sinConfirmar.marcar(registro);
+        pagina->estado().notificar(PcDashboardPageState::Parte::inventario);
         ambar(pagina, sinrespuesta::avisoDesconocido(escritura));
         auto lectura = inventario::leerProductosSucursal(sucursal);
         const std::optional<Json> lista = co_await lectura;
@@ -665,7 +699,7 @@ QCoro::Task<> guardarProductoNuevo(QPointer<ProductoNuevoDialog> dialogo, QPoint
             antes, lista ? std::optional<qsizetype>(inventario::coincidencias(*lista, 0, campos.codigo, campos.nombre))
                          : std::nullopt);
         if (visto != sinrespuesta::Desenlace::SinSaber)
-            pagina->estado().sinConfirmar.soltar(registro);
+            soltarRegistro(&pagina->estado(), registro);
         if (dialogo)
             dialogo->setGuardando(false);
         const QString nombre = entreComillas(campos.nombre.trimmed());
@@ -682,6 +716,7 @@ QCoro::Task<> guardarProductoNuevo(QPointer<ProductoNuevoDialog> dialogo, QPoint
         }
         exito = QStringLiteral("El producto %1 ya aparece en el inventario: el alta quedo registrada.").arg(nombre);
     } else {
+        soltarRegistro(&pagina->estado(), registro);
         if (dialogo)
             dialogo->setGuardando(false);
         if (!ApiService::okVerdadero(enviado.respuesta)) {
@@ -712,10 +747,10 @@ QCoro::Task<> mostrarProductoRapidoPcDialog(PcDashboardPage &pagina, QString cod
     const QPointer<PcDashboardPage> p(&pagina);
     const qint64 id = *sucursal;
     dialogo->bloqueo = [p, id](const productos::CamposProductoNuevo &campos) {
-        if (campos.nombre.trimmed().isEmpty() || !p ||
-            !p->estado().sinConfirmar.contiene(inventario::registroProductoNuevo(id, campos.codigo, campos.nombre)))
+        if (campos.nombre.trimmed().isEmpty())
             return QString();
-        return sinrespuesta::avisoPendiente(escrituraAlta(campos));
+        return avisoRetenido(p, inventario::registroProductoNuevo(id, campos.codigo, campos.nombre),
+                             escrituraAlta(campos));
     };
     dialogo->refrescar();
     QObject::connect(&pagina.estado(), &PcDashboardPageState::cambio, dialogo, [d] {

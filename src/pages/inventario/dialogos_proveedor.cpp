@@ -1,5 +1,6 @@
 #include "pages/inventario/dialogos_proveedor.h"
 
+#include "core/escritura_sin_respuesta.h"
 #include "core/lectores.h"
 #include "core/proveedores_pc.h"
 #include "pages/dashboard/ciclo.h"
@@ -262,6 +263,7 @@ QCoro::Task<> mostrarDetalleProveedorPc(PcDashboardPage &pagina, Json proveedor)
     const QPointer<PcDashboardPage> vive(&pagina);
     QPointer<DetalleProveedorDialog> dialogo = new DetalleProveedorDialog(pagina.window(), proveedor);
     auto cierre = abrirYEsperar(dialogo);
+    const sinrespuesta::Turno desde = sinrespuesta::tomarTurno();
     ApiService::ListaApi historial = co_await ApiService::obtenerHistorialProveedor(id);
     if (dialogo) {
         if (historial.ok)
@@ -270,9 +272,10 @@ QCoro::Task<> mostrarDetalleProveedorPc(PcDashboardPage &pagina, Json proveedor)
             dialogo->mostrarHistorialFallido();
     }
     // The purchases are shown as the server has them: an entry of this
-    // supplier whose answer did not come may be tried again as they show.
+    // supplier whose answer had not come when they were asked for may be
+    // tried again as they show.
     if (vive && historial.ok) {
-        vive->estado().sinConfirmar.soltarBajo(inventario::prefijoProveedor(id));
+        vive->estado().sinConfirmar.soltarBajo(inventario::prefijoProveedor(id), desde);
         vive->estado().notificar(PcDashboardPageState::Parte::listas);
     }
     const int salida = co_await std::move(cierre);

@@ -431,6 +431,7 @@ QCoro::Task<> UsuariosPage::cargarUsuarios() {
     }
     const QPointer<UsuariosPage> yo(this);
     const quint64 carga = ++_cargaActual;
+    const sinrespuesta::Turno desde = sinrespuesta::tomarTurno();
     _cargando = true;
     reconstruir();
     QString buscar = _buscar ? _buscar->text().trimmed() : QString();
@@ -444,13 +445,15 @@ QCoro::Task<> UsuariosPage::cargarUsuarios() {
     _sesionesActivas = sesiones.filas.is_array() ? sesiones.filas : Json::array();
     _cargando = false;
     if (lista.ok)
-        resolverEstadosSinConfirmar();
+        resolverEstadosSinConfirmar(desde);
     reconstruir();
 }
 
-void UsuariosPage::resolverEstadosSinConfirmar() {
+void UsuariosPage::resolverEstadosSinConfirmar(sinrespuesta::Turno desde) {
     for (auto it = _estadoSinConfirmar.begin(); it != _estadoSinConfirmar.end();) {
-        const std::optional<bool> activo = usuarios::activoEnLista(_usuarios, it.key());
+        // A list asked for before the change's outcome became unknown shows the user as it was.
+        const std::optional<bool> activo =
+            it.value().desde < desde ? usuarios::activoEnLista(_usuarios, it.key()) : std::nullopt;
         if (!activo) {
             ++it;
             continue;
@@ -572,7 +575,7 @@ QCoro::Task<> UsuariosPage::cambiarEstadoUsuario(Json usuario) {
             (activo ? QStringLiteral("la desactivacion") : QStringLiteral("la activacion")) +
                 QStringLiteral(" del usuario ") + nombre,
             QStringLiteral("quedo registrada"), QStringLiteral("la lista de usuarios")};
-        _estadoSinConfirmar.insert(id, CambioSinConfirmar{activo, nombre});
+        _estadoSinConfirmar.insert(id, CambioSinConfirmar{activo, nombre, sinrespuesta::tomarTurno()});
         reconstruir();
         snack(sinrespuesta::avisoDesconocido(escritura), paleta::ambar);
         co_await cargarUsuarios();

@@ -6,6 +6,7 @@
 // (usuario_form). Creating, editing and switching a user ask for the
 // current password first. Pushed over the dashboard without arguments.
 
+#include "core/escritura_sin_respuesta.h"
 #include "core/json.h"
 
 #include <QCoro/QCoroTask>
@@ -56,8 +57,9 @@ private:
     void snack(const QString &texto, QRgb color);
     void mostrarSinPermiso(const QString &accion);
     void colocarBotonNuevo();
-    // A list just read shows what became of the switches that got no answer.
-    void resolverEstadosSinConfirmar();
+    // A list just read, asked for at `desde`, shows what became of the
+    // switches that got no answer before it was asked for.
+    void resolverEstadosSinConfirmar(sinrespuesta::Turno desde);
 
     bool _cargando = true;
     Json _usuarios = Json::array();
@@ -70,6 +72,7 @@ private:
     struct CambioSinConfirmar {
         bool activoAntes = false;
         QString nombre;
+        sinrespuesta::Turno desde = 0; // its outcome became unknown then
     };
     QHash<qint64, CambioSinConfirmar> _estadoSinConfirmar;
 

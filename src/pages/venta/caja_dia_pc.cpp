@@ -62,7 +62,8 @@ CajaDiaPc &CajaDiaPc::de(PcDashboardPage &pagina) {
 
 CajaDiaPc::CajaDiaPc(PcDashboardPage &pagina)
     : QObject(&pagina.estado()),
-      corte({pagina.estado().resumenCorteHoy, pagina.estado().cerrandoCaja, pagina.estado().colaVentasOffline}),
+      corte({pagina.estado().resumenCorteHoy, pagina.estado().cerrandoCaja, pagina.estado().colaVentasOffline,
+             pagina.estado().lecturaResumenCorte}),
       reporte(std::make_shared<DialogoImpresionSistema>(&pagina)) {
     PcDashboardPageState &e = pagina.estado();
     auto mensaje = [&pagina](const QString &texto, venta::Tono tono) { _snackVenta(&pagina, texto, tono); };

@@ -564,6 +564,102 @@ private Q_SLOTS:
         QCOMPARE(server.count(kAgregar), 1);
     }
 
+    // The hold is the product's at the branch, not the dialog's: closed with
+    // Escape while the entry is on its way, a dialog opened again for the
+    // same product keeps it off until the answer, and after an answer that
+    // did not come (its read failing too) until a read shows the stock.
+    void stockCerradoEnCamino_data() {
+        QTest::addColumn<bool>("contestada");
+        QTest::newRow("contestada") << true;
+        QTest::newRow("sin respuesta") << false;
+    }
+    void stockCerradoEnCamino() {
+        QFETCH(bool, contestada);
+        server.on("GET", kSucursal1, enOrden({stockDeSucursal(7), kLecturaFallida}));
+        auto pagina = abrir(administradorConFarmacia(), Json::array({paracetamol()}));
+        AgregarStockDialog *dialogo = desdeFila(*pagina);
+        QVERIFY(dialogo);
+        server.hold(kAgregar);
+        QTest::mouseClick(dialogo->guardar(), Qt::LeftButton);
+        QTRY_COMPARE(server.heldCount(kAgregar), 1);
+        server.stopHolding(kAgregar);
+        QTest::keyClick(dialogo, Qt::Key_Escape);
+        QTRY_VERIFY(!dialogoAbierto<AgregarStockDialog>());
+        asentar();
+        dialogo = desdeFila(*pagina);
+        QVERIFY(dialogo);
+        QCOMPARE(dialogo->textoStockActual(), QStringLiteral("Stock actual: 7"));
+        QVERIFY(!dialogo->guardar()->isEnabled());
+        QCOMPARE(dialogo->avisoBloqueo()->text(),
+                 QStringLiteral("Enviando la entrada de stock de \"Paracetamol\": espera la respuesta del servidor."));
+        QVERIFY(dialogo->avisoBloqueo()->isVisible());
+        Q_EMIT dialogo->guardarPedido();
+        QCOMPARE(snack(*pagina),
+                 QStringLiteral("Enviando la entrada de stock de \"Paracetamol\": espera la respuesta del servidor."));
+        QCOMPARE(server.count(kAgregar), 1);
+        if (contestada) {
+            QVERIFY(server.release(kAgregar));
+            QTRY_COMPARE(snack(*pagina), QStringLiteral("Stock actualizado. Nuevo stock: 8"));
+            QTRY_VERIFY(dialogo->guardar()->isEnabled());
+            QVERIFY(!dialogo->avisoBloqueo()->isVisible());
+            QVERIFY(pagina->estado().sinConfirmar.vacio());
+            QCOMPARE(server.count(kAgregar), 1);
+            return;
+        }
+        QVERIFY(server.release(kAgregar, ScriptedReply::dropped()));
+        QTRY_COMPARE(snack(*pagina),
+                     QStringLiteral("Sin respuesta del servidor y no se pudo consultar el stock del producto: aun no "
+                                    "se sabe si la entrada de stock de \"Paracetamol\" quedo registrada. Actualiza "
+                                    "antes de intentarlo de nuevo."));
+        QVERIFY(dialogo->isVisible());
+        QVERIFY(!dialogo->guardar()->isEnabled());
+        QCOMPARE(dialogo->avisoBloqueo()->text(),
+                 QStringLiteral("Aun no se sabe si la entrada de stock de \"Paracetamol\" quedo registrada. "
+                                "Actualiza antes de intentarlo de nuevo."));
+        Q_EMIT dialogo->guardarPedido();
+        QCOMPARE(server.count(kAgregar), 1);
+    }
+
+    // Only a list asked for after the entry's outcome became unknown may
+    // offer it again: the inventory's "Actualizar" pressed before the entry,
+    // its list landing after the entry's read failed, shows the stock as it
+    // was and keeps the entry off; a load pressed after it frees it.
+    void listaAnteriorNoSuelta() {
+        server.on("POST", kAgregar, primeraCortada(Json{{"ok", true}, {"stock_nuevo", 8}}));
+        server.on("GET", kSucursal1, enOrden({stockDeSucursal(7), kLecturaFallida}));
+        server.on("GET", kListar, listaProductos(Json::array({paracetamol()})));
+        auto pagina = abrir(administradorConFarmacia(), Json::array({paracetamol()}));
+        QPushButton *actualizar = pagina->findChild<QPushButton *>(QStringLiteral("actualizarInventario"));
+        QVERIFY(actualizar);
+        server.hold(kListar);
+        QTest::mouseClick(actualizar, Qt::LeftButton);
+        QTRY_COMPARE(server.heldCount(kListar), 1);
+        server.stopHolding(kListar);
+        AgregarStockDialog *dialogo = desdeFila(*pagina);
+        QVERIFY(dialogo);
+        QTest::mouseClick(dialogo->guardar(), Qt::LeftButton);
+        QTRY_COMPARE(snack(*pagina),
+                     QStringLiteral("Sin respuesta del servidor y no se pudo consultar el stock del producto: aun no "
+                                    "se sabe si la entrada de stock de \"Paracetamol\" quedo registrada. Actualiza "
+                                    "antes de intentarlo de nuevo."));
+        QVERIFY(!dialogo->guardar()->isEnabled());
+
+        QVERIFY(server.release(kListar));
+        QTRY_VERIFY(!pagina->estado().cargandoInventario);
+        QVERIFY(!pagina->estado().sinConfirmar.vacio());
+        QVERIFY(!dialogo->guardar()->isEnabled());
+        QVERIFY(dialogo->avisoBloqueo()->isVisible());
+        Q_EMIT dialogo->guardarPedido();
+        QCOMPARE(server.count(kAgregar), 1);
+
+        asentar();
+        QTest::mouseClick(PRESENTE(pagina->findChild<QPushButton *>(QStringLiteral("actualizarInventario"))),
+                          Qt::LeftButton);
+        QTRY_VERIFY(pagina->estado().sinConfirmar.vacio());
+        QTRY_VERIFY(dialogo->guardar()->isEnabled());
+        QCOMPARE(server.count(kAgregar), 1);
+    }
+
     void eliminarSinRespuesta_data() {
         QTest::addColumn<int>("lectura"); // 0: still listed, 1: gone, 2: the read fails
         QTest::addColumn<QString>("mensaje");

@@ -180,6 +180,58 @@ private Q_SLOTS:
         QTRY_COMPARE(PRESENTE(hijo<QPushButton>("cerrarCajaPc"))->text(), QStringLiteral("Cerrada"));
     }
 
+    // A summary asked for before the closing, by the panel's "Actualizar"
+    // or by a full load, lands after the read that showed the closing kept
+    // (its own answer lost): the panel still reads "Cerrada" and a press
+    // sends no second closing.
+    void resumenAnteriorTrasElCierre_data() {
+        QTest::addColumn<bool>("cargaCompleta");
+        QTest::newRow("actualizar del panel") << false;
+        QTest::newRow("carga completa") << true;
+    }
+    void resumenAnteriorTrasElCierre() {
+        QFETCH(bool, cargaCompleta);
+        server.on("GET", kSalud, ScriptedReply::json(Json{{"ok", true}}));
+        tablero::recargaSinCambios(server);
+        // The server keeps the closing and loses its answer; the summary
+        // reads as the register is when the request arrives.
+        auto cerrada = std::make_shared<bool>(false);
+        server.on("POST", kCerrar, [cerrada](const RecordedRequest &) {
+            *cerrada = true;
+            return ScriptedReply::dropped();
+        });
+        server.on("GET", kResumen, [cerrada](const RecordedRequest &) {
+            return ScriptedReply::json(Json{{"ok", true},
+                                            {"resumen", *cerrada ? Json{{"estado", "cerrada"}, {"corte_id", 9}}
+                                                                 : Json{{"estado", "abierta"}, {"total", 77}}}});
+        });
+        pagina = ventaprueba::enVentas(conCorte(), sucursales());
+        pagina->ciclo().setSigueMostrado([] { return true; });
+        server.hold(kResumen);
+        auto anterior =
+            cargaCompleta ? pagina->ciclo().cargarTodo() : CajaDiaPc::de(*pagina).corte.cargarResumenCortePc();
+        QTRY_COMPARE(server.heldCount(kResumen), 1);
+        server.stopHolding(kResumen);
+        PRESENTE(hijo<QPushButton>("cerrarCajaPc"))->click();
+        QDialog *dialogo = nullptr;
+        QTRY_VERIFY((dialogo = pagina->findChild<QDialog *>(QStringLiteral("preguntaCerrarCaja"))) &&
+                    dialogo->isVisible());
+        PRESENTE(dialogo->findChild<QPushButton *>(QStringLiteral("cerrarCaja")))->click();
+        QTRY_COMPARE(PRESENTE(hijo<QPushButton>("cerrarCajaPc"))->text(), QStringLiteral("Cerrada"));
+        QCOMPARE(server.count(kCerrar), 1);
+
+        QVERIFY(server.release(kResumen));
+        QCoro::waitFor(std::move(anterior));
+        tablero::asentar();
+        QVERIFY(venta::cajaCerradaHoyPc(pagina->estado().resumenCorteHoy));
+        QPushButton *cerrar = PRESENTE(hijo<QPushButton>("cerrarCajaPc"));
+        QCOMPARE(cerrar->text(), QStringLiteral("Cerrada"));
+        QVERIFY(!cerrar->isEnabled());
+        QCoro::waitFor(CajaDiaPc::de(*pagina).corte.cerrarCajaPc());
+        QVERIFY(!pagina->findChild<QDialog *>(QStringLiteral("preguntaCerrarCaja")));
+        QCOMPARE(server.count(kCerrar), 1);
+    }
+
     void panelesPorPermiso_data() {
         QTest::addColumn<Json>("quien");
         QTest::addColumn<QStringList>("paneles");
