@@ -44,6 +44,9 @@
 
 namespace {
 
+// The largest total the charge bar keeps room for without moving.
+constexpr Dinero kMontoReservado = Dinero::deCentavos(999'999'999);
+
 QLabel *texto(const QString &t, QWidget *parent = nullptr) {
     auto *l = new QLabel(t, parent);
     l->setTextFormat(Qt::PlainText);
@@ -327,14 +330,27 @@ QWidget *SeccionVentas::construirBarraCobro() {
 void SeccionVentas::acomodarBarra() {
     if (!_cobrar || !_filaCobro)
         return;
-    // The amount on the button is never cut.
-    _cobrar->setMinimumWidth(std::max(176, _cobrar->sizeHint().width()));
+    // "Cobrar" and the chips keep their places whatever the total, so a
+    // click lands where the cashier saw them a moment earlier: the button
+    // keeps the width of a large amount (the amount on it is never cut), and
+    // the bar takes one row or two by the window's width alone.
+    const QString reserva = kMontoReservado.texto();
+    const QString texto = _cobrar->text();
+    _cobrar->ensurePolished();
+    int ancho = std::max(176, _cobrar->sizeHint().width());
+    for (bool offline : {false, true}) {
+        _cobrar->setText(venta::etiquetaCobroPc(offline, kMontoReservado));
+        ancho = std::max(ancho, _cobrar->sizeHint().width());
+    }
+    _cobrar->setText(texto);
+    _cobrar->setMinimumWidth(ancho);
     const QMargins m = _barraCobro->layout()->contentsMargins();
     const int disponible = _barraCobro->width() - m.left() - m.right();
     // What the row holds, read off the widgets: a layout's own hint waits
     // for its next pass.
     const int espacio = _filaCobro->spacing();
-    int necesario = _total->sizeHint().width() + espacio + _cobrar->minimumWidth();
+    int necesario = std::max(_total->sizeHint().width(), _total->fontMetrics().horizontalAdvance(reserva)) +
+                    espacio + ancho;
     if (_enEspera->isVisibleTo(_barraCobro))
         necesario += _enEspera->sizeHint().width() + espacio;
     for (const venta::MetodoPagoTile *chip : std::as_const(_metodosPago))
