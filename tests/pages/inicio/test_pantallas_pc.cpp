@@ -65,16 +65,30 @@ QScreen *pantalla(const QString &nombre) {
     return nullptr;
 }
 
+// `ventana` opened on `s` and the sample pharmacy's administrator signed
+// in, up to the end of the dashboard's first load; null when that fails.
+PcDashboardPage *abiertaEn(BoticelPcApp &ventana, QScreen *s) {
+    ventana.setScreen(s);
+    ventana.mostrarAlAbrir();
+    if (!QTest::qWaitForWindowExposed(&ventana))
+        return nullptr;
+    entrarConPassword(ventana, kEspera);
+    PcDashboardPage *pagina = visibleComo<PcDashboardPage>(ventana);
+    const auto cargado = [pagina] { return pagina->estado().servidorOnline && !pagina->estado().cargando; };
+    return pagina && QTest::qWaitFor(cargado, kEspera) ? pagina : nullptr;
+}
+
 QRect global(const QWidget *w) {
     return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
 }
 
-// How much of `rect` (in `w`'s coordinates) its parents cut off at the
-// sides: what the user could reach only by scrolling sideways.
-int cortadoDeLado(const QWidget *w, const QRect &rect) {
+// How much of `rect` (in `w`'s coordinates) its parents or the screen's
+// free area `disponible` cut off at the sides: what the user could reach
+// only by scrolling sideways or moving the window.
+int cortadoDeLado(const QWidget *w, const QRect &rect, const QRect &disponible) {
     const QRect propio(w->mapToGlobal(rect.topLeft()), rect.size());
-    int izquierda = propio.left();
-    int derecha = propio.right();
+    int izquierda = std::max(propio.left(), disponible.left());
+    int derecha = std::min(propio.right(), disponible.right());
     for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
         const QRect r = global(p);
         izquierda = std::max(izquierda, r.left());
@@ -84,7 +98,7 @@ int cortadoDeLado(const QWidget *w, const QRect &rect) {
 }
 
 // Every button of the page's rows that the sides cut, by name.
-QStringList botonesCortados(const QWidget &raiz) {
+QStringList botonesCortados(const QWidget &raiz, const QRect &disponible) {
     QStringList cortados;
     for (const auto *tabla : raiz.findChildren<dashboard::TablaLimitada *>()) {
         if (!tabla->isVisible())
@@ -95,12 +109,12 @@ QStringList botonesCortados(const QWidget &raiz) {
                 continue;
             for (int f = 0; f < tabla->filas(); ++f)
                 for (int i = 0; i < static_cast<int>(tabla->modelo()->acciones(f, c).size()); ++i)
-                    if (cortadoDeLado(tabla->vista()->viewport(), tabla->rectAccion(f, c, i)) > 0)
+                    if (cortadoDeLado(tabla->vista()->viewport(), tabla->rectAccion(f, c, i), disponible) > 0)
                         cortados << QStringLiteral("%1 fila %2 accion %3").arg(tabla->objectName()).arg(f).arg(i);
         }
     }
     for (const auto *boton : raiz.findChildren<QAbstractButton *>())
-        if (boton->isVisible() && cortadoDeLado(boton, boton->rect()) > 0)
+        if (boton->isVisible() && cortadoDeLado(boton, boton->rect(), disponible) > 0)
             cortados << boton->metaObject()->className() + QStringLiteral(" ") + boton->objectName();
     return cortados;
 }
@@ -176,17 +190,11 @@ private Q_SLOTS:
         QVERIFY(s);
         const QRect disponible = s->availableGeometry();
         BoticelPcApp ventana;
-        ventana.setScreen(s);
-        ventana.mostrarAlAbrir();
-        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
-        QTRY_VERIFY(ventana.isMaximized());
-        QTRY_VERIFY(disponible.contains(ventana.frameGeometry()));
-        QCOMPARE(ventana.screen(), s);
-
-        entrarConPassword(ventana, kEspera);
-        PcDashboardPage *pagina = visibleComo<PcDashboardPage>(ventana);
+        PcDashboardPage *pagina = abiertaEn(ventana, s);
         QVERIFY(pagina);
-        QTRY_VERIFY_WITH_TIMEOUT(pagina->estado().servidorOnline && !pagina->estado().cargando, kEspera);
+        QVERIFY(ventana.isMaximized());
+        QVERIFY(disponible.contains(ventana.frameGeometry()));
+        QCOMPARE(ventana.screen(), s);
         pagina->cambiarSeccion(PcSection::ventas);
         tablero::asentar();
         for (const char *pieza : {"barraCobroVenta", "cobrarVenta", "metodoPagoEfectivo", "metodoPagoMixto"}) {
@@ -207,14 +215,9 @@ private Q_SLOTS:
         QVERIFY(s);
         const QRect disponible = s->availableGeometry();
         BoticelPcApp ventana;
-        ventana.setScreen(s);
-        ventana.mostrarAlAbrir();
-        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
-        entrarConPassword(ventana, kEspera);
-        PcDashboardPage *pagina = visibleComo<PcDashboardPage>(ventana);
+        PcDashboardPage *pagina = abiertaEn(ventana, s);
         QVERIFY(pagina);
         const PcDashboardPageState &e = pagina->estado();
-        QTRY_VERIFY_WITH_TIMEOUT(e.servidorOnline && !e.cargando, kEspera);
         const QString tamano = nombre.mid(1);
 
         for (PcSection seccion : {PcSection::inventario, PcSection::multisucursal, PcSection::compras,
@@ -225,7 +228,7 @@ private Q_SLOTS:
                                          !e.cargandoInventarioSucursal,
                                      kEspera);
             tablero::asentar();
-            const QStringList cortados = botonesCortados(*pagina);
+            const QStringList cortados = botonesCortados(*pagina, disponible);
             capturas::guardar(&ventana, QStringLiteral("10_%1_%2").arg(tituloSeccion(seccion), tamano));
             QVERIFY2(cortados.isEmpty(), qPrintable(tituloSeccion(seccion) + QStringLiteral(": ") + cortados.join(", ")));
         }
