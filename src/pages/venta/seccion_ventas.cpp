@@ -335,15 +335,15 @@ void SeccionVentas::acomodarBarra() {
     // keeps the width of a large amount (the amount on it is never cut), and
     // the bar takes one row or two by the window's width alone.
     const QString reserva = kMontoReservado.texto();
-    const QString texto = _cobrar->text();
     _cobrar->ensurePolished();
+    // Measured, not set: a text set only to measure it would lay the bar out again.
+    const int relleno = 2 * 18 + _cobrar->iconSize().width() + 8;
     int ancho = std::max(176, _cobrar->sizeHint().width());
-    for (bool offline : {false, true}) {
-        _cobrar->setText(venta::etiquetaCobroPc(offline, kMontoReservado));
-        ancho = std::max(ancho, _cobrar->sizeHint().width());
-    }
-    _cobrar->setText(texto);
-    _cobrar->setMinimumWidth(ancho);
+    for (bool offline : {false, true})
+        ancho = std::max(ancho, _cobrar->fontMetrics().horizontalAdvance(
+                                    venta::etiquetaCobroPc(offline, kMontoReservado)) + relleno);
+    if (_cobrar->minimumWidth() != ancho)
+        _cobrar->setMinimumWidth(ancho);
     const QMargins m = _barraCobro->layout()->contentsMargins();
     const int disponible = _barraCobro->width() - m.left() - m.right();
     // What the row holds, read off the widgets: a layout's own hint waits
