@@ -344,6 +344,11 @@ void SeccionVentas::acomodarBarra() {
                                     venta::etiquetaCobroPc(offline, kMontoReservado)) + relleno);
     if (_cobrar->minimumWidth() != ancho)
         _cobrar->setMinimumWidth(ancho);
+    // Rows are chosen once the bar has its real width: a bar not yet shown
+    // has a width of nothing, and moving "Cobrar" on it would lay the
+    // section out again at its first showing.
+    if (!_barraCobro->isVisible())
+        return;
     const QMargins m = _barraCobro->layout()->contentsMargins();
     const int disponible = _barraCobro->width() - m.left() - m.right();
     // What the row holds, read off the widgets: a layout's own hint waits
