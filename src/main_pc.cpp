@@ -31,7 +31,7 @@ int main(int argc, char *argv[]) {
         case InstanciaUnica::Arranque::propia:
             window = std::make_unique<BoticelPcApp>();
             QObject::connect(&instancia, &InstanciaUnica::mostrarPedido, window.get(), &BoticelPcApp::traerAlFrente);
-            window->show();
+            window->mostrarAlAbrir();
             return;
         case InstanciaUnica::Arranque::otraAvisada:
             QCoreApplication::exit(0);

@@ -3,6 +3,7 @@
 #include "widgets/iconos.h"
 #include "widgets/paleta.h"
 #include "widgets/snack_bar.h"
+#include "widgets/texto_recortado.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -222,6 +223,10 @@ TablaDatos::TablaDatos(const QStringList &titulos, const QList<QList<QWidget *>>
                 delete celdas[c]; // a cell without a column is not shown
                 continue;
             }
+            // Where the row is wider than the table, texts give way (down to
+            // a few letters) before the row's buttons go out of view.
+            if (auto *texto = qobject_cast<EtiquetaRecortada *>(celdas[c]))
+                texto->setMinimumWidth(std::min(texto->sizeHint().width(), 72));
             _rejilla->addWidget(celdas[c], r + 1, c, Qt::AlignLeft | Qt::AlignVCenter);
         }
         _rejilla->setRowMinimumHeight(r + 1, 48);
@@ -230,6 +235,7 @@ TablaDatos::TablaDatos(const QStringList &titulos, const QList<QList<QWidget *>>
     _rejilla->setColumnStretch(static_cast<int>(_titulos.size()), 1);
 
     _desplazable = new DesplazableHorizontal(fondo, Qt::ScrollBarAlwaysOn, this);
+    _desplazable->setComprimible(true);
     auto *columna = new QVBoxLayout(this);
     columna->setContentsMargins(0, 0, 0, 0);
     columna->addWidget(_desplazable);

@@ -94,8 +94,9 @@ private:
 };
 
 // A table with bold headings on a light grey row and one row per given row;
-// it scrolls sideways, with its scroll bar always shown, when it is wider
-// than its space.
+// where it is wider than its space its texts give way, down to a few
+// letters, and only then it scrolls sideways, with its scroll bar always
+// shown.
 class TablaDatos final : public QWidget {
     Q_OBJECT
 public:

@@ -310,10 +310,22 @@ bool DesplazableHorizontal::necesitaBarra(int ancho) const {
     return widget()->sizeHint().width() > ancho;
 }
 
+void DesplazableHorizontal::setComprimible(bool comprimible) {
+    _comprimible = comprimible;
+    fijarAnchoNatural();
+    updateGeometry();
+}
+
 void DesplazableHorizontal::fijarAnchoNatural() {
-    // The piece keeps its natural width; what does not fit scrolls.
-    if (QWidget *contenido = widget())
-        contenido->setMinimumWidth(contenido->sizeHint().width());
+    // The piece keeps its natural width (or, comprimible, its minimum one);
+    // what does not fit scrolls.
+    if (QWidget *contenido = widget()) {
+        if (!_comprimible) {
+            contenido->setMinimumWidth(contenido->sizeHint().width());
+        } else if (QLayout *capa = contenido->layout()) {
+            contenido->setMinimumWidth(capa->minimumSize().width());
+        }
+    }
 }
 
 int DesplazableHorizontal::heightForWidth(int ancho) const {

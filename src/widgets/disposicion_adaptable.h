@@ -120,6 +120,9 @@ public:
 
     // Starts (and stays, while it has not been scrolled) at the right end.
     void setDesdeDerecha(bool desdeDerecha);
+    // The piece narrows down to its minimum before it scrolls (a table
+    // whose texts give way, so its last column stays in view).
+    void setComprimible(bool comprimible);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -134,4 +137,5 @@ private:
     bool necesitaBarra(int ancho) const;
     void fijarAnchoNatural();
     bool _desdeDerecha = false;
+    bool _comprimible = false;
 };

@@ -20,15 +20,27 @@ QList<QPointer<QWidget>> &despejadas() {
     return barras;
 }
 
-// The bar of `ventana` the messages keep clear of now, if one is shown.
-QWidget *barraDespejada(const QWidget *ventana) {
-    QList<QPointer<QWidget>> &barras = despejadas();
-    barras.removeIf([](const QPointer<QWidget> &b) { return b.isNull(); });
-    for (const QPointer<QWidget> &b : barras)
+QList<QPointer<QWidget>> &evitadas() {
+    static QList<QPointer<QWidget>> piezas;
+    return piezas;
+}
+
+// The first widget of `lista` shown in `ventana` now, if any.
+QWidget *mostradaEn(QList<QPointer<QWidget>> &lista, const QWidget *ventana) {
+    lista.removeIf([](const QPointer<QWidget> &b) { return b.isNull(); });
+    for (const QPointer<QWidget> &b : lista)
         if (b->window() == ventana && b->isVisible())
             return b;
     return nullptr;
 }
+
+// The bar of `ventana` the messages keep clear of now, if one is shown.
+QWidget *barraDespejada(const QWidget *ventana) {
+    return mostradaEn(despejadas(), ventana);
+}
+
+// The narrowest a message gets beside a piece it avoids, before it goes above it.
+constexpr int anchoMinimoAlLado = 320;
 } // namespace
 
 SnackBar *SnackBar::showOn(QWidget *ancla, const QString &texto, std::optional<QColor> fondo,
@@ -75,9 +87,10 @@ SnackBar::SnackBar(QWidget *ventana, const QString &texto, const QColor &fondo, 
     fila->addWidget(_texto);
 
     ventana->installEventFilter(this);
-    for (const QPointer<QWidget> &b : despejadas())
-        if (b && b->window() == ventana)
-            b->installEventFilter(this);
+    for (const QList<QPointer<QWidget>> *lista : {&despejadas(), &evitadas()})
+        for (const QPointer<QWidget> &b : *lista)
+            if (b && b->window() == ventana)
+                b->installEventFilter(this);
     _reloj.setSingleShot(true);
     connect(&_reloj, &QTimer::timeout, this, &SnackBar::dismiss);
     if (!retenidas)
@@ -92,6 +105,11 @@ void SnackBar::retenerHastaReemplazo(bool retener) {
 void SnackBar::despejar(QWidget *barra) {
     if (barra && !despejadas().contains(barra))
         despejadas().append(barra);
+}
+
+void SnackBar::evitar(QWidget *pieza) {
+    if (pieza && !evitadas().contains(pieza))
+        evitadas().append(pieza);
 }
 
 QString SnackBar::texto() const {
@@ -116,9 +134,25 @@ void SnackBar::colocar() {
         const QRect sobre(barra->mapTo(ventana, QPoint(0, 0)), barra->size());
         espacio = QRect(sobre.left(), 0, sobre.width(), sobre.top() - margen / 2);
     }
-    const int ancho = std::min(anchoMaximo, std::max(120, espacio.width() - 2 * margen));
-    const int alto = layout()->heightForWidth(ancho) > 0 ? layout()->heightForWidth(ancho) : sizeHint().height();
-    setGeometry(espacio.left() + (espacio.width() - ancho) / 2, espacio.bottom() + 1 - alto, ancho, alto);
+    const auto medir = [this](const QRect &en) {
+        const int ancho = std::min(anchoMaximo, std::max(120, en.width() - 2 * margen));
+        const int alto = layout()->heightForWidth(ancho) > 0 ? layout()->heightForWidth(ancho) : sizeHint().height();
+        return QRect(en.left() + (en.width() - ancho) / 2, en.bottom() + 1 - alto, ancho, alto);
+    };
+    QRect donde = medir(espacio);
+    if (const QWidget *pieza = mostradaEn(evitadas(), ventana)) {
+        const QRect ocupado(pieza->mapTo(ventana, QPoint(0, 0)), pieza->size());
+        if (donde.intersects(ocupado)) {
+            QRect alLado = espacio;
+            alLado.setRight(ocupado.left() - 1);
+            if (alLado.width() - 2 * margen >= anchoMinimoAlLado)
+                espacio = alLado;
+            else
+                espacio.setBottom(ocupado.top() - margen / 2);
+            donde = medir(espacio);
+        }
+    }
+    setGeometry(donde);
 }
 
 bool SnackBar::eventFilter(QObject *objeto, QEvent *event) {

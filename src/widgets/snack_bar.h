@@ -34,6 +34,10 @@ public:
     // The window's messages keep clear of `barra` while it is shown: above
     // it, centred over it.
     static void despejar(QWidget *barra);
+    // The window's messages keep clear of `pieza` while it is shown (a
+    // button floating over the window's corner): beside it where the room
+    // left of it holds them, else above it.
+    static void evitar(QWidget *pieza);
 
     QString texto() const;
     QColor fondo() const { return _fondo; }

@@ -350,6 +350,19 @@ int TablaLimitada::anchoImprescindible() const {
     return ancho;
 }
 
+namespace {
+
+// Texts give way; pictures and buttons keep their width.
+bool recortaTexto(const ColumnaTabla &c) {
+    return c.tipo != ColumnaTabla::Tipo::Imagen && c.tipo != ColumnaTabla::Tipo::Acciones;
+}
+
+int pisoColumna(const ColumnaTabla &c) {
+    return std::min(c.ancho, std::max(72, c.ancho / 2));
+}
+
+} // namespace
+
 void TablaLimitada::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     cederColumnas();
@@ -376,6 +389,29 @@ void TablaLimitada::cederColumnas() {
     for (int c = 0; c < columnas.size(); ++c)
         if (_vista->isColumnHidden(c) != ocultas.contains(c))
             _vista->setColumnHidden(c, ocultas.contains(c));
+
+    // What still does not fit comes off the text columns, each down to a
+    // floor, so the row's buttons stay in view rather than past the edge.
+    QList<int> anchos;
+    int recortable = 0;
+    for (const ColumnaTabla &c : columnas) {
+        anchos.append(c.ancho);
+        if (recortaTexto(c))
+            recortable += c.ancho - pisoColumna(c);
+    }
+    const int exceso = total - width();
+    if (exceso > 0 && recortable > 0) {
+        for (int c = 0; c < columnas.size(); ++c) {
+            if (ocultas.contains(c) || !recortaTexto(columnas[c]))
+                continue;
+            const int margen = columnas[c].ancho - pisoColumna(columnas[c]);
+            anchos[c] -= static_cast<int>(static_cast<qint64>(std::min(exceso, recortable)) * margen / recortable);
+        }
+    }
+    QHeaderView *encabezado = _vista->horizontalHeader();
+    for (int c = 0; c < columnas.size(); ++c)
+        if (!ocultas.contains(c) && encabezado->sectionSize(c) != anchos[c] && c != columnas.size() - 1)
+            encabezado->resizeSection(c, anchos[c]);
 }
 
 QRect TablaLimitada::rectAccion(int fila, int columna, int indice) const {

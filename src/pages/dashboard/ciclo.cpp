@@ -335,9 +335,12 @@ QCoro::Task<> PcDashboardCiclo::verificarServidor() {
             co_return;
     }
     const bool estabaOffline = !_estado->servidorOnline;
-    _estado->servidorOnline = activo;
-    _estado->modoOffline = !activo;
-    notificar(Parte::conexion);
+    // A check that finds things as they were rebuilds nothing.
+    if (_estado->servidorOnline != activo || _estado->modoOffline == activo) {
+        _estado->servidorOnline = activo;
+        _estado->modoOffline = !activo;
+        notificar(Parte::conexion);
+    }
     if (!activo)
         co_return;
 

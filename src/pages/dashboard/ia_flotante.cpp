@@ -1,5 +1,7 @@
 #include "pages/dashboard/ia_flotante.h"
 
+#include "widgets/snack_bar.h"
+
 #include "asistente/reglas_ia.h"
 #include "asistente/resolver_ia.h"
 #include "core/tarea_vigilada.h"
@@ -92,6 +94,8 @@ IaFloatingSurface::IaFloatingSurface(PcDashboardPage &pagina, QWidget *parent)
     : QWidget(parent), _pagina(pagina), _lanzador(new QToolButton(this)), _giroLanzador(nullptr),
       _panel(new QFrame(this)), _lista(new QScrollArea(_panel)) {
     setObjectName(QStringLiteral("iaFlotante"));
+    // Messages show beside the launcher (or the open chat), never under it.
+    SnackBar::evitar(this);
 
     _lanzador->setObjectName(QStringLiteral("iaLanzador"));
     _lanzador->setText(QStringLiteral("ZQ IA"));

@@ -5,15 +5,54 @@
 #include "pages/dashboard/state.h"
 #include "widgets/dashboard_kit.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 PcDashboardSeccion::PcDashboardSeccion(PcDashboardPage &pagina, QWidget *parent) : QWidget(parent), _pagina(pagina) {
     connect(&pagina.estado(), &PcDashboardPageState::cambio, this, [this](PcDashboardPageState::Partes partes) {
         if (!(partes & _partes))
             return;
+        // A rebuild would close a drop-down the user has open: the change
+        // waits until the list closes.
+        if (QWidget *lista = listaAbierta()) {
+            _aplazadas |= partes;
+            if (_listaVigilada != lista) {
+                _listaVigilada = lista;
+                lista->installEventFilter(this);
+            }
+            return;
+        }
+        _aplazadas = {};
         _cambiadas = partes;
         refrescar();
     });
+}
+
+QWidget *PcDashboardSeccion::listaAbierta() const {
+    QWidget *emergente = QApplication::activePopupWidget();
+    const auto *lista = emergente ? qobject_cast<QComboBox *>(emergente->parentWidget()) : nullptr;
+    return lista && isAncestorOf(lista) ? emergente : nullptr;
+}
+
+bool PcDashboardSeccion::eventFilter(QObject *objeto, QEvent *evento) {
+    if (evento->type() == QEvent::Hide && objeto == _listaVigilada) {
+        objeto->removeEventFilter(this);
+        _listaVigilada = nullptr;
+        // After the list has finished closing (and its choice has been
+        // handled, which may itself have refreshed the section).
+        QTimer::singleShot(0, this, [this] {
+            if (!_aplazadas || listaAbierta())
+                return;
+            _cambiadas = std::exchange(_aplazadas, {});
+            refrescar();
+        });
+    }
+    return QWidget::eventFilter(objeto, evento);
 }
 
 PcDashboardPageState &PcDashboardSeccion::estado() const {

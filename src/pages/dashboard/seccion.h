@@ -8,6 +8,7 @@
 #include "core/json.h"
 #include "pages/dashboard/state.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -32,10 +33,18 @@ protected:
     void mostrarPartes(PcDashboardPageState::Partes partes) { _partes = partes; }
     PcDashboardPageState::Partes partesCambiadas() const { return _cambiadas; }
 
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
 private:
+    // The popup of this section's drop-down the user has open, else null.
+    QWidget *listaAbierta() const;
+
     PcDashboardPage &_pagina;
     PcDashboardPageState::Partes _partes = PcDashboardPageState::todo();
     PcDashboardPageState::Partes _cambiadas = PcDashboardPageState::todo();
+    // What changed while a drop-down was open, shown once it closes.
+    PcDashboardPageState::Partes _aplazadas;
+    QPointer<QWidget> _listaVigilada;
 };
 
 // A section whose own view is not built yet: its header, with a badge that

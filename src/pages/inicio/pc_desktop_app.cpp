@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QLocale>
 #include <QPointer>
+#include <QScreen>
 
 namespace {
 
@@ -22,6 +23,18 @@ const QString kTema =
                    "QLineEdit:focus { border: 2px solid #2563EB; }"
                    "QLineEdit:disabled { background: #F1F5F9; color: #94A3B8; }");
 
+// The window's own size, and the room the system's title bar and borders
+// take around it.
+constexpr QSize kTamanoPropio(1280, 800);
+constexpr QMargins kMarco(8, 40, 8, 8);
+
+// A window of `ventana`, its frame included, centred in `disponible`.
+QRect centrada(QSize ventana, const QRect &disponible) {
+    QRect conMarco(QPoint(0, 0), ventana.grownBy(kMarco));
+    conMarco.moveCenter(disponible.center());
+    return conMarco.marginsRemoved(kMarco);
+}
+
 } // namespace
 
 BoticelPcApp::BoticelPcApp(QWidget *parent) : BoticelPcApp(&BoticelPcApp::construirDashboard, {}, parent) {}
@@ -31,7 +44,7 @@ BoticelPcApp::BoticelPcApp(ConstructorDashboard constructorDashboard, LimitesIni
       _host(new PageHost(this)) {
     setObjectName(QStringLiteral("boticelPcApp"));
     setWindowTitle(QStringLiteral("Boticel PC"));
-    resize(1280, 800);
+    resize(kTamanoPropio);
     aplicarTema();
     setCentralWidget(_host);
     _host->push(nuevoInicio(true));
@@ -81,6 +94,26 @@ void BoticelPcApp::traerAlFrente() {
         show();
     raise();
     activateWindow();
+}
+
+BoticelPcApp::Apertura BoticelPcApp::apertura(const QRect &disponible) {
+    if (!disponible.isValid())
+        return {QRect(QPoint(0, 0), kTamanoPropio), false};
+    const QSize conMarco = kTamanoPropio.grownBy(kMarco);
+    if (conMarco.width() <= disponible.width() && conMarco.height() <= disponible.height())
+        return {centrada(kTamanoPropio, disponible), false};
+    // Restored from maximised, it still fits inside the free area.
+    return {centrada(kTamanoPropio.boundedTo(disponible.size().shrunkBy(kMarco)), disponible), true};
+}
+
+void BoticelPcApp::mostrarAlAbrir() {
+    const QScreen *pantalla = screen();
+    const Apertura a = apertura(pantalla ? pantalla->availableGeometry() : QRect());
+    setGeometry(a.geometria);
+    if (a.maximizada)
+        showMaximized();
+    else
+        show();
 }
 
 QWidget *BoticelPcApp::construirDashboardAqui() {

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QMainWindow>
+#include <QRect>
 
 #include <functional>
 
@@ -34,6 +35,17 @@ public:
 
     // Shows the window in front of the others (a second start asked for it).
     void traerAlFrente();
+
+    // Where the window opens on a screen whose free area is `disponible`:
+    // at its own size, centred, where that and the frame fit; otherwise
+    // maximised, with `geometria` as its size once restored.
+    struct Apertura {
+        QRect geometria;
+        bool maximizada = false;
+    };
+    static Apertura apertura(const QRect &disponible);
+    // Shows the window for the first time, inside its screen's free area.
+    void mostrarAlAbrir();
 
     // The program's dashboard, started once it shows in its page host.
     static QWidget *construirDashboard(VolverAlInicio volverAlInicio);

@@ -44,6 +44,9 @@
 
 namespace {
 
+// The largest total the charge bar keeps room for without moving.
+constexpr Dinero kMontoReservado = Dinero::deCentavos(999'999'999);
+
 QLabel *texto(const QString &t, QWidget *parent = nullptr) {
     auto *l = new QLabel(t, parent);
     l->setTextFormat(Qt::PlainText);
@@ -327,14 +330,32 @@ QWidget *SeccionVentas::construirBarraCobro() {
 void SeccionVentas::acomodarBarra() {
     if (!_cobrar || !_filaCobro)
         return;
-    // The amount on the button is never cut.
-    _cobrar->setMinimumWidth(std::max(176, _cobrar->sizeHint().width()));
+    // "Cobrar" and the chips keep their places whatever the total, so a
+    // click lands where the cashier saw them a moment earlier: the button
+    // keeps the width of a large amount (the amount on it is never cut), and
+    // the bar takes one row or two by the window's width alone.
+    const QString reserva = kMontoReservado.texto();
+    _cobrar->ensurePolished();
+    // Measured, not set: a text set only to measure it would lay the bar out again.
+    const int relleno = 2 * 18 + _cobrar->iconSize().width() + 8;
+    int ancho = std::max(176, _cobrar->sizeHint().width());
+    for (bool offline : {false, true})
+        ancho = std::max(ancho, _cobrar->fontMetrics().horizontalAdvance(
+                                    venta::etiquetaCobroPc(offline, kMontoReservado)) + relleno);
+    if (_cobrar->minimumWidth() != ancho)
+        _cobrar->setMinimumWidth(ancho);
+    // Rows are chosen once the bar has its real width: a bar not yet shown
+    // has a width of nothing, and moving "Cobrar" on it would lay the
+    // section out again at its first showing.
+    if (!_barraCobro->isVisible())
+        return;
     const QMargins m = _barraCobro->layout()->contentsMargins();
     const int disponible = _barraCobro->width() - m.left() - m.right();
     // What the row holds, read off the widgets: a layout's own hint waits
     // for its next pass.
     const int espacio = _filaCobro->spacing();
-    int necesario = _total->sizeHint().width() + espacio + _cobrar->minimumWidth();
+    int necesario = std::max(_total->sizeHint().width(), _total->fontMetrics().horizontalAdvance(reserva)) +
+                    espacio + ancho;
     if (_enEspera->isVisibleTo(_barraCobro))
         necesario += _enEspera->sizeHint().width() + espacio;
     for (const venta::MetodoPagoTile *chip : std::as_const(_metodosPago))

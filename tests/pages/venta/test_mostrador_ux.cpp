@@ -14,6 +14,7 @@
 #include "pages/venta/venta_pc.h"
 #include "pages/venta/venta_piezas.h"
 #include "pages/venta/venta_prueba.h"
+#include "support/gui/capturas.h"
 #include "support/principal_pruebas.h"
 #include "support/widgets_prueba.h"
 #include "venta/sucursal_venta.h"
@@ -245,6 +246,68 @@ private Q_SLOTS:
             QVERIFY(pruebagui::rectEn(carrito, seccion).bottom() < pruebagui::rectEn(inferiores, seccion).top());
         else
             QVERIFY(pruebagui::rectEn(carrito, seccion).left() > pruebagui::rectEn(inferiores, seccion).right());
+    }
+
+    // The chips and "Cobrar" hold their places whatever the total: a click
+    // where "Cobrar" stood with a large total still charges, by the chosen
+    // method, after the cart has shrunk (and the other way round).
+    void cobroQuietoConElTotal_data() {
+        QTest::addColumn<int>("ancho");
+        QTest::addColumn<int>("alto");
+        QTest::addColumn<bool>("crece");
+        for (const auto &[ancho, alto] : {std::pair{1024, 700}, std::pair{1280, 800}, std::pair{1366, 768}}) {
+            const QByteArray tamano = QByteArray::number(ancho) + "x" + QByteArray::number(alto);
+            QTest::newRow(tamano + ", $2350.55 to $57.50") << ancho << alto << false;
+            QTest::newRow(tamano + ", $57.50 to $2350.55") << ancho << alto << true;
+        }
+    }
+
+    void cobroQuietoConElTotal() {
+        QFETCH(int, ancho);
+        QFETCH(int, alto);
+        QFETCH(bool, crece);
+        auto pagina = enVentas(ancho, alto);
+        const auto grande = [&] { llenar(*pagina, 10, 235.05, 235.10); };
+        const auto chico = [&] { llenar(*pagina, 2, 25, 32.5); };
+        crece ? chico() : grande();
+        auto *seccion = pagina->findChild<SeccionVentas *>();
+        QVERIFY(seccion);
+        const char *piezas[] = {"metodoPagoEfectivo", "metodoPagoTarjeta", "metodoPagoMixto", "cobrarVenta"};
+        for (const char *nombre : piezas)
+            QVERIFY2(hijo<QWidget>(*seccion, nombre), nombre);
+        const auto lugares = [&] {
+            QList<QRect> r;
+            for (const char *nombre : piezas)
+                r << pruebagui::rectEn(hijo<QWidget>(*seccion, nombre), pagina.get());
+            return r;
+        };
+        const QString tamano = QStringLiteral("%1x%2").arg(ancho).arg(alto);
+        const QList<QRect> antes = lugares();
+        capturas::guardar(pagina.get(), QStringLiteral("2_cobro_%1_%2").arg(tamano, crece ? "57.50" : "2350.55"));
+        crece ? grande() : chico();
+        capturas::guardar(pagina.get(), QStringLiteral("2_cobro_%1_%2").arg(tamano, crece ? "2350.55" : "57.50"));
+        QCOMPARE(PRESENTE(hijo<QLabel>(*seccion, "totalCarritoVenta"))->text(),
+                 crece ? QStringLiteral("$2350.55") : QStringLiteral("$57.50"));
+        const QList<QRect> despues = lugares();
+        for (int i = 0; i < antes.size(); ++i)
+            QVERIFY2(antes[i] == despues[i],
+                     qPrintable(QStringLiteral("%1 moved from %2,%3 %4x%5 to %6,%7 %8x%9")
+                                    .arg(QLatin1String(piezas[i]))
+                                    .arg(antes[i].x()).arg(antes[i].y()).arg(antes[i].width()).arg(antes[i].height())
+                                    .arg(despues[i].x()).arg(despues[i].y()).arg(despues[i].width())
+                                    .arg(despues[i].height())));
+
+        // The cashier's click where "Cobrar" was a moment earlier.
+        auto *cobrar = PRESENTE(hijo<QPushButton>(*seccion, "cobrarVenta"));
+        const QPoint donde = antes.last().center();
+        QCOMPARE(pagina->childAt(donde), cobrar);
+        QTest::mouseClick(cobrar, Qt::LeftButton, {}, cobrar->mapFrom(pagina.get(), donde));
+        QDialog *pregunta = preguntaAbierta(*pagina);
+        QVERIFY(pregunta);
+        pregunta->reject();
+        QTRY_COMPARE(server.requestsTo(kRegistrar).size(), 1);
+        QCOMPARE(json::texto(json::campo(server.requestsTo(kRegistrar).first().json(), "metodo_pago")),
+                 QStringLiteral("Efectivo"));
     }
 
     // Wheeling the page with a full cart, over the client and branch
