@@ -357,8 +357,10 @@ bool recortaTexto(const ColumnaTabla &c) {
     return c.tipo != ColumnaTabla::Tipo::Imagen && c.tipo != ColumnaTabla::Tipo::Acciones;
 }
 
-int pisoColumna(const ColumnaTabla &c) {
-    return std::min(c.ancho, std::max(72, c.ancho / 2));
+// A column's title is never cut: the header pads it by 10 px a side.
+int pisoColumna(const ColumnaTabla &c, const QFontMetrics &titulos) {
+    const int titulo = titulos.horizontalAdvance(c.titulo) + 20;
+    return std::min(c.ancho, std::max({72, c.ancho / 2, titulo}));
 }
 
 } // namespace
@@ -392,19 +394,22 @@ void TablaLimitada::cederColumnas() {
 
     // What still does not fit comes off the text columns, each down to a
     // floor, so the row's buttons stay in view rather than past the edge.
+    QFont negrita = _vista->horizontalHeader()->font();
+    negrita.setWeight(QFont::ExtraBold);
+    const QFontMetrics titulos(negrita);
     QList<int> anchos;
     int recortable = 0;
     for (const ColumnaTabla &c : columnas) {
         anchos.append(c.ancho);
         if (recortaTexto(c))
-            recortable += c.ancho - pisoColumna(c);
+            recortable += c.ancho - pisoColumna(c, titulos);
     }
     const int exceso = total - width();
     if (exceso > 0 && recortable > 0) {
         for (int c = 0; c < columnas.size(); ++c) {
             if (ocultas.contains(c) || !recortaTexto(columnas[c]))
                 continue;
-            const int margen = columnas[c].ancho - pisoColumna(columnas[c]);
+            const int margen = columnas[c].ancho - pisoColumna(columnas[c], titulos);
             anchos[c] -= static_cast<int>(static_cast<qint64>(std::min(exceso, recortable)) * margen / recortable);
         }
     }
