@@ -2,6 +2,7 @@
 
 #include "core/app_config.h"
 #include "core/reloj.h"
+#include "services/api/gestor_red_propio.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
@@ -111,12 +112,12 @@ QCoro::Task<std::optional<PcUpdateInfo>> PcUpdateService::obtenerVersionPublicad
     if (direccion.isEmpty())
         co_return std::nullopt;
     try {
-        QNetworkAccessManager red;
+        GestorRedPropio red;
         QNetworkRequest peticion{QUrl(direccion)};
         peticion.setRawHeader("Cache-Control", "no-cache");
         peticion.setRawHeader("Pragma", "no-cache");
         peticion.setRawHeader("User-Agent", agenteUsuario());
-        std::unique_ptr<QNetworkReply> respuesta(red.get(peticion));
+        std::unique_ptr<QNetworkReply> respuesta(red->get(peticion));
         QPointer<QNetworkReply> vigilada(respuesta.get());
         QTimer::singleShot(e.limiteManifiesto, respuesta.get(), [vigilada] {
             if (vigilada)
@@ -297,11 +298,11 @@ QCoro::Task<PcUpdateResultado> PcUpdateService::descargarActualizacion(PcUpdateI
     recepcion->progreso = std::move(progreso);
 
     {
-        QNetworkAccessManager red;
+        GestorRedPropio red;
         QNetworkRequest peticion(url);
         peticion.setRawHeader("User-Agent", agenteUsuario());
         peticion.setTransferTimeout(static_cast<int>(e.limiteSinDatos.count()));
-        std::unique_ptr<QNetworkReply> respuesta(red.get(peticion));
+        std::unique_ptr<QNetworkReply> respuesta(red->get(peticion));
         QNetworkReply *r = respuesta.get();
         QObject::connect(r, &QNetworkReply::readyRead, r, [recepcion, r] { recepcion->recibir(r); });
         co_await qCoro(r).waitForFinished();

@@ -3,6 +3,7 @@
 #include "core/app_config.h"
 #include "core/espera_unica.h"
 #include "core/lectores.h"
+#include "services/api/gestor_red_propio.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -406,8 +407,8 @@ QCoro::Task<LecturaGlobal> leerGlobalAprobado() {
     try {
         // A plain request of its own: no token, no common headers, no pharmacy or branch.
         const QUrl url(AppConfig::baseUrl() + QStringLiteral("/api/catalogo-boticel/global?limite=300"));
-        QNetworkAccessManager red;
-        std::unique_ptr<QNetworkReply> respuesta(red.get(QNetworkRequest(url)));
+        GestorRedPropio red;
+        std::unique_ptr<QNetworkReply> respuesta(red->get(QNetworkRequest(url)));
         QPointer<QNetworkReply> vigilada(respuesta.get());
         QTimer::singleShot(kLimiteGlobal, respuesta.get(), [vigilada] {
             if (vigilada)

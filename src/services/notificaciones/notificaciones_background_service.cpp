@@ -10,6 +10,7 @@
 #include "services/api/api_usuario_actual.h"
 #include "services/sesion/auth_session_storage.h"
 #include "services/sesion/farmacia_sesion_service.h"
+#include "services/api/gestor_red_propio.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -114,11 +115,11 @@ QCoro::Task<bool> BackgroundNotificationsService::buscarNotificacionesAdmin(QSet
     query.addQueryItem(QStringLiteral("farmacia_id"), QString::number(farmacia));
     url.setQuery(query);
     // A plain request of its own: not the shared client, so none of its headers.
-    QNetworkAccessManager red;
+    GestorRedPropio red;
     QNetworkRequest peticion(url);
     peticion.setRawHeader("Accept", "application/json");
     peticion.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    std::unique_ptr<QNetworkReply> respuesta(red.get(peticion));
+    std::unique_ptr<QNetworkReply> respuesta(red->get(peticion));
     QPointer<QNetworkReply> vigilada(respuesta.get());
     QTimer::singleShot(kLimiteNotificaciones, respuesta.get(), [vigilada] {
         if (vigilada)

@@ -5,6 +5,7 @@
 // the held request's connection is closed, and nothing is sent afterwards.
 
 #include "core/aparte.h"
+#include "services/actualizacion/pc_update_service.h"
 #include "services/almacenes/local_db.h"
 #include "services/api/hilo_red.h"
 #include "services/salida/terminar_programa.h"
@@ -53,6 +54,12 @@ QStringList notasEnDisco(const QString &ruta) {
     }
     QSqlDatabase::removeDatabase(QStringLiteral("prueba:lectura"));
     return textos;
+}
+
+// Reads the published build and tells when it returned.
+QCoro::Task<> leerVersion(std::shared_ptr<bool> volvio) {
+    co_await PcUpdateService::obtenerVersionPublicada();
+    *volvio = true;
 }
 
 } // namespace
@@ -105,6 +112,30 @@ private slots:
         QCOMPARE(despues->error, QNetworkReply::OperationCanceledError);
         QVERIFY(!despues->status.isValid());
         QCOMPARE(server.count(QStringLiteral("/api/despues")), 0);
+    }
+
+    // A request of its own (the update check's, outside the shared client)
+    // that the server holds as the program ends: its manager goes with the
+    // application's, its connection closes, and its coroutine is never
+    // resumed.
+    void peticionPropiaTerminaConElPrograma() {
+        StandInServer server;
+        QVERIFY(server.listen());
+        server.on("GET", QStringLiteral("/manifiesto.json"), ScriptedReply::json(Json{{"version", "9.9.9"}}));
+        server.hold(QStringLiteral("/manifiesto.json"));
+        const QString direccion = server.origin() + QStringLiteral("/manifiesto.json");
+        PcUpdateService::entorno().direccionManifiesto = [direccion] { return direccion; };
+        auto volvio = std::make_shared<bool>(false);
+        leerVersion(volvio);
+        QTRY_COMPARE(server.heldCount(QStringLiteral("/manifiesto.json")), 1);
+        QCOMPARE(server.openConnections(), 1);
+
+        salida::terminarPrograma();
+
+        QTRY_COMPARE(server.openConnections(), 0);
+        QVERIFY(!*volvio);
+        QVERIFY(QCoreApplication::instance()->findChildren<QNetworkAccessManager *>().isEmpty());
+        PcUpdateService::_restablecer();
     }
 };
 
