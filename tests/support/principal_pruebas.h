@@ -22,7 +22,7 @@
         ::salida::AlSalir alSalir;                                                                \
         TestObject tc;                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                \
-        return ::pruebas::terminarBajoWine(QTest::qExec(&tc, argc, argv));                        \
+        return QTest::qExec(&tc, argc, argv);                                                     \
     }                                                                                             \
     const bool registrada_##TestObject = ::pruebas::registrar(__FILE__, principal_##TestObject);   \
     }

@@ -14,10 +14,6 @@
 #include <string>
 #include <vector>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
 namespace {
 
 std::map<std::string, pruebas::Principal> &registradas() {
@@ -49,20 +45,6 @@ bool registrar(const char *archivo, Principal principal) {
         std::abort();
     }
     return true;
-}
-
-int terminarBajoWine(int resultado) {
-#ifdef Q_OS_WIN
-    static const bool bajoWine = [] {
-        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        return ntdll && GetProcAddress(ntdll, "wine_get_version");
-    }();
-    if (bajoWine) {
-        std::fflush(nullptr);
-        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(resultado));
-    }
-#endif
-    return resultado;
 }
 
 reloj::Fuente relojDelPrograma() {
@@ -98,14 +80,5 @@ int main(int argc, char **argv) {
     std::vector<char *> argumentos{argv[0]};
     argumentos.insert(argumentos.end(), argv + 2, argv + argc);
     argumentos.push_back(nullptr);
-    const int resultado = prueba->second(argc - 1, argumentos.data());
-#ifdef Q_OS_WIN
-    // The test, its application and its windows are gone, their teardown
-    // checked. Under Wine the libraries' own unloading that follows
-    // (libstdc++'s) at times never returns: the program ends here with the
-    // result instead.
-    std::fflush(nullptr);
-    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(resultado));
-#endif
-    return resultado;
+    return prueba->second(argc - 1, argumentos.data());
 }

@@ -13,12 +13,6 @@ using Principal = int (*)(int argc, char **argv);
 // tests/core/test_dinero.cpp).
 bool registrar(const char *archivo, Principal principal);
 
-// Under Wine, ends the program with the test run's result at once: there
-// the teardown that follows (the application, its network and pool
-// threads) at times crashes or hangs after every test has passed. Elsewhere
-// it returns the result, and the teardown runs and is checked.
-int terminarBajoWine(int resultado);
-
 // The clock the program's test runs under: BOTICEL_RELOJ_PRUEBAS, a local
 // instant that stays fixed ("2026-12-31T23:59:59", or a time of today,
 // "00:01" or "23:59:58"); empty, the system clock, when it is unset. A
