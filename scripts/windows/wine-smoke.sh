@@ -83,6 +83,9 @@ xdotool mousemove --window "$ventana" "${BOTICEL_SMOKE_CAMPO_X:-$((WIDTH * 74 / 
   "${BOTICEL_SMOKE_CAMPO_Y:-$((HEIGHT * 36 / 100))}" click 1
 sleep 0.5
 xdotool type --delay 60 admin
+# The typed name, for the font's sake: whole in its field, not cut at the top.
+sleep 0.5
+import -window root "$salida/1-usuario.png"
 xdotool key Return
 xdotool type --delay 60 admin123
 xdotool key Return
@@ -98,5 +101,28 @@ WINEDEBUG=-all "$WINE64" taskkill /IM boticel_pc_local.exe > "$salida/taskkill.l
 esperar 60 bash -c "! kill -0 $app_pid" || fallo "the program did not close"
 wait "$app_pid" && codigo=0 || codigo=$?
 app_pid=""
-echo "build-windows: smoke run: signed in, dashboard loaded, closed (exit $codigo);" \
+[ "$codigo" -eq 0 ] || fallo "the program exited with $codigo after its window closed"
+echo "build-windows: smoke run: signed in, dashboard loaded, closed (exit 0);" \
      "$(wc -l < "$registro") requests in $registro, screenshot $salida/2-dashboard.png"
+
+# Closes: the program driven from inside (boticel_pc_cierre.exe) through a
+# sign-in, a sale, a sign-out and the user's PIN, its window closed a random
+# 0-1.5 s into the full load that follows, BOTICEL_WINE_CIERRES times (5
+# unless set). Each must end by itself with exit 0 and leave no process of
+# the prefix behind, its sale on the wire.
+cierres=${BOTICEL_WINE_CIERRES:-5}
+"$WINESERVER" -w
+for n in $(seq 1 "$cierres"); do
+  ventas_antes=$(grep -c "^POST /api/ventas/registrar" "$registro" || true)
+  tras=$((RANDOM % 1500))
+  diario="$salida/cierre-$n.log"
+  inicio_cierre=$SECONDS
+  (cd "$pruebas/cierre" && BOTICEL_CIERRE_MS=$tras exec timeout -k 10 300 "$WINE64" ./boticel_pc_cierre.exe) \
+    > "$diario" 2>&1 && codigo=0 || codigo=$?
+  grep -q "^cierre: dashboard again" "$diario" || fallo "close $n: the session did not reach its second dashboard (see $diario)"
+  [ "$codigo" -eq 0 ] || fallo "close $n (${tras} ms into the load): the program exited with $codigo (see $diario)"
+  [ "$(grep -c "^POST /api/ventas/registrar" "$registro" || true)" -gt "$ventas_antes" ] || fallo "close $n: no sale reached the stand-in"
+  # The prefix's server ends only once no process of it is left.
+  timeout 30 "$WINESERVER" -w || fallo "close $n: a process of the program was still running 30 s after it exited"
+  echo "build-windows: close $n of $cierres: ${tras} ms into the load, exit 0, nothing left running ($((SECONDS - inicio_cierre)) s)"
+done
