@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <array>
 #include <limits>
 
 namespace fechas {
@@ -92,15 +93,21 @@ std::optional<int> leerZona(const QString &texto) {
 }
 
 // Whether the day's local midnight exists (a clock change at midnight can
-// skip it), remembered per day: building the instant is what is slow.
+// skip it), remembered per day: building the instant is what is slow. The
+// memory is a thread's own and trivially destroyed: a thread_local with a
+// destructor (a QHash here, once) is freed at the thread's end, and with
+// MinGW's runtime that free damaged the heap each time a pool thread ended.
 bool medianocheValida(const QDate &dia) {
-    thread_local QHash<qint64, bool> vistas;
-    const auto it = vistas.constFind(dia.toJulianDay());
-    if (it != vistas.constEnd())
-        return *it;
-    const bool valida = QDateTime(dia, QTime(0, 0)).isValid();
-    vistas.insert(dia.toJulianDay(), valida);
-    return valida;
+    struct Visto {
+        qint64 dia = std::numeric_limits<qint64>::min();
+        bool valida = false;
+    };
+    thread_local std::array<Visto, 512> vistos{};
+    const qint64 juliano = dia.toJulianDay();
+    Visto &v = vistos[static_cast<std::size_t>(juliano) % vistos.size()];
+    if (v.dia != juliano)
+        v = {juliano, QDateTime(dia, QTime(0, 0)).isValid()};
+    return v.valida;
 }
 
 // "YYYY-MM-DD" exactly, a valid date whose midnight exists: what the general reading would give
