@@ -62,7 +62,7 @@ Revision revisar(const QStringList &archivos, const QStringList &antes, const QS
         QStringList argumentos = antes;
         argumentos << QStringLiteral("--extra-arg=-include%1").arg(cabecera)
                    << QStringLiteral("--extra-arg=-Wno-unknown-warning-option")
-                   << QStringLiteral("-f") << QDir(kCarpeta).filePath(QStringLiteral("agregados_co_await.query"));
+                   << QStringLiteral("-f") << QDir(kCarpeta).filePath(QStringLiteral("patrones_heap.query"));
         for (qsizetype i = p; i < archivos.size(); i += partes)
             argumentos << archivos.at(i);
         argumentos << despues;
@@ -72,7 +72,7 @@ Revision revisar(const QStringList &archivos, const QStringList &antes, const QS
         procesos.push_back(std::move(proceso));
     }
     Revision r;
-    static const QRegularExpression marcado(QStringLiteral(R"(^(.+):(\d+):\d+: note: "agregado_con_co_await" binds here)"));
+    static const QRegularExpression marcado(QStringLiteral(R"re(^(.+):(\d+):\d+: note: "(agregado_con_co_await|hilo_con_destructor)" binds here)re"));
     static const QRegularExpression error(QStringLiteral(R"(^(.+):\d+:\d+: error: .*)"));
     for (const auto &proceso : procesos) {
         if (!proceso->waitForFinished(-1) || proceso->exitStatus() != QProcess::NormalExit)
@@ -90,17 +90,18 @@ Revision revisar(const QStringList &archivos, const QStringList &antes, const QS
 
 } // namespace
 
-// GCC 12 destroys twice an aggregate made in a full expression that also
-// holds a co_await: a copy of a text or a list freed twice is a corrupted
-// heap, seen on Windows as a crash at any later allocation. Nothing in the
-// program or its tests may be written that way.
-class TestAgregadosCoAwait final : public QObject {
+// Two ways to a corrupted heap, seen on Windows as a crash at a later
+// allocation: GCC 12 destroys twice an aggregate made in a full expression
+// that also holds a co_await, and MinGW's runtime damages the heap as it
+// destroys a thread_local with a destructor at the thread's end. Nothing in
+// the program or its tests may be written either way.
+class TestPatronesHeap final : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // The check flags each form of the fault in the sample, and nothing of
     // what is sound beside them.
     void muestra() {
-        const QString archivo = QDir(kCarpeta).filePath(QStringLiteral("muestras/agregados_co_await.cpp"));
+        const QString archivo = QDir(kCarpeta).filePath(QStringLiteral("muestras/patrones_heap.cpp"));
         QFile fuente(archivo);
         QVERIFY(fuente.open(QIODevice::ReadOnly | QIODevice::Text));
         QSet<QString> esperados;
@@ -144,11 +145,11 @@ private Q_SLOTS:
         QStringList marcados = r.marcados.values();
         marcados.sort();
         QVERIFY2(marcados.isEmpty(),
-                 qPrintable(QStringLiteral("an aggregate beside a co_await (name it first): ") +
+                 qPrintable(QStringLiteral("an aggregate beside a co_await, or a thread_local with a destructor: ") +
                             marcados.join(QStringLiteral(", "))));
     }
 };
 
-BOTICEL_PRUEBA_GUILESS_MAIN(TestAgregadosCoAwait)
+BOTICEL_PRUEBA_GUILESS_MAIN(TestPatronesHeap)
 
-#include "test_agregados_co_await.moc"
+#include "test_patrones_heap.moc"

@@ -1,5 +1,6 @@
 // What the co_await check must flag and must let through. A line the check
 // flags ends in "// flagged". Read by clang-query only, never compiled.
+#include <array>
 #include <coroutine>
 #include <string>
 #include <utility>
@@ -71,6 +72,13 @@ Tarea coAwaitSoloEnElCuerpoDeLaLambda() {
 
 Tarea parConConstructor() {
     std::pair<std::string, int> p{"Eva", co_await esperar()};
+}
+
+int recordadoPorHilo(int n) {
+    thread_local std::string visto; // flagged
+    thread_local std::array<int, 8> vistos{};
+    visto = std::to_string(n);
+    return vistos[n % 8] = n;
 }
 
 } // namespace
