@@ -11,8 +11,9 @@
 
 #include <memory>
 
-int main(int argc, char *argv[]) {
-    memoria::ajustarAsignador();
+namespace {
+
+int ejecutar(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Boticel PC"));
     QApplication::setOrganizationName(QStringLiteral("Boticel"));
@@ -50,4 +51,13 @@ int main(int argc, char *argv[]) {
     });
     instancia.arrancar();
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    memoria::ajustarAsignador();
+    // The window, the application, the network thread, the pool and the
+    // stores all end inside; then the process does.
+    return salida::terminarProceso(ejecutar(argc, argv));
 }

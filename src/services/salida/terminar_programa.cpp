@@ -8,6 +8,12 @@
 #include <QNetworkAccessManager>
 #include <QThreadPool>
 
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace salida {
 
 void terminarPrograma() {
@@ -26,6 +32,14 @@ void terminarPrograma() {
     QThreadPool::globalInstance()->waitForDone();
     // Each store closes on this thread, its last write whole on disk.
     LocalDb::cerrarTodas();
+}
+
+int terminarProceso(int codigo) {
+#ifdef Q_OS_WIN
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(codigo));
+#endif
+    return codigo;
 }
 
 } // namespace salida

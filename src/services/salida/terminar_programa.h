@@ -17,6 +17,14 @@ namespace salida {
 // are aborted (their callers never resume); nothing is sent afterwards.
 void terminarPrograma();
 
+// What main returns, once the application and everything of the program
+// are gone. On Windows the process ends there with `codigo`: what the C
+// runtime's exit runs after main, the libraries' own unloading, at times
+// never returned under Wine (libstdc++'s, with one thread left and every
+// store closed), which left the process running with no window. Elsewhere
+// it returns `codigo`.
+int terminarProceso(int codigo);
+
 // Destroyed just before the application it is declared after: runs
 // terminarPrograma() then, whatever road leaves the scope.
 class AlSalir final {

@@ -3,6 +3,8 @@
 
 #include "support/principal/registro_pruebas.h"
 
+#include "services/salida/terminar_programa.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
@@ -80,5 +82,7 @@ int main(int argc, char **argv) {
     std::vector<char *> argumentos{argv[0]};
     argumentos.insert(argumentos.end(), argv + 2, argv + argc);
     argumentos.push_back(nullptr);
-    return prueba->second(argc - 1, argumentos.data());
+    // The test, its application and its program's end have run and been
+    // checked; then the process ends, as the program's does.
+    return salida::terminarProceso(prueba->second(argc - 1, argumentos.data()));
 }
