@@ -49,8 +49,14 @@ constexpr int kEspera = 15000;
 // Three screens side by side on the offscreen platform, one per size a
 // pharmacy's PC has; the first is the primary one.
 void usarPantallas() {
-    const QString ruta = QDir::temp().filePath(QStringLiteral("boticel_pantallas_%1.json")
-                                                   .arg(QCoreApplication::applicationPid()));
+    const QString nombre = QStringLiteral("boticel_pantallas_%1.json").arg(QCoreApplication::applicationPid());
+#ifdef Q_OS_WIN
+    // Qt splits the platform's options at every colon, a drive's too: the
+    // file goes in the current folder, named without one.
+    const QString ruta = nombre;
+#else
+    const QString ruta = QDir::temp().filePath(nombre);
+#endif
     std::ofstream(ruta.toStdString()) << R"({"screens": [
         {"name": "p1024x700", "x": 0, "y": 0, "width": 1024, "height": 700, "logicalDpi": 96},
         {"name": "p1280x800", "x": 1024, "y": 0, "width": 1280, "height": 800, "logicalDpi": 96},
