@@ -7,13 +7,14 @@
 #include "pages/dashboard/ciclo.h"
 #include "pages/dashboard/pc_dashboard_page.h"
 #include "pages/dashboard/state.h"
+#include "pages/inicio/inicio_prueba.h"
 #include "pages/inicio/pc_desktop_app.h"
 #include "pages/inicio/pc_login_page.h"
 #include "pages/inicio/seleccion_usuario_page.h"
 #include "pages/inicio/seleccion_usuario_piezas.h"
+#include "pages/inicio/ventana_prueba.h"
 #include "venta/cola_codigos.h"
 #include "venta/selecciones_venta.h"
-#include "widgets/page_host.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -48,25 +49,6 @@ BoticelPcApp *ventana() {
     return nullptr;
 }
 
-// The page in front, through the installed pharmacy's gate.
-QWidget *alFrente(BoticelPcApp *v) {
-    QWidget *arriba = v->host()->current();
-    if (auto *puerta = qobject_cast<InicioFarmaciaInstalada *>(arriba))
-        return puerta->paginaElegida();
-    return arriba;
-}
-
-QDialog *dialogoAbierto(const QString &nombre) {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *d = qobject_cast<QDialog *>(w); d && d->objectName() == nombre && d->isVisible())
-            return d;
-        for (auto *d : w->findChildren<QDialog *>(nombre))
-            if (d->isVisible())
-                return d;
-    }
-    return nullptr;
-}
-
 // A click only on a button that is there and takes it.
 bool pulsar(QWidget *raiz, const char *nombre) {
     auto *boton = raiz->findChild<QAbstractButton *>(QString::fromLatin1(nombre));
@@ -86,7 +68,7 @@ void avanzar(Sesion &s) {
     BoticelPcApp *v = ventana();
     if (!v)
         return;
-    QWidget *pagina = alFrente(v);
+    QWidget *pagina = ventana_prueba::visible(*v);
     auto *tablero = qobject_cast<PcDashboardPage *>(pagina);
     switch (s.paso) {
     case Paso::acceso:
@@ -112,7 +94,7 @@ void avanzar(Sesion &s) {
         }
         return;
     case Paso::pin:
-        if (QDialog *d = dialogoAbierto(QStringLiteral("pinDialog"))) {
+        if (QDialog *d = inicio_prueba::dialogoVisible(QStringLiteral("pinDialog"))) {
             auto *campo = d->findChild<QLineEdit *>(QStringLiteral("pinField"));
             if (!campo)
                 return;
@@ -149,7 +131,7 @@ void avanzar(Sesion &s) {
             s.paso = Paso::ticket;
         return;
     case Paso::ticket:
-        if (QDialog *d = dialogoAbierto(QStringLiteral("preguntaImprimirTicket")); d && pulsar(d, "no")) {
+        if (QDialog *d = inicio_prueba::dialogoVisible(QStringLiteral("preguntaImprimirTicket")); d && pulsar(d, "no")) {
             contar("sold");
             s.paso = Paso::salida;
         }
