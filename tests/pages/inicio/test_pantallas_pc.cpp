@@ -6,17 +6,15 @@
 // show their fields as far as the screen allows; and messages keep clear of
 // the assistant's launcher.
 
+#include "core/tarea_vigilada.h"
 #include "pages/dashboard/ia_flotante.h"
 #include "pages/dashboard/pc_dashboard_page.h"
-#include "pages/inventario/dialogos_proveedor.h"
-#include "pages/inventario/entrada_proveedor_dialog.h"
-#include "core/tarea_vigilada.h"
-#include "widgets/snack_bar.h"
-#include "widgets/tabla_limitada.h"
 #include "pages/dashboard/state.h"
 #include "pages/inicio/inicio_prueba.h"
 #include "pages/inicio/pc_desktop_app.h"
 #include "pages/inicio/ventana_prueba.h"
+#include "pages/inventario/dialogos_proveedor.h"
+#include "pages/inventario/entrada_proveedor_dialog.h"
 #include "services/almacenes/local_db.h"
 #include "support/almacenes_prueba.h"
 #include "support/gui/capturas.h"
@@ -25,14 +23,16 @@
 #include "support/servidor_demo.h"
 #include "support/stand_in_server.h"
 #include "support/test_env.h"
+#include "widgets/snack_bar.h"
+#include "widgets/tabla_limitada.h"
 
 #include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
-#include <QScrollArea>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -123,13 +123,6 @@ QStringList botonesCortados(const QWidget &raiz, const QRect &disponible) {
         if (boton->isVisible() && cortadoDeLado(boton, boton->rect(), disponible) > 0)
             cortados << boton->metaObject()->className() + QStringLiteral(" ") + boton->objectName();
     return cortados;
-}
-
-QDialog *dialogoVisible(const QString &nombre) {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<QDialog *>(w); d && d->objectName() == nombre && d->isVisible())
-            return d;
-    return nullptr;
 }
 
 } // namespace
@@ -264,8 +257,8 @@ private Q_SLOTS:
                             return mostrarEntradaProveedorPcDialog(*pagina);
                         })}}) {
             tareaVigilada(abrir());
-            QTRY_VERIFY2(dialogoVisible(dialogo), qPrintable(dialogo));
-            QDialog *d = dialogoVisible(dialogo);
+            QTRY_VERIFY2(inicio_prueba::dialogoVisible(dialogo), qPrintable(dialogo));
+            QDialog *d = inicio_prueba::dialogoVisible(dialogo);
             tablero::asentar();
             capturas::guardar(d, QStringLiteral("10_%1_%2").arg(dialogo, tamano));
             QVERIFY2(disponible.contains(d->frameGeometry()),
@@ -283,7 +276,7 @@ private Q_SLOTS:
                 if (b->isVisible() && !area->isAncestorOf(b))
                     QVERIFY2(disponible.contains(global(b)), qPrintable(b->objectName()));
             d->reject();
-            QTRY_VERIFY(!dialogoVisible(dialogo));
+            QTRY_VERIFY(!inicio_prueba::dialogoVisible(dialogo));
         }
     }
 };
