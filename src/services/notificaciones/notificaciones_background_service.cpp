@@ -8,9 +8,9 @@
 #include "services/almacenes/sincronizador_ventas.h"
 #include "services/api/api_respuesta.h"
 #include "services/api/api_usuario_actual.h"
+#include "services/api/gestor_red_propio.h"
 #include "services/sesion/auth_session_storage.h"
 #include "services/sesion/farmacia_sesion_service.h"
-#include "services/api/gestor_red_propio.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
